@@ -71,8 +71,9 @@ TEST(HexBinning, APointMissingACoordinateIsBinnedNowhere) {
   ASSERT_EQ(b->cells.size(), 1u);
   EXPECT_EQ(b->cells[0].count, 1u);
   const HexBounds bounds = hex_bounds(x, y, x.size());
-  EXPECT_DOUBLE_EQ(bounds.x0, 5 - 0.05e-9);
-  EXPECT_DOUBLE_EQ(bounds.y1, 5 + 0.05e-9);
+  // a constant column pads by a power of two near a twentieth of its size
+  EXPECT_DOUBLE_EQ(bounds.x0, 5 - 0.25);
+  EXPECT_DOUBLE_EQ(bounds.y1, 5 + 0.25);
 }
 
 TEST(ColourScales, StopsAndSampling) {

@@ -179,8 +179,14 @@ def test_sort_order_draws_the_smallest_first_when_ascending():
 
 
 def test_equal_x_values_get_the_span_floor():
+    # a constant column's axis is as wide as its size: ticks that read apart
+    # around it, the bubbles on its middle
     root = svg_of(bub({"x": [1, 1, 1], "y": [1, 2, 3], "sizes": [1, 2, 3]}))
-    assert [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"] == ["1.00"] * 7
+    ticks = [float(t.text) for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
+    assert len(ticks) == 7 and all(a < b for a, b in zip(ticks, ticks[1:]))
+    assert ticks[3] == 1.0 and ticks[0] < 1 < ticks[-1] and ticks[-1] - ticks[0] <= 0.2
+    left, _, pw, _ = (int(v) for v in root.get("data-zk").split(","))
+    assert {c.get("cx") for c in marks(root)} == {str(left + pw // 2)}
 
 
 def test_no_points_still_gives_a_page_without_an_id():

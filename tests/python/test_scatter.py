@@ -220,7 +220,9 @@ def test_residual_axis_and_rows():
     root = svg_of(page)
     assert {e.get("data-kv-Residual") for e in marks(root)} <= {"0.00", "-0.00"}
     zero = [l for l in els(root, "line") if l.get("stroke-dasharray") == "6,4"][0]
-    assert zero.get("y1") == str(38 + 410 - int(0.18 * 410 + 1e-9))
+    # a perfect fit's residuals (all 0) stand on the middle of their axis,
+    # where its ticks put 0
+    assert zero.get("y1") == str(38 + 410 - 205)
     yt = [t for t in root.iter(NS + "text") if t.get("class") in ("zk-xt", "zk-yt")]
     assert yt[0].get("class") == "zk-yt"
 

@@ -258,3 +258,66 @@ print(json.dumps(out))
   }
   assert.deepEqual(outside, []);
 });
+
+// A quarter of the number a tick text reads as, with the unit letters the
+// axes write: quarters hold texts past the largest double ("1.8e308") and
+// the span between two of them.
+function tickQuarter(text) {
+  const m = text.match(/^(-?\d+(?:\.\d+)?)(?:e(-?\d+))?([kMBT]?)$/);
+  if (!m) return NaN;
+  return (Number(m[1]) / 4) * 10 ** Number(m[2] || 0) * ({ k: 1e3, M: 1e6, B: 1e9, T: 1e12 }[m[3]] || 1);
+}
+
+// Spans past the largest double and real data far from 0 in every
+// statistical scatter variant and the bubble: as Chromium lays the page out,
+// each axis's tick texts are distinct, inside the svg, and read back evenly
+// spaced (within a twentieth of a step).
+test('tick texts of huge spans and lifted real data are distinct, inside the svg and read back', { skip: !haveModule }, async () => {
+  const made = pythonJson(`
+import json, korvanth
+from sklearn.datasets import load_iris
+d = load_iris().data
+sx = [float(v) for v in d[:, 1]]
+sy = [float(v) + 1e6 for v in d[:, 0]]
+huge = [-1.7e308, 1.7e308, 0, 1e308]
+out = {}
+for v in ["categorical", "continuous_hue", "dual_style", "labeled", "regression", "residual", "rug", "sized",
+          "symbols", "wide_form"]:
+    extra = {"categories": ["a", "b"] * 75, "categories2": ["p", "q"] * 75, "labels": ["a"] * 150,
+             "color_values": sx, "series": [sy]}
+    out["iris " + v] = korvanth._korv_call("scatter", json.dumps(dict(extra, x=sx, y=sy, variant=v)))
+    small = {k: val[:4] for k, val in extra.items()}
+    small["series"] = [[1.0, 2.0, 3.0, 4.0]]
+    out["huge " + v] = korvanth._korv_call("scatter", json.dumps(dict(small, x=huge, y=[1.0, 2.0, 3.0, 4.0], variant=v)))
+out["iris bubble"] = korvanth._korv_call("bubble", json.dumps({"x": sx, "y": sy, "sizes": [1.0] * 150}))
+out["huge bubble"] = korvanth._korv_call("bubble", json.dumps({"x": huge, "y": huge, "sizes": [1, 2, 3, 4]}))
+print(json.dumps(out))
+`);
+  const faults = [];
+  for (const [name, html] of Object.entries(made)) {
+    const { page, errors, close } = await openPage(browser, { html });
+    const axes = await page.evaluate(() => {
+      const svg = document.querySelector('svg'), s = svg.getBoundingClientRect();
+      const inside = (b) => b.left >= s.left - 0.5 && b.right <= s.right + 0.5 && b.top >= s.top - 0.5 && b.bottom <= s.bottom + 0.5;
+      const out = {};
+      for (const cls of ['zk-xt', 'zk-yt'])
+        out[cls] = [...svg.querySelectorAll('.' + cls)].map((t) => ({ text: t.textContent, inside: inside(t.getBoundingClientRect()) }));
+      return out;
+    });
+    for (const [cls, ticks] of Object.entries(axes)) {
+      const texts = ticks.map((t) => t.text);
+      if (texts.length < 5) { faults.push(`${name} ${cls}: ${texts.length} ticks`); continue; }
+      if (new Set(texts).size !== texts.length) faults.push(`${name} ${cls}: alike ${texts}`);
+      for (const t of ticks) if (!t.inside) faults.push(`${name} ${cls}: ${t.text} passes the svg`);
+      const half = texts.map(tickQuarter);
+      if (half.some((v) => !Number.isFinite(v))) { faults.push(`${name} ${cls}: unread ${texts}`); continue; }
+      const step = (half[half.length - 1] - half[0]) / (half.length - 1);
+      half.forEach((v, k) => {
+        if (!(Math.abs(v - (half[0] + k * step)) <= Math.abs(step) / 20)) faults.push(`${name} ${cls}: ${texts[k]} off its place in ${texts}`);
+      });
+    }
+    assertNoErrors(errors);
+    await close();
+  }
+  assert.deepEqual(faults, []);
+});

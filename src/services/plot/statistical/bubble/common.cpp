@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -37,12 +38,14 @@ std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
   }
   BubbleExtent e;
   e.n = n;
-  const double mx = 0.08 * std::max(xmax - xmin, 1e-9);
-  const double my = 0.08 * std::max(ymax - ymin, 1e-9);
-  e.x_lo = xmin - mx;
-  e.x_hi = xmax + mx;
-  e.y_lo = ymin - my;
-  e.y_hi = ymax + my;
+  // Padded by a share of the data's own span (a constant column's size),
+  // the ends kept in the double range.
+  const double mx = axis_pad(xmin, xmax, 0.08);
+  const double my = axis_pad(ymin, ymax, 0.08);
+  e.x_lo = saturated_add(xmin, -mx);
+  e.x_hi = saturated_add(xmax, mx);
+  e.y_lo = saturated_add(ymin, -my);
+  e.y_hi = saturated_add(ymax, my);
   e.x_span = e.x_hi - e.x_lo;
   e.y_span = e.y_hi - e.y_lo;
   e.size_abs_min = smin;
@@ -62,16 +65,25 @@ std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
   return e;
 }
 
+namespace {
+// The part of the axis from lo to v, through halves past the largest double.
+double part_of(double v, double lo, double hi, double span) noexcept {
+  return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi);
+}
+}  // namespace
+
 double BubbleGeometry::cx(const BubbleExtent& e, double x) const noexcept {
-  return static_cast<double>(add32(left, to_px(plot_width * ((x - e.x_lo) / e.x_span))));
+  return static_cast<double>(add32(left, to_px(plot_width * part_of(x, e.x_lo, e.x_hi, e.x_span))));
 }
 
 double BubbleGeometry::cy(const BubbleExtent& e, double y) const noexcept {
-  return static_cast<double>(sub32(add32(top, plot_height), to_px(plot_height * ((y - e.y_lo) / e.y_span))));
+  return static_cast<double>(
+      sub32(add32(top, plot_height), to_px(plot_height * part_of(y, e.y_lo, e.y_hi, e.y_span))));
 }
 
 double BubbleGeometry::radius(const BubbleSpec& s, const BubbleExtent& e, double size) const noexcept {
-  const double d = e.size_abs_max - e.size_abs_min > 1e-9 ? e.size_abs_max - e.size_abs_min : 1e-9;
+  // (sizes however close keep their own spread; equal sizes take the least radius)
+  const double d = axis_span(e.size_abs_min, e.size_abs_max);
   const double r = ((std::fabs(size) - e.size_abs_min) / d) * (s.max_size - s.min_size) + s.min_size;
   // Negative sizes options would otherwise write invalid negative radii.
   return r < 0 ? 0.0 : r;
@@ -101,17 +113,23 @@ PlotFrame open_bubble_frame(const BubbleSpec& spec, const BubbleExtent& ext, std
 
 void write_bubble_axes(PlotFrame& f, const BubbleSpec& spec, const BubbleExtent& ext) {
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
+  // Each axis writes its ticks in one form.
+  const AxisMap xm = axis_map(ext.x_lo, ext.x_hi, PW), ym = axis_map(ext.y_lo, ext.y_hi, PH);
+  double xx[7], yx[6];
+  for (int i = 0; i <= 6; ++i) xx[i] = add32(L, to_px(PW * (i / 6.0)));
+  for (int j = 0; j <= 5; ++j) yx[j] = L - 4;
+  const AxisTickTexts xt = map_tick_texts(xm, 6, xx, TickAnchor::middle, TickForm::x_rule);
+  const AxisTickTexts yt = map_tick_texts(ym, 5, yx, TickAnchor::end, TickForm::y_rule);
   for (int i = 0; i <= 6; ++i) {
-    const double fr = i / 6.0;
-    const std::int32_t X = add32(L, to_px(PW * fr));
+    const std::int32_t X = static_cast<std::int32_t>(xx[i]);
     if (i >= 1) write_v_grid_line(f.out, X, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), fr * ext.x_span + ext.x_lo, ext.x_span / 6.0);
+    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), xt, static_cast<std::size_t>(i));
   }
   for (int j = 0; j <= 5; ++j) {
     const double fr = j / 5.0;
     const std::int32_t Y = add32(T, to_px(PH * (1 - fr)));
     if (j >= 1) write_h_grid_line(f.out, L, add32(L, PW), Y, spec.gridlines);
-    write_y_tick_label(f.out, L - 4, add32(Y, 4), fr * ext.y_span + ext.y_lo, ext.y_span / 5.0);
+    write_y_tick_label(f.out, L - 4, add32(Y, 4), yt, static_cast<std::size_t>(j));
   }
   write_axis_lines(f.out, L, T, PW, PH);
   write_x_axis_label(f.out, spec.x_label, add32(L, PW / 2), sub32(f.height, 4));

@@ -10,6 +10,8 @@
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -22,13 +24,6 @@ namespace {
 constexpr std::string_view kFirst = "#3b5bfd";
 constexpr std::string_view kOther = "#fd5c4b";
 
-std::size_t index_in(std::vector<std::string_view>& list, std::string_view v, bool add) {
-  for (std::size_t k = 0; k < list.size(); ++k)
-    if (list[k].size() == v.size() && list[k] == v) return k;
-  if (add) list.push_back(v);
-  return list.size() - 1;
-}
-
 void text_open(std::string& o) { o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">"); }
 
 }  // namespace
@@ -37,16 +32,16 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   const std::size_t n =
       std::min({spec.sizes.size(), spec.categories.size(), spec.x_categories.size(), spec.y_categories.size()});
   if (n == 0) return {};
-  std::vector<std::string_view> cols, rows, groups;
-  std::vector<std::size_t> col_of(n), row_of(n);
+  // Columns, rows and groups numbered by a hash of their texts.
+  std::vector<std::size_t> col_of, row_of, group_of;
+  const std::vector<std::string_view> cols = first_seen_names(spec.x_categories, n, col_of);
+  const std::vector<std::string_view> rows = first_seen_names(spec.y_categories, n, row_of);
+  const std::vector<std::string_view> groups = first_seen_names(spec.categories, n, group_of);
   double M = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    col_of[i] = index_in(cols, spec.x_categories[i], true);
-    row_of[i] = index_in(rows, spec.y_categories[i], true);
-    index_in(groups, spec.categories[i], true);
+  for (std::size_t i = 0; i < n; ++i)
     if (is_present(spec.sizes[i]) && spec.sizes[i] > M) M = spec.sizes[i];
-  }
-  M = std::max(M, 1e-9);
+  // (the sizes' own top however small, subnormal ones included; 1 where none is above 0)
+  M = axis_span(0.0, M);
   const double nx = static_cast<double>(std::max<std::size_t>(1, cols.size()));
   const double ny = static_cast<double>(std::max<std::size_t>(1, rows.size()));
   const std::int32_t W = spec.width, H = spec.height;
@@ -95,7 +90,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   o.append("\" fill=\"none\" stroke=\"#1f2937\" stroke-width=\"1\"/>");
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(spec.sizes[i])) continue;  // a missing size draws no half
-    const bool first = spec.categories[i] == groups[0];
+    const bool first = group_of[i] == 0;
     const double cx = ((col_of[i] + 0.5) / nx) * PW + 90;
     const double cy = ((row_of[i] + 0.5) / ny) * PH + T;
     double rho = std::sqrt(spec.sizes[i] / M) * R;
@@ -129,12 +124,27 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     text::push_xml_escaped(o, groups[gi]);
     o.append("</text>");
   }
-  const double L = std::max(M / 5, 1.0);
+  // The key runs from a fifth of the largest size (at least 1 where the
+  // sizes reach 1) up to it, taken in units of 2^unit where the sizes are
+  // subnormal; its values read in the digits that tell them apart.
+  const int unit = axis_unit(0.0, M);
+  const double Mu = std::ldexp(M, -unit);
+  const double L = M >= 1.0 ? std::max(M / 5, 1.0) : Mu / 5;
   const double S = static_cast<double>(spec.title.empty() ? sub32(H, 164) : sub32(H, 194));
+  double key[5], key_x[5];
+  for (int k = 0; k <= 4; ++k) {
+    key[k] = (Mu - L) * (k * 0.25) + L;
+    key_x[k] = sub32(W, 84);
+  }
+  const AxisTickTexts small_key(key, key_x, TickAnchor::middle, TickForm::whole, (Mu - L) * 0.25, 10.0, unit);
+  // (whole numbers where they tell the key's values apart: sizes up to 3
+  // would read 1, 2, 2, 3, 3)
+  bool whole = M >= 1.0;
+  for (int k = 1; k <= 4 && whole; ++k) whole = std::round(key[k]) != std::round(key[k - 1]);
   for (int k = 0; k <= 4; ++k) {
     const double fr = k * 0.25;
-    const double v = (M - L) * fr + L;
-    double rk = std::sqrt(v / M) * R;
+    const double v = key[k];
+    double rk = std::sqrt(v / Mu) * R;
     if (!(rk >= 2)) rk = 2;
     const double Yk = static_cast<double>(sub32(H, 54)) - fr * S;
     put_i(o, "<circle cx=\"", sub32(W, 84));
@@ -145,7 +155,8 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_f2(o, "\" y=\"", Yk + 4);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
              "fill=\"#ffffff\">");
-    append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
+    if (whole) append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
+    else small_key.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
   }
   return close_svg_in_page(std::move(page));

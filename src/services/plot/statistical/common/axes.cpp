@@ -279,6 +279,11 @@ bool append_usual_tick(std::string& out, double v, TickForm form, double step) {
   return true;
 }
 
+// Half the number a compact text reads as, with its unit letter: a text
+// past the largest double ("1.8e308") reads as its mantissa's half times
+// its power of ten.
+double compact_half(std::string_view t) noexcept;
+
 // The number a compact text reads as, with its unit letter.
 double compact_value(std::string_view t) noexcept {
   double unit = 1.0;
@@ -297,6 +302,54 @@ double compact_value(std::string_view t) noexcept {
   return m * unit;
 }
 
+double compact_half(std::string_view t) noexcept {
+  const std::size_t e = t.find('e');
+  if (e == std::string_view::npos) return compact_value(t) * 0.5;
+  double m = 0.0;
+  int x = 0;
+  std::from_chars(t.data(), t.data() + e, m);
+  std::from_chars(t.data() + e + 1, t.data() + t.size(), x);
+  return m * 0.5 * std::pow(10.0, x);
+}
+
+// Whether the ticks (0 aside) fall in more than one of the sizes the x or
+// y rule writes apart.
+bool rule_bands_mix(std::span<const double> values, TickForm f) noexcept {
+  const auto band = [f](double v) {
+    if (f == TickForm::x_rule) return v >= 10000 ? 2 : v >= 1000 ? 1 : 0;
+    return std::fabs(v) >= 1000 ? 1 : 0;
+  };
+  int seen = -1;
+  for (double v : values)
+    if (v != 0.0) {
+      if (seen >= 0 && band(v) != seen) return true;
+      seen = band(v);
+    }
+  return false;
+}
+
+// The rules cut a tick to a whole number from 1000 up (the x rule to
+// thousands from 10000): by up to 1 (1000) of its value, which misplaces it
+// on an axis whose step is below 20 (20000) times that, unless the step and
+// the tick are whole (thousands) themselves. The form for such an axis
+// depends on its step, so each of its ticks takes the same: whole numbers
+// where those hold them, else two decimals.
+TickForm form_for_step(double v, TickForm form, double step) noexcept {
+  if (!(step > 0.0)) return form;
+  const auto cut_holds = [&](double unit) {
+    return step >= 20.0 * unit || (std::fmod(step, unit) == 0.0 && std::fmod(v, unit) == 0.0);
+  };
+  switch (form) {
+    case TickForm::y_rule:
+    case TickForm::whole_from_1000:
+      return std::fabs(v) >= 1000 && !cut_holds(1.0) ? TickForm::two_decimals : form;
+    case TickForm::x_rule:
+      if (v >= 1000 && !cut_holds(1.0)) return TickForm::two_decimals;
+      return v >= 10000 && !cut_holds(1000.0) ? TickForm::whole_from_1000 : form;
+    default: break;
+  }
+  return form;
+}
 }  // namespace
 
 void append_tick(std::string& out, double v, TickForm form, double room, double font_px, double step) {
@@ -305,12 +358,27 @@ void append_tick(std::string& out, double v, TickForm form, double room, double 
     return;
   }
   const std::size_t at = out.size();
-  const bool exact = append_usual_tick(out, v, form, step);
+  const bool exact = append_usual_tick(out, v, form_for_step(v, form, step), step);
   fit_tick(out, at, v, exact, room, font_px);
 }
 
 AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const double> xs, TickAnchor anchor,
-                             TickForm form, double step, double font_px, int unit, double fine_below) {
+                             TickForm form, double step, double font_px, int unit, double fine_below)
+    : font_px_(font_px) {
+  choose(values, xs, anchor, form, step, font_px, unit, fine_below);
+  if (xs.size() < ends_.size()) return;
+  double ratio = 1.0;
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    const std::size_t from = k == 0 ? 0 : ends_[k - 1];
+    const double w = number_text_width(std::string_view(texts_).substr(from, ends_[k] - from), font_px) + 1.0;
+    const double room = tick_room(xs[k], anchors_[k]);
+    if (w > room) ratio = std::min(ratio, room / w);
+  }
+  if (ratio < 1.0) font_px_ = std::max(std::floor(font_px * ratio * 2.0) / 2.0, 6.0);
+}
+
+void AxisTickTexts::choose(std::span<const double> values, std::span<const double> xs, TickAnchor anchor,
+                           TickForm form, double step, double font_px, int unit, double fine_below) {
   const std::size_t n = values.size();
   const auto write_all = [&](auto&& write) {
     texts_.clear();
@@ -375,22 +443,44 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
     place(anchors_);
     return;
   }
+  // The x and y rules write their ticks by size (thousands, whole numbers,
+  // two decimals): an axis whose ticks (0 aside) take more than one of those
+  // ("-78909432.02" beside "167207k") takes the y rule, and where that
+  // mixes too, two decimals.
+  if (finite) {
+    if (form == TickForm::x_rule && rule_bands_mix(values, form)) form = TickForm::y_rule;
+    if (form == TickForm::y_rule && rule_bands_mix(values, form)) form = TickForm::two_decimals;
+  }
+  // Whether neighbours read apart and each text reads within a twentieth
+  // of a step of its tick: a rule that cuts its ticks to whole numbers
+  // ("1000003" for 1000003.9) or thousands misplaces them on a fine axis.
+  // (two decimals round to the nearest hundredth, the finest the usual
+  // forms show above the fine form's steps: within half of one is kept)
+  const double tolerance = std::max(step * 0.025, 0.0025000001);
+  const auto apart_and_close = [&] {
+    for (std::size_t k = 1; k < n; ++k)
+      if (text_of(k) == text_of(k - 1) && values[k] != values[k - 1]) return false;
+    if (step > 0.0)
+      for (std::size_t k = 0; k < n; ++k)
+        if (std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > tolerance) return false;
+    return true;
+  };
   bool holds = true;
   write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
   // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
   const bool held = holds;
-  for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
+  holds = holds && apart_and_close();
   double usual_over = place(anchors_);
   if (!finite || (holds && usual_over == 0.0)) return;
   // (ticks too large for the rule, "10.8T", go compact as they always did)
   if (held && !holds && form != TickForm::two_decimals) {
-    // a rule that writes neighbours alike ("1000" beside "1000") gives way
-    // to two decimals where those hold and fit
+    // a rule that writes neighbours alike ("1000" beside "1000") or cuts
+    // their digits gives way to two decimals where those hold and fit
     holds = true;
     write_all([&](std::size_t k) {
       holds = append_usual_tick(texts_, values[k], TickForm::two_decimals, step) && holds;
     });
-    for (std::size_t k = 1; k < n && holds; ++k) holds = text_of(k) != text_of(k - 1) || values[k] == values[k - 1];
+    holds = holds && apart_and_close();
     usual_over = place(anchors_);
     if (holds && usual_over == 0.0) return;
   }
@@ -403,11 +493,19 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
     write_all([&](std::size_t k) { append_compact_number(texts_, values[k], digits); });
     close = true;
     for (std::size_t k = 0; k < n && close; ++k)
-      close = !(std::fabs(compact_value(text_of(k)) - values[k]) > step * 0.05);
+      close = !(std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > step * 0.025);
   }
-  if (!close && top < 1e15 && step > 0.0) {
-    // ticks below 1000 a small step apart (the compact form writes those in
-    // two decimals): fixed decimals that tell them apart
+  // (a fine axis across a unit's edge, "999.9999386k" beside "1.00000001M",
+  // reads better in one run of decimals)
+  bool units_mix = false;
+  for (std::size_t k = 1; k < n && close && step < 1.0; ++k) {
+    const std::string_view a = text_of(k - 1), b = text_of(k);
+    units_mix = units_mix || (!a.empty() && !b.empty() && a.back() != b.back() && values[k] != 0.0 &&
+                              values[k - 1] != 0.0);
+  }
+  if ((!close || units_mix) && top < 1e15 && step > 0.0) {
+    // ticks a small step apart that the compact form cannot hold (below 1000
+    // it writes two decimals): fixed decimals that tell them apart
     const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step * 0.05))), 2, 17);
     write_all([&](std::size_t k) { text::append_fixed(texts_, values[k], static_cast<unsigned>(decimals)); });
   }
@@ -419,6 +517,15 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
     return;
   }
   anchors_ = std::move(placed);
+}
+
+AxisTickTexts map_tick_texts(const AxisMap& m, int steps, std::span<const double> xs, TickAnchor anchor,
+                             TickForm form, double font_px) {
+  steps = std::max(steps, 1);
+  std::vector<double> values(static_cast<std::size_t>(steps) + 1);
+  for (int k = 0; k <= steps; ++k) values[static_cast<std::size_t>(k)] = m.tick(k / static_cast<double>(steps));
+  return AxisTickTexts(values, xs, anchor, form, std::ldexp(saturated_span(0.0, m.span), -m.unit) / steps, font_px,
+                       m.unit);
 }
 
 void AxisTickTexts::append(std::string& out, std::size_t k) const {
@@ -457,6 +564,24 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
   out.append("</text>");
 }
 
+namespace {
+// Tick label attributes with the size the axis's labels take, where it is
+// below the usual 9.
+void append_sized_attrs(std::string& out, std::string_view attrs, double font_px) {
+  const std::size_t at = attrs.find("font-size=\"9\"");
+  if (font_px >= 9.0 || at == std::string_view::npos) {
+    out.append(attrs);
+    return;
+  }
+  out.append(attrs.substr(0, at));
+  out.append("font-size=\"");
+  if (font_px == std::floor(font_px)) text::append_int(out, static_cast<std::int64_t>(font_px));
+  else text::append_fixed(out, font_px, 1);
+  out.push_back('"');
+  out.append(attrs.substr(at + 13));
+}
+}  // namespace
+
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks,
                         std::size_t k) {
   text::put_i(out, "<text x=\"", x);
@@ -464,11 +589,12 @@ void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
   const std::string_view attrs = axis_text().x_tick, anchor = ticks.anchor(k);
   const std::size_t at = attrs.find("middle");
   if (anchor == "middle" || at == std::string_view::npos) {
-    out.append(attrs);
+    append_sized_attrs(out, attrs, ticks.font_px());
   } else {
-    out.append(attrs.substr(0, at));
-    out.append(anchor);
-    out.append(attrs.substr(at + 6));
+    std::string a(attrs.substr(0, at));
+    a.append(anchor);
+    a.append(attrs.substr(at + 6));
+    append_sized_attrs(out, a, ticks.font_px());
   }
   ticks.append(out, k);
   out.append("</text>");
@@ -476,7 +602,9 @@ void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks,
                         std::size_t k) {
-  write_y_tick_open(out, x, y);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  append_sized_attrs(out, axis_text().y_tick, ticks.font_px());
   ticks.append(out, k);
   out.append("</text>");
 }
@@ -524,26 +652,8 @@ void append_scale_tick(std::string& out, const SignedScale& s, int k, TickForm f
 AxisTickTexts scale_tick_texts(const SignedScale& s, std::span<const double> xs, TickAnchor anchor, TickForm form) {
   std::vector<double> values;
   for (int k = 0; k <= s.steps; ++k) values.push_back(s.tick(k));
-  // The x and y rules write their ticks by size (thousands, whole numbers,
-  // two decimals): an axis whose ticks (0 aside) fall in more than one of
-  // those, as bars that cross 0 do ("-17000000000.00" beside "17000000k"),
-  // takes the y rule, as upright bars write theirs, and where that mixes
-  // too, two decimals (or, where those do not fit, the compact form).
-  const auto band = [](TickForm f, double v) {
-    if (f == TickForm::x_rule) return v >= 10000 ? 2 : v >= 1000 ? 1 : 0;
-    return std::fabs(v) >= 1000 ? 1 : 0;
-  };
-  const auto mixed = [&](TickForm f) {
-    int seen = -1;
-    for (double v : values)
-      if (v != 0.0) {
-        if (seen >= 0 && band(f, v) != seen) return true;
-        seen = band(f, v);
-      }
-    return false;
-  };
-  if (s.unit == 0 && form == TickForm::x_rule && mixed(form)) form = TickForm::y_rule;
-  if (s.unit == 0 && form == TickForm::y_rule && mixed(form)) form = TickForm::two_decimals;
+  // (an axis whose ticks the rule writes by more than one size takes the
+  // y rule, else two decimals: AxisTickTexts)
   return AxisTickTexts(values, xs, anchor, form, s.tick_step(), 9.0, s.unit);
 }
 
@@ -656,18 +766,40 @@ void write_count_y_axis(PlotFrame& f, double max, bool show) {
 
 void write_x_value_axis(PlotFrame& f, double min, double max) {
   const std::int32_t bottom = add32(f.top, f.plot_height);
+  // Each axis writes its ticks in one form (ends near +-1e308 take their
+  // span through halves).
+  double values[7], xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double t = i / 6.0;
-    const std::int32_t x = add32(f.left, text::to_px(f.plot_width * t));
+    xs[i] = add32(f.left, text::to_px(f.plot_width * t));
+    values[i] = std::isfinite(max - min) ? t * (max - min) + min : span_point(min, max, t);
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(min, max) / 6.0);
+  for (int i = 0; i <= 6; ++i) {
+    const std::int32_t x = static_cast<std::int32_t>(xs[i]);
     if (i > 0) write_v_grid_line(f.out, x, f.top, bottom, false);
-    // (ends near +-1e308 take their span through halves)
-    const double v = std::isfinite(max - min) ? t * (max - min) + min : span_point(min, max, t);
-    write_x_tick_label(f.out, x, add32(bottom, 14), v, saturated_span(min, max) / 6.0);
+    write_x_tick_label(f.out, x, add32(bottom, 14), ticks, static_cast<std::size_t>(i));
   }
 }
 
 void write_y_value_axis(PlotFrame& f, double min, double max, bool show, int unit) {
   const std::int32_t right = add32(f.left, f.plot_width);
+  double values[7], xs[7];
+  bool finite = true;
+  for (int i = 0; i <= 6; ++i) {
+    const double t = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
+    values[i] = std::ldexp(t, unit);
+    finite = finite && std::isfinite(values[i]);
+    xs[i] = add32(f.left, -4);
+  }
+  // (a stack whose sums pass the largest double writes every tick from its units)
+  if (!finite)
+    for (int i = 0; i <= 6; ++i)
+      values[i] = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
+  const int u = finite ? 0 : unit;
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::two_decimals,
+                            finite ? std::ldexp(saturated_span(min, max) / 6.0, unit) : saturated_span(min, max) / 6.0,
+                            9.0, u);
   for (int i = 0; i <= 6; ++i) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 6.0)));
     if (i > 0) {
@@ -676,15 +808,7 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show, int uni
       if (!show && axis_text().grid_hiding) f.out.append(kHidden);
       f.out.append("/>");
     }
-    write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-    const double t = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
-    const double v = std::ldexp(t, unit);
-    if (std::isfinite(v))
-      append_tick(f.out, v, TickForm::two_decimals, tick_room(add32(f.left, -4), TickAnchor::end), 9.0,
-                  std::ldexp(saturated_span(min, max) / 6.0, unit));
-    else
-      append_scaled_number(f.out, t, unit);
-    f.out.append("</text>");
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 3), ticks, static_cast<std::size_t>(i));
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -73,12 +74,25 @@ class AxisTickTexts {
   void append(std::string& out, std::size_t k) const;
   // The text-anchor word of label k ("middle", "end", "start").
   std::string_view anchor(std::size_t k) const noexcept;
+  // The size the labels are written at: font_px, but where no form fits
+  // beside every anchor (a y label of ten digits in a 52 px margin) the
+  // size in half pixels, down to 6, at which they do.
+  double font_px() const noexcept { return font_px_; }
 
  private:
+  void choose(std::span<const double> values, std::span<const double> xs, TickAnchor anchor, TickForm form,
+              double step, double font_px, int unit, double fine_below);
   std::string texts_;
   std::vector<std::size_t> ends_;
   std::vector<TickAnchor> anchors_;
+  double font_px_ = 9.0;
 };
+// The texts of the ticks at parts k / steps (k = 0 .. steps) of a mapped
+// value axis, in one form, the labels anchored at xs: ticks among the
+// subnormal numbers in the map's units, a span past the largest double
+// through its halves.
+AxisTickTexts map_tick_texts(const AxisMap& m, int steps, std::span<const double> xs, TickAnchor anchor,
+                             TickForm form, double font_px = 9.0);
 // The width of a number text at font_px (digits, signs, the point and the
 // unit letters), as wide as it may come out in Arial or a fallback face,
 // in its bold face where `bold`.

@@ -1,6 +1,7 @@
 #include "services/plot/statistical/common/ternary_frame.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -8,8 +9,21 @@
 
 namespace korv::plot {
 
+double ternary_total(double& a, double& b, double& c) noexcept {
+  double s = a + b + c;
+  if (std::isinf(s) && std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
+    const int u = std::ilogb(std::max({std::fabs(a), std::fabs(b), std::fabs(c)})) + 2;
+    a = std::ldexp(a, -u);
+    b = std::ldexp(b, -u);
+    c = std::ldexp(c, -u);
+    s = a + b + c;
+  }
+  // (a tiny sum is its own: only none takes the floor)
+  return s > 0.0 ? s : 1e-12;
+}
+
 void ternary_point(const TernaryFrame& f, double a, double b, double c, double& x, double& y) noexcept {
-  const double s = std::max(a + b + c, 1e-12);
+  const double s = ternary_total(a, b, c);
   const double as = a / s, bs = b / s;
   x = f.left + (0.5 * as + bs) * f.side;
   y = f.base - (TERNARY_H * as) * f.side;

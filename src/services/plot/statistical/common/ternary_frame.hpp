@@ -15,6 +15,11 @@ struct TernaryFrame {
 
 inline constexpr double TERNARY_H = 0.8660254037844386;
 
+// a + b + c, which the parts' shares are taken of: where it passes the
+// largest double the parts are moved into units of a power of two first
+// (their shares unchanged, exactly); a sum not above 0 is taken as 1e-12.
+double ternary_total(double& a, double& b, double& c) noexcept;
+
 // (a, b, c) to pixels: a towards the top, b bottom-right, c bottom-left.
 void ternary_point(const TernaryFrame& f, double a, double b, double c, double& x, double& y) noexcept;
 

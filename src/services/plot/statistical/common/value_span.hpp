@@ -189,4 +189,22 @@ inline double midpoint(double a, double b) noexcept {
   return std::isfinite(m) || !std::isfinite(a) || !std::isfinite(b) ? m : a * 0.5 + b * 0.5;
 }
 
+// The map of a value axis from lo to hi laid on `length` pixels, over
+// map_span(lo, hi): a span past the largest double stays infinite, so that
+// every value goes through halves (over the saturated span, values within
+// the largest double of lo would land too far along).
+inline AxisMap axis_map(double lo, double hi, double length) noexcept {
+  return AxisMap(lo, hi, map_span(lo, hi), length);
+}
+
+// The pad a value axis over [lo, hi] takes at each end: `share` of
+// axis_span(lo, hi); for a constant series (lo == hi) the power of two
+// nearest below that share, so that lo - pad and hi + pad are exact and the
+// series sits on the axis's middle.
+inline double axis_pad(double lo, double hi, double share) noexcept {
+  const double pad = axis_span(lo, hi) * share;
+  if (lo != hi) return pad;
+  return pad > 0.0 ? std::ldexp(1.0, std::ilogb(pad)) : std::numeric_limits<double>::denorm_min();
+}
+
 }  // namespace korv::plot

@@ -29,8 +29,9 @@ HexBounds hex_bounds(std::span<const double> x, std::span<const double> y, std::
     if (y[i] > ymax) ymax = y[i];
   }
   // (kept in the double range for values near +-1e308)
-  const double px = 0.05 * std::max(saturated_span(xmin, xmax), 1e-9);
-  const double py = 0.05 * std::max(saturated_span(ymin, ymax), 1e-9);
+  // (a share of the data's own span however small: a constant column's size)
+  const double px = axis_pad(xmin, xmax, 0.05);
+  const double py = axis_pad(ymin, ymax, 0.05);
   return {saturated_add(xmin, -px), saturated_add(xmax, px), saturated_add(ymin, -py), saturated_add(ymax, py)};
 }
 
@@ -48,8 +49,9 @@ HexGrid::HexGrid(std::uint32_t grid_size, const PlotFrame& f, const HexBounds& b
   h = f.plot_height;
   sx = b.x1 - b.x0;
   sy = b.y1 - b.y0;
-  if (!(sx >= 1e-9)) sx = 1e-9;
-  if (!(sy >= 1e-9)) sy = 1e-9;
+  // (a padded span is never 0 but for no data at all)
+  if (!(sx > 0.0)) sx = 1.0;
+  if (!(sy > 0.0)) sy = 1.0;
 }
 
 HexKey HexGrid::key_of(double x, double y) const noexcept {
@@ -129,16 +131,21 @@ PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int
   const std::int32_t L = f.left, T = f.top, PW = plot_width, PH = plot_height;
   write_svg_open_plot_area(f.out, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(f.out, spec.title, add32(L, PW / 2), 26);
+  // Each axis writes its ticks in one form.
+  double xx[7], yx[6];
+  for (int i = 0; i <= 6; ++i) xx[i] = add32(L, to_px(PW * (i / 6.0)));
+  for (int j = 0; j <= 5; ++j) yx[j] = L - 4;
+  const AxisTickTexts xt = map_tick_texts(axis_map(b.x0, b.x1, PW), 6, xx, TickAnchor::middle, TickForm::x_rule);
+  const AxisTickTexts yt = map_tick_texts(axis_map(b.y0, b.y1, PH), 5, yx, TickAnchor::end, TickForm::y_rule);
   for (int i = 0; i <= 6; ++i) {
-    const std::int32_t X = add32(L, to_px(PW * (i / 6.0)));
+    const std::int32_t X = static_cast<std::int32_t>(xx[i]);
     if (i >= 1) write_v_grid_line(f.out, X, T, add32(T, PH), spec.gridlines);
-    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), span_point(b.x0, b.x1, i / 6.0),
-                       saturated_span(b.x0, b.x1) / 6.0);
+    write_x_tick_label(f.out, X, add32(add32(T, PH), 14), xt, static_cast<std::size_t>(i));
   }
   for (int j = 0; j <= 5; ++j) {
     const std::int32_t Y = add32(T, to_px(PH * (1 - j / 5.0)));
     if (j >= 1) write_h_grid_line(f.out, L, add32(L, PW), Y, spec.gridlines);
-    write_y_tick_label(f.out, L - 4, add32(Y, 4), span_point(b.y0, b.y1, j / 5.0), saturated_span(b.y0, b.y1) / 5.0);
+    write_y_tick_label(f.out, L - 4, add32(Y, 4), yt, static_cast<std::size_t>(j));
   }
   write_axis_lines(f.out, L, T, PW, PH);
   write_x_axis_label(f.out, spec.x_label, add32(L, PW / 2), sub32(spec.height, 4));

@@ -9,6 +9,7 @@
 #include "services/common/equal_bins.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 
 namespace korv::plot {
@@ -26,11 +27,11 @@ int magnitude(std::uint32_t c) {
   return static_cast<int>(std::min(std::floor(std::log10(static_cast<double>(c))), 4.0));
 }
 
-// `bins` equal slices of the padded bounds [lo, hi], at least 1e-9 wide in
-// all; a value is placed against their edges, outside values at the ends.
+// `bins` equal slices of the padded bounds [lo, hi] (their own span however
+// small); a value is placed against their edges, outside values at the ends.
 EqualBins margin_bins(double lo, double hi, std::size_t bins) noexcept {
   const double s = hi - lo;
-  return std::isfinite(s) ? EqualBins(lo, std::max(s, 1e-9), bins) : EqualBins::over(lo, hi, bins);
+  return std::isfinite(s) ? EqualBins(lo, axis_span(lo, hi), bins) : EqualBins::over(lo, hi, bins);
 }
 
 }  // namespace

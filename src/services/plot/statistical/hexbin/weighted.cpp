@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
 
 namespace korv::plot {
@@ -59,12 +60,14 @@ std::string render_hexbin_weighted(const HexbinSpec& spec) {
     if (c.mean > hi) hi = c.mean;
   }
   if (cells.empty()) lo = hi = 0.0;  // every weight missing: an empty plot on a plain scale
-  const double span = std::max(hi - lo, 1e-9);
+  // (means however close keep their own spread; past the largest double apart, through halves)
+  const double span = axis_span(lo, hi);
+  const bool halves = !std::isfinite(hi - lo);
   const std::string_view scale = spec.colorscale.empty() ? std::string_view("viridis") : spec.colorscale;
   std::string& o = f.out;
   std::size_t k = 0;
   for (const auto& c : cells) {
-    double t = (c.mean - lo) / span;
+    double t = halves ? span_part(c.mean, lo, hi) : (c.mean - lo) / span;
     if (!std::isnan(t)) t = std::clamp(t, 0.0, 1.0);
     o.append("<path data-idx=\"");
     text::append_uint(o, k++);

@@ -28,8 +28,8 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
       text::push_xml_escaped(o, spec.hue[i]);
     }
     o.append("\">");
-    write_scatter_marker(o, spec.symbol, scale_px(f.left, f.plot_width, spec.x[i], xr),
-                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, spec.stroke_width,
+    write_scatter_marker(o, spec.symbol, scale_px(f.left, xr, spec.x[i]),
+                         scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, spec.stroke_width,
                          0.75);
     o.append("</g>");
   }

@@ -182,23 +182,20 @@ Extremes point_extremes(const ScatterSpec& s, std::size_t n, bool of_x) noexcept
 }
 
 PaddedRange padded(Extremes e, double factor) noexcept {
-  const double d = e.hi - e.lo;
+  if (!(e.lo <= e.hi)) return {};
   // The pad is a share of the data's own span, however small, so tiny data
-  // spreads as its multiples do; only a constant column (or none) takes the
-  // floor. Ends past the largest double apart take it from half the span.
-  const double pad = std::isinf(d) && e.hi > e.lo ? (e.hi * 0.5 - e.lo * 0.5) * (2.0 * factor)
-                                                   : (d > 0.0 ? d : 1e-9) * factor;
-  const double lo = e.lo - pad;
-  return {lo, (e.hi + pad) - lo, e.hi + pad};
+  // spreads as its multiples do; a constant column pads by its size.
+  const double pad = axis_pad(e.lo, e.hi, factor);
+  return {saturated_add(e.lo, -pad), saturated_add(e.hi, pad)};
 }
 
-std::int32_t scale_px(std::int32_t start, std::int32_t length, double v, PaddedRange r) noexcept {
-  return add32(start, to_px(static_cast<double>(length) * r.part(v)));
+std::int32_t scale_px(std::int32_t start, const AxisMap& m, double v) noexcept {
+  return add32(start, to_px(axis_offset(m, v)));
 }
 
-std::int32_t scale_py(std::int32_t top, std::int32_t length, double v, PaddedRange r) noexcept {
-  const std::int32_t off = to_px(static_cast<double>(length) * r.part(v));
-  return add32(add32(top, length), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(off)));
+std::int32_t scale_py(std::int32_t top, const AxisMap& m, double v) noexcept {
+  const std::int32_t off = to_px(axis_offset(m, v));
+  return add32(add32(top, to_px(m.length)), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(off)));
 }
 
 PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs) {
@@ -217,20 +214,12 @@ PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs
   write_svg_open_plot_area(o, f.width, f.height, 56, 38, pw, ph);
   write_svg_title(o, spec.title, add32(pw / 2, 56), 26);
   // Each axis writes its ticks in one form.
-  // (the residual renderer's y ticks run over their own span from yr.lo)
-  const PaddedRange ytr{fs.yr.lo, fs.ytick_span, fs.yr.span == fs.ytick_span ? fs.yr.hi : std::nan("")};
-  const int ux = axis_unit(fs.xr.lo, fs.xr.lo + fs.xr.span), uy = axis_unit(ytr.lo, ytr.lo + ytr.span);
-  double xv[7], xx[7], yv[6], yx[6];
-  for (int j = 0; j <= 6; ++j) {
-    xv[j] = fs.xr.at(j / 6.0, ux);
-    xx[j] = add32(56, to_px(static_cast<double>(pw) * (j / 6.0)));
-  }
-  for (int k = 0; k <= 5; ++k) {
-    yv[k] = ytr.at(k / 5.0, uy);
-    yx[k] = 52;
-  }
-  const AxisTickTexts xt(xv, xx, TickAnchor::middle, TickForm::x_rule, std::ldexp(fs.xr.extent(), -ux) / 6.0, 9.0, ux);
-  const AxisTickTexts yt(yv, yx, TickAnchor::end, TickForm::y_rule, std::ldexp(ytr.extent(), -uy) / 5.0, 9.0, uy);
+  const AxisMap xm = fs.xr.map(pw), ym = fs.yr.map(ph);
+  double xx[7], yx[6];
+  for (int j = 0; j <= 6; ++j) xx[j] = add32(56, to_px(static_cast<double>(pw) * (j / 6.0)));
+  for (int k = 0; k <= 5; ++k) yx[k] = 52;
+  const AxisTickTexts xt = map_tick_texts(xm, 6, xx, TickAnchor::middle, TickForm::x_rule);
+  const AxisTickTexts yt = map_tick_texts(ym, 5, yx, TickAnchor::end, TickForm::y_rule);
   const auto x_ticks = [&] {
     for (int j = 0; j <= 6; ++j) {
       const double t = j / 6.0;
@@ -278,8 +267,9 @@ PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t
   fs.reserve = svg;
   fs.xr = xr;
   fs.yr = yr;
-  fs.ytick_span = yr.span;
-  return {open_scatter_frame(spec, fs), xr, yr};
+  PlotFrame f = open_scatter_frame(spec, fs);
+  const AxisMap xm = xr.map(f.plot_width), ym = yr.map(f.plot_height);
+  return {std::move(f), xm, ym};
 }
 
 void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i) {

@@ -44,51 +44,47 @@ struct Extremes {
 };
 Extremes extremes(std::span<const double> values, std::size_t n) noexcept;
 
-// (v - lo) / span held to [0, 1]; NaN stays NaN.
+// (v - lo) / span held to [0, 1], through halves where the extremes lie
+// past the largest double apart; NaN stays NaN.
 inline double scale_position(double v, Extremes e, double span) noexcept {
-  double t = (v - e.lo) / span;
+  double t = std::isfinite(e.hi - e.lo) ? (v - e.lo) / span : span_part(v, e.lo, e.hi);
   if (t < 0) t = 0;
   if (t > 1) t = 1;
   return t;
 }
 
+// A padded value axis: the data's extremes moved out by a share of their
+// span (axis_span: a constant column's own size, 1 for zeros), the ends kept
+// in the double range.
 struct PaddedRange {
-  double lo;
-  double span;
-  // The padded end, for spans past the largest double (NaN: lo + span).
-  double hi = std::numeric_limits<double>::quiet_NaN();
-  // (v - lo) / span, through halves where the span passes the largest double.
-  double part(double v) const noexcept {
-    return std::isfinite(span) ? (v - lo) / span : span_ratio(lo, v, lo, hi);
-  }
-  // The value at part t.
-  double at(double t) const noexcept { return std::isfinite(span) ? t * span + lo : span_point(lo, hi, t); }
-  // The span, saturated at the largest double.
-  double extent() const noexcept { return std::min(span, kLargestValue); }
-  // The value at part t in units of 2^unit (axis_unit of the padded ends).
-  double at(double t, int unit) const noexcept {
-    return unit != 0 ? std::ldexp(lo, -unit) + t * std::ldexp(span, -unit) : at(t);
-  }
+  double lo = 0.0;
+  double hi = 1.0;
+  // The shared map of the axis laid on `length` pixels.
+  AxisMap map(std::int32_t length) const noexcept { return axis_map(lo, hi, static_cast<double>(length)); }
 };
-// lo = min - pad, span = max + pad - lo with pad = (max - min) * f, or 1e-9 * f
-// for a constant column.
+// lo = min - pad, hi = max + pad with pad = axis_span(min, max) * factor;
+// the unit axis where no value is present.
 PaddedRange padded(Extremes e, double factor) noexcept;
 
-// L + trunc(length * ((v - lo) / span)), the sum wrapping in 32 bits.
-std::int32_t scale_px(std::int32_t start, std::int32_t length, double v, PaddedRange r) noexcept;
-// (T + PH) - trunc(PH * ((v - lo) / span)).
-std::int32_t scale_py(std::int32_t top, std::int32_t length, double v, PaddedRange r) noexcept;
+// Pixels from the axis's start to v: the quotient first, then the product,
+// the arithmetic these pages were always written with, over a finite span;
+// through the shared map's halves past the largest double.
+inline double axis_offset(const AxisMap& m, double v) noexcept {
+  return std::isfinite(m.span) ? m.length * ((v - m.lo) / m.span) : m.offset(v);
+}
+// start + trunc(offset), the sum wrapping in 32 bits.
+std::int32_t scale_px(std::int32_t start, const AxisMap& m, double v) noexcept;
+// (top + length) - trunc(offset).
+std::int32_t scale_py(std::int32_t top, const AxisMap& m, double v) noexcept;
 
 // The frame of the axis renderers, up to the marks: page head, svg root,
-// title, ticks with grid, axes and axis titles. `ytick_span` is the span the
-// y tick values run over (the pixel span for every renderer but residual);
-// `y_first` writes the y ticks before the x ticks.
+// title, ticks with grid, axes and axis titles; `y_first` writes the y
+// ticks before the x ticks.
 struct ScatterFrameSpec {
   std::int32_t plot_width = 0;
   std::size_t reserve = 0;
   PaddedRange xr{};
   PaddedRange yr{};
-  double ytick_span = 0;
   bool y_first = false;
 };
 // The page with room for fs.reserve bytes of SVG and the tail with the
@@ -101,8 +97,8 @@ std::string close_scatter_frame(PlotFrame&& frame);
 // n points, the plot `width_change` wider than the chart (a negative margin).
 struct PointFrame {
   PlotFrame frame;
-  PaddedRange xr;
-  PaddedRange yr;
+  AxisMap xr;  // over the plot's width and height
+  AxisMap yr;
 };
 PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change);
 // Opens a point's group with its index, x, y and, when it has one, its label.

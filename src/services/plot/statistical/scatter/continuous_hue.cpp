@@ -17,7 +17,8 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
   Extremes ve = extremes(spec.color_values, n);
   // No numeric colour value at all: a scale of [0, 1], every point low.
   if (!std::isfinite(ve.lo) && !std::isfinite(ve.hi) && !(ve.lo <= ve.hi)) ve = {0.0, 0.0};
-  const double vrange = std::max(ve.hi - ve.lo, 1e-9);
+  // (colour values however close keep their own spread)
+  const double vrange = axis_span(ve.lo, ve.hi);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = i < spec.color_values.size() ? spec.color_values[i] : ve.lo;
     if (!point_present(spec, i) || is_missing(v)) continue;  // a missing colour value draws no point
@@ -28,8 +29,8 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
     text::put_v(o, "\" data-y=\"", spec.y[i]);
     text::put_v(o, "\" data-v=\"", v);
     o.append("\">");
-    write_scatter_marker(o, spec.symbol, scale_px(f.left, f.plot_width, spec.x[i], xr),
-                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, spec.stroke_width,
+    write_scatter_marker(o, spec.symbol, scale_px(f.left, xr, spec.x[i]),
+                         scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, spec.stroke_width,
                          0.82);
     o.append("</g>");
   }

@@ -27,8 +27,8 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
     o.append("\">");
-    write_scatter_marker(o, SCATTER_SHAPES[s % SCATTER_SHAPES.size()], scale_px(f.left, f.plot_width, spec.x[i], xr),
-                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, sw, 0.78);
+    write_scatter_marker(o, SCATTER_SHAPES[s % SCATTER_SHAPES.size()], scale_px(f.left, xr, spec.x[i]),
+                         scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, sw, 0.78);
     o.append("</g>");
   }
   const std::int32_t lx = add32(spec.width, -160), t = f.top;

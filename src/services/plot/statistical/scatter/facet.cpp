@@ -16,9 +16,28 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  std::vector<std::string> facets = distinct_labels(spec.hue, n).names;
+  const LabelList list = distinct_labels(spec.hue, n);
+  std::vector<std::string> facets = list.names;
   if (facets.empty()) facets.emplace_back();
   const std::size_t nf = facets.size();
+  // The points sorted into their facets in one pass, each facet's in index
+  // order: a point's facet is its label's, found by a hash; without labels
+  // (or past the labels, where there is one facet) the only one; an empty
+  // label among named facets, none (nf).
+  std::vector<std::size_t> facet_of(n), start(nf + 2, 0), order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t k = nf;
+    if (list.names.empty()) k = 0;
+    else if (i < spec.hue.size()) k = spec.hue[i].empty() ? nf : list.at.find(spec.hue[i]);
+    else if (nf == 1) k = 0;
+    facet_of[i] = k;
+    ++start[k + 1];
+  }
+  for (std::size_t k = 0; k <= nf; ++k) start[k + 1] += start[k];
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) order[next[facet_of[i]]++] = i;
+  }
   const std::size_t cols = std::max<std::size_t>(static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(nf)))), 1);
   const std::size_t rows = (nf + cols - 1) / cols;
   const bool titled = !spec.title.empty();
@@ -30,16 +49,23 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   const std::int32_t cw = text::to_px(std::trunc((static_cast<double>(w) - 14 * dcols - 18) / dcols));
   const std::int32_t chh = text::to_px(std::trunc((static_cast<double>(avail) - 14 * (drows - 1)) / drows));
   const Extremes ex = point_extremes(spec, n, true), ey = point_extremes(spec, n, false);
-  const auto span_of = [](Extremes e, double f, double& lo, double& span) {
-    const double c = (e.hi + e.lo) * 0.5;
-    const double d = e.hi - e.lo;
-    const double hw = (d > 0.0 ? d : 1e-9) * f * 0.5;  // the floor only for a constant column
-    lo = c - hw;
-    span = (c + hw) - (c - hw);
+  // Centred on the data, as wide as their span (a constant column's own
+  // size) times f, the ends kept in the double range; a span past the
+  // largest double places its points through halves.
+  struct Span {
+    double lo, hi, span;
+    double part(double v) const noexcept { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); }
   };
-  double x0, xs, y0, ys;
-  span_of(ex, 1.12, x0, xs);
-  span_of(ey, 1.16, y0, ys);
+  const auto span_of = [](Extremes e, double f) {
+    const double sum = e.hi + e.lo;
+    const double c = std::isfinite(sum) ? sum * 0.5 : e.hi * 0.5 + e.lo * 0.5;
+    const double d = e.hi - e.lo;
+    const double hw = std::min(std::isfinite(d) ? axis_span(e.lo, e.hi) * f * 0.5 : (e.hi * 0.5 - e.lo * 0.5) * f,
+                               kLargestValue);
+    const double lo = saturated_add(c, -hw), hi = saturated_add(c, hw);
+    return Span{lo, hi, hi - lo};
+  };
+  const Span xsp = span_of(ex, 1.12), ysp = span_of(ey, 1.16);
   std::string r_text, sw_text;
   text::append_two_decimals(r_text, std::isnan(spec.point_size) ? 3.0 : std::max(spec.point_size, 3.0));
   text::append_two_decimals(sw_text, spec.stroke_width);
@@ -68,14 +94,14 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
       text::push_xml_escaped(svg, facets[k]);
       svg.append("</text>");
     }
-    for (std::size_t i = 0; i < n; ++i) {
-      const bool in = i < spec.hue.size() ? spec.hue[i] == facets[k] : nf == 1;
-      if (!in || !point_present(spec, i)) continue;
+    for (std::size_t at = start[k]; at < start[k + 1]; ++at) {
+      const std::size_t i = order[at];
+      if (!point_present(spec, i)) continue;
       text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
       text::put_v(svg, "\" data-x=\"", spec.x[i]);
       text::put_v(svg, "\" data-y=\"", spec.y[i]);
-      text::put_f2(svg, "\" cx=\"", (spec.x[i] - x0) / xs * cw + cx0);
-      text::put_f2(svg, "\" cy=\"", cy0 + chh - (spec.y[i] - y0) / ys * chh);
+      text::put_f2(svg, "\" cx=\"", xsp.part(spec.x[i]) * cw + cx0);
+      text::put_f2(svg, "\" cy=\"", cy0 + chh - ysp.part(spec.y[i]) * chh);
       svg.append("\" r=\"");
       svg.append(r_text);
       text::put_hex(svg, "\" fill=\"", c);

@@ -66,14 +66,15 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
   html::take_planned_background(f.out, f.out.size());
   write_svg_open_plot_area(f.out, f.width, f.height, f.left, f.top, f.plot_width, f.plot_height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
-  write_x_value_ticks(f, 6, xr.lo, std::isfinite(xr.span) ? xr.lo + xr.span : xr.hi, spec.gridlines);
-  write_y_value_ticks(f, 5, yr.lo, std::isfinite(yr.span) ? yr.lo + yr.span : yr.hi, spec.gridlines);
+  write_x_value_ticks(f, 6, xr.lo, xr.hi, spec.gridlines);
+  write_y_value_ticks(f, 5, yr.lo, yr.hi, spec.gridlines);
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), sub32(spec.height, 4));
   write_y_axis_label(f.out, spec.y_label, 14, f.top, f.plot_height);
 
   std::string& o = f.out;
   const std::int32_t bottom = add32(f.top, f.plot_height);
+  const AxisMap xm = xr.map(f.plot_width), ym = yr.map(f.plot_height);
   for (std::size_t i = 0; i < n; ++i) {
     if (!drawn(i)) continue;  // a point missing x, y or its colour value is not drawn
     const std::uint32_t colour = scale.at(c[i]);
@@ -86,8 +87,8 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
       text::push_xml_escaped(o, spec.labels[i]);
     }
     o.append("\">");
-    const std::int32_t cx = add32(f.left, to_px(f.plot_width * xr.part(spec.x[i])));
-    const std::int32_t cy = sub32(bottom, to_px(f.plot_height * yr.part(spec.y[i])));
+    const std::int32_t cx = add32(f.left, to_px(axis_offset(xm, spec.x[i])));
+    const std::int32_t cy = sub32(bottom, to_px(axis_offset(ym, spec.y[i])));
     write_scatter_marker(o, spec.symbol, cx, cy, spec.point_size, colour, colour, spec.stroke_width, 0.85);
     o.append("</g>");
   }

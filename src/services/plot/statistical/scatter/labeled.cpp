@@ -22,8 +22,8 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
                                              : series_colour(spec.palette, label_position(cats, spec.hue, i));
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\">");
-    write_scatter_marker(o, spec.symbol, scale_px(f.left, f.plot_width, spec.x[i], xr),
-                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, spec.stroke_width,
+    write_scatter_marker(o, spec.symbol, scale_px(f.left, xr, spec.x[i]),
+                         scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, spec.stroke_width,
                          0.7);
     o.append("</g>");
   }
@@ -31,8 +31,8 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
   const std::size_t m = std::min(n, spec.labels.size());
   for (std::size_t i = 0; i < m; ++i) {
     if (spec.labels[i].empty() || !point_present(spec, i)) continue;
-    const std::int32_t py = scale_py(f.top, f.plot_height, spec.y[i], yr);
-    text::put_i(o, "<text x=\"", scale_px(f.left, f.plot_width, spec.x[i], xr));
+    const std::int32_t py = scale_py(f.top, yr, spec.y[i]);
+    text::put_i(o, "<text x=\"", scale_px(f.left, xr, spec.x[i]));
     text::put_i(o, "\" y=\"", add32(add32(py, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s))), -5));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
              "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");

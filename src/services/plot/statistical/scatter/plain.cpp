@@ -38,8 +38,8 @@ void draw(std::string& out, const ScatterSpec& spec, bool rug) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (!point_present(spec, i)) continue;
-    const std::int32_t px = scale_px(l, pw, spec.x[i], xr);
-    const std::int32_t py = scale_py(t, ph, spec.y[i], yr);
+    const std::int32_t px = scale_px(l, xr, spec.x[i]);
+    const std::int32_t py = scale_py(t, yr, spec.y[i]);
     open_point_group(o, spec, i);
     write_scatter_marker(o, spec.symbol, px, py, spec.point_size, c, c, spec.stroke_width, rug ? 0.82 : 0.75);
     o.append("</g>");

@@ -39,23 +39,19 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
   double m = 0;
   for (double v : r)
     if (is_present(v) && std::fabs(v) > m) m = std::fabs(v);
-  // (tiny residuals keep their own scale; only a perfect fit takes the floor)
-  const double ypad = (m > 0.0 ? m : 1e-9) * 0.18;
-  const double ylo = -m - ypad;
-  const double yrange = ypad + m - ylo;
-  const PaddedRange yr{ylo, m > 0.0 ? yrange : std::max(yrange, 1e-9)};
-  const PaddedRange xr = padded(point_extremes(spec, n, true), 0.06);
+  // (tiny residuals keep their own scale; only a perfect fit takes the unit floor)
+  const double ypad = axis_span(-m, m) * 0.09;
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, -76);
   fs.reserve = n * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yrange;
+  fs.xr = padded(point_extremes(spec, n, true), 0.06);
+  fs.yr = {saturated_add(-m, -ypad), saturated_add(m, ypad)};
   fs.y_first = true;
   PlotFrame f = open_scatter_frame(spec, fs);
+  const AxisMap xr = fs.xr.map(f.plot_width), yr = fs.yr.map(f.plot_height);
   std::string& o = f.out;
-  const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
-  const std::int32_t z = scale_py(t, ph, 0.0, yr);
+  const std::int32_t l = f.left, t = f.top, pw = f.plot_width;
+  const std::int32_t z = scale_py(t, yr, 0.0);
   text::put_i(o, "<line x1=\"", l);
   text::put_i(o, "\" y1=\"", z);
   text::put_i(o, "\" x2=\"", add32(l, pw));
@@ -68,7 +64,7 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_lbl(o, "\" data-kv-Residual=\"", r[i]);
     o.append("\">");
-    write_scatter_marker(o, spec.symbol, scale_px(l, pw, spec.x[i], xr), scale_py(t, ph, r[i], yr), spec.point_size,
+    write_scatter_marker(o, spec.symbol, scale_px(l, xr, spec.x[i]), scale_py(t, yr, r[i]), spec.point_size,
                          c, c, spec.stroke_width, 0.7);
     o.append("</g>");
   }

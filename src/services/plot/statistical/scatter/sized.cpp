@@ -16,7 +16,8 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
   std::string& o = f.out;
   Extremes se = extremes(spec.color_values, n);
   if (!std::isfinite(se.lo)) se = {0.0, 1.0};
-  const double sspan = std::max(se.hi - se.lo, 1e-9);
+  // (sizes however close keep their own spread)
+  const double sspan = axis_span(se.lo, se.hi);
   const double rmin = std::isnan(spec.min_size) ? 1.0 : std::max(spec.min_size, 1.0);
   const double rmax = std::isnan(spec.max_size) ? rmin + 1 : std::max(rmin + 1, spec.max_size);
   const double rspan = rmax - rmin;
@@ -31,8 +32,8 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
-    text::put_i(o, "\" cx=\"", scale_px(f.left, f.plot_width, spec.x[i], xr));
-    text::put_i(o, "\" cy=\"", scale_py(f.top, f.plot_height, spec.y[i], yr));
+    text::put_i(o, "\" cx=\"", scale_px(f.left, xr, spec.x[i]));
+    text::put_i(o, "\" cy=\"", scale_py(f.top, yr, spec.y[i]));
     text::put_f2(o, "\" r=\"", rmin + t * rspan);
     text::put_hex(o, "\" fill=\"", c);
     text::put_hex(o, "\" fill-opacity=\"0.78\" stroke=\"", c);
@@ -56,7 +57,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     text::put_hex(o, "\" fill-opacity=\"0.78\" stroke=\"", c);
     text::put_i(o, "\" stroke-width=\"1\"/><text x=\"", add32(add32(lx, rm), 10));
     text::put_i(o, "\" y=\"", add32(ly, 4));
-    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">", se.lo + fk * sspan);
+    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">", std::isfinite(se.hi - se.lo) ? se.lo + fk * sspan : span_point(se.lo, se.hi, fk));
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f));

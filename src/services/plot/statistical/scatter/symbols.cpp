@@ -39,8 +39,8 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
       text::push_xml_escaped(o, spec.hue[i]);
     }
     o.append("\">");
-    write_scatter_marker(o, shape, scale_px(f.left, f.plot_width, spec.x[i], xr),
-                         scale_py(f.top, f.plot_height, spec.y[i], yr), spec.point_size, c, c, sw, 0.78);
+    write_scatter_marker(o, shape, scale_px(f.left, xr, spec.x[i]),
+                         scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, sw, 0.78);
     o.append("</g>");
   }
   for (std::size_t k = 0; k < cats.names.size(); ++k) {

@@ -22,14 +22,13 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
       ey = {std::min(ey.lo, s.values[i]), std::max(ey.hi, s.values[i])};
     }
   if (!std::isfinite(ex.lo) || !std::isfinite(ey.lo)) return;
-  const PaddedRange xr = padded(ex, 0.06), yr = padded(ey, 0.08);
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, -206);
   fs.reserve = ns * nx * 220 + 18096;
-  fs.xr = xr;
-  fs.yr = yr;
-  fs.ytick_span = yr.span;
+  fs.xr = padded(ex, 0.06);
+  fs.yr = padded(ey, 0.08);
   PlotFrame f = open_scatter_frame(spec, fs);
+  const AxisMap xr = fs.xr.map(f.plot_width), yr = fs.yr.map(f.plot_height);
   std::string& o = f.out;
   for (std::size_t s = 0; s < ns; ++s) {
     const std::vector<double>& v = spec.series[s].values;
@@ -41,8 +40,8 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
       text::put_v(o, "\" data-x=\"", spec.x[i]);
       text::put_v(o, "\" data-y=\"", v[i]);
       o.append("\">");
-      write_scatter_marker(o, "circle", scale_px(f.left, f.plot_width, spec.x[i], xr),
-                           scale_py(f.top, f.plot_height, v[i], yr), spec.point_size, c, c, spec.stroke_width, 0.78);
+      write_scatter_marker(o, "circle", scale_px(f.left, xr, spec.x[i]),
+                           scale_py(f.top, yr, v[i]), spec.point_size, c, c, spec.stroke_width, 0.78);
       o.append("</g>");
     }
   }

@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/ternary_frame.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"
 
 namespace korv::plot {
@@ -34,7 +35,7 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
 
   const double ps = spec.point_size;
   bool scaled = false;
-  double lo = INFINITY, span = 1e-9, growth = 0;
+  double lo = INFINITY, hi_size = -INFINITY, span = 1e-9, growth = 0;
   if (bubble && spec.color_values.size() >= n) {
     double hi = -INFINITY;
     for (std::size_t i = 0; i < n; ++i) {
@@ -43,8 +44,10 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
       if (v < lo) lo = v;
       if (v > hi) hi = v;
     }
-    const double d = hi - lo;
-    span = (std::isnan(d) || d < 1e-9) ? 1e-9 : d;
+    // (sizes however close keep their own spread; past the largest double
+    // apart, through halves)
+    hi_size = hi;
+    span = lo <= hi ? axis_span(lo, hi) : 1.0;
     growth = 4.5 * ps - ps;
     scaled = true;
   }
@@ -55,18 +58,19 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     fixed_tail.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"0.8\"/>");
   }
   for (std::size_t i = 0; i < n; ++i) {
-    const double a = spec.x[i], b = spec.y[i], c = spec.z[i];
+    double a = spec.x[i], b = spec.y[i], c = spec.z[i];
     // A point missing a part, or the size of a bubble, is not drawn.
     if (is_missing(a) || is_missing(b) || is_missing(c) || (scaled && is_missing(spec.color_values[i]))) continue;
-    double s = a + b + c;
-    if (!(s >= 1e-12)) s = 1e-12;
+    const double s = ternary_total(a, b, c);
     const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
     const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
     text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
     text::put_f2(svg, "\" cx=\"", cx);
     text::put_f2(svg, "\" cy=\"", cy);
     if (bubble) {
-      const double r = scaled ? (spec.color_values[i] - lo) / span * growth + ps : ps;
+      const double v = scaled ? spec.color_values[i] : 0.0;
+      const double part = std::isfinite(hi_size - lo) ? (v - lo) / span : span_part(v, lo, hi_size);
+      const double r = scaled ? part * growth + ps : ps;
       const std::uint32_t col = series_colour(spec.palette, i);
       text::put_f2(svg, "\" r=\"", r);
       text::put_hex(svg, "\" fill=\"", col);

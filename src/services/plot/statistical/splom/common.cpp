@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/splom/splom_record.hpp"
 
 namespace korv::plot {
@@ -35,9 +36,11 @@ std::optional<SplomLayout> build_splom_layout(std::size_t n, std::span<const std
       if (v < lo) lo = v;
       if (v > hi) hi = v;
     }
-    const double margin = 0.08 * std::max(hi - lo, 1e-9);
-    l.minimum.push_back(lo - margin);
-    l.maximum.push_back(hi + margin);
+    // (a share of the column's own span, a constant column's size; the ends
+    // kept in the double range)
+    const double margin = axis_pad(lo, hi, 0.08);
+    l.minimum.push_back(saturated_add(lo, -margin));
+    l.maximum.push_back(saturated_add(hi, margin));
   }
   l.panel_width = std::max((static_cast<double>(width) - 46) - 12, 1.0) / static_cast<double>(n);
   l.panel_height = std::max((static_cast<double>(height) - 46) - 12, 1.0) / static_cast<double>(n);
@@ -64,10 +67,13 @@ std::size_t splom_drawn_axes(std::size_t axis_count, std::span<const std::vector
 }
 
 void splom_point_px(const SplomLayout& l, std::size_t i, std::size_t j, double x, double y, double& px, double& py) {
-  const double sx = std::max(l.maximum[j] - l.minimum[j], 1e-9);
-  const double sy = std::max(l.maximum[i] - l.minimum[i], 1e-9);
-  px = (l.left + static_cast<double>(j) * l.panel_width) + ((x - l.minimum[j]) / sx) * l.panel_width;
-  py = (l.top + static_cast<double>(i) * l.panel_height + l.panel_height) - ((y - l.minimum[i]) / sy) * l.panel_height;
+  // (a padded span is never 0; past the largest double through halves)
+  const auto part = [&](double v, std::size_t k) {
+    const double lo = l.minimum[k], hi = l.maximum[k], s = hi - lo;
+    return std::isfinite(s) ? (v - lo) / s : span_part(v, lo, hi);
+  };
+  px = (l.left + static_cast<double>(j) * l.panel_width) + part(x, j) * l.panel_width;
+  py = (l.top + static_cast<double>(i) * l.panel_height + l.panel_height) - part(y, i) * l.panel_height;
 }
 
 void write_splom_open(std::string& out, std::string_view title, std::int32_t width, std::int32_t height) {

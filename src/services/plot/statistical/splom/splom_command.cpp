@@ -24,10 +24,21 @@ using text::put_f2;
 
 namespace {
 
+// Sums of one pair of columns, taken in units of 2^ux and 2^uy near their
+// largest values (an exact rescaling: values near +-1e308 do not overflow
+// them, tiny ones keep their digits).
 struct PairStats {
   double mx = 0, my = 0, sxy = 0, sxx = 0, syy = 0;
   std::size_t c = 0;
+  int ux = 0, uy = 0;
 };
+
+int unit_of(std::span<const double> v, std::size_t n) noexcept {
+  double top = 0;
+  for (std::size_t k = 0; k < n; ++k)
+    if (is_present(v[k])) top = std::max(top, std::fabs(v[k]));
+  return top > 0 ? std::ilogb(top) + 1 : 0;
+}
 
 // Over the rows where both values are present.
 PairStats pair_stats(std::span<const double> xs, std::span<const double> ys) {
@@ -36,16 +47,20 @@ PairStats pair_stats(std::span<const double> xs, std::span<const double> ys) {
   auto both = [&](std::size_t k) { return is_present(xs[k]) && is_present(ys[k]); };
   for (std::size_t k = 0; k < n; ++k) s.c += both(k) ? 1 : 0;
   if (s.c < 2) return s;
+  s.ux = unit_of(xs, n);
+  s.uy = unit_of(ys, n);
+  const auto x = [&](std::size_t k) { return std::ldexp(xs[k], -s.ux); };
+  const auto y = [&](std::size_t k) { return std::ldexp(ys[k], -s.uy); };
   for (std::size_t k = 0; k < n; ++k) {
     if (!both(k)) continue;
-    s.mx += xs[k];
-    s.my += ys[k];
+    s.mx += x(k);
+    s.my += y(k);
   }
   s.mx /= static_cast<double>(s.c);
   s.my /= static_cast<double>(s.c);
   for (std::size_t k = 0; k < n; ++k) {
     if (!both(k)) continue;
-    const double dx = xs[k] - s.mx, dy = ys[k] - s.my;
+    const double dx = x(k) - s.mx, dy = y(k) - s.my;
     s.sxy += dx * dy;
     s.sxx += dx * dx;
     s.syy += dy * dy;
@@ -134,10 +149,14 @@ std::string render_splom(const SplomSpec& spec) {
       if (spec.variant == SPLOM_REGRESSION) {
         const PairStats s = pair_stats(xs, ys);
         if (s.c >= 2 && std::fabs(s.sxx) >= 1e-12) {
+          // (the line in the sums' units, its ends read back in the data's)
           const double b = s.sxy / s.sxx, a = s.my - b * s.mx;
+          const auto at = [&](double xv) {
+            return std::ldexp(a + b * std::ldexp(xv, -s.ux), s.uy);
+          };
           double x1, y1, x2, y2;
-          splom_point_px(l, i, j, l.minimum[j], a + b * l.minimum[j], x1, y1);
-          splom_point_px(l, i, j, l.maximum[j], a + b * l.maximum[j], x2, y2);
+          splom_point_px(l, i, j, l.minimum[j], at(l.minimum[j]), x1, y1);
+          splom_point_px(l, i, j, l.maximum[j], at(l.maximum[j]), x2, y2);
           put_f2(o, "<line x1=\"", x1);
           put_f2(o, "\" y1=\"", y1);
           put_f2(o, "\" x2=\"", x2);

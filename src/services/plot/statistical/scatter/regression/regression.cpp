@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 #include "services/plot/statistical/scatter/regression/fits.hpp"
@@ -26,8 +27,20 @@ Kind kind_of(std::string_view w) noexcept {
   return Kind::line;
 }
 
-// Three decimals, ties to even, "-0.000" kept.
-void put3(std::string& o, double v) { text::append_fixed(o, v, 3); }
+// A fitted coefficient: three decimals, ties to even ("-0.000" kept), where
+// those show three significant digits (from 0.1 up, below 1e15 where they
+// are still the value's own); else three significant digits, fixed down to
+// 1e-4 ("0.0123"), with an exponent beyond ("-3.07e-9", "4.2e17"), where
+// three decimals would read 0.000 or carry rounding noise.
+void put3(std::string& o, double v) {
+  const double a = std::fabs(v);
+  if (a == 0.0 || !std::isfinite(a) || (a >= 0.1 && a < 1e15)) return text::append_fixed(o, v, 3);
+  if (a >= 1e-4 && a < 0.1) {
+    const int e = static_cast<int>(std::floor(std::log10(a)));
+    return text::append_fixed(o, v, static_cast<unsigned>(2 - e));
+  }
+  append_scaled_number(o, v, 0, 3);
+}
 
 std::vector<RegressionGroup> groups_of(const ScatterSpec& spec, std::size_t n) {
   std::vector<RegressionGroup> groups;
@@ -61,7 +74,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
   const bool many = groups.size() >= 2;
   auto [f, xr, yr] = open_point_frame(spec, n, many ? -176 : -76);
   std::string& o = f.out;
-  const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
+  const std::int32_t l = f.left, t = f.top, pw = f.plot_width;
   const Kind kind = kind_of(spec.regression_type);
   const double step = xr.span / 60;
   std::vector<double> xs, ys;
@@ -72,7 +85,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t k = many ? c : spec.color_high;
     for (std::size_t i : grp.indices) {
       open_point_group(o, spec, i);
-      write_scatter_marker(o, spec.symbol, scale_px(l, pw, spec.x[i], xr), scale_py(t, ph, spec.y[i], yr),
+      write_scatter_marker(o, spec.symbol, scale_px(l, xr, spec.x[i]), scale_py(t, yr, spec.y[i]),
                            spec.point_size, c, c, spec.stroke_width, 0.55);
       o.append("</g>");
     }
@@ -98,11 +111,12 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
       text::put_hex(o, "<path fill=\"none\" stroke=\"", k);
       o.append("\" stroke-width=\"2.4\" stroke-dasharray=\"6,4\" stroke-linecap=\"round\" d=\"");
       for (int s = 0; s <= 60; ++s) {
-        const double xv = xr.lo + s * step;
+        // (a span past the largest double through halves)
+        const double xv = std::isfinite(step) ? xr.lo + s * step : span_point(xr.lo, xr.hi, s / 60.0);
         o.push_back(s == 0 ? 'M' : 'L');
-        text::append_int(o, scale_px(l, pw, xv, xr));
+        text::append_int(o, scale_px(l, xr, xv));
         o.push_back(' ');
-        text::append_int(o, scale_py(t, ph, model(xv), yr));
+        text::append_int(o, scale_py(t, yr, model(xv)));
       }
       o.append("\"/>");
       if (lf) {
