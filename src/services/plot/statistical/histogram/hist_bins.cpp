@@ -25,14 +25,9 @@ struct MinMax {
 HistogramBins bins_over(std::span<const double> values, const MinMax& mm, std::uint64_t requested) {
   HistogramBins out;
   if (!std::isfinite(mm.lo) || !std::isfinite(mm.hi)) return out;
-  double lo = mm.lo, hi = mm.hi;
-  if (!(hi > lo)) {
-    // One repeated value: a unit range around it (wider for huge values,
-    // where +-0.5 would vanish in rounding).
-    const double half = std::max(0.5, std::fabs(lo) * 1e-12);
-    lo -= half;
-    hi += half;
-  }
+  // One repeated value takes numpy's unit range around it, as the frame's
+  // bins do.
+  const auto [lo, hi] = binned_range(mm.lo, mm.hi);
   const std::uint64_t b = histogram_bin_count(requested, count_present(values));
   const std::size_t nb = static_cast<std::size_t>(b);
   const EqualBins bins = EqualBins::over(lo, hi, nb);
