@@ -129,9 +129,6 @@ SCALES = [1e-2, 1e-5, 1e-9, 1e9, "huge"]
 @pytest.mark.parametrize("row", list(ROWS))
 def test_marks_keep_their_place_at_every_scale(row, scale):
     family, payload = ROWS[row]
-    if row == "scatter/basic" and scale == "huge":
-        pytest.xfail("the default scatter builds its map over an infinite span, whose scale is 0: values "
-                     "within the largest double of the axis's start all land on it")
     base = call(family, payload)
     page = call(family, transformed(family, payload, scale))
     svg = page[page.index("<svg"):page.rindex("</svg>")]
