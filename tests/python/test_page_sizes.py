@@ -16,6 +16,7 @@ NO_SIZES = [0, -1, math.nan, math.inf, -math.inf, -2**31]
 SIDES = ("width", "height")
 ORDINARY = {"width": 640, "height": 420}
 OTHER = {"width": 700, "height": 460}
+LEAST = {"width": 320, "height": 240}
 
 SVG_HEAD = re.compile(r"<svg\b[^>]*>")
 VIEW_3D = re.compile(r'class="c3w" style="width:[^"]*aspect-ratio:([^/";]+)/([^";]+)')
@@ -72,8 +73,10 @@ def test_no_size_draws_the_least_page_with_one_line(row):
                 assert not lines, (case, err)
                 continue
             assert len(lines) == 1 and side in lines[0], (case, err)
-            # Only that line is new.
-            assert sorted(err.splitlines()) == sorted(ordinary_err.splitlines() + lines), (case, err)
+            # Only that line is new: the rest is what the least size itself
+            # says (cells too small for their texts, say).
+            _, least_err = catalog_kit.render(call, {**payload, **ORDINARY, side: LEAST[side]})
+            assert sorted(err.splitlines()) == sorted(least_err.splitlines() + lines), (case, err)
             head = SVG_HEAD.search(page)
             if head:
                 assert not re.search(r'\s(?:width|height)="(?:-|0"|nan|inf)', head.group(0), re.I), (case, head.group(0))
