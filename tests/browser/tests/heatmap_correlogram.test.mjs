@@ -31,6 +31,14 @@ print(json.dumps(out))
   return pythonJson(code);
 }
 
+// The current module's pages, and the few that `few` keeps of each earlier file's.
+function eachBuild(code, few) {
+  const builds = [['current', pythonJson(code)]];
+  for (const which of ['earlier', 'earlier2'])
+    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  return builds;
+}
+
 let browser;
 let pages;
 before(async () => {
@@ -106,11 +114,9 @@ for v in ["correlation", "basic", "temporal", "cluster", "categorical"]:
             out[f"{v}/{title or 'untitled'}/{bar}"] = korvanth._korv_call("heatmap", json.dumps(kw))
 print(json.dumps(out))
 `;
-  const builds = [['current', pythonJson(code)]];
   // the earlier build shares the grid: two of its pages suffice
   const few = (all) => ({ a: all['correlation/Wine/right'], b: all['temporal/untitled/bottom'] });
-  for (const which of ['earlier', 'earlier2'])
-    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  const builds = eachBuild(code, few);
   for (const [build, made] of builds) {
     for (const [name, html] of Object.entries(made)) {
       const { page, errors, close } = await openPage(browser, { html });
@@ -169,11 +175,9 @@ for v in ["correlation", "annotated", "confusion", "marginal", "bubble", "pivot"
     out[f"heatmap/{v}"] = korvanth._korv_call("heatmap", json.dumps(kw))
 print(json.dumps(out))
 `;
-  const builds = [['current', pythonJson(code)]];
   const few = (all) => ({ a: all['correlogram/circle/Wine'], b: all['correlogram/text/'], c: all['heatmap/correlation'],
     d: all['heatmap/marginal'] });
-  for (const which of ['earlier', 'earlier2'])
-    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  const builds = eachBuild(code, few);
   for (const [build, made] of builds) {
     for (const [name, html] of Object.entries(made)) {
       const { page, errors, close } = await openPage(browser, { html });
@@ -256,10 +260,8 @@ out["grid/250x400"] = korvanth._korv_call("heatmap", json.dumps(dict(labels=rows
     values=[((k * 7919) % 1000) / 10 for k in range(100000)])))
 print(json.dumps(out))
 `;
-  const builds = [['current', pythonJson(code)]];
   const few = (all) => ({ a: all['correlation/right'], b: all['temporal/bottom'] });
-  for (const which of ['earlier', 'earlier2'])
-    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  const builds = eachBuild(code, few);
   for (const [build, made] of builds) {
     for (const [name, html] of Object.entries(made)) {
       const { page, errors, close } = await openPage(browser, { html });
@@ -326,10 +328,8 @@ for v, bar in [("basic", "right"), ("basic", "bottom"), ("correlation", "right")
     out[f"{v}/{bar}"] = korvanth._korv_call("heatmap", json.dumps(kw))
 print(json.dumps(out))
 `;
-  const builds = [['current', pythonJson(code)]];
   const few = (all) => ({ a: all['basic/right'], b: all['annotated/right'], c: all['pivot/right'] });
-  for (const which of ['earlier', 'earlier2'])
-    if (haveEarlierModule(which)) builds.push([which, few(pythonJsonIn(earlierModuleDir(which), code))]);
+  const builds = eachBuild(code, few);
   for (const [build, made] of builds) {
     for (const [name, html] of Object.entries(made)) {
       const { page, errors, close } = await openPage(browser, { html });
