@@ -182,7 +182,7 @@ TEST(BoxRender, AllEqualValuesSitMidPlot) {
   // Values 0.2..0.4: the mark of 0.4 sits where the axis would show 0.4;
   // below 1 the axis pads by the data's own spread, 0.188 .. 0.412.
   const std::string narrow = svg_of(render(R"({"labels":["a","a"],"values":[0.2,0.4]})"));
-  EXPECT_NE(narrow.find(">0.41</text>"), std::string::npos);
+  EXPECT_NE(narrow.find(">0.412</text>"), std::string::npos);
   EXPECT_NE(narrow.find("<line x1=\"357\" y1=\"66\" x2=\"585\" y2=\"66\""), std::string::npos) << narrow;
 }
 

@@ -221,6 +221,11 @@ TEST(RenderAxes, FineTicks) {
       {0.0035, 0.0005, "0.00350"}, {-0.012, 0.002, "-0.0120"}, {3.25e-6, 5e-7, "3.25e-6"},
       {9.96e-7, 2e-7, "1.00e-6"},  {1e-22, 5e-7, "0"},         {-3.6e-6, 1.7e-6, "-3.6e-6"},
       {0.5, 0.01, "0.50"},         {100.005, 0.001, "100.0050"}, {1.0, 1e-10, "1.00"},
+      // Between a step of 0.01 and 0.1 hundredths may stand half a hundredth
+      // off, past a twentieth of the step: the decimals that hold it, unless
+      // the tick and the step are whole hundredths.
+      {0.3227, 0.0448, "0.323"},   {0.2, 0.05, "0.20"},           {0.25, 0.05, "0.25"},
+      {0.0187, 0.018, "0.019"},    {-0.0373, 0.0448, "-0.037"},   {0.3227, 0.1, "0.32"},
   };
   for (const auto& c : cases) {
     std::string s = "<";
@@ -234,6 +239,11 @@ TEST(RenderAxes, FineTicks) {
   PlotFrame plain = frame(600);
   write_y_value_axis(plain, 0, 0.06, true);  // a step of 0.01 reads in two decimals
   EXPECT_EQ(texts_of(plain.out, "zk-yt").back(), "0.06");
+  // A step of 0.0545 (0 .. 0.327 in sixths): every tick in three decimals.
+  PlotFrame between = frame(600);
+  write_y_value_axis(between, 0, 0.327, true);
+  EXPECT_EQ(texts_of(between.out, "zk-yt"),
+            (std::vector<std::string>{"0.000", "0.054", "0.109", "0.164", "0.218", "0.273", "0.327"}));
 }
 
 // A centred label at x takes the room to the nearer edge of the svg being

@@ -117,8 +117,9 @@ def test_no_candle_gives_no_chart(variant):
 @pytest.mark.parametrize("prices,expected", [
     # A flat series is padded by a share of its size, the candles mid-plot.
     ((100, 100, 100, 100), ["92.00", "94.00", "96.00", "98.00", "100.00", "102.00", "104.00", "106.00", "108.00"]),
-    # A range under 1 is its own: 0.092 .. 0.208.
-    ((0.10, 0.20, 0.10, 0.20), ["0.09", "0.11", "0.12", "0.14", "0.15", "0.16", "0.18", "0.19", "0.21"]),
+    # A range under 1 is its own: 0.092 .. 0.208, in the decimals that keep
+    # each tick within a twentieth of its step of its price.
+    ((0.10, 0.20, 0.10, 0.20), ["0.092", "0.106", "0.121", "0.136", "0.150", "0.165", "0.179", "0.194", "0.208"]),
     # Whole numbers from 1000 would put "1015" on 1015.80, off by more than a
     # twentieth of the step: the axis keeps two decimals throughout.
     ((990, 1030, 990, 1030), ["986.80", "992.60", "998.40", "1004.20", "1010.00", "1015.80", "1021.60",

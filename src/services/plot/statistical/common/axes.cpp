@@ -248,6 +248,24 @@ bool takes_fine_form(double v, double step, double below = 0.01) noexcept {
   return step > 0.0 && step < below && std::isfinite(v) && step > std::fabs(v) * 1e-6;
 }
 
+// The fewest decimals (2 at least) whose rounding, half their last digit,
+// keeps a tick within a twentieth of `step` of its value.
+int step_decimals(double step) noexcept {
+  return std::clamp(static_cast<int>(std::ceil(-std::log10(step * 0.1) - 1e-9)), 2, 17);
+}
+
+// Whether two decimals may put a tick of an axis `step` apart more than a
+// twentieth of a step from its value. Decided by the step (and the grid the
+// ticks stand on), not by each tick, so every tick of an axis written one at a
+// time takes the same form: hundredths hold on a step of 0.1 or more, or where
+// the step and the tick are whole hundredths themselves.
+bool hundredths_misplace(double v, double step) noexcept {
+  if (!(step > 0.0) || step >= 0.1 || !std::isfinite(v) || std::fabs(v) >= 1e15) return false;
+  if (step <= std::fabs(v) * 1e-6) return false;  // the floor of a span over equal values
+  const auto whole = [](double x) { return std::fabs(x - std::round(x)) <= 1e-6; };
+  return !(whole(step * 100.0) && whole(v * 100.0));
+}
+
 // The usual text of a tick in `form`; false where it does not hold the number.
 bool append_usual_tick(std::string& out, double v, TickForm form, double step) {
   const double a = std::fabs(v);
@@ -358,6 +376,11 @@ void append_tick(std::string& out, double v, TickForm form, double room, double 
     return;
   }
   const std::size_t at = out.size();
+  if (hundredths_misplace(v, step)) {
+    text::append_fixed(out, v, static_cast<unsigned>(step_decimals(step)));
+    fit_tick(out, at, v, true, room, font_px);
+    return;
+  }
   const bool exact = append_usual_tick(out, v, form_for_step(v, form, step), step);
   fit_tick(out, at, v, exact, room, font_px);
 }
@@ -454,9 +477,7 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
   // Whether neighbours read apart and each text reads within a twentieth
   // of a step of its tick: a rule that cuts its ticks to whole numbers
   // ("1000003" for 1000003.9) or thousands misplaces them on a fine axis.
-  // (two decimals round to the nearest hundredth, the finest the usual
-  // forms show above the fine form's steps: within half of one is kept)
-  const double tolerance = std::max(step * 0.025, 0.0025000001);
+  const double tolerance = step * 0.025 * (1.0 + 1e-9);
   const auto apart_and_close = [&] {
     for (std::size_t k = 1; k < n; ++k)
       if (text_of(k) == text_of(k - 1) && values[k] != values[k - 1]) return false;
@@ -506,7 +527,7 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
   if ((!close || units_mix) && top < 1e15 && step > 0.0) {
     // ticks a small step apart that the compact form cannot hold (below 1000
     // it writes two decimals): fixed decimals that tell them apart
-    const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step * 0.05))), 2, 17);
+    const int decimals = step_decimals(step);
     write_all([&](std::size_t k) { text::append_fixed(texts_, values[k], static_cast<unsigned>(decimals)); });
   }
   const double compact_over = place(placed);
