@@ -148,12 +148,13 @@ void append_no_decimal(std::string& out, double v) { text::append_fixed(out, v, 
 
 void append_gauge_readout(std::string& out, const GaugeSpec& spec, double v, int least, double font_px, bool bold,
                           double room) {
-  // The decimals a dial reads to: those of its usual form on a span of 10
-  // or more, one more for each power of ten below (a 0-1 dial two more).
+  // The decimals a dial reads to: those of its usual form on a span above
+  // 10; on one of 10 or less, a tenth of a unit and one more decimal for
+  // each power of ten the span lies below 100 (a 0-1 dial reads 0.001).
   const double span = spec.max_val - spec.min_val;
   int most = least;
   if (span > 0.0 && span <= 10.0 && std::isfinite(v))
-    most += std::min(static_cast<int>(std::floor(std::log10(100.0 / span) + 1e-9)), 15);
+    most = std::max(least, 1) + std::min(static_cast<int>(std::floor(std::log10(100.0 / span) + 1e-9)), 15);
   int decimals = least;
   if (most > least) {
     // v's own digits, rounded to `most` and without trailing zeros.
