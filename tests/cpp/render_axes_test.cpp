@@ -138,6 +138,23 @@ TEST(RenderAxes, CountAxis) {
   EXPECT_EQ(attr_of(fifths.out, "zk-yt", "y"), (std::vector<std::string>{"345", "285", "225", "165", "104", "45"}));
 }
 
+TEST(RenderAxes, CountTicksTakeWholeStepsUpToTheLargestCount) {
+  // (largest count, step, ticks): fifths where whole, else the least whole
+  // step that needs five at most, with two significant digits past 100.
+  const struct {
+    double max, step;
+    int count;
+  } cases[] = {{1, 1, 2},    {3, 1, 4},     {7, 2, 4},     {15, 3, 6},       {16, 4, 5},
+               {73, 15, 5},  {495, 99, 6},  {1234, 250, 5}, {98766, 20000, 5}, {1e6 + 1, 210000, 5}};
+  for (const auto& c : cases) {
+    const CountTicks t = count_axis_ticks(c.max);
+    EXPECT_EQ(t.step, c.step) << c.max;
+    EXPECT_EQ(t.count, c.count) << c.max;
+    EXPECT_LE(t.value(t.count - 1), c.max) << c.max;
+    EXPECT_GT(t.value(t.count), c.max) << c.max;
+  }
+}
+
 TEST(RenderAxes, YValueAxis) {
   PlotFrame f = frame(600);
   write_y_value_axis(f, 0, 100, true);
