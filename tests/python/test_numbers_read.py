@@ -92,13 +92,11 @@ def cases(variants):
     return out
 
 
+# Run in the earlier module's own interpreter.
 DRAW = r"""
-import json, math
-import catalog_kit, korvanth, test_numbers_read as t
-table = json.loads(korvanth._params_json())
-variants = {f: list(table[f]) for f in ("venn", "gauge")}
-pages = {name: catalog_kit.render(call, p) for name, (call, p) in t.cases(variants).items()}
-print(json.dumps({"variants": variants, "pages": pages}))
+import json
+import test_numbers_read
+print(json.dumps(test_numbers_read.draw_here()))
 """
 
 
@@ -106,11 +104,11 @@ print(json.dumps({"variants": variants, "pages": pages}))
 def drawn(module):
     """{"variants": {family: [names]}, "pages": {case: (page, stderr)}} of one module file."""
     if module == "current":
-        return _draw_here()
+        return draw_here()
     return earlier_kit.run_json(DRAW, module)
 
 
-def _draw_here():
+def draw_here():
     table = json.loads(korvanth._params_json())
     variants = {f: list(table[f]) for f in ("venn", "gauge")}
     return {"variants": variants, "pages": {n: list(catalog_kit.render(c, p)) for n, (c, p) in cases(variants).items()}}
@@ -200,9 +198,10 @@ def test_gauge_dials_read_their_values(module, k):
     for v in d["variants"]["gauge"]:
         readouts, labels = dial_parts(d["pages"][f"gauge {v} {k}"][0])
         assert len(readouts) == 1, (v, readouts)
-        # the readout holds the value's own digits (0.72, not 0.7 or 1)
+        # on a dial of 10 or less the readout holds the value's own digits
+        # (0.72, not 0.7 or 1); a larger dial keeps its usual rounding
         assert float(readouts[0]) == pytest.approx(value, abs=1e-12) or (
-            hi - lo >= 10 and shown_close(readouts[0], value)), (module, v, value, readouts)
+            hi - lo > 10 and shown_close(readouts[0], value)), (module, v, value, readouts)
         if not labels:
             continue
         # dial labels name the dial's ends (and the ruler's quarters) in one form that tells them apart
@@ -216,12 +215,13 @@ def test_gauge_dials_read_their_values(module, k):
 
 @pytest.mark.parametrize("module", MODULES)
 def test_concentric_small_text_reads_value_over_max(module):
-    page = drawn(module)["pages"]["gauge concentric 0"][0] if "concentric" in drawn(module)["variants"]["gauge"] \
-        else None
-    if page is None:
+    d = drawn(module)
+    if "concentric" not in d["variants"]["gauge"]:
         pytest.skip("no concentric gauge in this build")
+    page = d["pages"]["gauge concentric 0"][0]
+    value, _, hi = GAUGE_DIALS[0]
     small = [t.text for t in texts(svg_of(page)) if t.get("font-size") == "10" and "/" in (t.text or "")]
-    assert small == ["0.72/1"]
+    assert [tuple(map(float, s.split("/"))) for s in small] == [(value, hi)], small
 
 
 def count_axis(page, horizontal, stacked):
