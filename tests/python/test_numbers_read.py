@@ -39,6 +39,7 @@ GAUGE_DIALS = [
     (-0.5, -1, 1),
     (7.25, 0, 10),
     (72.5, 0, 100),
+    (7e9, 0, 1e10),  # whole labels past 2^31 keep every digit
 ]
 # Bin counts per histogram: the largest 16, 73, 7, 22 and 5 (a bar of 5
 # beside ticks of whole steps), and 15 (whole fifths).

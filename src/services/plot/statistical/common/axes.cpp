@@ -275,6 +275,13 @@ bool append_usual_tick(std::string& out, double v, TickForm form, double step) {
       if (v >= 1000.0) text::append_int(out, text::to_px(v));
       else text::append_two_decimals(out, v);
       return !(v >= 2147483648.0) && decimals_hold;
+    case TickForm::whole_digits:
+      if (!(a < 0x1p53)) {
+        text::append_two_decimals(out, v);
+        return false;
+      }
+      text::append_int(out, static_cast<std::int64_t>(v));
+      return std::trunc(v) == v;
   }
   return true;
 }

@@ -30,6 +30,7 @@ enum class TickForm : std::uint8_t {
   two_decimals,  // always two decimals
   whole,         // a whole number, rounded by the caller
   whole_from_1000,  // truncated whole number from 1000 up, else two decimals
+  whole_digits,  // every digit of a whole number below 2^53; holds none other
 };
 enum class TickAnchor : std::uint8_t { end, middle, start };
 // Room for a label anchored at x between the page's edges: x for a

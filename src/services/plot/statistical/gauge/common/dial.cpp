@@ -119,7 +119,7 @@ AxisTickTexts gauge_label_texts(std::span<const double> values, std::span<const 
     hi = k == 0 ? values[k] : std::max(hi, values[k]);
   }
   const double step = values.size() > 1 ? saturated_span(lo, hi) / static_cast<double>(values.size() - 1) : 0.0;
-  return AxisTickTexts(values, xs, TickAnchor::middle, TickForm::whole, step, font_px);
+  return AxisTickTexts(values, xs, TickAnchor::middle, TickForm::whole_digits, step, font_px);
 }
 
 void write_gauge_label(std::string& svg, double x, double y, std::string_view fill, const AxisTickTexts& texts,
