@@ -144,8 +144,9 @@ TEST(GaugeArc270, BandsValueArcAndLabels) {
   s.min_val = 0.5;
   s.max_val = 2.5;
   svg = draw(draw_gauge_arc270, s, 0.55, 0.36);
-  EXPECT_NE(svg.find("#94a3b8\">0</text>"), std::string::npos);
-  EXPECT_NE(svg.find("#94a3b8\">2</text>"), std::string::npos);
+  // Ends that are no whole numbers read as given, not cut to 0 and 2.
+  EXPECT_NE(svg.find("#94a3b8\">0.50</text>"), std::string::npos);
+  EXPECT_NE(svg.find("#94a3b8\">2.50</text>"), std::string::npos);
 }
 
 TEST(GaugeSleek, TrackArcAndWholeReadout) {
@@ -204,11 +205,16 @@ TEST(GaugeTick, WorkedExample) {
   EXPECT_EQ(lines, 21u);
 }
 
-TEST(GaugeTick, LabelsRoundTiesToEvenAndKeepSigns) {
+TEST(GaugeTick, LabelsTakeOneFormThatTellsThemApart) {
+  // Whole labels stay whole; a dial whose labels are no whole numbers writes
+  // them all with two decimals rather than 2.5 as "2" or -0.5 as "-0".
   const struct {
     double lo, hi;
     const char* labels[5];
-  } cases[] = {{0, 10, {"0", "2", "5", "8", "10"}}, {-1, 1, {"-1", "-0", "0", "0", "1"}}, {7, 7, {"7", "7", "7", "7", "7"}}};
+  } cases[] = {{0, 100, {"0", "25", "50", "75", "100"}},
+               {0, 10, {"0.00", "2.50", "5.00", "7.50", "10.00"}},
+               {-1, 1, {"-1.00", "-0.50", "0.00", "0.50", "1.00"}},
+               {7, 7, {"7", "7", "7", "7", "7"}}};
   for (const auto& c : cases) {
     GaugeSpec s;
     s.min_val = c.lo;

@@ -121,15 +121,38 @@ TEST(RenderAxes, SingleElements) {
 TEST(RenderAxes, CountAxis) {
   PlotFrame f = frame(300);
   write_count_y_axis(f, 7, true);
-  EXPECT_EQ(texts_of(f.out, "zk-yt"), (std::vector<std::string>{"0", "1", "3", "4", "6", "7"}));
-  // y positions are 300, 240, 180, 120, 59, 0 below the top, plus 3 for the text.
-  EXPECT_EQ(attr_of(f.out, "zk-yt", "y"), (std::vector<std::string>{"345", "285", "225", "165", "104", "45"}));
-  EXPECT_EQ(attr_of(f.out, "zk-yt", "x"), std::vector<std::string>(6, "52"));
-  EXPECT_EQ(attr_of(f.out, "zk-gl", "y1"), (std::vector<std::string>{"282", "222", "162", "101", "42"}));
+  // Whole steps of 2 up to the largest count, each tick at its own count:
+  // 300, 214, 128 and 42 px below the top (300 (1 - n / 7)), plus 3 for the text.
+  EXPECT_EQ(texts_of(f.out, "zk-yt"), (std::vector<std::string>{"0", "2", "4", "6"}));
+  EXPECT_EQ(attr_of(f.out, "zk-yt", "y"), (std::vector<std::string>{"345", "259", "173", "87"}));
+  EXPECT_EQ(attr_of(f.out, "zk-yt", "x"), std::vector<std::string>(4, "52"));
+  EXPECT_EQ(attr_of(f.out, "zk-gl", "y1"), (std::vector<std::string>{"256", "170", "84"}));
   EXPECT_EQ(f.out.find("display:none"), std::string::npos);
   PlotFrame hidden = frame(300);
   write_count_y_axis(hidden, 7, false);
-  EXPECT_EQ(attr_of(hidden.out, "zk-gl", "style"), std::vector<std::string>(5, "display:none"));
+  EXPECT_EQ(attr_of(hidden.out, "zk-gl", "style"), std::vector<std::string>(3, "display:none"));
+  // Fifths of a largest count that is a multiple of 5 are whole: six ticks.
+  PlotFrame fifths = frame(300);
+  write_count_y_axis(fifths, 15, true);
+  EXPECT_EQ(texts_of(fifths.out, "zk-yt"), (std::vector<std::string>{"0", "3", "6", "9", "12", "15"}));
+  EXPECT_EQ(attr_of(fifths.out, "zk-yt", "y"), (std::vector<std::string>{"345", "285", "225", "165", "104", "45"}));
+}
+
+TEST(RenderAxes, CountTicksTakeWholeStepsUpToTheLargestCount) {
+  // (largest count, step, ticks): fifths where whole, else the least whole
+  // step that needs five at most, with two significant digits past 100.
+  const struct {
+    double max, step;
+    int count;
+  } cases[] = {{1, 1, 2},    {3, 1, 4},     {7, 2, 4},     {15, 3, 6},       {16, 4, 5},
+               {73, 15, 5},  {495, 99, 6},  {1234, 250, 5}, {98766, 20000, 5}, {1e6 + 1, 210000, 5}};
+  for (const auto& c : cases) {
+    const CountTicks t = count_axis_ticks(c.max);
+    EXPECT_EQ(t.step, c.step) << c.max;
+    EXPECT_EQ(t.count, c.count) << c.max;
+    EXPECT_LE(t.value(t.count - 1), c.max) << c.max;
+    EXPECT_GT(t.value(t.count), c.max) << c.max;
+  }
 }
 
 TEST(RenderAxes, YValueAxis) {

@@ -95,7 +95,8 @@ def test_exclusive_masks_carry_the_chart_id():
 def test_values_and_escaping():
     page = vn({"labels": ["<a&>", "b"], "values": [12.9, -3.7], "title": "t&"})
     texts = [t.text for t in svg_of(page).iter(NS + "text")]
-    assert texts == ["t&", "<a&>", "12", "b", "-3"]
+    # sizes read as given, not cut to whole numbers
+    assert texts == ["t&", "<a&>", "12.90", "b", "-3.70"]
     assert "&lt;a&amp;&gt;" in page
     assert vn({}) == "" and vn({"values": [1]}) == ""
     assert len([t for t in svg_of(vn({"labels": list("abc")})).iter(NS + "text")]) == 3

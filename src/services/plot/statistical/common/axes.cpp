@@ -293,6 +293,13 @@ bool append_usual_tick(std::string& out, double v, TickForm form, double step) {
       if (v >= 1000.0) text::append_int(out, text::to_px(v));
       else text::append_two_decimals(out, v);
       return !(v >= 2147483648.0) && decimals_hold;
+    case TickForm::whole_digits:
+      if (!(a < 0x1p53)) {
+        text::append_two_decimals(out, v);
+        return false;
+      }
+      text::append_int(out, static_cast<std::int64_t>(v));
+      return std::trunc(v) == v;
   }
   return true;
 }
@@ -761,27 +768,42 @@ void write_zero_line(std::string& out, std::int32_t x1, std::int32_t y1, std::in
   out.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-zero\"/>");
 }
 
-void write_count_y_axis(PlotFrame& f, double max, bool show) {
-  if (max >= 1.0 && max < 5.0) {
-    // Fifths of a count below 5 are no whole counts (rounded, they would
-    // read 0, 1, 1, 2, 2, 3): one tick per count instead, where it lies.
-    const int top = static_cast<int>(max);
-    for (int i = 0; i <= top; ++i) {
-      const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / max)));
-      if (i > 0) write_h_grid_line(f.out, f.left, add32(f.left, f.plot_width), y, show);
-      write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-      append_tick(f.out, i, TickForm::whole, tick_room(add32(f.left, -4), TickAnchor::end));
-      f.out.append("</text>");
-    }
-    return;
+CountTicks count_axis_ticks(double max) noexcept {
+  CountTicks t;
+  if (!(max >= 1.0) || !std::isfinite(max)) return CountTicks{1.0, 2};
+  if (std::fmod(max, 5.0) == 0.0) {
+    t.step = max / 5.0;
+    t.count = 6;
+    return t;
   }
-  for (int i = 0; i <= 5; ++i) {
-    const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - i / 5.0)));
-    const double n = std::round(i / 5.0 * max);
-    if (i > 0) write_h_grid_line(f.out, f.left, add32(f.left, f.plot_width), y, show);
-    write_y_tick_open(f.out, add32(f.left, -4), add32(y, 3));
-    append_tick(f.out, n, TickForm::whole, tick_room(add32(f.left, -4), TickAnchor::end));
-    f.out.append("</text>");
+  double step = std::ceil(max / 5.0);
+  if (step >= 100.0) {
+    const double unit = std::pow(10.0, std::floor(std::log10(step)) - 1.0);
+    step = std::ceil(step / unit) * unit;
+  }
+  t.step = step;
+  t.count = static_cast<int>(std::floor(max / step)) + 1;
+  return t;
+}
+
+void write_count_y_axis(PlotFrame& f, double max, bool show) {
+  const CountTicks ct = count_axis_ticks(max);
+  const double top = max >= 1.0 && std::isfinite(max) ? max : 1.0;
+  double values[6], xs[6];
+  std::int32_t ys[6];
+  const int n = std::min(ct.count, 6);
+  for (int k = 0; k < n; ++k) {
+    values[k] = ct.value(k);
+    xs[k] = add32(f.left, -4);
+    // Each tick at its own count: the bars are drawn on the same part of the plot.
+    ys[k] = add32(f.top, text::to_px(f.plot_height * (1.0 - values[k] / top)));
+  }
+  const AxisTickTexts ticks(std::span<const double>(values, static_cast<std::size_t>(n)),
+                            std::span<const double>(xs, static_cast<std::size_t>(n)), TickAnchor::end, TickForm::whole,
+                            ct.step);
+  for (int k = 0; k < n; ++k) {
+    if (k > 0) write_h_grid_line(f.out, f.left, add32(f.left, f.plot_width), ys[k], show);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(ys[k], 3), ticks, static_cast<std::size_t>(k));
   }
 }
 

@@ -30,6 +30,7 @@ enum class TickForm : std::uint8_t {
   two_decimals,  // always two decimals
   whole,         // a whole number, rounded by the caller
   whole_from_1000,  // truncated whole number from 1000 up, else two decimals
+  whole_digits,  // every digit of a whole number below 2^53; holds none other
 };
 enum class TickAnchor : std::uint8_t { end, middle, start };
 // Room for a label anchored at x between the page's edges: x for a
@@ -164,7 +165,18 @@ inline void write_zero_line_v(std::string& out, std::int32_t x, std::int32_t y1,
 void write_axis_lines(std::string& out, std::int32_t left, std::int32_t top, std::int32_t plot_width,
                       std::int32_t plot_height);
 
-// Six integer ticks 0..max in fifths with grid lines above the bottom one.
+// The ticks of a count axis from 0 to its largest count `max`: fifths of
+// max where those are whole counts, else the smallest whole step that needs
+// at most five, taken up to two significant digits (250, not 247); the
+// ticks are 0, step, 2 step ... up to max, each standing at its own count.
+struct CountTicks {
+  double step = 1.0;
+  int count = 1;  // ticks 0 .. count - 1
+  double value(int k) const noexcept { return k * step; }
+};
+CountTicks count_axis_ticks(double max) noexcept;
+// The count axis of those ticks, max at the top, with grid lines above the
+// bottom one.
 void write_count_y_axis(PlotFrame& frame, double max, bool show);
 // Seven ticks in sixths of [min, max]; the vertical grid lines are hidden.
 void write_x_value_axis(PlotFrame& frame, double min, double max);

@@ -12,13 +12,6 @@ constexpr double kStart = 3.9269908169872414;  // 5π/4, the lower left
 constexpr double kSweep = 4.71238898038469;    // 3π/2
 double arc_angle(double f) { return kStart - f * kSweep; }
 
-void end_label(std::string& svg, double x, double y, double v, double width) {
-  put_f2(svg, "<text x=\"", x);
-  put_f2(svg, "\" y=\"", y);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
-  append_gauge_number(svg, v, 0, 10.0, false, gauge_centred_room(x, width));
-  svg.append("</text>");
-}
 }  // namespace
 
 void draw_gauge_arc270(std::string& svg, const GaugeSpec& spec, const GaugeGeometry& g) {
@@ -33,8 +26,10 @@ void draw_gauge_arc270(std::string& svg, const GaugeSpec& spec, const GaugeGeome
                     g.thickness + 2, 1);
   write_gauge_value(svg, spec, g.cx, g.cy + 8, 30);
   write_gauge_caption(svg, spec.caption, g.cx, g.cy + 30);
-  end_label(svg, g.cx - 0.78 * g.radius, g.cy + 0.85 * g.radius, spec.min_val, static_cast<double>(spec.width));
-  end_label(svg, g.cx + 0.78 * g.radius, g.cy + 0.85 * g.radius, spec.max_val, static_cast<double>(spec.width));
+  const double xs[2] = {g.cx - 0.78 * g.radius, g.cx + 0.78 * g.radius};
+  const double values[2] = {spec.min_val, spec.max_val};
+  const AxisTickTexts ends = gauge_label_texts(values, xs, 10.0);
+  for (std::size_t k = 0; k < 2; ++k) write_gauge_label(svg, xs[k], g.cy + 0.85 * g.radius, "#94a3b8", ends, k);
 }
 
 }  // namespace korv::plot

@@ -29,11 +29,11 @@ void draw_gauge_concentric(std::string& svg, const GaugeSpec& spec, const GaugeG
   const double room = gauge_centred_room(g.cx, static_cast<double>(spec.width));
   if (spec.comparison > 0) {
     svg.append("vs ");
-    append_gauge_number(svg, spec.comparison, 0, 10.0, false, room - 15.0);
+    append_gauge_readout(svg, spec, spec.comparison, 0, 10.0, false, room - 15.0);
   } else {
-    append_gauge_number(svg, spec.value, 0, 10.0, false, 0.5 * room - 4.0);
+    append_gauge_readout(svg, spec, spec.value, 0, 10.0, false, 0.5 * room - 4.0);
     svg.push_back('/');
-    append_gauge_number(svg, spec.max_val, 0, 10.0, false, 0.5 * room - 4.0);
+    append_gauge_readout(svg, spec, spec.max_val, 0, 10.0, false, 0.5 * room - 4.0);
   }
   svg.append("</text>");
 }

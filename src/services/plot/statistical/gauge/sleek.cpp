@@ -24,7 +24,8 @@ void draw_gauge_sleek(std::string& svg, const GaugeSpec& spec, const GaugeGeomet
     svg.append(
         "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"40\" "
         "fill=\"#0f172a\">");
-    append_gauge_number(svg, spec.value, 0, 40.0, true, gauge_centred_room(g.cx, static_cast<double>(spec.width)));
+    append_gauge_readout(svg, spec, spec.value, 0, 40.0, true,
+                         gauge_centred_room(g.cx, static_cast<double>(spec.width)));
     svg.append("</text>");
   }
   write_gauge_caption(svg, spec.caption, g.cx, g.cy + 36);

@@ -14,6 +14,14 @@ void draw_gauge_tick(std::string& svg, const GaugeSpec& spec, const GaugeGeometr
     write_gauge_arc(svg, g.cx, g.cy, g.radius, GAUGE_PI, theta, gauge_band_colour(g.bands, g.fraction),
                     g.thickness + 2, 1);
   const double ri = g.radius - 0.65 * g.thickness;
+  // The five labels in one form, where they stand beside their ticks.
+  double values[5], xs[5];
+  for (int j = 0; j < 5; ++j) {
+    const double t = static_cast<double>(5 * j) / 20.0;
+    values[j] = spec.min_val + t * (spec.max_val - spec.min_val);
+    xs[j] = gauge_px(g.cx, g.radius + (j % 2 == 0 ? 0.85 : 0.55) * g.thickness + 12, GAUGE_PI - t * GAUGE_PI);
+  }
+  const AxisTickTexts labels = gauge_label_texts(values, xs, 9.0);
   for (int i = 0; i <= 20; ++i) {
     const double t = static_cast<double>(i) / 20.0;
     const double a = GAUGE_PI - t * GAUGE_PI;
@@ -24,13 +32,8 @@ void draw_gauge_tick(std::string& svg, const GaugeSpec& spec, const GaugeGeometr
     put_f2(svg, "\" y2=\"", gauge_py(g.cy, ro, a));
     svg.append("\" stroke=\"#475569\" stroke-width=\"1\"/>");
     if (i % 5 == 0) {
-      const double x = gauge_px(g.cx, ro + 12, a);
-      put_f2(svg, "<text x=\"", x);
-      put_f2(svg, "\" y=\"", gauge_py(g.cy, ro + 12, a) + 3);
-      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
-      append_gauge_number(svg, spec.min_val + t * (spec.max_val - spec.min_val), 0, 9.0, false,
-                          gauge_centred_room(x, static_cast<double>(spec.width)));
-      svg.append("</text>");
+      write_gauge_label(svg, gauge_px(g.cx, ro + 12, a), gauge_py(g.cy, ro + 12, a) + 3, "#64748b", labels,
+                        static_cast<std::size_t>(i / 5));
     }
   }
   write_gauge_needle(svg, g, theta, 0.7 * g.radius, "\" stroke=\"#0f172a\" stroke-width=\"2.4\" stroke-linecap=\"round\"/>");

@@ -27,15 +27,21 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
   PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(16048, 240, b));
   std::string& o = f.out;
   const std::int32_t bottom = add32(top, ph);
-  // Counts take whole steps: fifths of the largest count when they are
-  // whole, else the smallest whole step that needs at most five.
-  const bool fifths = std::fmod(m, 5.0) == 0.0;
-  const double step = std::ceil(m / 5.0);
-  for (int i = 0; i <= 5 && (fifths || i * step <= m); ++i) {
-    const double t = fifths ? static_cast<double>(i) / 5.0 : i * step / m;
-    const std::int32_t x = add32(left, text::to_px(static_cast<double>(pw) * t));
+  // Counts take the count axis's whole steps, each tick at its own count.
+  const CountTicks ct = count_axis_ticks(m);
+  const int n = std::min(ct.count, 6);
+  double counts[6], cxs[6];
+  for (int i = 0; i < n; ++i) {
+    counts[i] = ct.value(i);
+    cxs[i] = add32(left, text::to_px(static_cast<double>(pw) * (counts[i] / m)));
+  }
+  const AxisTickTexts count_texts(std::span<const double>(counts, static_cast<std::size_t>(n)),
+                                  std::span<const double>(cxs, static_cast<std::size_t>(n)), TickAnchor::middle,
+                                  TickForm::x_rule, ct.step);
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t x = static_cast<std::int32_t>(cxs[i]);
     if (i > 0) write_v_grid_line(o, x, top, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), fifths ? t * m : i * step);
+    write_x_tick_label(o, x, add32(bottom, 14), count_texts, static_cast<std::size_t>(i));
   }
   write_axis_lines(o, left, top, pw, ph);
   write_x_axis_label(o, r.x_label, add32(left, pw / 2), add32(r.height, -4));

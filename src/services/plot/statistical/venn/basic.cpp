@@ -106,6 +106,13 @@ void write_exclusive_masks(std::string& out, const std::vector<VennCircle>& circ
   out.append("</defs>");
 }
 
+// A whole size keeps its digits ("40"); any other is the shared value
+// label ("0.45", "2.50", "1.2e-7").
+void append_set_size(std::string& out, double v) {
+  if (std::fabs(v) < 0x1p53 && std::trunc(v) == v) text::append_int(out, static_cast<std::int64_t>(v));
+  else text::append_label(out, v);
+}
+
 }  // namespace
 
 std::string render_venn(const VennInput& in) {
@@ -125,7 +132,9 @@ std::string render_venn(const VennInput& in) {
     }
     for (std::size_t i = 0; i < n; ++i) {
       const double v = i < in.values.size() ? in.values[i] : 1.0;
-      double f = std::sqrt(v / std::max(M, 1.0));
+      // A missing size (an infinite one among them) takes the floor: it has
+      // no circle, and its label stays by the diagram.
+      double f = is_present(v) ? std::sqrt(v / std::max(M, 1.0)) : 0.0;
       if (!(f >= 0.35)) f = 0.35;
       radius[i] = f * R0;
     }
@@ -236,7 +245,7 @@ std::string render_venn(const VennInput& in) {
       text::put_f2(out, "<text x=\"", lx);
       text::put_f2(out, "\" y=\"", ly + 17);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
-      text::append_int(out, text::to_i64_sat(in.values[i]));
+      append_set_size(out, in.values[i]);
       out.append("</text>");
     }
   }

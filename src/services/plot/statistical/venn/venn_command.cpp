@@ -1,11 +1,13 @@
 // The `venn` command and catalog entry: one circle per named set.
 #include <array>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
@@ -45,6 +47,15 @@ std::span<const ChartVariant> build_table() {
 std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kVennFamily{"venn", &variants_op, &default_basic_variant};
 
+// An infinite size has no circle of its own beside finite ones: the set is
+// left out of the Euler circles, and the line says so.
+void say_infinite_sizes(std::size_t sets, std::span<const double> values) {
+  std::size_t infinite = 0;
+  for (std::size_t i = 0; i < sets && i < values.size(); ++i) infinite += std::isinf(values[i]) ? 1 : 0;
+  say_small_marks("venn", infinite, sets, "sets",
+                  "have an infinite size and are left out of the circles; finite sizes are drawn");
+}
+
 void build_venn_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
@@ -67,6 +78,7 @@ void build_venn_into(std::string_view json, std::string& out) {
   name_negatives("venn", "set sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.values) in.values = *all.data.values;
+  if (in.euler) say_infinite_sizes(in.labels.size(), in.values);
   in.width = o.width.value_or(560);
   in.height = o.height.value_or(420);
   std::string done = finish_chart_page(render_venn(in), o);

@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/html/hover/page.hpp"
 
 namespace korv::plot {
 
@@ -45,6 +46,8 @@ std::uint32_t gauge_band_colour(const std::vector<GaugeBand>& bands, double f) n
 }
 
 void write_gauge_svg_root(std::string& svg, const GaugeSpec& spec) {
+  // (dial labels at the page's sides fit against its edges)
+  note_svg_width(static_cast<double>(spec.width));
   svg.append("<svg xmlns=\"");
   svg.append(SVG_NS);
   put_i(svg, spec.earlier_form ? "\" width=\"" : "\" role=\"group\" width=\"", spec.width);
@@ -86,8 +89,8 @@ void write_gauge_value(std::string& svg, const GaugeSpec& spec, double x, double
         "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-weight=\"800\" font-size=\"",
         static_cast<std::int64_t>(font_size % 100));
   svg.append("\" fill=\"#1e293b\">");
-  append_gauge_number(svg, spec.value, 1, static_cast<double>(font_size % 100), true,
-                      gauge_centred_room(x, static_cast<double>(spec.width)));
+  append_gauge_readout(svg, spec, spec.value, 1, static_cast<double>(font_size % 100), true,
+                       gauge_centred_room(x, static_cast<double>(spec.width)));
   svg.append("</text>");
 }
 
@@ -109,23 +112,61 @@ void write_gauge_caption(std::string& svg, std::string_view text, double x, doub
   svg.append("</text>");
 }
 
-namespace {
-void scale_label(std::string& svg, double x, double y, double v, double width) {
+AxisTickTexts gauge_label_texts(std::span<const double> values, std::span<const double> xs, double font_px) {
+  double lo = 0.0, hi = 0.0;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    lo = k == 0 ? values[k] : std::min(lo, values[k]);
+    hi = k == 0 ? values[k] : std::max(hi, values[k]);
+  }
+  const double step = values.size() > 1 ? saturated_span(lo, hi) / static_cast<double>(values.size() - 1) : 0.0;
+  return AxisTickTexts(values, xs, TickAnchor::middle, TickForm::whole_digits, step, font_px);
+}
+
+void write_gauge_label(std::string& svg, double x, double y, std::string_view fill, const AxisTickTexts& texts,
+                       std::size_t k) {
   put_f2(svg, "<text x=\"", x);
   put_f2(svg, "\" y=\"", y);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">");
-  append_gauge_number(svg, v, 0, 10.0, false, gauge_centred_room(x, width));
+  svg.append("\" text-anchor=\"").append(texts.anchor(k));
+  svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+  const double px = texts.font_px();
+  if (px == std::floor(px)) text::append_int(svg, static_cast<std::int64_t>(px));
+  else text::append_fixed(svg, px, 1);
+  svg.append("\" fill=\"").append(fill).append("\">");
+  texts.append(svg, k);
   svg.append("</text>");
 }
-}  // namespace
 
 void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const GaugeGeometry& geo) {
-  scale_label(svg, geo.cx - geo.radius - 10, geo.cy + 16, spec.min_val, static_cast<double>(spec.width));
-  scale_label(svg, geo.cx + geo.radius + 10, geo.cy + 16, spec.max_val, static_cast<double>(spec.width));
+  const double xs[2] = {geo.cx - geo.radius - 10, geo.cx + geo.radius + 10};
+  const double values[2] = {spec.min_val, spec.max_val};
+  const AxisTickTexts texts = gauge_label_texts(values, xs, 10.0);
+  for (std::size_t k = 0; k < 2; ++k) write_gauge_label(svg, xs[k], geo.cy + 16, "#64748b", texts, k);
 }
 
 void append_one_decimal(std::string& out, double v) { text::append_fixed(out, v, 1); }
 void append_no_decimal(std::string& out, double v) { text::append_fixed(out, v, 0); }
+
+void append_gauge_readout(std::string& out, const GaugeSpec& spec, double v, int least, double font_px, bool bold,
+                          double room) {
+  // The decimals a dial reads to: those of its usual form on a span above
+  // 10; on one of 10 or less, a tenth of a unit and one more decimal for
+  // each power of ten the span lies below 100 (a 0-1 dial reads 0.001).
+  const double span = spec.max_val - spec.min_val;
+  int most = least;
+  if (span > 0.0 && span <= 10.0 && std::isfinite(v))
+    most = std::max(least, 1) + std::min(static_cast<int>(std::floor(std::log10(100.0 / span) + 1e-9)), 15);
+  int decimals = least;
+  if (most > least) {
+    // v's own digits, rounded to `most` and without trailing zeros.
+    std::string own;
+    text::append_fixed(own, v, static_cast<unsigned>(most));
+    const std::size_t point = own.find('.');
+    std::size_t end = own.size();
+    while (end > point + 1 + static_cast<std::size_t>(least) && own[end - 1] == '0') --end;
+    decimals = static_cast<int>(end - point - 1);
+  }
+  append_gauge_number(out, v, decimals, font_px, bold, room);
+}
 
 void append_gauge_number(std::string& out, double v, int decimals, double font_px, bool bold, double room) {
   const std::size_t at = out.size();

@@ -3,10 +3,12 @@
 // root and the arc, readout, caption and scale-label writers.
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/gauge/gauge_record.hpp"
 
 namespace korv::plot {
@@ -59,6 +61,19 @@ void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const Gau
 // on negatives that round to zero.
 void append_one_decimal(std::string& out, double v);
 void append_no_decimal(std::string& out, double v);
+// A readout of v on the spec's dial: v's own decimals, at least `least`
+// (the readout's usual form) and at most those the dial's span asks for
+// where it is 10 or less (a 0-1 dial reads 0.72, a 0-100 one keeps its form),
+// trailing zeros past `least` dropped; the compact label where that does
+// not fit `room`.
+void append_gauge_readout(std::string& out, const GaugeSpec& spec, double v, int least, double font_px, bool bold,
+                          double room);
+// The texts of dial labels at `values`, centred at xs, in one form that
+// tells them apart (whole numbers on a 0-100 dial, "0.25" on a 0-1 one).
+AxisTickTexts gauge_label_texts(std::span<const double> values, std::span<const double> xs, double font_px);
+// A dial label: the text of label k, at its anchor and size.
+void write_gauge_label(std::string& svg, double x, double y, std::string_view fill, const AxisTickTexts& texts,
+                       std::size_t k);
 // v with `decimals` decimals where that fits `room` pixels at font_px; else
 // the shared compact label (k..T, then the exponent form), which keeps a
 // huge value inside the dial.
