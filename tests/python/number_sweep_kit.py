@@ -27,10 +27,13 @@ import xml.etree.ElementTree as ET
 from concurrent.futures import ProcessPoolExecutor
 
 import catalog_kit
+import earlier_kit
+import korvanth
 from sign_sweep_kit import MIRRORED, VALUE_KEYS, is_num, mapped, numbers
 
 NS = "{http://www.w3.org/2000/svg}"
 SCALES = ("1", "1e-2", "1e-6", "1e9", "stretched")
+SAMPLE = "sample"
 BIG = 1.7e308
 # Single numbers that are a difference in the values' unit.
 DIFFERENCES = {"gap_threshold"}
@@ -599,10 +602,29 @@ def check_of(fault):
 
 
 
+def example(family, variant):
+    """(call, payload) of a row: a catalog example, or the sample payload of
+    a chart call no catalog family reaches (its variant "sample")."""
+    if variant == SAMPLE:
+        return family, dict(earlier_kit.SAMPLE_PAYLOADS[family])
+    call, payload = catalog_kit.demo_call(family, variant)
+    return call, catalog_kit.payload_with_variant(family, variant, payload)
+
+
+def rows():
+    """(family, variant) of every catalog row, then (call, "sample") of the
+    chart calls the catalog does not reach."""
+    first = {}
+    for alias, target in korvanth._korv_aliases():
+        first.setdefault(alias, target)
+    reached = {first.get(f, f) for f in korvanth._demos()}
+    return catalog_kit.rows() + [(c, SAMPLE) for c in korvanth._korv_list()
+                                 if c not in reached and c in earlier_kit.SAMPLE_PAYLOADS]
+
+
 def number_texts(family, variant):
     """How many number texts the svg of the row's page at x1 writes."""
-    call, payload = catalog_kit.demo_call(family, variant)
-    payload = catalog_kit.payload_with_variant(family, variant, payload)
+    call, payload = example(family, variant)
     page, _ = catalog_kit.render(call, payload)
     names = strings_of(payload)
     return sum(len(reads("".join(e.itertext()), names)) for root in svgs_of(page) for e in root.iter(NS + "text"))
@@ -611,8 +633,7 @@ def number_texts(family, variant):
 def row_faults(row):
     """{scale: faults} of one family/variant."""
     family, variant = row
-    call, payload = catalog_kit.demo_call(family, variant)
-    payload = catalog_kit.payload_with_variant(family, variant, payload)
+    call, payload = example(family, variant)
     found = {}
     for scale in SCALES:
         p = scaled(payload, scale)
@@ -627,14 +648,14 @@ def row_faults(row):
 
 def faults_of_every_row(workers=4):
     """{"family/variant/scale": faults} over the whole catalog."""
-    rows = catalog_kit.rows()
+    rows_ = rows()
     if workers > 1:
         with ProcessPoolExecutor(workers) as pool:
-            results = list(pool.map(row_faults, rows, chunksize=4))
+            results = list(pool.map(row_faults, rows_, chunksize=4))
     else:
-        results = [row_faults(r) for r in rows]
+        results = [row_faults(r) for r in rows_]
     out = {}
-    for (f, v), found in zip(rows, results):
+    for (f, v), found in zip(rows_, results):
         for scale, fs in found.items():
             out[f"{f}/{v}/{scale}"] = fs
     return out

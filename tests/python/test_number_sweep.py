@@ -80,6 +80,8 @@ KNOWN_FAULTS = {
         "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",  # earlier, earlier2 only
     ('bubble', 'plasma', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
+    ('build_stacked_bar', 'sample', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.42 of a step off their places: ['0.00', '0.01', '0.02', '0.04', '0.05', '0.06', '0.07']",
     ('candlestick', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
     ('candlestick', 'heikin', '1e-2', 'tick place'):
@@ -186,6 +188,10 @@ KNOWN_FAULTS = {
         "zk-gl: ticks in more than one form: ['7.6e-6', '0.000015', '0.000023', '0.00003', '0.000038']",  # current only
     ('pie', 'nightingale', 'stretched', 'ticks repeat'):
         "zk-gl: ticks repeat: ['3.4e307', '0.00', '0.00', '0.00', '0.00']",  # current only
+    ('plot_chart', 'sample', 'stretched', 'bad text'):
+        "card data holds '308 digits'",
+    ('plot_chart', 'sample', 'stretched', 'tick place'):
+        "zk-xt: ticks stand up to 8.61 of a step off their places: ['-170000000', '-566666666', '5666666666', '1700000000']",
     ('plot_web', 'radial', 'stretched', 'bad text'):
         "card data holds '308 digits'",
     ('plot_web', 'scatter', 'stretched', 'bad text'):
@@ -372,9 +378,9 @@ def test_every_number_reads_as_its_data(build):
 
 
 def test_known_faults_name_rows_and_checks_that_exist():
-    rows = set(catalog_kit.rows())
+    rows = set(kit.rows())
     for build in earlier_kit.FILES:
-        code = "import json, catalog_kit; print(json.dumps(catalog_kit.rows()))"
+        code = "import json, number_sweep_kit as k; print(json.dumps(k.rows()))"
         rows |= {tuple(r) for r in earlier_kit.run_json(code, build)}
     checks = {"bad text", "ticks repeat", "tick form", "tick place", "read"}
     for family, variant, scale, check in KNOWN_FAULTS:
