@@ -42,6 +42,9 @@ TICK_CLASSES = ("zk-xt", "zk-yt", "zk-gl")
 # Values a family draws where its payload gives none: a gauge's dial runs
 # 0 to 100 by default.
 DEFAULTS = {"gauge": (0.0, 100.0)}
+# Families that write their values in one fixed form, so a small one stands
+# as 0.00: correlations in -1..1 with two decimals.
+FIXED_FORM = {"correlogram": "correlations are written with two decimals"}
 # Texts that state a unit the page picks rather than a value of the data:
 # a pictogram's "Each icon = <unit>".
 UNIT_TEXTS = {("bar", "pictogram"): re.compile(r"^Each icon = ")}
@@ -54,11 +57,11 @@ U = 1e-10
 # A number token: sign, digits (thousands commas), decimals, exponent, a
 # compact unit and a percent sign; not part of a word ("Q1", "0h", "1st").
 NUMBER = re.compile(r"(?<![A-Za-z0-9_.#])([-+\u2212]?)(\d[\d,]*(?:\.\d+)?)(?:[eE]([-+]?\d+))?([kMBT])?(%)?"
-                    r"(?![A-Za-z0-9_])")
+                    r"(?![A-Za-z0-9_]|\.\d)")
 UNITS = {"k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
 # Texts that are dates or times, not numbers.
 DATE = re.compile(r"\d{4}-\d\d|\d\d?:\d\d|\d+/\d+/\d+")
-# Names a page makes of an index ("group 0", "Topic 3", "#2", "S1").
+# Names a page makes of an index ("group 0", "Topic 3", "#2").
 INDEX_NAME = re.compile(r"^(?:group|topic|cluster|series|series|item|row|col|column|node|point|set) ?\d+$|^#\d+$",
                         re.I)
 
@@ -91,13 +94,18 @@ def bad_texts(text, digits=TEXT_DIGITS):
 # --- payloads at every scale ----------------------------------------------
 
 
-def value_keys(payload):
-    return [k for k in payload if (k in VALUE_KEYS or k in DIFFERENCES) and list(numbers(payload[k]))]
+# Value keys that hold fractions of 0..1 in a family, not values to scale.
+FRACTIONS = {"gantt": {"color_values"}}  # its tasks' progress
 
 
-def scaled(payload, scale):
+def value_keys(payload, family=""):
+    return [k for k in payload if (k in VALUE_KEYS or k in DIFFERENCES) and k not in FRACTIONS.get(family, ())
+            and list(numbers(payload[k]))]
+
+
+def scaled(payload, scale, family=""):
     """The payload with its values at the scale; None where it holds none."""
-    keys = value_keys(payload)
+    keys = value_keys(payload, family)
     vals = [x for k in keys if k not in DIFFERENCES for x in numbers(payload[k])]
     if not vals:
         return None if scale != "1" else dict(payload)
@@ -219,8 +227,9 @@ def derived(payload):
     another), and shares (of a total, of the positive items, of the first
     or largest item, of the item before, a change against another list) as
     fractions. Worked out on each list brought to 1, so no sum passes the
-    double range."""
-    vals, shares = [], []
+    double range. Third: whether two lists of one length hold one item
+    alike (a change of nothing)."""
+    vals, shares, zero = [], [], False
     lists = [[x for x in xs if math.isfinite(x)] for xs in lists_of(payload)]
     lists = [xs for xs in lists if xs]
     running = [list(itertools.accumulate(x / (max(map(abs, xs)) or 1) for x in xs)) for xs in lists if len(xs) > 1]
@@ -244,12 +253,14 @@ def derived(payload):
                     # a fit's numbers are read as texts are
                     vals += [fit_[0] * U, fit_[1] * U, fit_[2] * U, fit_[3] * U]
                 for x, y in zip(a, b):
+                    # a change of nothing between two lists reads as 0
+                    zero = zero or x == y
                     vals.append((y / top - x / top) * top * U)
                     if x:
                         shares += [y / x, y / x - 1]
                     if x / top + y / top:
                         shares.append(x / top / (x / top + y / top))
-    return vals, shares
+    return vals, shares, zero
 
 
 # Data attributes that hold a mark's values (its card); the others hold
@@ -290,8 +301,12 @@ def data_texts(page):
 class Values:
     """A sorted set of numbers to find a read in."""
 
-    def __init__(self, xs):
+    def __init__(self, xs, zero=False, fixed_form=False):
         self.xs = sorted(x for x in xs if math.isfinite(x))
+        # a zero text stands for a zero that is given
+        self.zero = zero
+        # texts in one fixed form may round a small value coarsely
+        self.fixed_form = fixed_form
 
     def near(self, v, tol):
         i = bisect.bisect_left(self.xs, v - tol)
@@ -336,13 +351,23 @@ def reads(text, names):
 
 def reads_as(r, vals, shares):
     """r reads back within its shown rounding as one of vals (or, a percent,
-    as one of the shares); a zero text reads as zero only."""
-    tol = r.half * (1 + 1e-9) + abs(r.value) * 1e-12
+    as one of the shares), and its last digit is within a tenth of it (a
+    text that equals its value may be coarser: a count of 1); a zero text
+    reads as a zero of the data, the card or a change of nothing only (a
+    value cut to nothing reads as no datum), but where the family writes one
+    fixed form."""
     if r.value == 0:
-        return vals.near(0.0, 0.0) or (r.percent and shares.near(0.0, 0.0))
-    if r.percent and shares.near(r.value / U / 100, tol / U / 100):
+        return vals.zero
+    exact = abs(r.value) * 1e-9
+    tol = r.half * (1 + 1e-9) + abs(r.value) * 1e-12
+    if r.percent:
+        if shares.near(r.value / U / 100, exact / U / 100):
+            return True
+        if r.half <= abs(r.value) / 10 and shares.near(r.value / U / 100, tol / U / 100):
+            return True
+    if vals.near(r.value, exact):
         return True
-    return vals.near(r.value, tol)
+    return (vals.fixed_form or r.half <= abs(r.value) / 10) and vals.near(r.value, tol)
 
 
 # --- the svg ------------------------------------------------------------------
@@ -491,8 +516,14 @@ def dial_fits(items):
     return not axis_faults(ticks)
 
 
-def svg_faults(root, names, vals, shares, mirrored=False, unit_text=None):
-    """Faults of one svg."""
+def is_count(r, cls, most):
+    """A whole number of items outside the value texts: a colour bar's or a
+    cut branch's count, 1 up to the number of items the payload holds."""
+    return cls != "zk-val" and not r.percent and r.form == "fixed:0" and 1 <= round(r.value / U) <= most
+
+
+def svg_faults(root, names, vals, shares, mirrored=False, unit_text=None, most=0):
+    """Faults of one svg; `most`: the most items a list of the payload holds."""
     parents = {c: p for p in root.iter() for c in p}
     out = []
     axes = {}
@@ -534,7 +565,7 @@ def svg_faults(root, names, vals, shares, mirrored=False, unit_text=None):
         if len(g) >= 3 and not axis_faults(g):
             placed.update(id(r) for _, r in g)
     loose = [(text, r, pos, cls) for text, r, pos, cls in rest
-             if id(r) not in placed and not reads_as(r, vals, shares)]
+             if id(r) not in placed and not reads_as(r, vals, shares) and not is_count(r, cls, most)]
     round_ = [(pos, r) for text, r, pos, cls in loose if pos is not None and cls != "zk-val"]
     if len(round_) >= 3 and dial_fits(round_):
         placed.update(id(r) for _, r in round_)
@@ -572,16 +603,19 @@ def page_faults(page, err, payload, family="", variant=""):
         out.append(f"stderr holds {b!r}")
     roots = svgs_of(page)
     names = strings_of(payload)
-    dv, ds = derived(payload)
+    dv, ds, no_change = derived(payload)
     given = list(numbers(list(payload.values()))) + page_numbers(page) + list(DEFAULTS.get(family, ()))
-    vals = Values([x * U for x in given] + dv)
+    # values a page names on stderr as not drawn as given stand at 0
+    held = bool(re.search(r"negative values? .*not drawn as given", err))
+    vals = Values([x * U for x in given] + dv, 0.0 in given or no_change or held or family in FIXED_FORM,
+                  family in FIXED_FORM)
     shares = Values(ds + [abs(x) for x in ds])
     for root in roots:
         for e in root.iter(NS + "text"):
             for b in bad_texts("".join(e.itertext())):
                 out.append(f"svg text holds {b!r}")
         out += svg_faults(root, names, vals, shares, (family, variant) in MIRRORED,
-                          UNIT_TEXTS.get((family, variant)))
+                          UNIT_TEXTS.get((family, variant)), max(map(len, lists_of(payload)), default=0))
     return sorted(set(out))
 
 
@@ -636,7 +670,7 @@ def row_faults(row):
     call, payload = example(family, variant)
     found = {}
     for scale in SCALES:
-        p = scaled(payload, scale)
+        p = scaled(payload, scale, family)
         if p is None:
             continue
         page, err = catalog_kit.render(call, p)

@@ -82,6 +82,18 @@ KNOWN_FAULTS = {
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
     ('build_stacked_bar', 'sample', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.42 of a step off their places: ['0.00', '0.01', '0.02', '0.04', '0.05', '0.06', '0.07']",
+    ('bullet', 'basic', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'compare', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'dot', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'minimal', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'segmented', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'stacked', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
     ('candlestick', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
     ('candlestick', 'heikin', '1e-2', 'tick place'):
@@ -122,8 +134,24 @@ KNOWN_FAULTS = {
         "svg text holds '184467440737095516.15'",  # current only
     ('facet', 'multiple_conditional_kde', 'stretched', 'ticks repeat'):
         "zk-xt: ticks repeat: ['-184467440737095516.15', '-184467440737095516.15', '2147483647k', '2147483647k', '2147483647k', '2147483647k', '2147483647k']",  # current only
+    ('gauge', 'concentric', '1e-2', 'read'):
+        "'1' in 'vs 1' (zk-val) reads as no datum, card value or tick",
+    ('gauge', 'radial', '1e-2', 'read'):
+        "'1%' in '1%' (zk-val) reads as no datum, card value or tick",
+    ('gauge', 'sleek', '1e-2', 'read'):
+        "'1' in '1' (zk-val) reads as no datum, card value or tick",
     ('gauge', 'sparkline', 'stretched', 'bad text'):
         "svg text holds 'NaN'",  # current only
+    ('heatmap', 'annotated', '1e-6', 'read'):
+        "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
+    ('heatmap', 'confusion', '1e-6', 'read'):
+        "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
+    ('heatmap', 'correlation', '1e-2', 'read'):
+        "'-0.01' in '-0.01' reads as no datum, card value or tick",
+    ('heatmap', 'log', '1e-6', 'read'):
+        "'0.0001' in '0.0001' reads as no datum, card value or tick",
+    ('heatmap', 'pivot', '1e-6', 'read'):
+        "'0.0001' in '0.0001' reads as no datum, card value or tick",
     ('histogram', 'normalized', '1', 'tick place'):
         "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.00', '0.02', '0.03', '0.05', '0.07', '0.08']",
     ('joint', 'kde_histogram', '1e9', 'tick form'):
@@ -256,11 +284,15 @@ KNOWN_FAULTS = {
         "'1.79e308' in '1.79e308' reads as no datum, card value or tick",
     ('venn', 'basic', '1e-2', 'read'):
         "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'basic', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
     ('venn', 'basic', 'stretched', 'bad text'):
         "svg text holds '9223372036854775807'",
     ('venn', 'basic', 'stretched', 'read'):
         "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
     ('venn', 'euler', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'euler', '1e-6', 'read'):
         "'0' in '0' reads as no datum, card value or tick",
     ('venn', 'euler', 'stretched', 'bad text'):
         "svg text holds '9223372036854775807'",
@@ -268,11 +300,15 @@ KNOWN_FAULTS = {
         "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
     ('venn', 'exclusive', '1e-2', 'read'):
         "'0' in '0' reads as no datum, card value or tick",  # current only
+    ('venn', 'exclusive', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",  # current only
     ('venn', 'exclusive', 'stretched', 'bad text'):
         "svg text holds '9223372036854775807'",  # current only
     ('venn', 'exclusive', 'stretched', 'read'):
         "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",  # current only
     ('venn', 'filled', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'filled', '1e-6', 'read'):
         "'0' in '0' reads as no datum, card value or tick",
     ('venn', 'filled', 'stretched', 'bad text'):
         "svg text holds '9223372036854775807'",
@@ -280,11 +316,15 @@ KNOWN_FAULTS = {
         "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
     ('venn', 'gradient', '1e-2', 'read'):
         "'0' in '0' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('venn', 'gradient', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",  # earlier, earlier2 only
     ('venn', 'gradient', 'stretched', 'bad text'):
         "svg text holds '9223372036854775807'",  # earlier, earlier2 only
     ('venn', 'gradient', 'stretched', 'read'):
         "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",  # earlier, earlier2 only
     ('venn', 'minimal', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'minimal', '1e-6', 'read'):
         "'0' in '0' reads as no datum, card value or tick",
     ('venn', 'minimal', 'stretched', 'bad text'):
         "svg text holds '9223372036854775807'",
@@ -421,6 +461,7 @@ EVEN = [250, 200, 150, 100, 50]
     ("values cut down", '<text x="10" y="10">2</text><text x="90" y="40">1</text><text x="50" y="80">0</text>',
      {"values": [2.5, 1.5, 0.6]}, "read"),
     ("a value off its datum", '<text x="10" y="10">0.6</text>', PAYLOAD, "read"),
+    ("a readout cut to its first digit", '<text class="zk-val" x="10" y="10">1</text>', {"value": 0.725}, "read"),
     ("a saturated tick", ticks("zk-xt", ["0", "2147483647k", "4294967295k"], [50, 150, 250], "x"),
      {"values": [1]}, "bad text"),
     ("an endless text", '<text class="zk-val" x="10" y="10">1' + "0" * 30 + '</text>', {"values": [1e30]},
