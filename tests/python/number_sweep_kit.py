@@ -494,14 +494,15 @@ def circle(points):
     return cx, cy, r, max(abs(math.hypot(x - cx, y - cy) - r) for x, y in points)
 
 
-def dial_fits(items):
-    """Numbers standing round a dial: on one circle, their values even in
-    the angle."""
+def dial(items, size):
+    """[(arc length, Read)] of four or more numbers standing round one dial
+    (one circle no larger than the svg, give or take the anchors of their
+    texts), in the order of their values; None where they stand on none."""
     pts = [pos for pos, _ in items]
-    c = circle(pts)
-    if c is None or c[3] > 2 or c[2] < 10:
-        return False
-    cx, cy, _, _ = c
+    c = circle(pts) if len(pts) >= 4 else None
+    if c is None or not 10 <= c[2] <= size or c[3] > 0.06 * c[2]:
+        return None
+    cx, cy, radius, _ = c
     angles = [math.atan2(y - cy, x - cx) for x, y in pts]
     # unwrap in the order of the values
     order = sorted(range(len(items)), key=lambda i: items[i][1].value)
@@ -512,8 +513,10 @@ def dial_fits(items):
             turn += -2 * math.pi if a > last else 2 * math.pi
             a = angles[i] + turn
         last = a
-        ticks.append((a * c[2], items[i][1]))
-    return not axis_faults(ticks)
+        ticks.append((a * radius, items[i][1]))
+    # round a quarter of the circle at least (a curve of labels down a page is none)
+    arc = max(p for p, _ in ticks) - min(p for p, _ in ticks)
+    return ticks if arc >= radius * math.pi / 2 else None
 
 
 def is_count(r, cls, most):
@@ -566,9 +569,14 @@ def svg_faults(root, names, vals, shares, mirrored=False, unit_text=None, most=0
             placed.update(id(r) for _, r in g)
     loose = [(text, r, pos, cls) for text, r, pos, cls in rest
              if id(r) not in placed and not reads_as(r, vals, shares) and not is_count(r, cls, most)]
-    round_ = [(pos, r) for text, r, pos, cls in loose if pos is not None and cls != "zk-val"]
-    if len(round_) >= 3 and dial_fits(round_):
+    # a dial's labels: every other number round one circle
+    round_ = [(pos, r) for text, r, pos, cls in rest
+              if id(r) not in placed and pos is not None and cls != "zk-val" and len(reads(text, names)) == 1]
+    size = max(float(root.get("width") or 0), float(root.get("height") or 0))
+    ticks = dial(round_, size)
+    if ticks:
         placed.update(id(r) for _, r in round_)
+        out += [f"dial: {f}" for f in axis_faults(ticks)]
     for text, r, pos, cls in loose:
         if id(r) not in placed:
             out.append(f"{r.text!r} in {text!r}{' (' + cls + ')' if cls else ''} reads as no datum, card value "

@@ -140,8 +140,22 @@ KNOWN_FAULTS = {
         "'1%' in '1%' (zk-val) reads as no datum, card value or tick",
     ('gauge', 'sleek', '1e-2', 'read'):
         "'1' in '1' (zk-val) reads as no datum, card value or tick",
+    ('gauge', 'sparkline', '1e-2', 'ticks repeat'):
+        "dial: ticks repeat: ['0', '0', '0', '1', '1']",  # current only
+    ('gauge', 'sparkline', '1e-6', 'ticks repeat'):
+        "dial: ticks repeat: ['0', '0', '0', '0', '0']",  # current only
     ('gauge', 'sparkline', 'stretched', 'bad text'):
         "svg text holds 'NaN'",  # current only
+    ('gauge', 'tick', '1', 'read'):
+        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('gauge', 'tick', '1e-2', 'read'):
+        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('gauge', 'tick', '1e-6', 'read'):
+        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('gauge', 'tick', '1e9', 'read'):
+        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('gauge', 'tick', 'stretched', 'read'):
+        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
     ('heatmap', 'annotated', '1e-6', 'read'):
         "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
     ('heatmap', 'confusion', '1e-6', 'read'):
@@ -468,6 +482,10 @@ EVEN = [250, 200, 150, 100, 50]
      "bad text"),
     ("NaN and inf", ticks("zk-yt", ["NaN", "inf", "-inf"], EVEN), {"values": [1]}, "bad text"),
     ("a share of no total", '<text x="10" y="10">37.5%</text>', PAYLOAD, "read"),
+    ("a 0-1 dial labelled in whole numbers", "".join(
+        f'<text x="{200 - 100 * math.cos(a * math.pi / 4):.2f}" y="{200 - 100 * math.sin(a * math.pi / 4):.2f}">'
+        f'{t}</text>' for a, t in enumerate(["0", "0", "0", "1", "1"])), {"value": 0.72, "min_val": 0, "max_val": 1},
+     "ticks repeat"),
 ])
 def test_a_page_that_misreads_its_data_is_caught(name, body, payload, check):
     faults = kit.page_faults(SVG.format(body), "", payload)
