@@ -432,7 +432,7 @@ def off_place(ticks, transform):
     """How far the ticks stand from their places, in steps: the largest
     distance of a tick's value from the line fitted through all, less half a
     pixel of the position's rounding and, where the text's last digit is
-    finer than a tenth of a step, its own rounding; None where the transform
+    finer than a twentieth of a step, its own rounding; None where the transform
     does not apply."""
     try:
         pts = [(p, transform(r.value), r) for p, r in ticks]
@@ -445,7 +445,7 @@ def off_place(ticks, transform):
         return None
     worst = 0.0
     for p, v, r in pts:
-        half = r.half if transform(r.value) == r.value and r.half <= step / 10 else 0.0
+        half = r.half if transform(r.value) == r.value and r.half <= step / 20 else 0.0
         worst = max(worst, abs(v - (f[0] + f[1] * p)) - abs(f[1]) * PIXEL - half)
     return worst / step
 

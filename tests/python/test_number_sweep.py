@@ -36,6 +36,8 @@ KNOWN_FAULTS = {
         "zk-yt: ticks stand up to 0.11 of a step off their places: ['0.00', '0.04', '0.07', '0.11', '0.15', '0.18', '0.22']",
     ('bar', 'population_pyramid', '1e-2', 'tick place'):
         "zk-xt: ticks stand up to 0.05 of a step off their places: ['0.00', '0.06', '0.11', '0.17', '0.22']",  # current only
+    ('bar', 'stacked', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.06', '0.12', '0.19', '0.25', '0.31', '0.37']",
     ('boxplot', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
     ('boxplot', 'grouped', '1e-2', 'tick place'):
@@ -168,6 +170,8 @@ KNOWN_FAULTS = {
         "'0.0001' in '0.0001' reads as no datum, card value or tick",
     ('histogram', 'normalized', '1', 'tick place'):
         "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.00', '0.02', '0.03', '0.05', '0.07', '0.08']",
+    ('histogram', 'overlay', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.07 of a step off their places: ['0.44', '0.52', '0.59', '0.66', '0.73', '0.80']",
     ('joint', 'kde_histogram', '1e9', 'tick form'):
         "zk-xt: ticks in more than one form: ['-170000000.00', '718000k', '1606000k', '2494000k', '3382000k', '4.27B']",  # current only
     ('joint', 'layered_bivariate', '1e9', 'tick form'):
