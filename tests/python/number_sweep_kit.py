@@ -289,7 +289,8 @@ def data_texts(page):
     """The page's data attributes and data literals as texts (its script
     code left out)."""
     out = [html.unescape(m.group(1)) for m in re.finditer(r'data-[A-Za-z0-9_-]+="([^"]*)"', page)]
-    for m in re.finditer(r"var [A-Za-z_][A-Za-z0-9_]*=(\[|\{)", page):
+    # every literal a script names (var A=[...],B=[...]) that reads as JSON
+    for m in re.finditer(r"(?:\bvar |,)\s*[A-Za-z_][A-Za-z0-9_]*=(\[|\{)", page):
         try:
             v, end = json.JSONDecoder().raw_decode(page[m.end() - 1:])
         except ValueError:

@@ -38,6 +38,8 @@ KNOWN_FAULTS = {
         "zk-xt: ticks stand up to 0.05 of a step off their places: ['0.00', '0.06', '0.11', '0.17', '0.22']",  # current only
     ('bar', 'stacked', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.06', '0.12', '0.19', '0.25', '0.31', '0.37']",
+    ('bar_3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '312 digits'",
     ('boxplot', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
     ('boxplot', 'grouped', '1e-2', 'tick place'):
@@ -82,6 +84,10 @@ KNOWN_FAULTS = {
         "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",  # earlier, earlier2 only
     ('bubble', 'plasma', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
+    ('bubble3d', 'basic', '1e9', 'bad text'):
+        "card data holds '2147483647'",
+    ('bubble3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '2147483648'",
     ('build_stacked_bar', 'sample', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.42 of a step off their places: ['0.00', '0.01', '0.02', '0.04', '0.05', '0.06', '0.07']",
     ('bullet', 'basic', '1e-2', 'read'):
@@ -222,6 +228,8 @@ KNOWN_FAULTS = {
         "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
     ('line', 'band', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.06 of a step off their places: ['0.02', '0.07', '0.13', '0.18', '0.23', '0.29', '0.34']",
+    ('line_3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '2147483648'",
     ('lollipop', 'cleveland', '1e9', 'tick form'):
         "zk-xt: ticks in more than one form: ['-12000000000.00', '-1200000000.00', '9600000000.00', '20400000000.00', '31200000000.00', '42B']",  # current only
     ('lollipop', 'conditional_color', '1e9', 'tick form'):
@@ -292,6 +300,8 @@ KNOWN_FAULTS = {
         "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
     ('scatter', 'wide_form', '1e-2', 'tick place'):
         "zk-xt: ticks stand up to 0.43 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
+    ('scatter_3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '2147483648'",
     ('stackplot', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.13', '0.17', '0.20']",  # current only
     ('stackplot', 'ribbon', '1e-2', 'tick place'):
