@@ -21,6 +21,7 @@ import html
 import itertools
 import json
 import math
+import multiprocessing
 import re
 import statistics
 import xml.etree.ElementTree as ET
@@ -693,7 +694,8 @@ def faults_of_every_row(workers=4):
     """{"family/variant/scale": faults} over the whole catalog."""
     rows_ = rows()
     if workers > 1:
-        with ProcessPoolExecutor(workers) as pool:
+        # fresh interpreters: a fork would copy the engine's worker threads' locks
+        with ProcessPoolExecutor(workers, mp_context=multiprocessing.get_context("spawn")) as pool:
             results = list(pool.map(row_faults, rows_, chunksize=4))
     else:
         results = [row_faults(r) for r in rows_]
