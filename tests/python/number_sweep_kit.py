@@ -383,8 +383,9 @@ def svgs_of(page):
     for m in re.finditer(r"<svg\b.*?</svg>", page, re.S):
         try:
             out.append(ET.fromstring(m.group(0)))
-        except ET.ParseError:
-            pass
+        except ET.ParseError as e:
+            # an svg that does not parse is a fault of its own
+            out.append(e)
     return out
 
 
@@ -612,6 +613,8 @@ def page_faults(page, err, payload, family="", variant=""):
     for b in bad_texts(err):
         out.append(f"stderr holds {b!r}")
     roots = svgs_of(page)
+    out += [f"an svg does not parse: {r}" for r in roots if isinstance(r, ET.ParseError)]
+    roots = [r for r in roots if not isinstance(r, ET.ParseError)]
     names = strings_of(payload)
     dv, ds, no_change = derived(payload)
     given = list(numbers(list(payload.values()))) + page_numbers(page) + list(DEFAULTS.get(family, ()))
@@ -633,7 +636,7 @@ def page_faults(page, err, payload, family="", variant=""):
 
 def check_of(fault):
     """The kind of a fault text: "bad text", "ticks repeat", "tick form",
-    "tick place" or "read"."""
+    "tick place", "svg" or "read"."""
     if fault.startswith(("svg text holds", "card data holds", "stderr holds")):
         return "bad text"
     if "ticks repeat" in fault:
@@ -642,6 +645,8 @@ def check_of(fault):
         return "tick form"
     if "off their places" in fault or "at one place" in fault:
         return "tick place"
+    if fault.startswith("an svg does not parse"):
+        return "svg"
     return "read"
 
 
@@ -671,7 +676,8 @@ def number_texts(family, variant):
     call, payload = example(family, variant)
     page, _ = catalog_kit.render(call, payload)
     names = strings_of(payload)
-    return sum(len(reads("".join(e.itertext()), names)) for root in svgs_of(page) for e in root.iter(NS + "text"))
+    return sum(len(reads("".join(e.itertext()), names)) for root in svgs_of(page) if not isinstance(root, ET.ParseError)
+               for e in root.iter(NS + "text"))
 
 
 def row_faults(row):

@@ -450,7 +450,7 @@ def test_known_faults_name_rows_and_checks_that_exist():
     for build in earlier_kit.FILES:
         code = "import json, number_sweep_kit as k; print(json.dumps(k.rows()))"
         rows |= {tuple(r) for r in earlier_kit.run_json(code, build)}
-    checks = {"bad text", "ticks repeat", "tick form", "tick place", "read"}
+    checks = {"bad text", "ticks repeat", "tick form", "tick place", "svg", "read"}
     for family, variant, scale, check in KNOWN_FAULTS:
         assert (family, variant) in rows and scale in kit.SCALES and check in checks, (family, variant, scale, check)
 
@@ -521,6 +521,11 @@ def test_a_page_that_misreads_its_data_is_caught(name, body, payload, check):
 ])
 def test_a_page_that_reads_as_its_data_passes(name, body, payload):
     assert kit.page_faults(SVG.format(body), "", payload) == []
+
+
+def test_an_svg_that_does_not_parse_is_a_fault():
+    faults = kit.page_faults('<svg xmlns="http://www.w3.org/2000/svg"><text>1</svg>', "", {"values": [1]})
+    assert [kit.check_of(f) for f in faults] == ["svg"]
 
 
 def test_standard_error_is_read_for_bad_texts():
