@@ -577,9 +577,16 @@ def svg_faults(root, names, vals, shares, mirrored=False, unit_text=None, most=0
               if id(r) not in placed and pos is not None and cls != "zk-val" and len(reads(text, names)) == 1]
     size = max(float(root.get("width") or 0), float(root.get("height") or 0))
     ticks = dial(round_, size)
+    if ticks is None and 5 <= len(round_) <= 12:
+        # a readout may stand inside the dial, among its labels
+        ticks = next((t for i in range(len(round_)) for t in [dial(round_[:i] + round_[i + 1:], size)] if t), None)
     if ticks:
-        placed.update(id(r) for _, r in round_)
-        out += [f"dial: {f}" for f in axis_faults(ticks)]
+        # numbers round a circle that do not stand at their places may be
+        # data labels; ones that repeat are a dial's labels cut short
+        faults = axis_faults(ticks)
+        if not faults or any("repeat" in f for f in faults):
+            placed.update(id(r) for _, r in ticks)
+            out += [f"dial: {f}" for f in faults]
     for text, r, pos, cls in loose:
         if id(r) not in placed:
             out.append(f"{r.text!r} in {text!r}{' (' + cls + ')' if cls else ''} reads as no datum, card value "

@@ -154,16 +154,6 @@ KNOWN_FAULTS = {
         "dial: ticks repeat: ['0', '0', '0', '0', '0']",  # current only
     ('gauge', 'sparkline', 'stretched', 'bad text'):
         "svg text holds 'NaN'",  # current only
-    ('gauge', 'tick', '1', 'read'):
-        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
-    ('gauge', 'tick', '1e-2', 'read'):
-        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
-    ('gauge', 'tick', '1e-6', 'read'):
-        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
-    ('gauge', 'tick', '1e9', 'read'):
-        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
-    ('gauge', 'tick', 'stretched', 'read'):
-        "'25' in '25' reads as no datum, card value or tick",  # earlier, earlier2 only
     ('heatmap', 'annotated', '1e-6', 'read'):
         "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
     ('heatmap', 'confusion', '1e-6', 'read'):
