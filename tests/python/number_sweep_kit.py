@@ -1,17 +1,24 @@
 """Every number a catalog page writes, read against the page's data.
 
-Each family/variant example from the catalog is drawn at x1, x1e-2, x1e-6,
-x1e9 and stretched (centred, its ends at +-1.7e308). On every page each
-number text of the svg is either
-  a tick: it stands where its value is (value against position fitted by
-     least squares over the ticks of its axis, within a twentieth of a step),
-     and the ticks of an axis share one form; or
-  a read: it reads back, within its shown rounding, as a datum of the
-     payload, a value the page's card holds, or a value derived from the data
-     the way pages show them (sums, means, medians, quartiles, differences and
-     shares; see `derived`).
-No text of the page (svg texts, data attributes, card data) nor its standard
-error holds 25 digits or more, "NaN", an infinity or a saturated integer.
+Each family/variant example from the catalog (and each default chart call
+the catalog does not reach, with its sample payload) is drawn at x1, x1e-2,
+x1e-6, x1e9 and stretched (centred, its ends at +-1.7e308). On every page
+each number text of the svg is either
+  a tick: a zk-xt, zk-yt or zk-gl text, a row of other numbers along one
+     line, or four or more round a dial; it stands where its value is (value
+     against position fitted by least squares over the ticks of its axis,
+     within a twentieth of a step), the ticks of an axis share one form and
+     none repeats; or
+  a read: it reads back, within its shown rounding and to a tenth of itself
+     (a text equal to its value may be coarser), as a datum of the payload,
+     a value the page's card holds, a whole count of items outside the value
+     texts, or a value derived from the data the way pages show them (sums,
+     means, medians, quartiles, differences, fits and shares; see
+     `derived`); a zero text only as a zero that is given or a change of
+     nothing.
+No text of the page (svg texts, data attributes, data literals of its
+script) nor its standard error holds 25 digits or more, "NaN", an infinity
+or a saturated integer, and every svg parses.
 
 `faults_of_every_row()` runs in whichever module is imported, so the earlier
 builds run it in interpreters of their own.
