@@ -12,6 +12,11 @@ import korvanth
 SCENE_WORDS = {"default", "classic", "categorical", "terrain", "mountain", "dense", "tower", "cylinder", "skyline",
                "radial", "circular", "polar", "podium", "stepped", "amphitheater"}
 FALLBACK = "failed to parse chart input JSON"
+# Families whose page is a 3D scene the page's script draws from its data
+# arrays (no svg of its own).
+SCRIPT_DRAWN = ("bar_3d", "bubble3d", "candlestick3d", "dumbbell3d", "funnel3d", "globe", "heatmap3d", "isosurface",
+                "kde3d", "line_3d", "lollipop3d", "mesh3d", "pie3d", "radar3d", "ridgeline3d", "scatter_3d",
+                "stacked_bar3d", "streamtube", "sunburst3d", "violin3d")
 SHAPES = re.compile(r'<(?:path|rect|circle|polygon|polyline|line|ellipse)\b(?![^>]*class="zk-bg")')
 DATA_VAR = re.compile(r"var [A-Z][A-Z0-9]*=\[(?:-?[0-9.]|\[)")
 

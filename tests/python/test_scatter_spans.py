@@ -17,21 +17,46 @@ import pytest
 import catalog_kit
 import korvanth
 from pagekit import NS, call_chart as call, svg_of
+from sign_sweep_kit import is_num
 from test_axis_extremes import tick_texts, tick_value
 
 LARGEST = 1.7976931348623157e308
-FAMILIES = ("scatter", "bubble", "hexbin", "splom", "scatterternary")
-# The numbers each family places on its axes (ternary parts: their shares).
-PLACED = {"scatter": ("x", "y", "series"), "bubble": ("x", "y"), "hexbin": ("x", "y"), "splom": ("series",),
-          "scatterternary": ("x", "y", "z")}
+# The numbers a family places on its axes where they are more than its x
+# and y (ternary parts: their shares; a scatter matrix: its columns).
+PLACED = {"scatter": ("x", "y", "series"), "splom": ("series",), "scatterternary": ("x", "y", "z")}
+# Families of the catalog whose examples place points by x and y that the
+# sweep does not apply to, and why; every other one is swept, so one added
+# later is too.
+NOT_SWEPT = dict.fromkeys(catalog_kit.SCRIPT_DRAWN, "a 3D scene the page's script draws: no svg marks")
+NOT_SWEPT["joint"] = "a page of framed panels, each drawn by a family swept on its own"
+# Cases that still fail, "family/variant xscale": the first fault each shows
+# (in every build unless said). Mend the page, then drop its row.
+KNOWN_FAULTS = {
+    # current only
+    "kde/contour x1000000000.0":
+        "ticks of two forms: ['-3816000000.00', '-1329600000.00', '1156800k', '3643200k', '6129600k', '8.62B']",
+    # current only
+    "kde/levels x1000000000.0":
+        "ticks of two forms: ['-4023200000.00', '-1453920000.00', '1115360k', '3684640k', '6253920k', '8.82B']",
+    "plot_web/radial xhuge": "marks cover 0.00 of their share at x1",
+    "plot_web/scatter xhuge": "the picture reads nan or inf",
+}
+
+
+def places_points(family, payload):
+    """The example places points by its x and y (or by the family's own
+    keys where it names them)."""
+    if family in PLACED:
+        return any(k in payload for k in PLACED[family])
+    return all(isinstance(payload.get(k), list) and any(is_num(v) for v in payload[k]) for k in ("x", "y"))
 
 
 def example_rows():
     table = json.loads(korvanth._params_json())
-    for family in FAMILIES:
+    for family in table:
         for variant, text in table[family].items():
             payload = catalog_kit.payload_of(text)
-            if any(k in payload for k in PLACED[family]):
+            if family not in NOT_SWEPT and places_points(family, payload):
                 yield family, variant, catalog_kit.payload_with_variant(family, variant, payload)
 
 
@@ -46,7 +71,7 @@ def stretch(values):
 
 def transformed(family, payload, scale):
     out = dict(payload)
-    for key in PLACED[family]:
+    for key in PLACED.get(family, ("x", "y")):
         if key not in out:
             continue
         v = out[key]
@@ -125,9 +150,8 @@ def check_ticks_read(page):
 SCALES = [1e-2, 1e-5, 1e-9, 1e9, "huge"]
 
 
-@pytest.mark.parametrize("scale", SCALES, ids=str)
-@pytest.mark.parametrize("row", list(ROWS))
-def test_marks_keep_their_place_at_every_scale(row, scale):
+def check_row(row, scale):
+    """Asserts the row's marks at the scale keep their places and its ticks read."""
     family, payload = ROWS[row]
     base = call(family, payload)
     page = call(family, transformed(family, payload, scale))
@@ -161,6 +185,41 @@ def test_marks_keep_their_place_at_every_scale(row, scale):
         worst = max(max(abs(p[0] - q[0]), abs(p[1] - q[1])) for p, q in zip(ones, got))
         assert worst <= 2, f"marks lie up to {worst} px from where the example draws them"
     check_ticks_read(page)
+
+
+def all_faults():
+    """{"family/variant xscale": the first fault} of every row with the module at hand."""
+    found = {}
+    for row in ROWS:
+        for scale in SCALES:
+            try:
+                check_row(row, scale)
+            except AssertionError as e:
+                found[f"{row} x{scale}"] = str(e).splitlines()[0][:160]
+    return found
+
+
+@pytest.mark.parametrize("row,scale", [
+    pytest.param(r, s, id=f"{r}-{s}", marks=[pytest.mark.xfail(reason=KNOWN_FAULTS[f"{r} x{s}"])]
+                 if f"{r} x{s}" in KNOWN_FAULTS else []) for r in ROWS for s in SCALES])
+def test_marks_keep_their_place_at_every_scale(row, scale):
+    check_row(row, scale)
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_files_keep_every_row_at_every_scale(which):
+    import earlier_kit
+    code = "import json, os, test_scatter_spans as t; os.dup2(os.open(os.devnull, os.O_WRONLY), 2); " \
+           "print(json.dumps(t.all_faults()))"
+    found = earlier_kit.run_json(code, which)
+    assert {k: v for k, v in found.items() if k not in KNOWN_FAULTS} == {}
+
+
+def test_every_family_placing_points_is_swept_or_named():
+    table = json.loads(korvanth._params_json())
+    placing = {f for f in table for text in table[f].values() if places_points(f, catalog_kit.payload_of(text))}
+    assert placing - set(NOT_SWEPT) == {r.split("/")[0] for r in ROWS}
+    assert set(NOT_SWEPT) <= set(table)
 
 
 # ---- real data: ticks that read back where they stand ---------------------------------

@@ -1,5 +1,6 @@
-"""Value axes follow the data's own span: every example of the families
-below, with its values times 1e-2, 1e-6, 1e-9 or 1e9, draws its marks over
+"""Value axes follow the data's own span: every example of the catalog
+(but the families named below), with its values times 1e-2, 1e-6, 1e-9 or
+1e9, draws its marks over
 the same share of the plot as at x 1; centred and stretched to +-1.7e308
 (a span past the largest double) over the share of its centred self. Every
 coordinate stays finite and inside the svg, ticks read apart and the value
@@ -14,14 +15,26 @@ import pytest
 import catalog_kit
 import earlier_kit
 from pagekit import NS, call_chart, svg_of
+from sign_sweep_kit import MIRRORED, VALUE_KEYS, numbers
+from sign_sweep_kit import mapped as mapped_values
 
-FAMILIES = ("candlestick", "eventplot", "kde", "violin", "boxplot", "ridgeline", "line", "area", "stackplot",
-            "slope", "parallel", "histogram")
+# Families the check does not apply to, and why; every other family of the
+# catalog is swept, so one added later is too.
+NOT_SWEPT = dict.fromkeys(catalog_kit.SCRIPT_DRAWN, "a 3D scene the page's script draws: no svg coordinates")
+NOT_SWEPT.update({
+    "facet": "a page of framed panels, each drawn by a family swept on its own",
+    "joint": "a page of framed panels, each drawn by a family swept on its own",
+    "correlogram": "its values are correlations in -1..1: scaled ones leave the range and are named",
+    "parcats": "counts rows of categories: no values to scale",
+})
+NOT_SWEPT_ROWS = {("bar", "pictogram"): "counts whole units in icons, no value axis"}
+# Numbers a family draws with where its payload gives none: a gauge's dial
+# runs 0 to 100 and is scaled with its value.
+DEFAULTS = {"gauge": {"min_val": 0.0, "max_val": 100.0}}
+
 SCALES = (1e-2, 1e-6, 1e-9, 1e9, "stretched")
 BIG = 1.7e308
-# Lists that are no values on the value axis.
-NOT_VALUES = {"category_indices", "highlight", "palette", "colors", "bins", "width", "height"}
-# Single numbers in the values' unit.
+# Single numbers that are a difference in the values' unit.
 VALUE_SCALARS = {"gap_threshold"}
 # The share of the svg's width or height by which an edge of the marks may move:
 # rounding at other scales, and a span past the largest double, whose padding
@@ -33,45 +46,89 @@ BAD_TEXT = re.compile(r"nan|inf|2147483647", re.I)
 # Its three largest changes tie at 6, which rounding at other scales orders
 # either way, so another row is highlighted (and indexed).
 RANKS_TIE = {("slope", "highlighted")}
+# Cases that still fail, "family/variant xscale": the first fault each shows
+# (in every build unless said). Mend the page, then drop its row.
+KNOWN_FAULTS = {
+    'circle_pack/basic x1e-06': 'marks span y 68..612, not 89..550',
+    'circle_pack/basic x1e-09': 'marks span y 68..612, not 89..550',
+    'circle_pack/bubble x1e-06': 'marks span x 347..352, not 190..477',
+    'circle_pack/bubble x1e-09': 'marks span x 350..350, not 190..477',
+    'circle_pack/bubble xstretched': 'marks span y 350..350, not 227..493',
+    'circle_pack/flat x1e-06': "texts by class [], not [('', 5)]",
+    'circle_pack/flat x1e-09': "texts by class [], not [('', 5)]",
+    'circle_pack/flat xstretched': "texts by class [], not [('', 3)]",
+    'circle_pack/gradient x1e-06': 'marks span y 68..612, not 89..550',  # earlier, earlier2 only
+    'circle_pack/gradient x1e-09': 'marks span y 68..612, not 89..550',  # earlier, earlier2 only
+    'circle_pack/leaf_focus x1e-06': 'marks span y 68..612, not 89..550',  # current only
+    'circle_pack/leaf_focus x1e-09': 'marks span y 68..612, not 89..550',  # current only
+    'circle_pack/outlined x1e-06': 'marks span y 68..612, not 89..550',
+    'circle_pack/outlined x1e-09': 'marks span y 68..612, not 89..550',
+    'funnel/compare x1e-09': "texts by class [('', 12), ('zk-ttl', 1), ('zk-val', 9)], not [('', 12), ('zk-ttl', 1), ('zk-val', 10)]",
+    'funnel/grouped x0.01': "texts by class [('', 8), ('zk-ttl', 1), ('zk-val', 8)], not [('', 8), ('zk-ttl', 1), ('zk-val', 7)]",
+    'gauge/sparkline xstretched': "texts read ['NaN', 'inf', 'inf']",  # current only
+    'gauge/tick xstretched': "texts read ['NaN', 'inf', 'inf']",
+    'hive/basic x0.01': 'marks span x 274..346, not 109..485',
+    'hive/basic x1000000000.0': 'marks span x 100..520, not 109..485',
+    'hive/basic x1e-06': 'marks span x 275..345, not 109..485',
+    'hive/basic x1e-09': 'marks span x 275..345, not 109..485',
+    'hive/basic xstretched': 'marks span x 100..520, not 100..450',
+    'hive/curved x0.01': 'marks span x 274..346, not 109..485',
+    'hive/curved x1000000000.0': 'marks span x 100..520, not 109..485',
+    'hive/curved x1e-06': 'marks span x 275..345, not 109..485',
+    'hive/curved x1e-09': 'marks span x 275..345, not 109..485',
+    'hive/curved xstretched': 'marks span x 100..520, not 100..450',
+    'hive/directed x0.01': 'marks span x 274..346, not 109..485',  # current only
+    'hive/directed x1000000000.0': 'marks span x 100..520, not 109..485',  # current only
+    'hive/directed x1e-06': 'marks span x 275..345, not 109..485',  # current only
+    'hive/directed x1e-09': 'marks span x 275..345, not 109..485',  # current only
+    'hive/directed xstretched': 'marks span x 100..520, not 100..450',  # current only
+    'hive/gradient x0.01': 'marks span x 274..346, not 109..485',  # earlier, earlier2 only
+    'hive/gradient x1000000000.0': 'marks span x 100..520, not 109..485',  # earlier, earlier2 only
+    'hive/gradient x1e-06': 'marks span x 275..345, not 109..485',  # earlier, earlier2 only
+    'hive/gradient x1e-09': 'marks span x 275..345, not 109..485',  # earlier, earlier2 only
+    'hive/gradient xstretched': 'marks span x 100..520, not 100..450',  # earlier, earlier2 only
+    'hive/minimal x0.01': 'marks span x 274..346, not 109..485',
+    'hive/minimal x1000000000.0': 'marks span x 100..520, not 109..485',
+    'hive/minimal x1e-06': 'marks span x 275..345, not 109..485',
+    'hive/minimal x1e-09': 'marks span x 275..345, not 109..485',
+    'hive/minimal xstretched': 'marks span x 100..520, not 100..450',
+    'hive/weighted x0.01': 'marks span x 274..346, not 109..485',
+    'hive/weighted x1000000000.0': 'marks span x 100..520, not 109..485',
+    'hive/weighted x1e-06': 'marks span x 275..345, not 109..485',
+    'hive/weighted x1e-09': 'marks span x 275..345, not 109..485',
+    'plot_web/radial xstretched': 'marks span x 0..758, not 584..919',
+    'plot_web/scatter xstretched': 'marks span x 90..90, not 90..1350',
+    'scatter/regression xstretched': 'a mark leaves the svg: x 56..880, y -2147483200..448',
+    'wordcloud/bubble x1e-06': 'marks span x 392..500, not 237..738',
+    'wordcloud/bubble x1e-09': 'marks span x 392..496, not 237..738',
+    'wordcloud/network x1e-06': 'marks span x 255..648, not 386..510',
+    'wordcloud/network x1e-09': 'marks span x 255..648, not 386..510',
+    'wordcloud/neuron x0.01': 'marks span x 368..544, not 282..622',
+    'wordcloud/neuron x1e-06': 'marks span x 395..502, not 282..622',
+    'wordcloud/neuron x1e-09': 'marks span x 395..502, not 282..622',
+}
 
 
 def values_of(p):
-    out = []
-
-    def walk(v):
-        for x in v:
-            if isinstance(x, list):
-                walk(x)
-            elif isinstance(x, (int, float)) and not isinstance(x, bool):
-                out.append(float(x))
-
-    for k, v in p.items():
-        if k not in NOT_VALUES and isinstance(v, list):
-            walk(v)
-    return out
+    return [x for k, v in p.items() if k in VALUE_KEYS for x in numbers(v)]
 
 
-def mapped(p, fn):
-    def walk(v):
-        return [walk(x) if isinstance(x, list)
-                else fn(float(x)) if isinstance(x, (int, float)) and not isinstance(x, bool) else x for x in v]
-
-    out = {}
-    for k, v in p.items():
-        if k in VALUE_SCALARS and isinstance(v, (int, float)):
-            out[k] = fn(float(v)) - fn(0.0)
-        else:
-            out[k] = walk(v) if isinstance(v, list) and k not in NOT_VALUES else v
-    return out
+def mapped(p, fn, diff):
+    """The payload with its values through fn and its differences through diff."""
+    return {k: mapped_values(v, diff if k in VALUE_SCALARS else fn) if k in VALUE_KEYS | VALUE_SCALARS else v
+            for k, v in p.items()}
 
 
 def pair(p, scale):
-    """(reference payload, payload at the scale)."""
-    if scale != "stretched":
-        return p, mapped(p, lambda x: x * scale)
+    """(reference payload, payload at the scale); None for a payload of no values."""
     vals = values_of(p)
+    if not vals:
+        return None
+    if scale != "stretched":
+        return p, mapped(p, lambda x: x * scale, lambda x: x * scale)
     mid, half = (max(vals) + min(vals)) / 2, (max(vals) - min(vals)) / 2 or 1.0
-    return mapped(p, lambda x: (x - mid) / half), mapped(p, lambda x: (x - mid) / half * BIG)
+    return (mapped(p, lambda x: (x - mid) / half, lambda x: x / half),
+            mapped(p, lambda x: (x - mid) / half * BIG, lambda x: x / half * BIG))
 
 
 def coordinates(root, marks_only):
@@ -108,8 +165,9 @@ def texts(root):
     return [(e.get("class") or "", "".join(e.itertext())) for e in root.iter(NS + "text")]
 
 
-def faults(call, ref_payload, payload, room, compare_share=True):
-    """What the page of payload does wrong against the page of ref_payload."""
+def faults(call, ref_payload, payload, room, compare_share=True, each=1):
+    """What the page of payload does wrong against the page of ref_payload;
+    `each`: how often a tick may stand (a mirrored axis reads each twice)."""
     ref, page = call_chart(call, ref_payload), call_chart(call, payload)
     if "<svg" not in page:
         return ["no chart"]
@@ -131,7 +189,7 @@ def faults(call, ref_payload, payload, room, compare_share=True):
         out.append(f"texts read {bad[:3]}")
     for cls in TICKS:
         ticks = [s for c, s in t if c == cls]
-        if len(set(ticks)) < len(ticks):
+        if any(ticks.count(s) > each for s in ticks):
             out.append(f"{cls} ticks repeat: {ticks}")
     counts = lambda tt: sorted((c, sum(1 for c2, _ in tt if c2 == c)) for c in {c for c, _ in tt})
     if counts(t) != counts(ref_t):
@@ -145,42 +203,59 @@ def cases():
     of every example row of the families and the multi-series call, at
     every scale."""
     out = []
-    rows = [(f, v) + catalog_kit.demo_call(f, v) for f, v in catalog_kit.rows() if f in FAMILIES]
+    rows = [(f, v) + catalog_kit.demo_call(f, v) for f, v in catalog_kit.rows()
+            if f not in NOT_SWEPT and (f, v) not in NOT_SWEPT_ROWS]
     multi = next(p for f, v, _, p in rows if (f, v) == ("line", "multi"))
     rows.append(("multiline", "basic", "build_multiline_chart", {k: v for k, v in multi.items() if k != "variant"}))
     for f, v, call, p in rows:
+        p = dict(DEFAULTS.get(f, {}), **p)
         for scale in SCALES:
+            if pair(p, scale) is None:
+                continue
             ref, scaled = pair(p, scale)
             room = ROOM["stretched" if scale == "stretched" else "scaled"]
             out.append((f"{f}/{v} x{scale}", call, ref, scaled, room, (f, v) not in RANKS_TIE))
     return out
 
 
+def each_tick(what):
+    family, variant = what.split(" ")[0].split("/")
+    return 2 if (family, variant) in MIRRORED else 1
+
+
 def all_faults():
     """{case: faults} of every case drawn with the module at hand."""
     found = {}
     for what, call, ref, p, room, share in cases():
-        f = faults(call, ref, p, room, share)
+        f = faults(call, ref, p, room, share, each_tick(what))
         if f:
             found[what] = f
     return found
 
 
-def test_there_is_a_case_of_every_family_and_scale():
-    seen = {c[0].split("/")[0] for c in cases()}
-    assert seen == set(FAMILIES) | {"multiline"}
-    assert len(cases()) % len(SCALES) == 0
+def test_every_family_of_the_catalog_is_swept_or_named():
+    swept = {c[0].split("/")[0] for c in cases()}
+    families = {f for f, _ in catalog_kit.rows()}
+    assert swept | set(NOT_SWEPT) == families | {"multiline"}
+    assert not swept & set(NOT_SWEPT)
+    assert set(NOT_SWEPT_ROWS) <= set(catalog_kit.rows())
 
 
-@pytest.mark.parametrize("what,call,ref,payload,room,share", cases(), ids=[c[0] for c in cases()])
+def known(what):
+    return [pytest.mark.xfail(reason=KNOWN_FAULTS[what], strict=False)] if what in KNOWN_FAULTS else []
+
+
+@pytest.mark.parametrize("what,call,ref,payload,room,share",
+                         [pytest.param(*c, id=c[0], marks=known(c[0])) for c in cases()])
 def test_marks_fill_their_share_and_texts_read(what, call, ref, payload, room, share):
-    assert faults(call, ref, payload, room, share) == []
+    assert faults(call, ref, payload, room, share, each_tick(what)) == []
 
 
 @pytest.mark.parametrize("which", earlier_kit.FILES)
 def test_earlier_builds_draw_every_scale_alike(which):
     code = "import json, test_value_spans as t; print(json.dumps(t.all_faults()))"
-    assert earlier_kit.run_json(code, which) == {}
+    found = earlier_kit.run_json(code, which)
+    assert {k: v for k, v in found.items() if k not in KNOWN_FAULTS} == {}
 
 
 # --- single faults ----------------------------------------------------------

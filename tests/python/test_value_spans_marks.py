@@ -14,7 +14,6 @@ import korvanth
 from pagekit import NS, svg_of
 from sign_sweep_kit import MIRRORED, VALUE_KEYS, mapped, numbers
 
-FAMILIES = ("dumbbell", "radar", "waterfall", "lollipop", "bar", "bullet", "gauge", "pulse", "orbita", "gantt")
 SCALES = ("1e-2", "1e-6", "1e-9", "1e-12", "1e9", "largest")
 # Numbers that name a fixed frame rather than data (a gauge's range is
 # scaled with its value, so they stay data here).
@@ -22,11 +21,179 @@ KEEP = {}
 LARGEST = 1.7e308
 # Rows with no value axis: a pictogram counts whole units in icons.
 NO_AXIS = {("bar", "pictogram")}
+# Families the check does not apply to, and why; every other family of the
+# catalog is swept, so one added later is too.
+NOT_SWEPT = dict.fromkeys(catalog_kit.SCRIPT_DRAWN, "a 3D scene the page's script draws: no svg marks")
+NOT_SWEPT.update({
+    "facet": "a page of framed panels, each drawn by a family swept on its own",
+    "joint": "a page of framed panels, each drawn by a family swept on its own",
+    "correlogram": "its values are correlations in -1..1: scaled ones leave the range and are named",
+})
+# Rows whose share of the plot is not compared: its three largest changes tie
+# at 6, which rounding at other scales orders either way, so another row is
+# highlighted.
+TIES = {("slope", "highlighted")}
+# Cases that still fail, "family/variant xscale": the first fault each shows
+# (in every build unless said). Mend the page, then drop its row.
+KNOWN_FAULTS = {
+    'boxplot/outliers xlargest':
+        "tick rows [], at x1 [['51.24', '39.14', '27.05', '14.95', '2.86', '-9.24']]",
+    'circle_pack/bubble x1e-12':
+        'marks cover 0.009 x 0.009 of the svg, 0.673 x 0.688 at x1',
+    'circle_pack/bubble x1e-6':
+        'marks cover 0.017 x 0.020 of the svg, 0.673 x 0.688 at x1',
+    'circle_pack/bubble x1e-9':
+        'marks cover 0.009 x 0.009 of the svg, 0.673 x 0.688 at x1',
+    'circle_pack/bubble xlargest':
+        'marks cover 0.016 x 0.009 of the svg, 0.673 x 0.688 at x1',
+    'circle_pack/flat x1e-12':
+        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
+    'circle_pack/flat x1e-6':
+        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
+    'circle_pack/flat x1e-9':
+        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
+    'circle_pack/flat xlargest':
+        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
+    'dendrogram/compact x1e-12':
+        'marks cover 0.961 x 0.029 of the svg, 0.961 x 0.873 at x1',  # current only
+    'dendrogram/elegant x1e-12':
+        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
+    'dendrogram/horizontal x1e-12':
+        'marks cover 0.028 x 0.848 of the svg, 0.935 x 0.848 at x1',  # current only
+    'dendrogram/triangular x1e-12':
+        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
+    'dendrogram/vertical x1e-12':
+        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
+    'funnel/compare x1e-9':
+        "value texts ['0.000012 · 100.0%', '0.0000054 · 45.0%', '0.0000023 · 19.2%', '0.00000095 · 7.9%', ...",
+    'funnel/grouped xlargest':
+        "value texts ['1.7e308', '1.13e308', '7.65e307', '6.23e307', '3.26e307', '3.68e307'], at x1 ['1200...",
+    'heatmap/correlation xlargest':
+        "ticks repeat ['0.00', '0.00', '0.00', '0.00', '0.00']",
+    'heatmap/pivot xlargest':
+        "ticks repeat ['0.00', '0.00', '0.00', '0.00', '0.00', '0.00', '0.00']",
+    'histogram/normalized xlargest':
+        "('histogram/normalizedxlargest', '{http://www.w3.org/2000/svg}path', {'d': 'M56 268 L64 265 L72 2...",
+    'hive/basic x1e-12':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/basic x1e-2':
+        'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',
+    'hive/basic x1e-6':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/basic x1e-9':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/basic x1e9':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',
+    'hive/basic xlargest':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',
+    'hive/curved x1e-12':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/curved x1e-2':
+        'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',
+    'hive/curved x1e-6':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/curved x1e-9':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/curved x1e9':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',
+    'hive/curved xlargest':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',
+    'hive/directed x1e-12':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # current only
+    'hive/directed x1e-2':
+        'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',  # current only
+    'hive/directed x1e-6':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # current only
+    'hive/directed x1e-9':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # current only
+    'hive/directed x1e9':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',  # current only
+    'hive/directed xlargest':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',  # current only
+    'hive/gradient x1e-12':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
+    'hive/gradient x1e-2':
+        'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
+    'hive/gradient x1e-6':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
+    'hive/gradient x1e-9':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
+    'hive/gradient x1e9':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
+    'hive/gradient xlargest':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
+    'hive/minimal x1e-12':
+        'marks cover 0.119 x 0.111 of the svg, 0.613 x 0.590 at x1',
+    'hive/minimal x1e-2':
+        'marks cover 0.124 x 0.116 of the svg, 0.613 x 0.590 at x1',
+    'hive/minimal x1e-6':
+        'marks cover 0.119 x 0.111 of the svg, 0.613 x 0.590 at x1',
+    'hive/minimal x1e-9':
+        'marks cover 0.119 x 0.111 of the svg, 0.613 x 0.590 at x1',
+    'hive/minimal x1e9':
+        'marks cover 0.683 x 0.633 of the svg, 0.613 x 0.590 at x1',
+    'hive/minimal xlargest':
+        'marks cover 0.683 x 0.633 of the svg, 0.613 x 0.590 at x1',
+    'hive/weighted x1e-12':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/weighted x1e-2':
+        'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',
+    'hive/weighted x1e-6':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/weighted x1e-9':
+        'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
+    'hive/weighted x1e9':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',
+    'hive/weighted xlargest':
+        'marks cover 0.689 x 0.640 of the svg, 0.618 x 0.596 at x1',
+    'kde/contour xlargest':
+        'marks cover 0.822 x 0.684 of the svg, 0.767 x 0.684 at x1',  # current only
+    'kde/levels xlargest':
+        'marks cover 0.811 x 0.662 of the svg, 0.743 x 0.662 at x1',  # current only
+    'pie/nightingale x1e-12':
+        'marks cover 0.010 x 0.020 of the svg, 0.275 x 0.532 at x1',  # current only
+    'pie/nightingale xlargest':
+        "ticks repeat ['0.00', '0.00', '0.00', '0.00', '3.4e307']",  # current only
+    'pie/proportional x1e-12':
+        'marks cover 0.539 x 0.487 of the svg, 0.654 x 0.632 at x1',
+    'pie/proportional xlargest':
+        'marks cover 0.654 x 0.703 of the svg, 0.654 x 0.632 at x1',
+    'ridgeline/mean xlargest':
+        'marks cover 0.838 x 0.920 of the svg, 0.838 x 0.851 at x1',
+    'ridgeline/quartiles xlargest':
+        'marks cover 0.838 x 0.912 of the svg, 0.838 x 0.842 at x1',
+    'sankey/basic xlargest':
+        "('sankey/basicxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity': ...",
+    'sankey/gapped xlargest':
+        "('sankey/gappedxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity':...",
+    'sankey/gradient xlargest':
+        "('sankey/gradientxlargest', '{http://www.w3.org/2000/svg}path', {'fill': 'url(#sg0)', 'd': 'M26.0...",  # earlier, earlier2 only
+    'sankey/minimal xlargest':
+        "('sankey/minimalxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity'...",
+    'sankey/ribbon xlargest':
+        "('sankey/ribbonxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity':...",
+    'sankey/sorted xlargest':
+        "('sankey/sortedxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity':...",  # current only
+    'venn/euler x1e-12':
+        'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
+    'venn/euler x1e-2':
+        'marks cover 0.491 x 0.496 of the svg, 0.645 x 0.685 at x1',
+    'venn/euler x1e-6':
+        'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
+    'venn/euler x1e-9':
+        'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
+    'wordcloud/network x1e-12':
+        'marks cover 0.445 x 0.792 of the svg, 0.171 x 0.343 at x1',
+    'wordcloud/network x1e-6':
+        'marks cover 0.445 x 0.792 of the svg, 0.171 x 0.343 at x1',
+    'wordcloud/network x1e-9':
+        'marks cover 0.445 x 0.792 of the svg, 0.171 x 0.343 at x1',
+}
 
 
 def rows():
     for family, variant in catalog_kit.rows():
-        if family in FAMILIES and (family, variant) not in NO_AXIS:
+        if family not in NOT_SWEPT and (family, variant) not in NO_AXIS:
             yield family, variant
 
 
@@ -35,8 +202,13 @@ def example(family, variant):
     return call, catalog_kit.payload_with_variant(family, variant, payload)
 
 
+# Single numbers that are a difference in the values' unit (scaled alike, as
+# every transform here is linear).
+DIFFERENCES = {"gap_threshold"}
+
+
 def scaled(payload, how, skip=()):
-    keys = [k for k in payload if k in VALUE_KEYS and k not in skip and list(numbers(payload[k]))]
+    keys = [k for k in payload if k in VALUE_KEYS | DIFFERENCES and k not in skip and list(numbers(payload[k]))]
     top = max((abs(x) for k in keys for x in numbers(payload[k])), default=0.0) or 1.0
     f = (lambda v: v / top * LARGEST) if how == "largest" else (lambda v, s=float(how): v * s)
     out = dict(payload)
@@ -120,17 +292,40 @@ def check_coordinates(root, name):
 TICK = re.compile(r"^[-\u2212]?[0-9][0-9.,]*(?:e[-+]?[0-9]+)?[kKMBT%]?$")
 
 
-def tick_groups(root):
+def tick_value(t):
+    t = t.replace("\u2212", "-").rstrip("%")
+    unit = {"k": 1e3, "K": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}.get(t[-1:], 1.0)
+    return float(t.rstrip("kKMBT").replace(",", "")) * unit
+
+
+def monotonic(values):
+    return all(a <= b for a, b in zip(values, values[1:])) or all(a >= b for a, b in zip(values, values[1:]))
+
+
+def tick_groups(root, mirrored=False):
     """Numeric texts outside the value texts, grouped by the line they share
-    (an axis's ticks stand at one x or one y)."""
+    (an axis's ticks stand at one x or one y, their values in order along
+    it; a row of cells or the tops of axes side by side are none)."""
     by_x, by_y = {}, {}
     for e in root.iter(NS + "text"):
         t = (e.text or "").strip()
         if e.get("class") in ("zk-val", "zk-ttl") or not TICK.match(t):
             continue
-        by_x.setdefault(e.get("x"), []).append(t)
-        by_y.setdefault(e.get("y"), []).append(t)
-    return [g for g in list(by_x.values()) + list(by_y.values()) if len(g) >= 3]
+        try:
+            x, y, v = float(e.get("x")), float(e.get("y")), tick_value(t)
+        except (TypeError, ValueError):
+            continue
+        by_x.setdefault(x, []).append((y, v, t))
+        by_y.setdefault(y, []).append((x, v, t))
+    out = []
+    for g in list(by_x.values()) + list(by_y.values()):
+        g.sort(key=lambda a: a[0])
+        vals = [v for _, v, _ in g]
+        # a mirrored axis runs out both ways from its middle
+        half = len(vals) // 2
+        if len(g) >= 3 and (monotonic(vals) or (mirrored and monotonic(vals[:half]) and monotonic(vals[half:]))):
+            out.append([t for _, _, t in g])
+    return out
 
 
 def value_texts(root):
@@ -143,27 +338,64 @@ def page_root(call, payload):
     return svg_of(page)
 
 
-@pytest.mark.parametrize("scale", SCALES)
-@pytest.mark.parametrize("family,variant", list(rows()))
-def test_scaled_marks_cover_the_plot_as_at_x1(family, variant, scale):
+def check_row(family, variant, scale):
+    """Asserts what the row's page at the scale keeps of its page at x1."""
     call, payload = example(family, variant)
     base = page_root(call, payload)
     root = page_root(call, scaled(payload, scale, KEEP.get(family, ())))
     name = f"{family}/{variant}x{scale}"
     check_coordinates(root, name)
     was, now = share(base), share(root)
-    assert (was is None) == (now is None), name
-    if was is not None:
-        assert abs(now[0] - was[0]) <= 0.05 and abs(now[1] - was[1]) <= 0.05, (name, was, now)
-    base_ticks = tick_groups(base)
+    assert (was is None) == (now is None), f"{name}: marks {'gone' if now is None else 'drawn'}, {was and 'drawn'}"
+    if was is not None and (family, variant) not in TIES:
+        assert abs(now[0] - was[0]) <= 0.05 and abs(now[1] - was[1]) <= 0.05, \
+            f"{name}: marks cover {now[0]:.3f} x {now[1]:.3f} of the svg, {was[0]:.3f} x {was[1]:.3f} at x1"
     # a mirrored axis reads each tick on both its halves
-    each = 2 if (family, variant) in MIRRORED else 1
-    for group in tick_groups(root):
-        assert all(group.count(t) <= each for t in group), (name, group)
-    assert len(tick_groups(root)) >= len(base_ticks), (name, base_ticks, tick_groups(root))
-    assert len(value_texts(root)) >= len(value_texts(base)), (name, value_texts(base), value_texts(root))
+    mirrored = (family, variant) in MIRRORED
+    base_ticks = tick_groups(base, mirrored)
+    each = 2 if mirrored else 1
+    for group in tick_groups(root, mirrored):
+        assert all(group.count(t) <= each for t in group), f"{name}: ticks repeat {group}"
+    assert len(tick_groups(root, mirrored)) >= len(base_ticks), \
+        f"{name}: tick rows {tick_groups(root, mirrored)}, at x1 {base_ticks}"
+    assert len(value_texts(root)) >= len(value_texts(base)), \
+        f"{name}: value texts {value_texts(root)}, at x1 {value_texts(base)}"
     for t in value_texts(root):
-        assert "nan" not in t.lower() and "inf" not in t.lower(), (name, t)
+        assert "nan" not in t.lower() and "inf" not in t.lower(), f"{name}: value text {t}"
+
+
+def all_faults():
+    """{"family/variant xscale": the first fault} of every row with the module at hand."""
+    found = {}
+    for family, variant in rows():
+        for scale in SCALES:
+            try:
+                check_row(family, variant, scale)
+            except AssertionError as e:
+                found[f"{family}/{variant} x{scale}"] = str(e).splitlines()[0][:160]
+    return found
+
+
+def test_every_family_of_the_catalog_is_swept_or_named():
+    families = {f for f, _ in catalog_kit.rows()}
+    assert {f for f, _ in rows()} | set(NOT_SWEPT) == families
+    assert set(NO_AXIS) | set(TIES) <= set(catalog_kit.rows())
+
+
+@pytest.mark.parametrize("family,variant,scale", [
+    pytest.param(f, v, s, id=f"{f}/{v} x{s}", marks=[pytest.mark.xfail(reason=KNOWN_FAULTS[f"{f}/{v} x{s}"])]
+                 if f"{f}/{v} x{s}" in KNOWN_FAULTS else []) for f, v in rows() for s in SCALES])
+def test_scaled_marks_cover_the_plot_as_at_x1(family, variant, scale):
+    check_row(family, variant, scale)
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_files_keep_every_row_at_every_scale(which):
+    import earlier_kit
+    code = "import json, os, test_value_spans_marks as t; os.dup2(os.open(os.devnull, os.O_WRONLY), 2); " \
+           "print(json.dumps(t.all_faults()))"
+    found = earlier_kit.run_json(code, which)
+    assert {k: v for k, v in found.items() if k not in KNOWN_FAULTS} == {}
 
 
 WATERFALL_VARIANTS = ("basic", "stepped", "lollipop", "arrowed", "delta", "trend", "horizontal")

@@ -1,17 +1,19 @@
 // Value tick labels stay on the page and read as their number in every
-// family that writes value ticks: each variant's example drawn with its
-// values in billions, negative, mixed, and beyond the integer range. In
+// family of the catalog: each variant's example drawn with its values in
+// billions, negative, mixed, and beyond the integer range. In
 // Chromium no tick label starts left of the svg's left edge, every label
 // reads as a number that is not a saturated integer, and the labels reach
 // the size of the data (a billion is not written as a clipped million).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, haveModule, pythonJsonIn, moduleDir, assertNoErrors } from '../lib/harness.mjs';
+import { launch, haveModule, pythonJsonIn, moduleDir, assertNoErrors, earlierModuleDir, haveEarlierModule }
+  from '../lib/harness.mjs';
 
-// Families whose pages write value ticks (every variant of each is drawn).
-const FAMILIES = ['area', 'bar', 'boxplot', 'bubble', 'candlestick', 'dumbbell', 'eventplot', 'gantt', 'heatmap',
-  'hexbin', 'histogram', 'kde', 'line', 'lollipop', 'radar', 'ridgeline', 'scatter', 'stackplot', 'violin',
-  'waterfall'];
+// Every family of the catalog is drawn (every variant of each), but those
+// the check does not apply to, and why: 3D scenes (catalog_kit.SCRIPT_DRAWN)
+// have no svg, and these hold other pages.
+const NESTED = { facet: 'a page of framed panels, each drawn by a family swept on its own',
+  joint: 'a page of framed panels, each drawn by a family swept on its own' };
 // The default charts and commands that write them, with their payloads.
 const CALLS = {
   build_line_chart: { labels: ['a', 'b', 'c', 'd'], values: [1.2, 3.8, 2.5, 3.1] },
@@ -28,7 +30,7 @@ const SHARES = ['area/percent', 'area/ribbon', 'bar/marimekko', 'bar/relative', 
 
 const MAKE = `
 import json, sys, korvanth, catalog_kit
-FAMILIES, CALLS, SCALES = json.loads(sys.stdin.read())
+NESTED, CALLS, SCALES = json.loads(sys.stdin.read())
 KEYS = {"values", "series", "x", "y", "open", "high", "low", "close", "left", "right", "matrix", "start", "end",
         "lows", "highs", "starts", "ends", "positions", "x_values"}
 def scale(v, f, sh):
@@ -40,7 +42,8 @@ def scale(v, f, sh):
         return [scale(x, f, sh) for x in v]
     return v
 out = {}
-rows = [(f"{f}/{v}", *catalog_kit.demo_call(f, v)) for f, v in catalog_kit.rows() if f in FAMILIES]
+skipped = set(NESTED) | set(catalog_kit.SCRIPT_DRAWN)
+rows = [(f"{f}/{v}", *catalog_kit.demo_call(f, v)) for f, v in catalog_kit.rows() if f not in skipped]
 rows += [(c, c, p) for c, p in CALLS.items()]
 for name, call, payload in rows:
     for sname, f, sh in SCALES:
@@ -48,14 +51,23 @@ for name, call, payload in rows:
         page, _ = catalog_kit.render(call, p)
         if "<svg" in page:
             out[f"{name} {sname}"] = [page, max(abs(f * 4 + sh), abs(f + sh))]
-print(json.dumps(out))
+families = {f for f, _ in catalog_kit.rows()}
+print(json.dumps({"pages": out, "families": sorted(families - skipped), "unknown": sorted(set(NESTED) - families)}))
 `;
 
 let browser;
-let pages;
+let pages = {};
+let drawn;
 before(async () => {
   if (!haveModule) return;
-  pages = pythonJsonIn(moduleDir, MAKE, JSON.stringify([FAMILIES, CALLS, SCALES]));
+  // the earlier files' pages are named "<file>:<row> <scale>"
+  const builds = [['', moduleDir], ...['earlier', 'earlier2'].filter((w) => haveEarlierModule(w))
+    .map((w) => [`${w}:`, earlierModuleDir(w)])];
+  for (const [tag, dir] of builds) {
+    const made = pythonJsonIn(dir, MAKE, JSON.stringify([NESTED, CALLS, SCALES]));
+    for (const [k, v] of Object.entries(made.pages)) pages[tag + k] = v;
+    if (!tag) drawn = made;
+  }
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -86,6 +98,12 @@ function numericLabels(page) {
   });
 }
 
+test('every family of the catalog but those named is drawn', { skip: !haveModule }, () => {
+  assert.deepEqual(drawn.unknown, []);
+  const seen = new Set(Object.keys(pages).filter((k) => !k.includes(':')).map((k) => k.split('/')[0]));
+  assert.deepEqual(drawn.families.filter((f) => !seen.has(f)), []);
+});
+
 test('value tick labels stay on the page and read as their numbers', { skip: !haveModule, timeout: 900000 }, async () => {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   const page = await context.newPage();
@@ -105,7 +123,7 @@ test('value tick labels stay on the page and read as their numbers', { skip: !ha
       // the largest label of a value axis is of the data's size (where the
       // data reach above zero: an axis of negative data may start at zero)
       const ticks = labels.filter((l) => /zk-[xy]t/.test(l.cls));
-      const [row, scale] = name.split(' ');
+      const [row, scale] = name.replace(/^\w+:/, '').split(' ');
       if (ticks.length && scale !== 'negative' && !SHARES.includes(row)) {
         const most = Math.max(...ticks.map((l) => Math.abs(l.v)));
         if (most < top / 20) small.push(`${name}: largest tick ${most} for data up to ${top}`);

@@ -1,0 +1,730 @@
+"""Every number a catalog page writes, read against the page's data.
+
+Each family/variant example from the catalog (and each default chart call
+the catalog does not reach, with its sample payload) is drawn at x1, x1e-2,
+x1e-6, x1e9 and stretched (centred, its ends at +-1.7e308). On every page
+each number text of the svg is either
+  a tick: a zk-xt, zk-yt or zk-gl text, a row of other numbers along one
+     line, or four or more round a dial; it stands where its value is (value
+     against position fitted by least squares over the ticks of its axis,
+     within a twentieth of a step), the ticks of an axis share one form and
+     none repeats; or
+  a read: it reads back, within its shown rounding and to a tenth of itself
+     (a text equal to its value may be coarser), as a datum of the payload,
+     a value the page's card holds, a whole count of items outside the value
+     texts, or a value derived from the data the way pages show them (sums,
+     means, medians, quartiles, differences, fits and shares; see
+     `derived`); a zero text only as a zero that is given or a change of
+     nothing.
+No text of the page (svg texts, data attributes, data literals of its
+script) nor its standard error holds 25 digits or more, "NaN", an infinity
+or a saturated integer, and every svg parses.
+
+`faults_of_every_row()` runs in whichever module is imported, so the earlier
+builds run it in interpreters of their own.
+"""
+import bisect
+import html
+import itertools
+import json
+import math
+import multiprocessing
+import re
+import statistics
+import xml.etree.ElementTree as ET
+from concurrent.futures import ProcessPoolExecutor
+
+import catalog_kit
+import earlier_kit
+import korvanth
+from sign_sweep_kit import MIRRORED, VALUE_KEYS, is_num, mapped, numbers
+
+NS = "{http://www.w3.org/2000/svg}"
+SCALES = ("1", "1e-2", "1e-6", "1e9", "stretched")
+SAMPLE = "sample"
+BIG = 1.7e308
+# Single numbers that are a difference in the values' unit.
+DIFFERENCES = {"gap_threshold"}
+# Tick classes: the axes' and a polar page's rings.
+TICK_CLASSES = ("zk-xt", "zk-yt", "zk-gl")
+# Values a family draws where its payload gives none: a gauge's dial runs
+# 0 to 100 by default.
+DEFAULTS = {"gauge": (0.0, 100.0)}
+# Families that write their values in one fixed form, so a small one stands
+# as 0.00: correlations in -1..1 with two decimals.
+FIXED_FORM = {"correlogram": "correlations are written with two decimals"}
+# Texts that state a unit the page picks rather than a value of the data:
+# a pictogram's "Each icon = <unit>".
+UNIT_TEXTS = {("bar", "pictogram"): re.compile(r"^Each icon = ")}
+# Half a pixel: positions a page writes may be whole pixels.
+PIXEL = 0.5
+# Numbers are compared in units of 1e10, so a tick past the largest double
+# (a stack of values near it) still reads as a number.
+U = 1e-10
+
+# A number token: sign, digits (thousands commas), decimals, exponent, a
+# compact unit and a percent sign; not part of a word ("Q1", "0h", "1st").
+NUMBER = re.compile(r"(?<![A-Za-z0-9_.#])([-+\u2212]?)(\d[\d,]*(?:\.\d+)?)(?:[eE]([-+]?\d+))?([kMBT])?(%)?"
+                    r"(?![A-Za-z0-9_]|\.\d)")
+UNITS = {"k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
+# Texts that are dates or times, not numbers.
+DATE = re.compile(r"\d{4}-\d\d|\d\d?:\d\d|\d+/\d+/\d+")
+# Names a page makes of an index ("group 0", "Topic 3", "#2").
+INDEX_NAME = re.compile(r"^(?:group|topic|cluster|series|series|item|row|col|column|node|point|set) ?\d+$|^#\d+$",
+                        re.I)
+
+SATURATED = ("2147483647", "2147483648", "9223372036854775807", "9223372036854775808", "18446744073709551615",
+             "4294967295")
+BAD_WORDS = re.compile(r"\bnan\b|\binf\b|infinity|-inf\b", re.I)
+# A number's digits: in a text with thousands commas, in data without.
+TEXT_DIGITS = re.compile(r"\d+(?:,\d{3})*(?:\.\d+)?")
+DATA_DIGITS = re.compile(r"\d+(?:\.\d+)?")
+
+
+def bad_texts(text, digits=TEXT_DIGITS):
+    """What in a text reads as no number a page should show."""
+    out = []
+    m = BAD_WORDS.search(text)
+    if m:
+        out.append(m.group(0))
+    for d in digits.findall(text):
+        digits = re.sub(r"\D", "", d)
+        if len(digits) >= 25:
+            out.append(f"{len(digits)} digits")
+            continue
+        lead = digits.lstrip("0")
+        if len(lead) >= 9 and any(s.startswith(lead) or lead.startswith(s) for s in SATURATED) \
+                and any(lead.startswith(s[:9]) for s in SATURATED):
+            out.append(d)
+    return out
+
+
+# --- payloads at every scale ----------------------------------------------
+
+
+# Value keys that hold fractions of 0..1 in a family, not values to scale.
+FRACTIONS = {"gantt": {"color_values"}}  # its tasks' progress
+
+
+def value_keys(payload, family=""):
+    return [k for k in payload if (k in VALUE_KEYS or k in DIFFERENCES) and k not in FRACTIONS.get(family, ())
+            and list(numbers(payload[k]))]
+
+
+def scaled(payload, scale, family=""):
+    """The payload with its values at the scale; None where it holds none."""
+    keys = value_keys(payload, family)
+    vals = [x for k in keys if k not in DIFFERENCES for x in numbers(payload[k])]
+    if not vals:
+        return None if scale != "1" else dict(payload)
+    if scale == "stretched":
+        mid, half = (max(vals) + min(vals)) / 2, (max(vals) - min(vals)) / 2 or abs(vals[0]) or 1.0
+        fn = lambda x: (x - mid) / half * BIG  # noqa: E731
+        # a difference takes the factor alone (its ends may pass the range)
+        diff = lambda x: x / half * BIG  # noqa: E731
+    else:
+        s = float(scale)
+        fn = diff = lambda x: x * s  # noqa: E731
+    out = dict(payload)
+    for k in keys:
+        out[k] = mapped(payload[k], diff if k in DIFFERENCES else fn)
+    return out
+
+
+# --- what the data lets a page show -----------------------------------------
+
+
+def lists_of(payload):
+    """Every flat list of numbers in the payload: each list, each row and
+    column of a list of lists, and the whole of one flattened."""
+    out = []
+    for k, v in payload.items():
+        if not isinstance(v, list):
+            continue
+        flat = [x for x in numbers(v)]
+        if flat:
+            out.append(flat)
+        rows = [[float(x) for x in r if is_num(x)] for r in v if isinstance(r, list)]
+        rows = [r for r in rows if r]
+        if not rows and len(flat) > 1:
+            # a flat grid, its rows as long as a list of names
+            for n in {len(w) for w in payload.values() if isinstance(w, list) and w and
+                      all(isinstance(x, str) for x in w)}:
+                if 1 < n < len(flat) and len(flat) % n == 0:
+                    grid = [flat[i:i + n] for i in range(0, len(flat), n)]
+                    out += grid + [list(c) for c in zip(*grid)]
+        out += rows
+        if rows and len({len(r) for r in rows}) == 1:
+            out += [list(c) for c in zip(*rows)]
+    return out
+
+
+def quantiles(xs):
+    s = sorted(xs)
+    out = []
+    for q in (0.25, 0.5, 0.75):
+        pos = q * (len(s) - 1)
+        lo = int(pos)
+        out.append(s[lo] + (s[min(lo + 1, len(s) - 1)] - s[lo]) * (pos - lo))
+    if len(s) >= 4:
+        out += list(statistics.quantiles(s, n=4, method="exclusive"))
+    return out
+
+
+def regression(xs, ys):
+    """Slope, intercept, r and r squared of ys on xs."""
+    n = len(xs)
+    if n < 2:
+        return None
+    # worked out on the lists brought to 1, so no square passes the range
+    sx = max(map(abs, xs)) or 1.0
+    sy = max(map(abs, ys)) or 1.0
+    if not (math.isfinite(sx) and math.isfinite(sy)):
+        return None
+    xs, ys = [x / sx for x in xs], [y / sy for y in ys]
+    try:
+        mx, my = math.fsum(xs) / n, math.fsum(ys) / n
+        sxx = math.fsum((x - mx) ** 2 for x in xs)
+        syy = math.fsum((y - my) ** 2 for y in ys)
+        sxy = math.fsum((x - mx) * (y - my) for x, y in zip(xs, ys))
+        if not sxx or not syy or not all(map(math.isfinite, (sxx, syy, sxy))):
+            return None
+        b = sxy / sxx
+        r = sxy / math.sqrt(sxx * syy)
+        return [b * sy / sx, (my - b * mx) * sy, r, r * r]
+    except (OverflowError, ValueError):
+        return None
+
+
+def list_derived(xs):
+    """(values, shares) of one list, its values brought to 1 (see derived)."""
+    vals, shares = [], []
+    tot = math.fsum(xs)
+    mean = tot / len(xs)
+    lo, hi = min(xs), max(xs)
+    vals += [tot, mean, hi - lo] + quantiles(xs)
+    # a size legend's steps between the ends
+    vals += [lo + (hi - lo) * k / n for n in (2, 3, 4, 5) for k in range(1, n)]
+    if len(xs) > 1:
+        sd = statistics.pstdev(xs)
+        vals += [sd, statistics.stdev(xs), mean - sd, mean + sd]
+        q1, _, q3 = quantiles(xs)[:3]
+        iqr = q3 - q1
+        vals += [q1 - 1.5 * iqr, q3 + 1.5 * iqr, iqr]
+    vals += list(itertools.accumulate(xs)) + [x - mean for x in xs] + [b - a for a, b in zip(xs, xs[1:])]
+    shares += [f for a, b in zip(xs, xs[1:]) if a for f in (b / a, 1 - b / a)]
+    pos = math.fsum(x for x in xs if x > 0)
+    if pos:
+        # shares of what a part-of-whole page keeps: its positive items
+        shares += [x / pos for x in xs if x > 0]
+    if tot:
+        shares += [x / tot for x in xs] + [r / tot for r in itertools.accumulate(xs)]
+    top = max(abs(x) for x in xs)
+    if top:
+        shares += [x / top for x in xs]
+    if xs[0]:
+        shares += [f for x in xs for f in (x / xs[0], x / xs[0] - 1)]
+    return vals, shares
+
+
+def derived(payload):
+    """(values in units of U, shares): numbers derivable from the data that
+    pages show (sums, means, medians, quartiles, whiskers, running totals,
+    steps between the ends, differences from the list's mean, between
+    neighbours and between lists of one length, a fit of one list on
+    another), and shares (of a total, of the positive items, of the first
+    or largest item, of the item before, a change against another list) as
+    fractions. Worked out on each list brought to 1, so no sum passes the
+    double range. Third: whether two lists of one length hold one item
+    alike (a change of nothing)."""
+    vals, shares, zero = [], [], False
+    lists = [[x for x in xs if math.isfinite(x)] for xs in lists_of(payload)]
+    lists = [xs for xs in lists if xs]
+    running = [list(itertools.accumulate(x / (max(map(abs, xs)) or 1) for x in xs)) for xs in lists if len(xs) > 1]
+    for xs, top in [(xs, max(map(abs, xs)) or 1.0) for xs in lists] + [(r, None) for r in running]:
+        v, sh = list_derived([x / top for x in xs] if top else xs)
+        # running totals change from one to the next as their lists do
+        if top:
+            vals += [x * (top * U) for x in v]
+        shares += sh
+    by_len = {}
+    for xs in lists:
+        by_len.setdefault(len(xs), []).append(xs)
+    for group in by_len.values():
+        for a in group[:12]:
+            for b in group[:12]:
+                if a is b:
+                    continue
+                top = max(max(map(abs, a)), max(map(abs, b))) or 1.0
+                fit_ = regression(a, b)
+                if fit_:
+                    # a fit's numbers are read as texts are
+                    vals += [fit_[0] * U, fit_[1] * U, fit_[2] * U, fit_[3] * U]
+                for x, y in zip(a, b):
+                    # a change of nothing between two lists reads as 0
+                    zero = zero or x == y
+                    vals.append((y / top - x / top) * top * U)
+                    if x:
+                        shares += [y / x, y / x - 1]
+                    if x / top + y / top:
+                        shares.append(x / top / (x / top + y / top))
+    return vals, shares, zero
+
+
+# Data attributes that hold a mark's values (its card); the others hold
+# indices, directions and places.
+CARD_ATTRS = re.compile(r'data-(?:kv-[^=\s]+|v|x|y|s|pts|lbl|lbls)="([^"]*)"')
+FLOAT = re.compile(r"-?\d+(?:\.\d+)?(?:e[-+]?\d+)?")
+
+
+def page_numbers(page):
+    """Every number of the page's cards: its marks' value attributes and
+    the hover data the page's script reads."""
+    out = []
+    for m in CARD_ATTRS.finditer(page):
+        out += [float(t) for t in FLOAT.findall(html.unescape(m.group(1)))]
+    i = page.find("var data=")
+    if i >= 0:
+        try:
+            v = json.JSONDecoder().raw_decode(page[i + len("var data="):])[0]
+            out += [float(t) for t in FLOAT.findall(json.dumps(v))]
+        except ValueError:
+            pass
+    return [x for x in out if math.isfinite(x)]
+
+
+def data_texts(page):
+    """The page's data attributes and data literals as texts (its script
+    code left out)."""
+    out = [html.unescape(m.group(1)) for m in re.finditer(r'data-[A-Za-z0-9_-]+="([^"]*)"', page)]
+    # every literal a script names (var A=[...],B=[...]) that reads as JSON
+    for m in re.finditer(r"(?:\bvar |,)\s*[A-Za-z_][A-Za-z0-9_]*=(\[|\{)", page):
+        try:
+            v, end = json.JSONDecoder().raw_decode(page[m.end() - 1:])
+        except ValueError:
+            continue
+        out.append(page[m.end() - 1:m.end() - 1 + end])
+    return out
+
+
+class Values:
+    """A sorted set of numbers to find a read in."""
+
+    def __init__(self, xs, zero=False, fixed_form=False):
+        self.xs = sorted(x for x in xs if math.isfinite(x))
+        # a zero text stands for a zero that is given
+        self.zero = zero
+        # texts in one fixed form may round a small value coarsely
+        self.fixed_form = fixed_form
+
+    def near(self, v, tol):
+        i = bisect.bisect_left(self.xs, v - tol)
+        return i < len(self.xs) and self.xs[i] <= v + tol
+
+
+# --- reading a number text --------------------------------------------------
+
+
+class Read:
+    """One number token: its value, the half unit of its last digit, its
+    form ("fixed:<decimals>", "compact", "exponent") and whether a percent."""
+
+    def __init__(self, m):
+        sign, body, exp, unit, pct = m.groups()
+        plain = body.replace(",", "")
+        decimals = len(plain.partition(".")[2])
+        v = float(plain)
+        scale = 10.0 ** (int(exp) - 10) if exp else U
+        if unit:
+            scale *= UNITS[unit]
+        self.value = (-1 if sign in ("-", "\u2212") else 1) * v * scale
+        self.half = 0.5 * 10.0 ** -decimals * scale
+        self.form = "exponent" if exp else "compact" if unit else f"fixed:{decimals}"
+        self.percent = bool(pct)
+        self.text = m.group(0)
+
+
+def reads(text, names):
+    """The number tokens of a text, less the payload's own strings and the
+    names a page makes of an index."""
+    t = text.strip()
+    if not t or t in names or DATE.search(t) or INDEX_NAME.match(t):
+        return []
+    if t.endswith("\u2026") and any(n.startswith(t[:-1]) for n in names):
+        return []
+    for n in sorted(names, key=len, reverse=True):
+        if len(n) >= 2 and n in t:
+            t = t.replace(n, " ")
+    return [Read(m) for m in NUMBER.finditer(t)]
+
+
+def reads_as(r, vals, shares):
+    """r reads back within its shown rounding as one of vals (or, a percent,
+    as one of the shares), and its last digit is within a tenth of it (a
+    text that equals its value may be coarser: a count of 1); a zero text
+    reads as a zero of the data, the card or a change of nothing only (a
+    value cut to nothing reads as no datum), but where the family writes one
+    fixed form."""
+    if r.value == 0:
+        return vals.zero
+    exact = abs(r.value) * 1e-9
+    tol = r.half * (1 + 1e-9) + abs(r.value) * 1e-12
+    if r.percent:
+        if shares.near(r.value / U / 100, exact / U / 100):
+            return True
+        if r.half <= abs(r.value) / 10 and shares.near(r.value / U / 100, tol / U / 100):
+            return True
+    if vals.near(r.value, exact):
+        return True
+    return (vals.fixed_form or r.half <= abs(r.value) / 10) and vals.near(r.value, tol)
+
+
+# --- the svg ------------------------------------------------------------------
+
+
+def svgs_of(page):
+    """The svg roots of a page, those of nested pages included."""
+    if "<svg" not in page:
+        return [r for m in re.findall(r'srcdoc="([^"]*)"', page) for r in svgs_of(html.unescape(m))]
+    out = []
+    for m in re.finditer(r"<svg\b.*?</svg>", page, re.S):
+        try:
+            out.append(ET.fromstring(m.group(0)))
+        except ET.ParseError as e:
+            # an svg that does not parse is a fault of its own
+            out.append(e)
+    return out
+
+
+def position(e, parents):
+    """(x, y) of a text, through the translations of its groups."""
+    x = y = 0.0
+    chain = [e]
+    p = parents.get(e)
+    while p is not None:
+        chain.append(p)
+        p = parents.get(p)
+    for el in chain:
+        tr = el.get("transform") or ""
+        m = re.search(r"translate\(\s*(-?[\d.e+-]+)[ ,]*(-?[\d.e+-]+)?", tr)
+        if m:
+            x += float(m.group(1))
+            y += float(m.group(2) or 0)
+    try:
+        x += float((e.get("x") or "0").split()[0])
+        y += float((e.get("y") or "0").split()[0])
+    except ValueError:
+        return None
+    return x, y
+
+
+def fit(points):
+    """Least squares value = a + b * position; (a, b) or None."""
+    n = len(points)
+    mp = sum(p for p, _ in points) / n
+    mv = sum(v for _, v in points) / n
+    spp = sum((p - mp) ** 2 for p, _ in points)
+    if spp == 0:
+        return None
+    b = sum((p - mp) * (v - mv) for p, v in points) / spp
+    return mv - b * mp, b
+
+
+def one_form(ticks):
+    """The ticks share one form: all fixed with one count of decimals, all
+    compact or all exponent (a zero may stand as "0" in any)."""
+    forms = {r.form for _, r in ticks if r.value != 0}
+    zeros = {r.form for _, r in ticks if r.value == 0}
+    return len(forms) <= 1 and all(z.startswith("fixed") for z in zeros)
+
+
+def off_place(ticks, transform):
+    """How far the ticks stand from their places, in steps: the largest
+    distance of a tick's value from the line fitted through all, less half a
+    pixel of the position's rounding and, where the text's last digit is
+    finer than a twentieth of a step, its own rounding; None where the transform
+    does not apply."""
+    try:
+        pts = [(p, transform(r.value), r) for p, r in ticks]
+    except ValueError:
+        return None
+    f = fit([(p, v) for p, v, _ in pts])
+    tv = sorted(v for _, v, _ in pts)
+    step = min(b - a for a, b in zip(tv, tv[1:]))
+    if f is None or step <= 0:
+        return None
+    worst = 0.0
+    for p, v, r in pts:
+        half = r.half if transform(r.value) == r.value and r.half <= step / 20 else 0.0
+        worst = max(worst, abs(v - (f[0] + f[1] * p)) - abs(f[1]) * PIXEL - half)
+    return worst / step
+
+
+def axis_faults(ticks, each=1):
+    """Faults of one axis: [(position, Read)] of its ticks; `each`: how often
+    a value may stand (a mirrored axis reads each on both halves)."""
+    vals = [r.value for _, r in ticks]
+    texts = [r.text for _, r in ticks]
+    if any(vals.count(v) > each for v in vals):
+        return [f"ticks repeat: {texts}"]
+    out = [] if one_form(ticks) else [f"ticks in more than one form: {texts}"]
+    if each > 1:
+        # each half on its own
+        ticks = sorted(ticks, key=lambda t: t[0])
+        halves = [ticks[:len(ticks) // 2], ticks[len(ticks) // 2:]]
+        return out + [f for h in halves for f in axis_faults(h)[len(out) and 1:] if "form" not in f]
+    if len(ticks) >= 3:
+        offs = [o for o in (off_place(ticks, lambda v: v), off_place(ticks, lambda v: math.log10(v)))
+                if o is not None]
+        if not offs:
+            out.append(f"ticks at one place: {texts}")
+        elif min(offs) > 0.05 * (1 + 1e-9):
+            out.append(f"ticks stand up to {offs[0]:.2f} of a step off their places: {texts}")
+    return out
+
+
+def circle(points):
+    """(cx, cy, r, largest distance off the circle) fitted to points."""
+    n = len(points)
+    mx = sum(x for x, _ in points) / n
+    my = sum(y for _, y in points) / n
+    u = [(x - mx, y - my) for x, y in points]
+    suu = sum(a * a for a, _ in u)
+    svv = sum(b * b for _, b in u)
+    suv = sum(a * b for a, b in u)
+    r1 = sum(a * (a * a + b * b) for a, b in u) / 2
+    r2 = sum(b * (a * a + b * b) for a, b in u) / 2
+    det = suu * svv - suv * suv
+    if abs(det) < 1e-9:
+        return None
+    uc = (r1 * svv - r2 * suv) / det
+    vc = (r2 * suu - r1 * suv) / det
+    cx, cy = uc + mx, vc + my
+    r = math.sqrt(uc * uc + vc * vc + (suu + svv) / n)
+    return cx, cy, r, max(abs(math.hypot(x - cx, y - cy) - r) for x, y in points)
+
+
+def dial(items, size):
+    """[(arc length, Read)] of four or more numbers standing round one dial
+    (one circle no larger than the svg, give or take the anchors of their
+    texts), in the order of their values; None where they stand on none."""
+    pts = [pos for pos, _ in items]
+    c = circle(pts) if len(pts) >= 4 else None
+    if c is None or not 10 <= c[2] <= size or c[3] > 0.06 * c[2]:
+        return None
+    cx, cy, radius, _ = c
+    angles = [math.atan2(y - cy, x - cx) for x, y in pts]
+    # unwrap in the order of the values
+    order = sorted(range(len(items)), key=lambda i: items[i][1].value)
+    ticks, last, turn = [], None, 0.0
+    for i in order:
+        a = angles[i] + turn
+        if last is not None and abs(a - last) > math.pi:
+            turn += -2 * math.pi if a > last else 2 * math.pi
+            a = angles[i] + turn
+        last = a
+        ticks.append((a * radius, items[i][1]))
+    # round a quarter of the circle at least (a curve of labels down a page is none)
+    arc = max(p for p, _ in ticks) - min(p for p, _ in ticks)
+    return ticks if arc >= radius * math.pi / 2 else None
+
+
+def is_count(r, cls, most):
+    """A whole number of items outside the value texts: a colour bar's or a
+    cut branch's count, 1 up to the number of items the payload holds."""
+    return cls != "zk-val" and not r.percent and r.form == "fixed:0" and 1 <= round(r.value / U) <= most
+
+
+def svg_faults(root, names, vals, shares, mirrored=False, unit_text=None, most=0):
+    """Faults of one svg; `most`: the most items a list of the payload holds."""
+    parents = {c: p for p in root.iter() for c in p}
+    out = []
+    axes = {}
+    rest = []
+    for e in root.iter(NS + "text"):
+        text = "".join(e.itertext())
+        rs = reads(text, names)
+        if not rs or (unit_text and unit_text.match(text.strip())):
+            continue
+        cls = e.get("class") or ""
+        pos = position(e, parents)
+        if cls in TICK_CLASSES and len(rs) == 1 and pos is not None:
+            axes.setdefault(cls, []).append((pos, rs[0]))
+        else:
+            rest += [(text.strip(), r, pos, cls) for r in rs]
+    # an axis is the ticks of one class along one line
+    for cls, items in axes.items():
+        groups = {}
+        for (x, y), r in items:
+            groups.setdefault(("y", round(y, 1)), []).append((x, r))
+            groups.setdefault(("x", round(x, 1)), []).append((y, r))
+        taken = set()
+        for key in sorted(groups, key=lambda k: -len(groups[k])):
+            g = [(p, r) for p, r in groups[key] if id(r) not in taken]
+            if len(g) < len(groups[key]) or (len(g) < 2 and any(len(v) > 1 for v in groups.values())):
+                continue
+            taken.update(id(r) for _, r in g)
+            out += [f"{cls}: {f}" for f in axis_faults(g, 2 if mirrored else 1)]
+    # other numbers read as data, or stand as ticks written without a class:
+    # along one line, or round a dial
+    lines = {}
+    for text, r, pos, cls in rest:
+        if pos is not None and cls != "zk-val" and len(reads(text, names)) == 1:
+            lines.setdefault(("x", round(pos[0], 1)), []).append((pos[1], r))
+            lines.setdefault(("y", round(pos[1], 1)), []).append((pos[0], r))
+    placed = set()
+    for key in sorted(lines, key=lambda k: -len(lines[k])):
+        g = [(p, r) for p, r in lines[key] if id(r) not in placed]
+        if len(g) >= 3 and not axis_faults(g):
+            placed.update(id(r) for _, r in g)
+    loose = [(text, r, pos, cls) for text, r, pos, cls in rest
+             if id(r) not in placed and not reads_as(r, vals, shares) and not is_count(r, cls, most)]
+    # a dial's labels: every other number round one circle
+    round_ = [(pos, r) for text, r, pos, cls in rest
+              if id(r) not in placed and pos is not None and cls != "zk-val" and len(reads(text, names)) == 1]
+    size = max(float(root.get("width") or 0), float(root.get("height") or 0))
+    ticks = dial(round_, size)
+    if ticks is None and 5 <= len(round_) <= 12:
+        # a readout may stand inside the dial, among its labels
+        ticks = next((t for i in range(len(round_)) for t in [dial(round_[:i] + round_[i + 1:], size)] if t), None)
+    if ticks:
+        # numbers round a circle that do not stand at their places may be
+        # data labels; ones that repeat are a dial's labels cut short
+        faults = axis_faults(ticks)
+        if not faults or any("repeat" in f for f in faults):
+            placed.update(id(r) for _, r in ticks)
+            out += [f"dial: {f}" for f in faults]
+    for text, r, pos, cls in loose:
+        if id(r) not in placed:
+            out.append(f"{r.text!r} in {text!r}{' (' + cls + ')' if cls else ''} reads as no datum, card value "
+                       f"or tick")
+    return out
+
+
+def strings_of(payload):
+    out = set()
+
+    def walk(v):
+        if isinstance(v, str):
+            out.add(v.strip())
+        elif isinstance(v, list):
+            for x in v:
+                walk(x)
+        elif isinstance(v, dict):
+            for x in v.values():
+                walk(x)
+
+    walk(payload)
+    return out
+
+
+def page_faults(page, err, payload, family="", variant=""):
+    """Faults of one page drawn from payload, with its standard error."""
+    out = []
+    for t in data_texts(page):
+        for b in bad_texts(t, DATA_DIGITS):
+            out.append(f"card data holds {b!r}")
+    for b in bad_texts(err):
+        out.append(f"stderr holds {b!r}")
+    roots = svgs_of(page)
+    out += [f"an svg does not parse: {r}" for r in roots if isinstance(r, ET.ParseError)]
+    roots = [r for r in roots if not isinstance(r, ET.ParseError)]
+    names = strings_of(payload)
+    dv, ds, no_change = derived(payload)
+    given = list(numbers(list(payload.values()))) + page_numbers(page) + list(DEFAULTS.get(family, ()))
+    # values a page names on stderr as not drawn as given stand at 0
+    held = bool(re.search(r"negative values? .*not drawn as given", err))
+    vals = Values([x * U for x in given] + dv, 0.0 in given or no_change or held or family in FIXED_FORM,
+                  family in FIXED_FORM)
+    shares = Values(ds + [abs(x) for x in ds])
+    for root in roots:
+        for e in root.iter(NS + "text"):
+            for b in bad_texts("".join(e.itertext())):
+                out.append(f"svg text holds {b!r}")
+        out += svg_faults(root, names, vals, shares, (family, variant) in MIRRORED,
+                          UNIT_TEXTS.get((family, variant)), max(map(len, lists_of(payload)), default=0))
+    return sorted(set(out))
+
+
+# --- every row -------------------------------------------------------------
+
+def check_of(fault):
+    """The kind of a fault text: "bad text", "ticks repeat", "tick form",
+    "tick place", "svg" or "read"."""
+    if fault.startswith(("svg text holds", "card data holds", "stderr holds")):
+        return "bad text"
+    if "ticks repeat" in fault:
+        return "ticks repeat"
+    if "more than one form" in fault:
+        return "tick form"
+    if "off their places" in fault or "at one place" in fault:
+        return "tick place"
+    if fault.startswith("an svg does not parse"):
+        return "svg"
+    return "read"
+
+
+
+def example(family, variant):
+    """(call, payload) of a row: a catalog example, or the sample payload of
+    a chart call no catalog family reaches (its variant "sample")."""
+    if variant == SAMPLE:
+        return family, dict(earlier_kit.SAMPLE_PAYLOADS[family])
+    call, payload = catalog_kit.demo_call(family, variant)
+    return call, catalog_kit.payload_with_variant(family, variant, payload)
+
+
+def rows():
+    """(family, variant) of every catalog row, then (call, "sample") of the
+    chart calls the catalog does not reach."""
+    first = {}
+    for alias, target in korvanth._korv_aliases():
+        first.setdefault(alias, target)
+    reached = {first.get(f, f) for f in korvanth._demos()}
+    return catalog_kit.rows() + [(c, SAMPLE) for c in korvanth._korv_list()
+                                 if c not in reached and c in earlier_kit.SAMPLE_PAYLOADS]
+
+
+def number_texts(family, variant):
+    """How many number texts the svg of the row's page at x1 writes."""
+    call, payload = example(family, variant)
+    page, _ = catalog_kit.render(call, payload)
+    names = strings_of(payload)
+    return sum(len(reads("".join(e.itertext()), names)) for root in svgs_of(page) if not isinstance(root, ET.ParseError)
+               for e in root.iter(NS + "text"))
+
+
+def row_faults(row):
+    """{scale: faults} of one family/variant."""
+    family, variant = row
+    call, payload = example(family, variant)
+    found = {}
+    for scale in SCALES:
+        p = scaled(payload, scale, family)
+        if p is None:
+            continue
+        page, err = catalog_kit.render(call, p)
+        f = page_faults(page, err, p, family, variant)
+        if f:
+            found[scale] = f
+    return found
+
+
+def faults_of_every_row(workers=4):
+    """{"family/variant/scale": faults} over the whole catalog."""
+    rows_ = rows()
+    if workers > 1:
+        # fresh interpreters: a fork would copy the engine's worker threads' locks
+        with ProcessPoolExecutor(workers, mp_context=multiprocessing.get_context("spawn")) as pool:
+            results = list(pool.map(row_faults, rows_, chunksize=4))
+    else:
+        results = [row_faults(r) for r in rows_]
+    out = {}
+    for (f, v), found in zip(rows_, results):
+        for scale, fs in found.items():
+            out[f"{f}/{v}/{scale}"] = fs
+    return out
+
+
+if __name__ == "__main__":
+    print(json.dumps(faults_of_every_row(), indent=1, ensure_ascii=False))

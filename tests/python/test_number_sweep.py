@@ -1,0 +1,538 @@
+"""Every number a catalog page writes reads as its data: every family and
+variant of the catalog, at x1, x1e-2, x1e-6, x1e9 and stretched to
++-1.7e308, in this module and in both earlier builds (see number_sweep_kit
+for what a page must hold to pass). A family added to the catalog is swept
+without a word here."""
+import functools
+import math
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+import catalog_kit
+import earlier_kit
+import number_sweep_kit as kit
+
+# Cases that still fail, (family, variant, scale, check): a fault text each
+# shows (in every build unless said). Mend the page, then drop its row.
+KNOWN_FAULTS = {
+    ('area', 'gradient', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.05', '0.09', '0.14', '0.18', '0.23', '0.27']",
+    ('area', 'spline', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.05', '0.09', '0.14', '0.18', '0.23', '0.27']",
+    ('area', 'step', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.05', '0.09', '0.14', '0.18', '0.23', '0.27']",
+    ('area', 'wave', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.18 of a step off their places: ['-0.06', '-0.04', '-0.01', '0.01', '0.03', '0.06', '0.08']",
+    ('bar', 'distribution', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.14 of a step off their places: ['0.00', '0.04', '0.08', '0.12', '0.15', '0.19', '0.23']",  # current only
+    ('bar', 'diverging', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-17400000000.00', '-4440000000.00', '8520000000.00', '21480000000.00', '34440000000.00', '47.4B']",  # current only
+    ('bar', 'grouped', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.11 of a step off their places: ['0.00', '0.04', '0.07', '0.11', '0.15', '0.18', '0.22']",
+    ('bar', 'grouped_stacked', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.11 of a step off their places: ['0.00', '0.04', '0.07', '0.11', '0.15', '0.18', '0.22']",
+    ('bar', 'multicategory', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.11 of a step off their places: ['0.00', '0.04', '0.07', '0.11', '0.15', '0.18', '0.22']",
+    ('bar', 'population_pyramid', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.05 of a step off their places: ['0.00', '0.06', '0.11', '0.17', '0.22']",  # current only
+    ('bar', 'stacked', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.06', '0.12', '0.19', '0.25', '0.31', '0.37']",
+    ('bar_3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '312 digits'",
+    ('boxplot', 'basic', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'grouped', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'horizontal', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'letter_value', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'notched', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'points', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'strip', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'swarm', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('boxplot', 'violin', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
+    ('bubble', 'basic', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
+    ('bubble', 'basic', 'stretched', 'tick place'):
+        "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
+    ('bubble', 'categorical', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
+    ('bubble', 'categorical', 'stretched', 'tick place'):
+        "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
+    ('bubble', 'deluxe', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",  # earlier, earlier2 only
+    ('bubble', 'deluxe', 'stretched', 'tick place'):
+        "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
+    ('bubble', 'labeled', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
+    ('bubble', 'labeled', 'stretched', 'tick place'):
+        "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
+    ('bubble', 'negative', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
+    ('bubble', 'outlined', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
+    ('bubble', 'outlined', 'stretched', 'tick place'):
+        "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
+    ('bubble', 'plasma', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",  # earlier, earlier2 only
+    ('bubble', 'plasma', 'stretched', 'tick place'):
+        "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
+    ('bubble3d', 'basic', '1e9', 'bad text'):
+        "card data holds '2147483647'",
+    ('bubble3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '2147483648'",
+    ('build_stacked_bar', 'sample', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.42 of a step off their places: ['0.00', '0.01', '0.02', '0.04', '0.05', '0.06', '0.07']",
+    ('bullet', 'basic', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'compare', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'dot', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'minimal', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'segmented', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('bullet', 'stacked', '1e-2', 'read'):
+        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
+    ('candlestick', 'basic', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'heikin', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'hollow', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'line', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'mountain', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'ohlc', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'outlined', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'range', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
+    ('candlestick', 'volume', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.20 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",  # current only
+    ('correlogram', 'mixed', 'stretched', 'bad text'):
+        "svg text holds '310 digits'",
+    ('correlogram', 'text', 'stretched', 'bad text'):
+        "svg text holds '310 digits'",
+    ('eventplot', 'basic', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-520000000.00', '1386666k', '3293333k', '5200000k', '7106666k', '9013333k', '10.9B']",  # current only
+    ('eventplot', 'connected', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-520000000.00', '1386666k', '3293333k', '5200000k', '7106666k', '9013333k', '10.9B']",  # current only
+    ('eventplot', 'density', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-520000000.00', '1386666k', '3293333k', '5200000k', '7106666k', '9013333k', '10.9B']",  # current only
+    ('facet', 'basic', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.31 of a step off their places: ['0.00', '0.01', '0.03', '0.04', '0.06', '0.07']",  # current only
+    ('facet', 'faceted_histogram', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.30 of a step off their places: ['0.20', '0.21', '0.23', '0.24', '0.26', '0.27']",  # current only
+    ('facet', 'faceted_lineplot', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.15 of a step off their places: ['0.00', '0.02', '0.05', '0.07', '0.10', '0.12']",  # current only
+    ('facet', 'many_facets', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.31 of a step off their places: ['0.00', '0.01', '0.03', '0.04', '0.06', '0.07']",  # current only
+    ('facet', 'multiple_conditional_kde', 'stretched', 'bad text'):
+        "svg text holds '184467440737095516.15'",  # current only
+    ('facet', 'multiple_conditional_kde', 'stretched', 'ticks repeat'):
+        "zk-xt: ticks repeat: ['-184467440737095516.15', '-184467440737095516.15', '2147483647k', '2147483647k', '2147483647k', '2147483647k', '2147483647k']",  # current only
+    ('gauge', 'concentric', '1e-2', 'read'):
+        "'1' in 'vs 1' (zk-val) reads as no datum, card value or tick",
+    ('gauge', 'radial', '1e-2', 'read'):
+        "'1%' in '1%' (zk-val) reads as no datum, card value or tick",
+    ('gauge', 'sleek', '1e-2', 'read'):
+        "'1' in '1' (zk-val) reads as no datum, card value or tick",
+    ('gauge', 'sparkline', '1e-2', 'ticks repeat'):
+        "dial: ticks repeat: ['0', '0', '0', '1', '1']",  # current only
+    ('gauge', 'sparkline', '1e-6', 'ticks repeat'):
+        "dial: ticks repeat: ['0', '0', '0', '0', '0']",  # current only
+    ('gauge', 'sparkline', 'stretched', 'bad text'):
+        "svg text holds 'NaN'",  # current only
+    ('heatmap', 'annotated', '1e-6', 'read'):
+        "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
+    ('heatmap', 'confusion', '1e-6', 'read'):
+        "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
+    ('heatmap', 'correlation', '1e-2', 'read'):
+        "'-0.01' in '-0.01' reads as no datum, card value or tick",
+    ('heatmap', 'log', '1e-6', 'read'):
+        "'0.0001' in '0.0001' reads as no datum, card value or tick",
+    ('heatmap', 'pivot', '1e-6', 'read'):
+        "'0.0001' in '0.0001' reads as no datum, card value or tick",
+    ('histogram', 'normalized', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.00', '0.02', '0.03', '0.05', '0.07', '0.08']",
+    ('histogram', 'overlay', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.07 of a step off their places: ['0.44', '0.52', '0.59', '0.66', '0.73', '0.80']",
+    ('joint', 'kde_histogram', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-170000000.00', '718000k', '1606000k', '2494000k', '3382000k', '4.27B']",  # current only
+    ('joint', 'layered_bivariate', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-170000000.00', '718000k', '1606000k', '2494000k', '3382000k', '4.27B']",  # current only
+    ('kde', 'basic', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
+    ('kde', 'basic', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
+    ('kde', 'contour', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.16 of a step off their places: ['-0.04', '-0.01', '0.01', '0.04', '0.06', '0.09']",  # current only
+    ('kde', 'contour', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-3816000000.00', '-1329600000.00', '1156800k', '3643200k', '6129600k', '8.62B']",  # current only
+    ('kde', 'cumulative', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
+    ('kde', 'fill', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",  # current only
+    ('kde', 'gradient', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",  # earlier, earlier2 only
+    ('kde', 'gradient', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",  # earlier, earlier2 only
+    ('kde', 'gradient', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-4023200000.00', '-1882133333.33', '258933k', '2400000k', '4541066k', '6682133k', '8823200k']",  # earlier, earlier2 only
+    ('kde', 'histogram', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
+    ('kde', 'levels', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.16 of a step off their places: ['-0.04', '-0.01', '0.01', '0.04', '0.06', '0.09']",  # current only
+    ('kde', 'levels', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-4023200000.00', '-1453920000.00', '1115360k', '3684640k', '6253920k', '8.82B']",  # current only
+    ('kde', 'normalized', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.14', '0.17']",
+    ('kde', 'normalized', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
+    ('kde', 'outline', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
+    ('kde', 'outline', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
+    ('kde', 'rug', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
+    ('kde', 'rug', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
+    ('kde', 'stack', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.08 of a step off their places: ['0.00', '0.05', '0.10', '0.15', '0.21', '0.26']",  # current only
+    ('kde', 'stack', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",  # current only
+    ('kde', 'stepped', '1', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
+    ('kde', 'stepped', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
+    ('line', 'band', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.06 of a step off their places: ['0.02', '0.07', '0.13', '0.18', '0.23', '0.29', '0.34']",
+    ('line_3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '2147483648'",
+    ('lollipop', 'cleveland', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-12000000000.00', '-1200000000.00', '9600000000.00', '20400000000.00', '31200000000.00', '42B']",  # current only
+    ('lollipop', 'conditional_color', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['-12000000000.00', '-1200000000.00', '9600000000.00', '20400000000.00', '31200000000.00', '42B']",  # current only
+    ('pie', 'kpi', '1e-6', 'read'):
+        "'0.0' in '0.0' (zk-val) reads as no datum, card value or tick",
+    ('pie', 'nightingale', '1e-2', 'tick form'):
+        "zk-gl: ticks in more than one form: ['0.076', '0.15', '0.23', '0.30', '0.38']",  # current only
+    ('pie', 'nightingale', '1e-6', 'tick form'):
+        "zk-gl: ticks in more than one form: ['7.6e-6', '0.000015', '0.000023', '0.00003', '0.000038']",  # current only
+    ('pie', 'nightingale', 'stretched', 'ticks repeat'):
+        "zk-gl: ticks repeat: ['3.4e307', '0.00', '0.00', '0.00', '0.00']",  # current only
+    ('plot_chart', 'sample', 'stretched', 'bad text'):
+        "card data holds '308 digits'",
+    ('plot_chart', 'sample', 'stretched', 'tick place'):
+        "zk-xt: ticks stand up to 8.61 of a step off their places: ['-170000000', '-566666666', '5666666666', '1700000000']",
+    ('plot_web', 'radial', 'stretched', 'bad text'):
+        "card data holds '308 digits'",
+    ('plot_web', 'scatter', 'stretched', 'bad text'):
+        "card data holds '308 digits'",
+    ('ridgeline', 'basic', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
+    ('ridgeline', 'basic', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
+    ('ridgeline', 'heatmap', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
+    ('ridgeline', 'heatmap', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
+    ('ridgeline', 'lines', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
+    ('ridgeline', 'lines', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
+    ('ridgeline', 'mean', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
+    ('ridgeline', 'mean', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
+    ('ridgeline', 'quartiles', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
+    ('ridgeline', 'quartiles', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
+    ('ridgeline', 'rug', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
+    ('ridgeline', 'rug', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
+    ('ridgeline', 'spaced', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
+    ('ridgeline', 'spaced', '1e9', 'tick form'):
+        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
+    ('scatter', 'categorical', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
+    ('scatter', 'continuous_hue', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
+    ('scatter', 'dual_style', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
+    ('scatter', 'gradient', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.43 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # earlier, earlier2 only
+    ('scatter', 'labeled', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
+    ('scatter', 'regression', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
+    ('scatter', 'residual', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
+    ('scatter', 'rug', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
+    ('scatter', 'sized', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
+    ('scatter', 'symbols', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
+    ('scatter', 'wide_form', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.43 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
+    ('scatter_3d', 'basic', 'stretched', 'bad text'):
+        "card data holds '2147483648'",
+    ('stackplot', 'basic', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.13', '0.17', '0.20']",  # current only
+    ('stackplot', 'ribbon', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.13', '0.17', '0.20']",  # current only
+    ('stackplot', 'streamgraph', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.12 of a step off their places: ['-0.10', '-0.07', '-0.03', '0.00', '0.03', '0.07', '0.10']",  # current only
+    ('sunburst', 'donut', 'stretched', 'read'):
+        "'1.79e308' in '1.79e308' reads as no datum, card value or tick",
+    ('venn', 'basic', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'basic', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'basic', 'stretched', 'bad text'):
+        "svg text holds '9223372036854775807'",
+    ('venn', 'basic', 'stretched', 'read'):
+        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
+    ('venn', 'euler', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'euler', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'euler', 'stretched', 'bad text'):
+        "svg text holds '9223372036854775807'",
+    ('venn', 'euler', 'stretched', 'read'):
+        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
+    ('venn', 'exclusive', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",  # current only
+    ('venn', 'exclusive', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",  # current only
+    ('venn', 'exclusive', 'stretched', 'bad text'):
+        "svg text holds '9223372036854775807'",  # current only
+    ('venn', 'exclusive', 'stretched', 'read'):
+        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",  # current only
+    ('venn', 'filled', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'filled', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'filled', 'stretched', 'bad text'):
+        "svg text holds '9223372036854775807'",
+    ('venn', 'filled', 'stretched', 'read'):
+        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
+    ('venn', 'gradient', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('venn', 'gradient', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('venn', 'gradient', 'stretched', 'bad text'):
+        "svg text holds '9223372036854775807'",  # earlier, earlier2 only
+    ('venn', 'gradient', 'stretched', 'read'):
+        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",  # earlier, earlier2 only
+    ('venn', 'minimal', '1e-2', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'minimal', '1e-6', 'read'):
+        "'0' in '0' reads as no datum, card value or tick",
+    ('venn', 'minimal', 'stretched', 'bad text'):
+        "svg text holds '9223372036854775807'",
+    ('venn', 'minimal', 'stretched', 'read'):
+        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
+    ('violin', 'basic', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'box', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'half', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'horizontal', '1e-2', 'tick place'):
+        "zk-xt: ticks stand up to 0.47 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'mean', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'points', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'quartile', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'split', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'strip', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+    ('violin', 'with_box', '1e-2', 'tick place'):
+        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
+}
+
+# Families whose svg writes no number text at x1 in any variant, and why.
+# Their pages are still swept: card data and standard error hold no bad
+# text at any scale.
+NO_NUMBER_TEXTS = {
+    "arc_diagram": "flows between named nodes; the weights stand in the cards",
+    "chord": "flows between named groups; the weights stand in the cards",
+    "hive": "links between named nodes; the weights stand in the cards",
+    "sankey": "flows between named nodes; the amounts stand in the cards",
+    "parcats": "category bands by name; the counts stand in the cards",
+    "circle_pack": "circles by name; the values stand in the cards",
+    "icicle": "cells by name; the values stand in the cards",
+    "sunburst3d": "drawn by the page's script from its data arrays",
+    "orbita": "rings and sectors by name; the values stand in the cards",
+    "pulse": "day cells by name; the values stand in the cards",
+    "wordcloud": "words sized by frequency; the frequencies stand in the cards",
+    "splom": "a matrix of small scatters with names, no tick texts",
+    "scatterternary": "a triangle of three named parts, no tick texts",
+    "bar_3d": "drawn by the page's script from its data arrays",
+    "bubble3d": "drawn by the page's script from its data arrays",
+    "candlestick3d": "drawn by the page's script from its data arrays",
+    "dumbbell3d": "drawn by the page's script from its data arrays",
+    "funnel3d": "drawn by the page's script from its data arrays",
+    "globe": "drawn by the page's script from its data arrays",
+    "heatmap3d": "drawn by the page's script from its data arrays",
+    "isosurface": "drawn by the page's script from its data arrays",
+    "kde3d": "drawn by the page's script from its data arrays",
+    "line_3d": "drawn by the page's script from its data arrays",
+    "lollipop3d": "drawn by the page's script from its data arrays",
+    "mesh3d": "drawn by the page's script from its data arrays",
+    "pie3d": "drawn by the page's script from its data arrays",
+    "radar3d": "drawn by the page's script from its data arrays",
+    "ridgeline3d": "drawn by the page's script from its data arrays",
+    "scatter_3d": "drawn by the page's script from its data arrays",
+    "stacked_bar3d": "drawn by the page's script from its data arrays",
+    "streamtube": "drawn by the page's script from its data arrays",
+    "violin3d": "drawn by the page's script from its data arrays",
+}
+BUILDS = ("current",) + earlier_kit.FILES
+
+
+@functools.lru_cache(maxsize=None)
+def faults_by_build():
+    """{build: {(family, variant, scale, check): [fault texts]}}, the
+    earlier builds each in an interpreter of its own, all at once."""
+    code = "import json, number_sweep_kit as k; print(json.dumps(k.faults_of_every_row()))"
+    with ThreadPoolExecutor(len(BUILDS)) as pool:
+        jobs = {b: pool.submit(earlier_kit.run_json, code, b) for b in earlier_kit.FILES}
+        found = {"current": kit.faults_of_every_row()}
+        found.update({b: j.result() for b, j in jobs.items()})
+    out = {}
+    for build, rows in found.items():
+        by_key = out.setdefault(build, {})
+        for row, faults in rows.items():
+            family, variant, scale = row.split("/")
+            for f in faults:
+                by_key.setdefault((family, variant, scale, kit.check_of(f)), []).append(f)
+    return out
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_every_number_reads_as_its_data(build):
+    new = {k: v for k, v in faults_by_build()[build].items() if k not in KNOWN_FAULTS}
+    assert new == {}
+
+
+def test_known_faults_name_rows_and_checks_that_exist():
+    rows = set(kit.rows())
+    for build in earlier_kit.FILES:
+        code = "import json, number_sweep_kit as k; print(json.dumps(k.rows()))"
+        rows |= {tuple(r) for r in earlier_kit.run_json(code, build)}
+    checks = {"bad text", "ticks repeat", "tick form", "tick place", "svg", "read"}
+    for family, variant, scale, check in KNOWN_FAULTS:
+        assert (family, variant) in rows and scale in kit.SCALES and check in checks, (family, variant, scale, check)
+
+
+def test_families_without_number_texts_are_named():
+    texts = {}
+    for family, variant in catalog_kit.rows():
+        texts[family] = texts.get(family, 0) + kit.number_texts(family, variant)
+    assert {f for f, n in texts.items() if n == 0} == set(NO_NUMBER_TEXTS)
+
+
+# --- the checks themselves, on small pages ------------------------------------
+
+SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">{}</svg>'
+
+
+def ticks(cls, texts, places, along="y", at=50):
+    out = []
+    for t, p in zip(texts, places):
+        x, y = (at, p) if along == "y" else (p, at)
+        out.append(f'<text class="{cls}" x="{x}" y="{y}">{t}</text>')
+    return "".join(out)
+
+
+PAYLOAD = {"labels": ["a", "b", "c"], "values": [0.45, 0.3, 0.25]}
+EVEN = [250, 200, 150, 100, 50]
+
+
+@pytest.mark.parametrize("name,body,payload,check", [
+    ("ticks at fifths of a count written whole",
+     ticks("zk-yt", ["0", "3", "6", "10", "13"], EVEN), {"values": [16]}, "tick place"),
+    ("ticks of two forms", ticks("zk-yt", ["0.00", "263736619.20", "527473238.40", "0.79B", "1.05B"], EVEN),
+     {"values": [1.3e9]}, "tick form"),
+    ("ticks that repeat", ticks("zk-yt", ["0", "0", "0", "1", "1"], EVEN), {"values": [1]}, "ticks repeat"),
+    ("values cut to whole numbers", '<text x="10" y="10">0</text><text x="90" y="40">0</text>', PAYLOAD, "read"),
+    ("values cut down", '<text x="10" y="10">2</text><text x="90" y="40">1</text><text x="50" y="80">0</text>',
+     {"values": [2.5, 1.5, 0.6]}, "read"),
+    ("a value off its datum", '<text x="10" y="10">0.6</text>', PAYLOAD, "read"),
+    ("a readout cut to its first digit", '<text class="zk-val" x="10" y="10">1</text>', {"value": 0.725}, "read"),
+    ("a saturated tick", ticks("zk-xt", ["0", "2147483647k", "4294967295k"], [50, 150, 250], "x"),
+     {"values": [1]}, "bad text"),
+    ("an endless text", '<text class="zk-val" x="10" y="10">1' + "0" * 30 + '</text>', {"values": [1e30]},
+     "bad text"),
+    ("NaN and inf", ticks("zk-yt", ["NaN", "inf", "-inf"], EVEN), {"values": [1]}, "bad text"),
+    ("a share of no total", '<text x="10" y="10">37.5%</text>', PAYLOAD, "read"),
+    ("a 0-1 dial labelled in whole numbers", "".join(
+        f'<text x="{200 - 100 * math.cos(a * math.pi / 4):.2f}" y="{200 - 100 * math.sin(a * math.pi / 4):.2f}">'
+        f'{t}</text>' for a, t in enumerate(["0", "0", "0", "1", "1"])), {"value": 0.72, "min_val": 0, "max_val": 1},
+     "ticks repeat"),
+])
+def test_a_page_that_misreads_its_data_is_caught(name, body, payload, check):
+    faults = kit.page_faults(SVG.format(body), "", payload)
+    assert check in {kit.check_of(f) for f in faults}, faults
+
+
+@pytest.mark.parametrize("name,body,payload", [
+    ("even ticks", ticks("zk-yt", ["0", "0.25", "0.50", "0.75", "1.00"], EVEN), {"values": [1]}),
+    ("compact ticks and a plain zero", ticks("zk-yt", ["0", "7.2B", "14.4B", "21.6B", "28.8B"], EVEN),
+     {"values": [3e10]}),
+    ("exponent ticks past the largest double", ticks("zk-yt", ["0", "8.63e307", "1.73e308", "2.59e308",
+                                                              "3.45e308"], EVEN), {"values": [1.7e308]}),
+    ("a log axis", ticks("zk-xt", ["1", "10", "100", "1000"], [50, 150, 250, 350], "x"), {"values": [500]}),
+    ("values, their total and shares", '<text x="10" y="10">0.45</text><text x="10" y="40">1.00</text>'
+     '<text x="10" y="70">30%</text><text x="10" y="90">b (25.00%)</text>', PAYLOAD),
+    ("a dial's labels round its arc", "".join(
+        f'<text x="{200 - 100 * math.cos(a * math.pi / 4):.2f}" y="{200 - 100 * math.sin(a * math.pi / 4):.2f}">'
+        f'{25 * a}</text>' for a in range(5)), {"value": 72.5}),
+])
+def test_a_page_that_reads_as_its_data_passes(name, body, payload):
+    assert kit.page_faults(SVG.format(body), "", payload) == []
+
+
+def test_an_svg_that_does_not_parse_is_a_fault():
+    faults = kit.page_faults('<svg xmlns="http://www.w3.org/2000/svg"><text>1</svg>', "", {"values": [1]})
+    assert [kit.check_of(f) for f in faults] == ["svg"]
+
+
+def test_standard_error_is_read_for_bad_texts():
+    faults = kit.page_faults(SVG.format(""), "korvanth: bar: total is inf\n", {"values": [1]})
+    assert faults == ["stderr holds 'inf'"]
+
+
+@pytest.mark.parametrize("scale", kit.SCALES)
+def test_scaled_payloads_keep_their_shape(scale):
+    p = {"title": "t", "labels": ["a", "b"], "values": [2.0, 4.0], "series": [[1.0, 3.0]], "bins": 4,
+         "gap_threshold": 1.0}
+    q = kit.scaled(p, scale)
+    assert q["labels"] == p["labels"] and q["bins"] == 4
+    if scale == "stretched":
+        assert max(kit.numbers(q["values"] + q["series"])) == pytest.approx(1.7e308)
+        assert min(kit.numbers(q["values"] + q["series"])) == pytest.approx(-1.7e308)
+        assert q["gap_threshold"] == pytest.approx(1.7e308 / 1.5)
+    else:
+        assert q["values"] == [2.0 * float(scale), 4.0 * float(scale)]
+        assert q["gap_threshold"] == pytest.approx(float(scale))
