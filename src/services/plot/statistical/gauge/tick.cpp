@@ -18,7 +18,7 @@ void draw_gauge_tick(std::string& svg, const GaugeSpec& spec, const GaugeGeometr
   double values[5], xs[5];
   for (int j = 0; j < 5; ++j) {
     const double t = static_cast<double>(5 * j) / 20.0;
-    values[j] = spec.min_val + t * (spec.max_val - spec.min_val);
+    values[j] = span_point(spec.min_val, spec.max_val, t);
     xs[j] = gauge_px(g.cx, g.radius + (j % 2 == 0 ? 0.85 : 0.55) * g.thickness + 12, GAUGE_PI - t * GAUGE_PI);
   }
   const AxisTickTexts labels = gauge_label_texts(values, xs, 9.0);
