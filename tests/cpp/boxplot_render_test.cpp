@@ -92,9 +92,17 @@ TEST(BoxEntry, LongForm) {
       {R"({"labels":["A","A","B"],"values":[1,2,3],"series":[[9]]})", {"A", "A", "B"}, {1, 2, 3}},
       {R"({"labels":["A","B"],"series":[[1],[2]],"variant":"grouped"})", {"A", "B"}, {}},
   };
+  // Each value's label: its own, or its series' run's.
+  const auto value_labels = [](const BoxPlotSpec& s) {
+    if (s.label_ends.empty()) return s.labels;
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < s.label_ends.size(); ++k)
+      out.resize(s.label_ends[k], s.labels[k]);
+    return out;
+  };
   for (const Case& c : cases) {
     const BoxPlotSpec s = box_plot_spec_from_json(c.payload);
-    EXPECT_EQ(s.labels, c.labels) << c.payload;
+    EXPECT_EQ(value_labels(s), c.labels) << c.payload;
     EXPECT_EQ(s.values, c.values) << c.payload;
   }
   const BoxPlotSpec d = box_plot_spec_from_json("{}");
