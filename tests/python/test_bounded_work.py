@@ -1,7 +1,9 @@
 """Work and memory that grow with what a call is given, not with products of
 it: peaks read from a child interpreter of each build."""
+import html
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -75,3 +77,45 @@ def test_a_deep_parent_chain_orders_its_leaves_in_one_walk(build, nodes):
     peak, page = peak_of(build, "dendrogram", {"labels": labels, "parents": parents, "title": "chain"})
     assert page > 0
     assert peak < 40 + 4 * page / 2**20, (build, nodes, peak)
+
+
+def chart(family, payload):
+    return korvanth.Chart(korvanth._korv_call(family, json.dumps(payload)))
+
+
+@pytest.fixture(scope="module")
+def base():
+    return chart("line", {"labels": [str(i) for i in range(300)], "values": [i % 17 for i in range(300)]})
+
+
+def stack_chain(start, other, ways, levels):
+    c = start
+    for i in range(levels):
+        c = getattr(c, ways[i % len(ways)])(other)
+    return c
+
+
+@pytest.mark.parametrize("ways", [["hstack"], ["vstack"], ["hstack", "vstack"]])
+@pytest.mark.parametrize("levels", [1, 60, 400])
+def test_stacks_of_stacks_hold_each_chart_once(base, ways, levels):
+    # Each level once escaped every page below it again: 401 charts made a
+    # page 39 times their sum.
+    c = stack_chain(base, base, ways, levels)
+    charts = levels + 1
+    assert len(c.html) <= 2 * charts * len(base.html)
+    frames = re.findall(r'srcdoc="([^"]*)"', c.html)
+    assert len(frames) == charts
+    assert all(html.unescape(f) == base.html for f in frames)
+    assert c.html.count("<script>(function(){") == 1
+
+
+def test_a_stack_on_either_side_is_laid_out_in_place(base):
+    bar = chart("bar", {"labels": ["a", "b"], "values": [1, 2]})
+    left = base.hstack(bar, gap=7)
+    both = left.vstack(bar.vstack(base, gap=-3), gap=5)
+    frames = [html.unescape(f) for f in re.findall(r'srcdoc="([^"]*)"', both.html)]
+    assert frames == [base.html, bar.html, bar.html, base.html]
+    # each inner stack keeps its own direction and gap
+    assert "<div class='zk-hstack' style='gap:7px'><iframe" in both.html
+    assert "<div class='zk-vstack' style='gap:-3px'><iframe" in both.html
+    assert ".zk-vstack{display:flex;flex-direction:column;gap:5px;" in both.html
