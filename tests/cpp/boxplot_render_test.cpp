@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_bodies.hpp"
+#include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/boxplot/box_catalog.hpp"
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -92,9 +94,17 @@ TEST(BoxEntry, LongForm) {
       {R"({"labels":["A","A","B"],"values":[1,2,3],"series":[[9]]})", {"A", "A", "B"}, {1, 2, 3}},
       {R"({"labels":["A","B"],"series":[[1],[2]],"variant":"grouped"})", {"A", "B"}, {}},
   };
+  // Each value's label: its own, or its series' run's.
+  const auto value_labels = [](const BoxPlotSpec& s) {
+    if (s.label_ends.empty()) return s.labels;
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < s.label_ends.size(); ++k)
+      out.resize(s.label_ends[k], s.labels[k]);
+    return out;
+  };
   for (const Case& c : cases) {
     const BoxPlotSpec s = box_plot_spec_from_json(c.payload);
-    EXPECT_EQ(s.labels, c.labels) << c.payload;
+    EXPECT_EQ(value_labels(s), c.labels) << c.payload;
     EXPECT_EQ(s.values, c.values) << c.payload;
   }
   const BoxPlotSpec d = box_plot_spec_from_json("{}");
@@ -291,4 +301,35 @@ TEST(BoxRender, ViolinOutline) {
   for (double d : one.d) best = std::max(best, d / one.dmax);
   EXPECT_DOUBLE_EQ(best, 1.0);
   EXPECT_TRUE(violin_density(std::vector<double>{NAN}, 0.0, 1.0).d.empty());
+}
+
+TEST(BoxEntry, LabelRunsGroupAsOneLabelAValue) {
+  // Runs of one label group exactly as the same labels written per value:
+  // repeated labels pool across runs, runs of no values make no box, ends
+  // past the values stop at them.
+  struct Case {
+    std::vector<std::string> labels;
+    std::vector<std::size_t> ends;
+    std::vector<double> values;
+  };
+  const std::vector<Case> cases = {
+      {{"A", "B", "A"}, {2, 3, 6}, {1, 2, 3, 4, 5, 6}},
+      {{"A", "B", "C"}, {0, 0, 2}, {7, 8}},
+      {{"", "x", ""}, {1, 1, 3}, {1, 2, 3}},
+      {{"A", "B"}, {2, 9}, {1, 2, 3}},
+      {{"only"}, {4}, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> per_value;
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < c.ends.size(); ++k) {
+      const std::size_t end = std::min(c.ends[k], c.values.size());
+      for (std::size_t i = begin; i < end; ++i) per_value.push_back(c.labels[k]);
+      begin = std::max(begin, end);
+    }
+    const LabelGroups runs = group_by_label(c.labels, c.ends, c.values);
+    const LabelGroups each = group_by_label(per_value, c.values);
+    EXPECT_EQ(runs.names, each.names) << c.labels[0];
+    EXPECT_EQ(runs.groups, each.groups) << c.labels[0];
+  }
 }

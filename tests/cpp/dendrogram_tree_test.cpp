@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -201,4 +202,70 @@ TEST(DendrogramTree, Walkers) {
   EXPECT_EQ(fresh[0].label, "M");
   EXPECT_TRUE(fresh[1].children.empty());
   EXPECT_FALSE(fresh[1].parent);
+}
+
+namespace {
+
+// The leaves sorted by their whole root paths, compared pairwise.
+Idx leaves_by_root_paths(const std::vector<DendrogramNode>& nodes) {
+  Idx leaves;
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].children.empty()) leaves.push_back(i);
+  std::stable_sort(leaves.begin(), leaves.end(),
+                   [&](std::size_t a, std::size_t b) { return root_path_less(nodes, a, b); });
+  return leaves;
+}
+
+}  // namespace
+
+TEST(DendrogramTree, LeafOrderIsTheRootPathOrderOfRandomTrees) {
+  // Parent lists in any order, several roots, links to unknown names, cycles
+  // with leaves hanging below them, self links; and clustered matrices.
+  std::uint64_t s = 0x2545F4914F6CDD1Dull;
+  const auto next = [&](std::uint64_t m) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return s % m;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = 1 + next(40);
+    Input in;
+    for (std::size_t i = 0; i < n; ++i) in.labels.push_back("n" + std::to_string(i));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t pick = next(10);
+      if (pick == 0) in.parents.push_back("");
+      else if (pick == 1) in.parents.push_back("none");
+      else if (round % 4 == 0) in.parents.push_back(in.labels[next(n)]);  // cycles likely
+      else in.parents.push_back(i == 0 ? "" : in.labels[next(i)]);      // a forest
+    }
+    if (round % 4 == 1) std::reverse(in.parents.begin(), in.parents.end());
+    if (round % 8 == 3) {
+      in.parents.clear();
+      for (std::size_t i = 0; i < n; ++i) in.matrix.push_back({double(next(100)), double(next(7))});
+    }
+    auto t = build_dendrogram_tree(in.spec());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(ordered_leaves(t->nodes), leaves_by_root_paths(t->nodes)) << "round " << round;
+  }
+}
+
+TEST(DendrogramTree, LeavesUnderCyclesKeepTheirRootPathOrder) {
+  struct Case {
+    std::vector<std::string> labels, parents;
+  };
+  const std::vector<Case> cases = {
+      // a <-> b with leaves at several distances below either side
+      {{"a", "b", "x", "y", "z", "w"}, {"b", "a", "a", "b", "x", "y"}},
+      // a three-cycle, leaves below it, and a tree whose root index lies between
+      {{"c0", "r", "c1", "c2", "l0", "l1", "t", "l2"}, {"c2", "", "c0", "c1", "c1", "c0", "r", "l0"}},
+      // a self link below a root, beside a cycle
+      {{"r", "s", "a", "b", "l"}, {"", "s", "b", "a", "r"}},
+  };
+  for (const Case& c : cases) {
+    Input in{c.labels, c.parents, {}};
+    auto t = build_dendrogram_tree(in.spec());
+    ASSERT_TRUE(t);
+    EXPECT_EQ(ordered_leaves(t->nodes), leaves_by_root_paths(t->nodes)) << c.labels[0];
+  }
 }

@@ -206,7 +206,7 @@ SIZES = [
     (lambda c: c.size(None, 300), 'width="900" height="300" viewBox="0 0 900 480"'),
     (lambda c: c.size(800, 200), 'width="800" height="200"'),
     (lambda c: c.height_px(10), 'width="900" height="10"'),
-    (lambda c: c.width(-5), 'width="-5" height="480"'),
+    (lambda c: c.width(-5), 'width="320" height="480"'),  # no size: the least page
 ]
 
 

@@ -16,13 +16,14 @@ def test_apply_kinds():
         ("n", lambda x: "1" if x > 0 else "2.5", "float64", [1.0, 2.5, 2.5]),
         ("n", lambda x: "true" if x > 0 else "False", "bool", [True, False, False]),
         ("t", lambda s: s.upper(), "object", ["A", "", "BB"]),
-        ("n", lambda x: None if x > 0 else 3, "object", ["None", "3", "3"]),
+        ("n", lambda x: None if x > 0 else 3, "float64", [NAN, 3.0, 3.0]),  # None: missing
         ("b", lambda v: not v, "bool", [False, True, False]),
     ]
     for col, fn, dtype, want in cases:
         out = df.apply(col, fn)
         assert out.columns() == ["n", "t", "b"] and out.dtypes()[col] == dtype, (col, want)
-        assert out.column(col) == want
+        got = out.column(col)
+        assert len(got) == len(want) and all(g == w or (g != g and w != w) for g, w in zip(got, want)), (col, got)
     seen = []
     df.apply("n", lambda x: seen.append(x) or 0)
     assert seen[0] == 1.5 and math.isnan(seen[1]) and seen[2] == -2.0

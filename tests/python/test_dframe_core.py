@@ -37,7 +37,11 @@ def test_list_conversion_rules():
         ([True, False], [True, False]),
         ([True, 2], [1.0, 2.0]),
         ([1, "2"], [1.0, 2.0]),
-        ([1, None], ["1", "None"]),
+        # None is a missing cell: NaN among numbers, the missing text among texts
+        ([1, None], [1.0, nan]),
+        ([None, None], [nan, nan]),
+        ([True, None], [1.0, nan]),
+        (["x", None, 2], ["x", "", "2"]),
         ([1.5, "x"], ["1.5", "x"]),
         (["TRUE", "", "false"], [True, False, False]),
         (["tRuE", "FaLsE"], [True, False]),

@@ -33,7 +33,10 @@ def test_pandas_round_trip():
     back = df.to_pandas()
     assert list(back.columns) == ["n", "t", "b", "i"]
     assert [str(t) for t in back.dtypes] == ["float64", "object", "bool", "float64"]
-    pd.testing.assert_frame_equal(back, ref.astype({"i": "float64"}))
+    # The empty text is the frame's missing text (its isna and dropna say
+    # so): pandas gets it as None, which it reads as missing too.
+    pd.testing.assert_frame_equal(back, ref.astype({"i": "float64"}).replace({"t": {"": None}}))
+    assert back.isna().values.tolist() == [list(r) for r in df.isna().values()]
 
     class NotAFrame:
         def to_dict(self, orient):

@@ -327,7 +327,8 @@ def test_stacked_pages_fit_their_frames_by_one_script_outside_them(pages, how):
     assert "f.style.height = Math.ceil(d.documentElement.getBoundingClientRect().height)" in tail
     frames = re.findall(r'srcdoc="([^"]*)"', h)
     assert [htmllib.unescape(f) for f in frames] == [bar.html, line.html]
-    # stacked again: each level sizes its own frames
+    # stacked again: the inner stack's frames sit in place, all sized by the one script
     twice = getattr(getattr(bar, how)(line), how)(bar).html
     sizing = 'querySelectorAll(".zk-hstack>iframe,.zk-vstack>iframe")'
-    assert twice.count(sizing) == 1 and htmllib.unescape(twice).count(sizing) == 2
+    assert twice.count(sizing) == 1 and htmllib.unescape(twice).count(sizing) == 1
+    assert [htmllib.unescape(f) for f in re.findall(r'srcdoc="([^"]*)"', twice)] == [bar.html, line.html, bar.html]

@@ -131,3 +131,53 @@ def test_earlier_files_draw_the_least_page_too(which, family):
             assert not lines, (which, family, side, a, e)
         else:
             assert len(lines) == 1 and side in lines[0], (which, family, side, a, e)
+
+
+METHOD_SIZES = [
+    ("width", (0,), ("320", None), "the width 0 asked is no page size"),
+    ("width", (-1,), ("320", None), "the width -1 asked is no page size"),
+    ("width", (-2**31,), ("320", None), "the width -2147483648 asked is no page size"),
+    ("width_px", (0,), ("320", None), "the width 0 asked is no page size"),
+    ("height", (-1,), (None, "240"), "the height -1 asked is no page size"),
+    ("size", (0, 0), ("320", "240"), "the width 0 and the height 0 asked are no page sizes"),
+    ("size", (500, -3), ("500", "240"), "the height -3 asked is no page size"),
+    ("size", (0, None), ("320", None), "the width 0 asked is no page size"),
+    ("width", (1,), ("1", None), None),
+    ("size", (640, 420), ("640", "420"), None),
+]
+
+
+@pytest.mark.parametrize("method,args,drawn,said", METHOD_SIZES)
+def test_size_methods_raise_no_size_to_the_least_page(capfd, method, args, drawn, said):
+    call, payload = catalog_kit.demo_call("bar", "basic")
+    chart = korvanth.Chart(catalog_kit.render(call, payload)[0])
+    before = page_size(chart.html)
+    capfd.readouterr()
+    page = getattr(chart, method)(*args).html
+    err = capfd.readouterr().err
+    assert page_size(page) == tuple(d if d is not None else b for d, b in zip(drawn, before))
+    if said is None:
+        assert not size_lines(err), err
+    else:
+        assert [said in l for l in size_lines(err)] == [True], err
+
+
+EARLIER_METHOD = """
+import json, re, sys
+sys.path.insert(0, {here!r})
+import catalog_kit, korvanth
+call, payload = catalog_kit.demo_call("bar", "basic")
+chart = korvanth.Chart(catalog_kit.render(call, payload)[0])
+print(json.dumps([re.search(r"<svg[^>]*>", chart.width(0).html).group(0),
+                  re.search(r"<svg[^>]*>", chart.size(0, -1).html).group(0)]))
+"""
+
+
+@pytest.mark.parametrize("which", FILES)
+def test_earlier_files_raise_method_sizes_too(which):
+    import os
+    out, err, rc = run(EARLIER_METHOD.format(here=os.path.dirname(os.path.abspath(__file__))), which)
+    assert rc == 0, err
+    one, both = json.loads(out)
+    assert 'width="320"' in one and 'width="320"' in both and 'height="240"' in both
+    assert len(size_lines(err)) == 2, err

@@ -201,13 +201,14 @@ test('overlays stack on one drawing and stacked pages hold both charts', { skip:
     const { page, errors, close } = await open('stack');
     await page.waitForTimeout(200);
     const frames = page.frames().filter((f) => f !== page.mainFrame());
-    assert.equal(frames.length, 4);
+    // the stack inside the stack lays its two frames out in place: one frame a chart
+    assert.equal(frames.length, 3);
     for (const f of frames) {
-      // each embedded chart gets one band, a bar chart's from its bars and a line chart's from its line;
-      // the frame that only holds the two side by side gets none
+      // each embedded chart gets one band, a bar chart's from its bars and a line chart's from its line
       const [n, marks] = await f.evaluate(() => [document.querySelectorAll('svg .zk-sigma-band').length,
         document.querySelectorAll('svg rect[data-v], svg polyline[data-pts]').length]);
-      assert.equal(n, marks ? 1 : 0);
+      assert.ok(marks > 0);
+      assert.equal(n, 1);
     }
     assertNoErrors(errors);
     await close();

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/series.hpp"
@@ -45,6 +46,12 @@ Column column_from_pylist(const std::vector<py::Ref>& items) {
   bool all_bool = true, text = false;
   for (const py::Ref& r : items) {
     PyObject* o = r.get();
+    if (o == Py_None) {  // missing: NaN in a number column
+      bytes.push_back(0);
+      nums.push_back(std::numeric_limits<double>::quiet_NaN());
+      all_bool = false;
+      continue;
+    }
     if (is_bool_like(o)) {
       const int t = PyObject_IsTrue(o);
       if (t < 0) throw py::ErrorAlreadySet();
@@ -74,6 +81,7 @@ Column column_from_pylist(const std::vector<py::Ref>& items) {
   std::vector<std::string> texts(n);
   for (std::size_t i = 0; i < n; ++i) {
     PyObject* o = items[i].get();
+    if (o == Py_None) continue;  // missing: the empty text
     py::Ref s = PyUnicode_Check(o) ? py::Ref::borrow(o) : py::Ref::steal(PyObject_Str(o));
     if (!s) {
       PyErr_Clear();

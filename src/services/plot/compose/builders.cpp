@@ -40,21 +40,94 @@ double decimal_field(std::string_view s) {
   return v && std::isfinite(*v) ? *v : 0.0;
 }
 
-std::string stacked(std::string_view page, std::string_view other, std::int32_t gap, std::string_view head,
-                    std::string_view tail) {
+constexpr std::string_view kStackHead =
+    "<!DOCTYPE html><html><head><meta charset='utf-8'><style>body{margin:0;background:#0a0a0f;}";
+constexpr std::string_view kHstackCss = ".zk-hstack{display:flex;flex-direction:row;gap:";
+constexpr std::string_view kHstackCssEnd =
+    "px;width:100%;box-sizing:border-box;}.zk-hstack>iframe{flex:1;border:none;min-width:0;}";
+constexpr std::string_view kVstackCss = ".zk-vstack{display:flex;flex-direction:column;gap:";
+constexpr std::string_view kVstackCssEnd = "px;width:100%;box-sizing:border-box;}.zk-vstack>iframe{border:none;width:100%;}";
+// Both kinds' rules, for a page that holds a stack laid out inside it.
+constexpr std::string_view kNestedCss =
+    ".zk-hstack,.zk-vstack{display:flex;width:100%;box-sizing:border-box;}.zk-hstack{flex-direction:row;}"
+    ".zk-vstack{flex-direction:column;}.zk-hstack>div{flex:1;min-width:0;}"
+    ".zk-hstack>iframe{flex:1;border:none;min-width:0;}.zk-vstack>iframe{border:none;width:100%;}";
+constexpr std::string_view kBodyOpen = "</style></head><body><div class='";
+// Frames have no height of their own: each is fitted to its chart page,
+// which would otherwise show its top 150 px with no way to scroll.
+constexpr std::string_view kStackTail =
+    "</div><script>(function(){\n" KORV_FRAME_FIT_JS
+    "document.querySelectorAll(\".zk-hstack>iframe,.zk-vstack>iframe\").forEach(frame);\n"
+    "})();</script></body></html>";
+
+struct StackKind {
+  std::string_view name;  // the class
+  std::string_view css, css_end;
+};
+constexpr StackKind kHstack{"zk-hstack", kHstackCss, kHstackCssEnd};
+constexpr StackKind kVstack{"zk-vstack", kVstackCss, kVstackCssEnd};
+
+// A stack page as written here: its kind, gap text and the frames inside
+// its row or column, already escaped once.
+struct StackParts {
+  const StackKind* kind = nullptr;
+  std::string_view gap;
+  std::string_view items;
+};
+
+bool take(std::string_view& s, std::string_view prefix) {
+  if (!s.starts_with(prefix)) return false;
+  s.remove_prefix(prefix.size());
+  return true;
+}
+
+std::optional<StackParts> stack_parts(std::string_view page) {
+  std::string_view s = page;
+  if (!take(s, kStackHead) || !s.ends_with(kStackTail)) return std::nullopt;
+  s.remove_suffix(kStackTail.size());
+  StackParts parts;
+  for (const StackKind* k : {&kHstack, &kVstack})
+    if (take(s, k->css)) parts.kind = k;
+  if (!parts.kind) return std::nullopt;
+  std::size_t digits = s.starts_with('-') ? 1 : 0;
+  const std::size_t sign = digits;
+  while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
+  if (digits == sign) return std::nullopt;
+  parts.gap = s.substr(0, digits);
+  s.remove_prefix(digits);
+  if (!take(s, parts.kind->css_end)) return std::nullopt;
+  take(s, kNestedCss);
+  if (!take(s, kBodyOpen) || !take(s, parts.kind->name) || !take(s, "'>")) return std::nullopt;
+  parts.items = s;
+  return parts;
+}
+
+// One item of the stack: a frame of the chart page, or, where the page is
+// itself a stack, its frames laid out in place, so no page is escaped twice.
+void write_item(std::string& out, std::string_view page, const std::optional<StackParts>& inner) {
+  if (!inner) {
+    out.append("<iframe srcdoc=\"");
+    text::push_xml_escaped(out, page);
+    out.append("\" scrolling='no'></iframe>");
+    return;
+  }
+  out.append("<div class='").append(inner->kind->name).append("' style='gap:").append(inner->gap);
+  out.append("px'>").append(inner->items).append("</div>");
+}
+
+std::string stacked(std::string_view page, std::string_view other, std::int32_t gap, const StackKind& kind) {
+  const std::optional<StackParts> a = stack_parts(page), b = stack_parts(other);
   std::string out;
-  out.reserve(head.size() + tail.size() + 160 + (page.size() + other.size()) * 11 / 10);
-  out.append(head);
+  out.reserve(kStackHead.size() + kNestedCss.size() + kStackTail.size() + 320 +
+              (page.size() + other.size()) * 11 / 10);
+  out.append(kStackHead).append(kind.css);
   text::append_int(out, gap);
-  out.append(tail);
-  text::push_xml_escaped(out, page);
-  out.append("\" scrolling='no'></iframe><iframe srcdoc=\"");
-  text::push_xml_escaped(out, other);
-  // Frames have no height of their own: each is fitted to its chart page,
-  // which would otherwise show its top 150 px with no way to scroll.
-  out.append("\" scrolling='no'></iframe></div><script>(function(){\n" KORV_FRAME_FIT_JS
-             "document.querySelectorAll(\".zk-hstack>iframe,.zk-vstack>iframe\").forEach(frame);\n"
-             "})();</script></body></html>");
+  out.append(kind.css_end);
+  if (a || b) out.append(kNestedCss);
+  out.append(kBodyOpen).append(kind.name).append("'>");
+  write_item(out, page, a);
+  write_item(out, other, b);
+  out.append(kStackTail);
   return out;
 }
 
@@ -239,19 +312,11 @@ std::string compose_morph_bg(std::string page, std::string_view from_color, std:
 }
 
 std::string compose_hstack(std::string_view page, std::string_view other, std::int32_t gap) {
-  return stacked(page, other, gap,
-                 "<!DOCTYPE html><html><head><meta charset='utf-8'><style>body{margin:0;background:#0a0a0f;}"
-                 ".zk-hstack{display:flex;flex-direction:row;gap:",
-                 "px;width:100%;box-sizing:border-box;}.zk-hstack>iframe{flex:1;border:none;min-width:0;}</style>"
-                 "</head><body><div class='zk-hstack'><iframe srcdoc=\"");
+  return stacked(page, other, gap, kHstack);
 }
 
 std::string compose_vstack(std::string_view page, std::string_view other, std::int32_t gap) {
-  return stacked(page, other, gap,
-                 "<!DOCTYPE html><html><head><meta charset='utf-8'><style>body{margin:0;background:#0a0a0f;}"
-                 ".zk-vstack{display:flex;flex-direction:column;gap:",
-                 "px;width:100%;box-sizing:border-box;}.zk-vstack>iframe{border:none;width:100%;}</style>"
-                 "</head><body><div class='zk-vstack'><iframe srcdoc=\"");
+  return stacked(page, other, gap, kVstack);
 }
 
 }  // namespace korv::methods::compose

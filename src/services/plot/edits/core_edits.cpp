@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/plot/edits/edits.hpp"
+#include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/edits/page_primitives.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/background.hpp"
@@ -131,13 +132,18 @@ std::string edit_size(std::string page, const Arg* a) {
   std::optional<std::int32_t> w, h;
   if (a[0].present) w = std::int32_t(a[0].integer);
   if (a[1].present) h = std::int32_t(a[1].integer);
+  plot::fit_edit_size(w, h);
   return set_svg_size(std::move(page), w, h);
 }
 std::string edit_width(std::string page, const Arg* a) {
-  return set_svg_size(std::move(page), std::int32_t(a[0].integer), std::nullopt);
+  std::optional<std::int32_t> w = std::int32_t(a[0].integer), h;
+  plot::fit_edit_size(w, h);
+  return set_svg_size(std::move(page), w, h);
 }
 std::string edit_height(std::string page, const Arg* a) {
-  return set_svg_size(std::move(page), std::nullopt, std::int32_t(a[0].integer));
+  std::optional<std::int32_t> w, h = std::int32_t(a[0].integer);
+  plot::fit_edit_size(w, h);
+  return set_svg_size(std::move(page), w, h);
 }
 
 std::string edit_margin(std::string page, const Arg* a) {

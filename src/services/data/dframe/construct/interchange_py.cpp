@@ -57,7 +57,12 @@ py::Ref to_pandas(PyObject* self) {
   const FrameData& f = *b->frame;
   py::Ref d = checked(PyDict_New());
   for (const std::string& n : f.names) {
-    py::Ref key = py::str(n), v = column_to_pylist(f.columns.at(n));
+    const Column& c = f.columns.at(n);
+    py::Ref key = py::str(n), v = column_to_pylist(c);
+    // A missing text (the empty one) reaches pandas as None, which it reads as missing.
+    if (c.kind() == ColKind::Text)
+      for (std::size_t i = 0; i < c.size(); ++i)
+        if (c.text_at(i).empty()) PyList_SetItem(v.get(), Py_ssize_t(i), py::none().release());
     if (PyDict_SetItem(d.get(), key.get(), v.get()) < 0) throw py::ErrorAlreadySet();
   }
   // pandas is imported here only, when a caller asks for it.

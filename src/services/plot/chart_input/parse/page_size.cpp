@@ -77,6 +77,22 @@ void fit_page_size(ChartOptions& o, bool say) {
     diag::write_line(audit::unsized_line(asked_w, asked_h, kLeastPageWidth, kLeastPageHeight));
 }
 
+void fit_edit_size(std::optional<std::int32_t>& width, std::optional<std::int32_t>& height) {
+  const bool bad_w = width && *width <= 0, bad_h = height && *height <= 0;
+  if (!bad_w && !bad_h) return;
+  std::optional<double> asked_w, asked_h;
+  if (bad_w) {
+    asked_w = static_cast<double>(*width);
+    width = kLeastPageWidth;
+  }
+  if (bad_h) {
+    asked_h = static_cast<double>(*height);
+    height = kLeastPageHeight;
+  }
+  if (!audit::note_unsized(asked_w, asked_h, kLeastPageWidth, kLeastPageHeight))
+    diag::write_line(audit::unsized_line(asked_w, asked_h, kLeastPageWidth, kLeastPageHeight));
+}
+
 std::optional<std::int32_t> automatic_height(ChartOptions& o) {
   if (o.unsized_height) {
     o.height = o.unsized_height;

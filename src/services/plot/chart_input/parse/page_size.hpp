@@ -35,6 +35,11 @@ void say_page_size(std::string_view chart, std::int64_t asked_w, std::int64_t as
 // second time says nothing new).
 void fit_page_size(ChartOptions& o, bool say);
 
+// The same for a width or height a page edit is given (Chart.size and its
+// kin): one given as no size becomes the least page's side, said in the
+// same line.
+void fit_edit_size(std::optional<std::int32_t>& width, std::optional<std::int32_t>& height);
+
 // The height of a chart whose height of 0 or less asks for an automatic one
 // (the heatmap grids): the height as given, the least page's line unsaid.
 std::optional<std::int32_t> automatic_height(ChartOptions& o);

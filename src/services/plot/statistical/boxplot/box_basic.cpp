@@ -14,7 +14,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
                       bool emphasize_outliers) {
   out.clear();
   if (spec.labels.empty() || spec.values.empty()) return;
-  const OrderedBoxes boxes = ordered_boxes(spec.labels, spec.values, spec.sort_order);
+  const OrderedBoxes boxes = ordered_boxes(spec);
   const std::size_t n = boxes.names.size();
   ValueRange range;
   for (const BoxStats& s : boxes.stats) range.take(s);

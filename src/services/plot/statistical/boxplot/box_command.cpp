@@ -36,17 +36,18 @@ BoxPlotSpec spec_from_input(All& all) {
   } else if (spec.variant == BOX_GROUPED || series.empty()) {
     spec.labels = std::move(labels);
   } else {
-    // Long form of the series: one label per value. Boxes group by label, so
-    // series past the labels would pool into one box: when there are two or
-    // more of them, each takes its series name, else "S" and its number (as
-    // bar series do); a single one keeps the empty name.
+    // One label a series, read back by its run of values. Boxes group by
+    // label, so series past the labels would pool into one box: when there
+    // are two or more of them, each takes its series name, else "S" and its
+    // number (as bar series do); a single one keeps the empty name. A series
+    // of no values adds no run, as it adds no box.
     std::size_t total = 0;
     for (const auto& s : series) total += s.size();
-    spec.labels.reserve(total);
     spec.values.reserve(total);
     const bool name_unlabelled = series.size() >= labels.size() + 2;
     std::string own;
     for (std::size_t i = 0; i < series.size(); ++i) {
+      if (series[i].empty()) continue;
       std::string_view name;
       if (i < labels.size()) {
         name = labels[i];
@@ -59,13 +60,13 @@ BoxPlotSpec spec_from_input(All& all) {
         }
         name = own;
       }
-      for (double v : series[i]) {
-        spec.labels.emplace_back(name);
-        spec.values.push_back(v);
-      }
+      spec.labels.emplace_back(name);
+      spec.values.insert(spec.values.end(), series[i].begin(), series[i].end());
+      spec.label_ends.push_back(spec.values.size());
     }
   }
-  spec.series = std::move(series);
+  // Only the grouped variant reads the series; the others hold their values once.
+  if (spec.variant == BOX_GROUPED) spec.series = std::move(series);
   spec.palette = resolve_palette(o);
   if (o.x_label) spec.x_label = *o.x_label;
   if (o.y_label) spec.y_label = *o.y_label;

@@ -37,6 +37,28 @@ LabelGroups group_by_label(std::span<const std::string> labels, std::span<const 
   return g;
 }
 
+LabelGroups group_by_label(std::span<const std::string> labels, std::span<const std::size_t> ends,
+                           std::span<const double> values) {
+  if (ends.empty()) return group_by_label(labels, values);
+  LabelGroups g;
+  FirstSeen slot;
+  const std::size_t runs = std::min(labels.size(), ends.size());
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < runs; ++k) {
+    const std::size_t end = std::min(ends[k], values.size());
+    if (end <= begin) continue;  // a run of no values makes no box
+    const auto [slot_k, fresh] = slot.add(labels[k]);
+    if (fresh) {
+      g.names.push_back(labels[k]);
+      g.groups.emplace_back();
+    }
+    g.groups[slot_k].insert(g.groups[slot_k].end(), values.begin() + static_cast<std::ptrdiff_t>(begin),
+                            values.begin() + static_cast<std::ptrdiff_t>(end));
+    begin = end;
+  }
+  return g;
+}
+
 OrderedBoxes order_box_groups(std::vector<std::string> names, std::vector<std::vector<double>> groups,
                               std::vector<BoxStats> stats, std::string_view sort_mode) {
   // The three lists are equally long in every use; guard the keys anyway.
@@ -57,13 +79,24 @@ OrderedBoxes order_box_groups(std::vector<std::string> names, std::vector<std::v
   return o;
 }
 
-OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const double> values,
-                           std::string_view sort_mode) {
-  LabelGroups g = group_by_label(labels, values);
+namespace {
+
+OrderedBoxes boxes_of_groups(LabelGroups g, std::string_view sort_mode) {
   std::vector<BoxStats> stats;
   stats.reserve(g.groups.size());
   for (const auto& grp : g.groups) stats.push_back(box_stats(grp));
   return order_box_groups(std::move(g.names), std::move(g.groups), std::move(stats), sort_mode);
+}
+
+}  // namespace
+
+OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const double> values,
+                           std::string_view sort_mode) {
+  return boxes_of_groups(group_by_label(labels, values), sort_mode);
+}
+
+OrderedBoxes ordered_boxes(const BoxPlotSpec& spec) {
+  return boxes_of_groups(group_by_label(spec.labels, spec.label_ends, spec.values), spec.sort_order);
 }
 
 std::optional<BoxStats> GroupStatsCursor::next() {
@@ -280,7 +313,8 @@ void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> name
 
 std::string box_page_buffer(const BoxPlotSpec& spec, std::uint64_t chart_id, std::size_t count) {
   // A drawn value (an outlier, point or swarm dot with its tooltip rows)
-  // takes up to about 200 bytes; the tail also lists the tooltip keys.
+  // takes up to about 200 bytes; the tail also lists the tooltip keys. A
+  // label of a run of values counts once (marks carry a cut name).
   std::size_t label_bytes = 0;
   for (const std::string& l : spec.labels) label_bytes += l.size();
   const std::size_t svg =

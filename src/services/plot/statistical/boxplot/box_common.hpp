@@ -33,12 +33,18 @@ struct OrderedBoxes {
 
 // Only the first min(#labels, #values) pairs count; labels match byte for byte.
 LabelGroups group_by_label(std::span<const std::string> labels, std::span<const double> values);
+// The same over labelled runs of values (BoxPlotSpec::label_ends); empty
+// ends read one label a value.
+LabelGroups group_by_label(std::span<const std::string> labels, std::span<const std::size_t> ends,
+                           std::span<const double> values);
 // Boxes in display order by the sort word, keyed on the medians.
 OrderedBoxes order_box_groups(std::vector<std::string> names, std::vector<std::vector<double>> groups,
                               std::vector<BoxStats> stats, std::string_view sort_mode);
 // group_by_label, box_stats of each group, order_box_groups.
 OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const double> values,
                            std::string_view sort_mode);
+// The spec's boxes, in either of its label forms.
+OrderedBoxes ordered_boxes(const BoxPlotSpec& spec);
 
 // Walks per-series lists of statistics, series first, then categories.
 class GroupStatsCursor {

@@ -31,7 +31,7 @@ void grey_line(std::string& o, std::int32_t x1, std::int32_t y1, std::int32_t x2
 void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   out.clear();
   if (spec.labels.empty() || spec.values.empty()) return;
-  const OrderedBoxes boxes = ordered_boxes(spec.labels, spec.values, spec.sort_order);
+  const OrderedBoxes boxes = ordered_boxes(spec);
   const std::size_t n = boxes.names.size();
   ValueRange range;
   for (const BoxStats& s : boxes.stats) range.take(s);

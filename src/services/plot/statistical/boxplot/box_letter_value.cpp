@@ -31,7 +31,7 @@ double letter_value_at(std::span<const double> sorted, double f) noexcept {
 void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
   out.clear();
   if (spec.labels.empty() || spec.values.empty()) return;
-  const OrderedBoxes boxes = ordered_boxes(spec.labels, spec.values, spec.sort_order);
+  const OrderedBoxes boxes = ordered_boxes(spec);
   const std::size_t n = boxes.names.size();
   ValueRange range;
   for (const BoxStats& s : boxes.stats) range.take(s);

@@ -15,8 +15,11 @@ struct BoxPlotSpec {
   std::string y_label;
   std::string sort_order = "none";
   std::vector<HoverSlot> hover_slots;
-  // Long form: one label per value.
+  // Long form: labels[i] is value i's label. From series, one label a series
+  // instead: labels[k] labels the values from label_ends[k-1] (0 for the
+  // first) up to label_ends[k], so a long label is never copied per value.
   std::vector<std::string> labels;
+  std::vector<std::size_t> label_ends;
   std::vector<double> values;
   std::vector<std::vector<double>> series;
   std::vector<std::string> series_names;

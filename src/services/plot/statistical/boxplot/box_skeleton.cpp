@@ -85,7 +85,7 @@ MarkSample sample_marks(const OrderedBoxes& boxes, std::size_t count, const BoxP
 void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body) {
   out.clear();
   if (spec.labels.empty() || spec.values.empty()) return;
-  const OrderedBoxes boxes = ordered_boxes(spec.labels, spec.values, spec.sort_order);
+  const OrderedBoxes boxes = ordered_boxes(spec);
   const std::size_t n = boxes.names.size();
   ValueRange range;
   for (const BoxStats& s : boxes.stats) range.take(s);

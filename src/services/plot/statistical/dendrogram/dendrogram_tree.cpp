@@ -1,6 +1,7 @@
 // The dendrogram tree: average-linkage clustering of matrix rows or parent
 // links, the leaf order, the layout and the subtree walkers.
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -156,18 +157,95 @@ bool root_path_less(const std::vector<DendrogramNode>& nodes, std::size_t a, std
   return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
 }
 
-std::vector<std::size_t> ordered_leaves(const std::vector<DendrogramNode>& nodes) {
-  std::vector<std::size_t> leaves;
-  for (std::size_t i = 0; i < nodes.size(); ++i)
-    if (nodes[i].children.empty()) leaves.push_back(i);
-  if (leaves.size() < 2) return leaves;
-  // The paths are computed once; comparing them is the same order as root_path_less.
-  std::vector<std::pair<std::vector<std::size_t>, std::size_t>> keyed;
+namespace {
+
+bool has_parent(const Nodes& nodes, std::size_t i) {
+  const auto& p = nodes[i].parent;
+  return p && *p < nodes.size();
+}
+
+// Leaves whose parent links never reach a root (a cycle above them), each
+// with the first node of its root path, in root-path order. Their paths all
+// have nodes.size() entries, the leaf last, so two of them first differ where
+// their ancestors at one distance last differ: jumps by powers of two find
+// that pair without keeping any path.
+std::vector<std::pair<std::size_t, std::size_t>> order_unrooted_leaves(const Nodes& nodes,
+                                                                        std::span<const std::size_t> leaves) {
+  const std::size_t n = nodes.size();
+  std::vector<std::vector<std::size_t>> up(1, std::vector<std::size_t>(n));
+  for (std::size_t i = 0; i < n; ++i) up[0][i] = has_parent(nodes, i) ? *nodes[i].parent : i;
+  for (std::size_t b = 1; (std::size_t{1} << b) < n; ++b) {
+    std::vector<std::size_t> next(n);
+    for (std::size_t i = 0; i < n; ++i) next[i] = up[b - 1][up[b - 1][i]];
+    up.push_back(std::move(next));
+  }
+  const auto ancestor = [&](std::size_t i, std::size_t k) {
+    for (std::size_t b = 0; k != 0; ++b, k >>= 1)
+      if (k & 1) i = up[b][i];
+    return i;
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> keyed;  // (first node of the path, leaf)
   keyed.reserve(leaves.size());
-  for (std::size_t i : leaves) keyed.push_back({root_path(nodes, i), i});
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (std::size_t j = 0; j < keyed.size(); ++j) leaves[j] = keyed[j].second;
-  return leaves;
+  for (std::size_t i : leaves) keyed.push_back({ancestor(i, n - 1), i});
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& x, const auto& y) {
+    if (x.first != y.first) return x.first < y.first;
+    std::size_t a = x.second, c = y.second;
+    for (std::size_t b = up.size(); b-- > 0;)
+      if (up[b][a] != up[b][c]) {
+        a = up[b][a];
+        c = up[b][c];
+      }
+    return a < c;
+  });
+  return keyed;
+}
+
+}  // namespace
+
+std::vector<std::size_t> ordered_leaves(const std::vector<DendrogramNode>& nodes) {
+  // Root-path order is the depth-first order from the roots, lowest index
+  // first, children by index: one walk with a stack, no path kept.
+  const std::size_t n = nodes.size();
+  std::vector<std::size_t> leaves;
+  std::vector<std::size_t> root_of_leaf;
+  std::vector<char> reached(n, 0);
+  std::vector<std::size_t> stack, kids;
+  for (std::size_t root = 0; root < n; ++root) {
+    if (has_parent(nodes, root)) continue;
+    stack.assign(1, root);
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      stack.pop_back();
+      if (reached[i]) continue;
+      reached[i] = 1;
+      if (nodes[i].children.empty()) {
+        leaves.push_back(i);
+        root_of_leaf.push_back(root);
+        continue;
+      }
+      kids.clear();
+      for (std::size_t c : nodes[i].children)
+        if (c < n && !reached[c] && nodes[c].parent == i) kids.push_back(c);
+      std::sort(kids.begin(), kids.end(), std::greater<>());
+      stack.insert(stack.end(), kids.begin(), kids.end());
+    }
+  }
+  std::vector<std::size_t> unrooted;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!reached[i] && nodes[i].children.empty()) unrooted.push_back(i);
+  if (unrooted.empty()) return leaves;
+  // A path that starts at a node which is no root goes before the trees of
+  // the roots past that node.
+  const auto keyed = order_unrooted_leaves(nodes, unrooted);
+  std::vector<std::size_t> merged;
+  merged.reserve(leaves.size() + keyed.size());
+  std::size_t li = 0;
+  for (const auto& [first, leaf] : keyed) {
+    while (li < leaves.size() && root_of_leaf[li] < first) merged.push_back(leaves[li++]);
+    merged.push_back(leaf);
+  }
+  merged.insert(merged.end(), leaves.begin() + static_cast<std::ptrdiff_t>(li), leaves.end());
+  return merged;
 }
 
 void layout_dendrogram(DendrogramTree& tree, double width, double height, double left, double right, double top,
