@@ -26,6 +26,7 @@ constexpr std::size_t kWatcherStack = std::size_t(256) << 10;
 struct Current {
   std::mutex* mu = nullptr;
   std::string* name = nullptr;
+  bool alone = false;  // the job running is a run alone
 };
 thread_local Current t_current;
 
@@ -88,6 +89,8 @@ void CallbackPool::name_running(std::string what) {
   *t_current.name = std::move(what);
 }
 
+bool CallbackPool::may_run_again_alone() noexcept { return t_current.mu && !t_current.alone; }
+
 void CallbackPool::said_failed() noexcept {
   try {
     throw;
@@ -103,6 +106,13 @@ std::size_t CallbackPool::thread_limit(const Core& c) {
 }
 
 std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
+  // A job to run alone waits for the running ones, and nothing starts
+  // beside it: it may need all the memory there is.
+  if (c.alone) {
+    // The free threads end first, so it may have their memory too.
+    if (c.running || c.workers.size() > 1) return c.ready.end();
+    return std::find_if(c.ready.begin(), c.ready.end(), [](const auto& q) { return q->alone; });
+  }
   // Jobs that ran long from a quick queue hold no place: they run on the
   // threads started in their stead, and the pool's size is the others'.
   const std::size_t held = c.running - c.overran;
@@ -148,7 +158,8 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   Core& c = *core;
   // One thread for each job waiting past the free ones: a burst that has
   // just been given places is taken at once, not a thread per turn.
-  while (c.ready.size() > c.idle && c.workers.size() < thread_limit(c)) {
+  // While a job waits to run alone, no more threads are wanted.
+  while (!c.alone && c.ready.size() > c.idle && c.workers.size() < thread_limit(c)) {
     // No room for one more thread and its work: the jobs wait for a thread
     // that runs already, or go to the spare runner.
     if (c.may_start && !c.may_start()) break;
@@ -260,22 +271,47 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
   if (c.start) c.start();
   t_current = Current{&c.mu, &self->name};
   std::unique_lock<std::mutex> lk(c.mu);
+  // Counted from the end of its last job: the wake-ups of jobs it may not
+  // take do not keep a thread.
+  auto idle_end = Clock::now() + kIdleEnd;
   for (;;) {
     auto it = c.ready.end();
-    c.cv.wait(lk, [&] {
-      return c.closed || (it = pick(c)) != c.ready.end() || c.workers.size() > thread_limit(c);
+    const bool woke = c.cv.wait_until(lk, idle_end, [&] {
+      // While a job waits to run alone, the free threads go but one: their
+      // stacks and segments may be the memory it needs.
+      return c.closed || (it = pick(c)) != c.ready.end() || c.workers.size() > thread_limit(c) ||
+             (c.alone && c.workers.size() > 1);
     });
     if (c.closed) break;
     if (it == c.ready.end()) {
-      // One of the threads started for jobs that ran long, no longer needed.
-      --c.idle;
-      t_current = Current{};
-      self->thread.detach();
-      c.workers.remove_if([self](const Worker& w) { return &w == self; });
-      return;
+      // One of the threads started for jobs that ran long, no longer needed,
+      // or one that found no work for a while: it ends, and its stack and
+      // allocator segment go back (the last thread stays).
+      if (woke || c.workers.size() > 1) {
+        --c.idle;
+        t_current = Current{};
+        // Joined by the next thread that takes a job, before the job runs,
+        // so that a job run alone finds the stack gone.
+        try {
+          c.ended.push_back(std::move(self->thread));
+        } catch (const std::bad_alloc&) {
+          self->thread.detach();
+        }
+        c.workers.remove_if([self](const Worker& w) { return &w == self; });
+        c.cv.notify_all();
+        return;
+      }
+      idle_end = Clock::now() + kIdleEnd;
+      continue;
     }
     std::shared_ptr<Queue> q = std::move(*it);
     c.ready.erase(it);
+    const bool alone = q->alone;
+    if (alone) {
+      q->alone = false;
+      --c.alone;
+    }
+    t_current.alone = alone;
     std::function<void()> job = std::move(q->jobs.front());
     q->jobs.pop_front();
     --c.idle;
@@ -287,16 +323,25 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
       ++c.fresh;
       c.watch.notify_all();
     }
+    std::vector<std::thread> ended;
+    ended.swap(c.ended);
     lk.unlock();
+    for (std::thread& t : ended) t.join();
+    ended.clear();
+    bool again = false;
     try {
       job();
     } catch (abi::__forced_unwind&) {
       throw;  // a thread ended by force unwinds to its end
+    } catch (const RunAgainAlone&) {
+      again = !alone;
+      if (alone) said_failed();
     } catch (...) {
       said_failed();
     }
-    job = nullptr;
+    if (!again) job = nullptr;
     const bool quick = Clock::now() - self->began < kQuick;
+    idle_end = Clock::now() + kIdleEnd;
     lk.lock();
     // A job that ran long leaves fewer threads wanted: the spare ones may go.
     bool wake = self->share == Share::overran;
@@ -311,6 +356,27 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     ++c.idle;
     q->quick = quick;
     c.settled.notify_all();
+    if (again && !c.closed) {
+      // First in its queue again, and its queue first to go once the others
+      // are done. Without room to queue it, it fails as it did.
+      bool queued = false;
+      try {
+        q->jobs.push_front(std::move(job));
+        queued = true;
+        c.ready.push_front(q);
+        q->alone = true;
+        ++c.alone;
+        c.cv.notify_all();
+        c.watch.notify_all();
+        continue;
+      } catch (const std::bad_alloc&) {
+        if (queued) q->jobs.pop_front();  // dropped, which tells its owner
+        diag::write_line("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
+      }
+    }
+    job = nullptr;
+    // The last job running is done: a job waiting to run alone may start.
+    if (c.alone && c.running == 0) wake = true;
     // Behind the other queues waiting, so one busy session does not keep a
     // thread to itself.
     q->scheduled = false;
@@ -369,8 +435,14 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
     for (Worker& w : c.workers)
       if (w.thread.joinable()) w.thread.detach();
   }
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard<std::mutex> lk(c.mu);
+    ended.swap(c.ended);
+  }
   if (watcher.joinable()) watcher.join();
   for (Worker& w : workers) w.thread.join();
+  for (std::thread& t : ended) t.join();
   return left;
 }
 

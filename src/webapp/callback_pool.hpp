@@ -19,6 +19,12 @@
 // jobs of its queue after it follow it there until it is done, so a queue
 // keeps its order; without a spare runner, or when it cannot take the job,
 // the job is dropped, so its owner learns of it from the job's destruction.
+// A job whose work ran out of memory beside others may ask, once, to be run
+// again alone (`run_again_alone`): it goes back to the front of its queue,
+// no other job starts until the running ones are done, and it then runs with
+// no other job of the pool beside it. A thread that has found no work for
+// `kIdleEnd` ends (but the last), so that the stacks and allocator segments a
+// burst took go back to the system.
 // A stop waits a short while for the running jobs and leaves the ones that
 // do not return behind on their own threads.
 #include <pthread.h>
@@ -84,7 +90,17 @@ class CallbackPool {
     bool scheduled = false;  // in the ready list or running
     bool quick = false;      // its last job returned soon enough for the kept threads
     std::atomic<std::size_t> lent{0};  // its jobs with the spare runner, not yet done
+    bool alone = false;      // its first job runs again, with no other job beside it
   };
+
+  // Thrown by a job on a pool thread (see may_run_again_alone) to be run
+  // again once no other job runs.
+  struct RunAgainAlone {};
+  // Whether the job running on the calling thread may throw RunAgainAlone:
+  // on a pool thread, other than for its run alone.
+  static bool may_run_again_alone() noexcept;
+  // How long a thread waits for work before it ends.
+  static constexpr std::chrono::milliseconds kIdleEnd{1500};
 
   // Runs a job on a thread that exists already, in the order given; false
   // when it cannot take the job (the job is then destroyed unrun).
@@ -151,11 +167,13 @@ class CallbackPool {
     std::condition_variable watch;    // a quick queue's job began, or work came
     std::deque<std::shared_ptr<Queue>> ready;
     std::list<Worker> workers;
+    std::vector<std::thread> ended;  // threads that ended idle, joined by the next that takes a job
     SizedThread watcher;  // marks the quick queues' jobs that run long
     std::size_t idle = 0;
     std::size_t running = 0;
     std::size_t fresh = 0;    // running jobs in Share::fresh
     std::size_t overran = 0;  // running jobs in Share::overran
+    std::size_t alone = 0;    // ready queues whose first job runs alone
     bool closed = false;
     bool stopped = false;  // waited for once; later stops return at once
     bool start_failed = false;  // said once

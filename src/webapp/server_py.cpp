@@ -1099,7 +1099,10 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
           ups = on_event(*app, id, ev.id, ev.value);
         } catch (abi::__forced_unwind&) {
           throw;
+        } catch (const CallbackPool::RunAgainAlone&) {
+          throw;  // the pool runs it again; the answer waits for that run
         } catch (const std::bad_alloc&) {
+          if (CallbackPool::may_run_again_alone()) throw CallbackPool::RunAgainAlone{};
           failure = "memory ran out while this event's callbacks ran";
         } catch (...) {
           failure = "this event's callbacks failed with an error";

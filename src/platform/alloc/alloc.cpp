@@ -52,6 +52,12 @@ Table open_table() {
   // Sanitizer builds keep libc's allocator, which the sanitizer watches.
   return {&std::malloc, &libc_aligned, &std::free, false};
 #endif
+  // Under an address-space limit the address space is what runs short, and
+  // mimalloc reserves a 32 MiB segment for every thread that allocates and
+  // keeps freed segments mapped for reuse: the segments of the threads a
+  // burst of work started would hold the space after they end. libc's
+  // allocator gives freed space back to the system.
+  if (address_space_limited()) return {&std::malloc, &libc_aligned, &std::free, false};
   // dlopen itself allocates with libc malloc only.
   if (void* h = ::dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
     auto m = reinterpret_cast<MallocFn>(::dlsym(h, "mi_malloc"));
