@@ -1,6 +1,11 @@
 #include "webapp/callback_pool.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cxxabi.h>
 #include <exception>
@@ -38,23 +43,65 @@ void* run_body(void* arg) {
 
 }  // namespace
 
-SizedThread::SizedThread(std::size_t stack, std::function<void()> body) {
+std::size_t default_thread_stack() noexcept {
+  pthread_attr_t attr;
+  std::size_t size = 0;
+  if (::pthread_getattr_default_np(&attr) == 0) {
+    ::pthread_attr_getstacksize(&attr, &size);
+    ::pthread_attr_destroy(&attr);
+  }
+  return size ? size : std::size_t(8) << 20;
+}
+
+SizedThread::SizedThread(std::size_t stack, std::function<void()> body) { start(stack, std::move(body), false); }
+
+SizedThread SizedThread::with_own_stack(std::size_t stack, std::function<void()> body) {
+  SizedThread t;
+  t.start(stack, std::move(body), true);
+  return t;
+}
+
+void SizedThread::start(std::size_t stack, std::function<void()> body, bool own) {
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  void* map = nullptr;
+  std::size_t mapped = 0;
   pthread_attr_t attr;
   int e = ::pthread_attr_init(&attr);
-  if (e == 0 && stack) e = ::pthread_attr_setstacksize(&attr, stack);
+  if (e == 0 && own) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = (std::max(stack, std::size_t(PTHREAD_STACK_MIN)) + page - 1) / page * page;
+    mapped = size + page;  // a guard page below
+    map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (map == MAP_FAILED) {
+      map = nullptr;
+      e = errno;
+    } else if (::mprotect(map, page, PROT_NONE) != 0 ||
+               (e = ::pthread_attr_setstack(&attr, static_cast<char*>(map) + page, size)) != 0) {
+      if (e == 0) e = errno;
+    }
+  } else if (e == 0 && stack) {
+    e = ::pthread_attr_setstacksize(&attr, stack);
+  }
   if (e == 0) e = ::pthread_create(&id_, &attr, run_body, owned.get());
   ::pthread_attr_destroy(&attr);
-  if (e != 0) throw std::system_error(e, std::generic_category(), "a thread could not start");
+  if (e != 0) {
+    if (map) ::munmap(map, mapped);
+    throw std::system_error(e, std::generic_category(), "a thread could not start");
+  }
   (void)owned.release();  // the thread's own now
   joinable_ = true;
+  stack_ = map;
+  mapped_ = mapped;
 }
 
 SizedThread& SizedThread::operator=(SizedThread&& o) noexcept {
   if (joinable_) std::terminate();
   id_ = o.id_;
   joinable_ = o.joinable_;
+  stack_ = o.stack_;
+  mapped_ = o.mapped_;
   o.joinable_ = false;
+  o.stack_ = nullptr;
   return *this;
 }
 
@@ -65,11 +112,15 @@ SizedThread::~SizedThread() {
 void SizedThread::join() {
   ::pthread_join(id_, nullptr);
   joinable_ = false;
+  // The thread has ended: nothing runs on its stack any more.
+  if (stack_) ::munmap(stack_, mapped_);
+  stack_ = nullptr;
 }
 
 void SizedThread::detach() {
   ::pthread_detach(id_);
   joinable_ = false;
+  stack_ = nullptr;  // still in use, and left mapped
 }
 
 CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start, std::size_t ceiling,
@@ -168,7 +219,7 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
       Worker& w = c.workers.emplace_back();
       listed = true;
       ++c.idle;  // counted idle until it first looks for work
-      w.thread = std::thread(work, core, &w);
+      w.thread = SizedThread::with_own_stack(default_thread_stack(), [core, &w] { work(core, &w); });
     } catch (const std::exception& e) {
       // Out of threads or address space: as above; a later job tries again.
       if (listed) {
@@ -267,8 +318,9 @@ void CallbackPool::watch(std::shared_ptr<Core> core) {
 
 void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
   Core& c = *core;
-  const SegmentHold hold;
+  // First: it may choose the allocator the thread uses.
   if (c.start) c.start();
+  const SegmentHold hold;
   t_current = Current{&c.mu, &self->name};
   std::unique_lock<std::mutex> lk(c.mu);
   // Counted from the end of its last job: the wake-ups of jobs it may not
@@ -323,10 +375,10 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
       ++c.fresh;
       c.watch.notify_all();
     }
-    std::vector<std::thread> ended;
+    std::vector<SizedThread> ended;
     ended.swap(c.ended);
     lk.unlock();
-    for (std::thread& t : ended) t.join();
+    for (SizedThread& t : ended) t.join();
     ended.clear();
     bool again = false;
     try {
@@ -435,14 +487,14 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
     for (Worker& w : c.workers)
       if (w.thread.joinable()) w.thread.detach();
   }
-  std::vector<std::thread> ended;
+  std::vector<SizedThread> ended;
   {
     std::lock_guard<std::mutex> lk(c.mu);
     ended.swap(c.ended);
   }
   if (watcher.joinable()) watcher.join();
   for (Worker& w : workers) w.thread.join();
-  for (std::thread& t : ended) t.join();
+  for (SizedThread& t : ended) t.join();
   return left;
 }
 

@@ -54,7 +54,16 @@ class SizedThread {
   SizedThread() = default;
   // Throws std::system_error when the thread cannot start.
   SizedThread(std::size_t stack, std::function<void()> body);
-  SizedThread(SizedThread&& o) noexcept : id_(o.id_), joinable_(o.joinable_) { o.joinable_ = false; }
+  // A thread on a stack of its own mapping, unmapped when it is joined: the
+  // C library keeps the stacks of ended threads it mapped itself (some tens
+  // of megabytes) for threads to come, which under an address-space limit
+  // is room a callback may need. A detached one leaves its stack mapped.
+  static SizedThread with_own_stack(std::size_t stack, std::function<void()> body);
+  SizedThread(SizedThread&& o) noexcept
+      : id_(o.id_), joinable_(o.joinable_), stack_(o.stack_), mapped_(o.mapped_) {
+    o.joinable_ = false;
+    o.stack_ = nullptr;
+  }
   SizedThread& operator=(SizedThread&& o) noexcept;
   ~SizedThread();
   bool joinable() const { return joinable_; }
@@ -62,9 +71,15 @@ class SizedThread {
   void detach();
 
  private:
+  void start(std::size_t stack, std::function<void()> body, bool own);
   pthread_t id_{};
   bool joinable_ = false;
+  void* stack_ = nullptr;  // the mapping of an own stack, guard page included
+  std::size_t mapped_ = 0;
 };
+
+// The stack size threads get by default (8 MB where the system says nothing).
+std::size_t default_thread_stack() noexcept;
 
 // A small block held for a thread's life, so that the allocator's segment
 // of the thread, reserved by its first allocation, stays reserved: once all
@@ -114,7 +129,7 @@ class CallbackPool {
 
   // Threads are started as work needs them, up to `threads`, the last `kept`
   // of them for quick queues, never more than `ceiling` in all; each calls
-  // `start` first.
+  // `start` first, before it allocates.
   CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start,
                std::size_t ceiling = std::size_t(-1), Options options = {});
   ~CallbackPool() { stop(std::chrono::steady_clock::now()); }
@@ -148,7 +163,7 @@ class CallbackPool {
   // one that ran past them (its place given up), or another queue's.
   enum class Share { fresh, overran, slow };
   struct Worker {
-    std::thread thread;
+    SizedThread thread;
     bool running = false;
     Share share = Share::slow;
     std::chrono::steady_clock::time_point began{};
@@ -167,7 +182,7 @@ class CallbackPool {
     std::condition_variable watch;    // a quick queue's job began, or work came
     std::deque<std::shared_ptr<Queue>> ready;
     std::list<Worker> workers;
-    std::vector<std::thread> ended;  // threads that ended idle, joined by the next that takes a job
+    std::vector<SizedThread> ended;  // threads that ended idle, joined by the next that takes a job
     SizedThread watcher;  // marks the quick queues' jobs that run long
     std::size_t idle = 0;
     std::size_t running = 0;
