@@ -5,7 +5,9 @@
  * value (NULL, false, 0 or no effect); there are no error codes. A call
  * whose counts ask for more memory than the process can get, or that fails
  * inside, also gives its failure value (a handle keeps what it held) and
- * writes one line to stderr; no call ends the caller's process.
+ * writes one line to stderr; no call ends the caller's process. A handle
+ * already freed, or one that no create call of its kind made, is answered
+ * as NULL is, with one line on stderr (a second free included).
  * Returned strings are released with korv_free_html (or its two other
  * names), never with free(). The arrays returned by the group and list
  * functions have no release function. Handles carry no lock: use one handle

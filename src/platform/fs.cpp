@@ -686,7 +686,7 @@ std::optional<std::string> read_regular_file(const std::string& path, std::uint6
   return read_fd(fd, true, limit);
 }
 
-InsideRead read_inside(const Store& dir, const std::string& path) {
+InsideRead read_inside(const Store& dir, const std::string& path, std::uint64_t limit) {
   InsideRead r;
   const std::optional<sfs::path> rel = relative_inside(dir.path(), path);
   if (!rel) {
@@ -712,7 +712,7 @@ InsideRead read_inside(const Store& dir, const std::string& path) {
     }
     r.mtime = st.st_mtime;
   }
-  r.text = read_fd(fd, true);
+  r.text = read_fd(fd, true, limit);
   return r;
 }
 

@@ -184,7 +184,8 @@ struct InsideRead {
 // The file at path inside store, read whole from its place (see Place),
 // without waiting on a FIFO or a device; a link on the way or anything but
 // a regular file of the store's device is refused with an OSError.
-InsideRead read_inside(const Store& store, const std::string& path);
+// A file past `limit` bytes is refused too.
+InsideRead read_inside(const Store& store, const std::string& path, std::uint64_t limit = UINT64_MAX);
 // The system's text of an errno value, with its number.
 std::string sys_text(int err);
 // USERPROFILE, else HOME (set means set, even empty), else ".".

@@ -1,6 +1,11 @@
 #include "webapp/callback_pool.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cxxabi.h>
 #include <exception>
@@ -26,6 +31,7 @@ constexpr std::size_t kWatcherStack = std::size_t(256) << 10;
 struct Current {
   std::mutex* mu = nullptr;
   std::string* name = nullptr;
+  bool alone = false;  // the job running is a run alone
 };
 thread_local Current t_current;
 
@@ -37,23 +43,65 @@ void* run_body(void* arg) {
 
 }  // namespace
 
-SizedThread::SizedThread(std::size_t stack, std::function<void()> body) {
+std::size_t default_thread_stack() noexcept {
+  pthread_attr_t attr;
+  std::size_t size = 0;
+  if (::pthread_getattr_default_np(&attr) == 0) {
+    ::pthread_attr_getstacksize(&attr, &size);
+    ::pthread_attr_destroy(&attr);
+  }
+  return size ? size : std::size_t(8) << 20;
+}
+
+SizedThread::SizedThread(std::size_t stack, std::function<void()> body) { start(stack, std::move(body), false); }
+
+SizedThread SizedThread::with_own_stack(std::size_t stack, std::function<void()> body) {
+  SizedThread t;
+  t.start(stack, std::move(body), true);
+  return t;
+}
+
+void SizedThread::start(std::size_t stack, std::function<void()> body, bool own) {
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  void* map = nullptr;
+  std::size_t mapped = 0;
   pthread_attr_t attr;
   int e = ::pthread_attr_init(&attr);
-  if (e == 0 && stack) e = ::pthread_attr_setstacksize(&attr, stack);
+  if (e == 0 && own) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = (std::max(stack, std::size_t(PTHREAD_STACK_MIN)) + page - 1) / page * page;
+    mapped = size + page;  // a guard page below
+    map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (map == MAP_FAILED) {
+      map = nullptr;
+      e = errno;
+    } else if (::mprotect(map, page, PROT_NONE) != 0 ||
+               (e = ::pthread_attr_setstack(&attr, static_cast<char*>(map) + page, size)) != 0) {
+      if (e == 0) e = errno;
+    }
+  } else if (e == 0 && stack) {
+    e = ::pthread_attr_setstacksize(&attr, stack);
+  }
   if (e == 0) e = ::pthread_create(&id_, &attr, run_body, owned.get());
   ::pthread_attr_destroy(&attr);
-  if (e != 0) throw std::system_error(e, std::generic_category(), "a thread could not start");
+  if (e != 0) {
+    if (map) ::munmap(map, mapped);
+    throw std::system_error(e, std::generic_category(), "a thread could not start");
+  }
   (void)owned.release();  // the thread's own now
   joinable_ = true;
+  stack_ = map;
+  mapped_ = mapped;
 }
 
 SizedThread& SizedThread::operator=(SizedThread&& o) noexcept {
   if (joinable_) std::terminate();
   id_ = o.id_;
   joinable_ = o.joinable_;
+  stack_ = o.stack_;
+  mapped_ = o.mapped_;
   o.joinable_ = false;
+  o.stack_ = nullptr;
   return *this;
 }
 
@@ -64,11 +112,15 @@ SizedThread::~SizedThread() {
 void SizedThread::join() {
   ::pthread_join(id_, nullptr);
   joinable_ = false;
+  // The thread has ended: nothing runs on its stack any more.
+  if (stack_) ::munmap(stack_, mapped_);
+  stack_ = nullptr;
 }
 
 void SizedThread::detach() {
   ::pthread_detach(id_);
   joinable_ = false;
+  stack_ = nullptr;  // still in use, and left mapped
 }
 
 CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start, std::size_t ceiling,
@@ -88,6 +140,8 @@ void CallbackPool::name_running(std::string what) {
   *t_current.name = std::move(what);
 }
 
+bool CallbackPool::may_run_again_alone() noexcept { return t_current.mu && !t_current.alone; }
+
 void CallbackPool::said_failed() noexcept {
   try {
     throw;
@@ -103,6 +157,13 @@ std::size_t CallbackPool::thread_limit(const Core& c) {
 }
 
 std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
+  // A job to run alone waits for the running ones, and nothing starts
+  // beside it: it may need all the memory there is.
+  if (c.alone) {
+    // The free threads end first, so it may have their memory too.
+    if (c.running || c.workers.size() > 1) return c.ready.end();
+    return std::find_if(c.ready.begin(), c.ready.end(), [](const auto& q) { return q->alone; });
+  }
   // Jobs that ran long from a quick queue hold no place: they run on the
   // threads started in their stead, and the pool's size is the others'.
   const std::size_t held = c.running - c.overran;
@@ -148,7 +209,8 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   Core& c = *core;
   // One thread for each job waiting past the free ones: a burst that has
   // just been given places is taken at once, not a thread per turn.
-  while (c.ready.size() > c.idle && c.workers.size() < thread_limit(c)) {
+  // While a job waits to run alone, no more threads are wanted.
+  while (!c.alone && c.ready.size() > c.idle && c.workers.size() < thread_limit(c)) {
     // No room for one more thread and its work: the jobs wait for a thread
     // that runs already, or go to the spare runner.
     if (c.may_start && !c.may_start()) break;
@@ -157,7 +219,7 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
       Worker& w = c.workers.emplace_back();
       listed = true;
       ++c.idle;  // counted idle until it first looks for work
-      w.thread = std::thread(work, core, &w);
+      w.thread = SizedThread::with_own_stack(default_thread_stack(), [core, &w] { work(core, &w); });
     } catch (const std::exception& e) {
       // Out of threads or address space: as above; a later job tries again.
       if (listed) {
@@ -256,26 +318,52 @@ void CallbackPool::watch(std::shared_ptr<Core> core) {
 
 void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
   Core& c = *core;
-  const SegmentHold hold;
+  // First: it may choose the allocator the thread uses.
   if (c.start) c.start();
+  const SegmentHold hold;
   t_current = Current{&c.mu, &self->name};
   std::unique_lock<std::mutex> lk(c.mu);
+  // Counted from the end of its last job: the wake-ups of jobs it may not
+  // take do not keep a thread.
+  auto idle_end = Clock::now() + kIdleEnd;
   for (;;) {
     auto it = c.ready.end();
-    c.cv.wait(lk, [&] {
-      return c.closed || (it = pick(c)) != c.ready.end() || c.workers.size() > thread_limit(c);
+    const bool woke = c.cv.wait_until(lk, idle_end, [&] {
+      // While a job waits to run alone, the free threads go but one: their
+      // stacks and segments may be the memory it needs.
+      return c.closed || (it = pick(c)) != c.ready.end() || c.workers.size() > thread_limit(c) ||
+             (c.alone && c.workers.size() > 1);
     });
     if (c.closed) break;
     if (it == c.ready.end()) {
-      // One of the threads started for jobs that ran long, no longer needed.
-      --c.idle;
-      t_current = Current{};
-      self->thread.detach();
-      c.workers.remove_if([self](const Worker& w) { return &w == self; });
-      return;
+      // One of the threads started for jobs that ran long, no longer needed,
+      // or one that found no work for a while: it ends, and its stack and
+      // allocator segment go back (the last thread stays).
+      if (woke || c.workers.size() > 1) {
+        --c.idle;
+        t_current = Current{};
+        // Joined by the next thread that takes a job, before the job runs,
+        // so that a job run alone finds the stack gone.
+        try {
+          c.ended.push_back(std::move(self->thread));
+        } catch (const std::bad_alloc&) {
+          self->thread.detach();
+        }
+        c.workers.remove_if([self](const Worker& w) { return &w == self; });
+        c.cv.notify_all();
+        return;
+      }
+      idle_end = Clock::now() + kIdleEnd;
+      continue;
     }
     std::shared_ptr<Queue> q = std::move(*it);
     c.ready.erase(it);
+    const bool alone = q->alone;
+    if (alone) {
+      q->alone = false;
+      --c.alone;
+    }
+    t_current.alone = alone;
     std::function<void()> job = std::move(q->jobs.front());
     q->jobs.pop_front();
     --c.idle;
@@ -287,16 +375,25 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
       ++c.fresh;
       c.watch.notify_all();
     }
+    std::vector<SizedThread> ended;
+    ended.swap(c.ended);
     lk.unlock();
+    for (SizedThread& t : ended) t.join();
+    ended.clear();
+    bool again = false;
     try {
       job();
     } catch (abi::__forced_unwind&) {
       throw;  // a thread ended by force unwinds to its end
+    } catch (const RunAgainAlone&) {
+      again = !alone;
+      if (alone) said_failed();
     } catch (...) {
       said_failed();
     }
-    job = nullptr;
+    if (!again) job = nullptr;
     const bool quick = Clock::now() - self->began < kQuick;
+    idle_end = Clock::now() + kIdleEnd;
     lk.lock();
     // A job that ran long leaves fewer threads wanted: the spare ones may go.
     bool wake = self->share == Share::overran;
@@ -311,6 +408,27 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
     ++c.idle;
     q->quick = quick;
     c.settled.notify_all();
+    if (again && !c.closed) {
+      // First in its queue again, and its queue first to go once the others
+      // are done. Without room to queue it, it fails as it did.
+      bool queued = false;
+      try {
+        q->jobs.push_front(std::move(job));
+        queued = true;
+        c.ready.push_front(q);
+        q->alone = true;
+        ++c.alone;
+        c.cv.notify_all();
+        c.watch.notify_all();
+        continue;
+      } catch (const std::bad_alloc&) {
+        if (queued) q->jobs.pop_front();  // dropped, which tells its owner
+        diag::write_line("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
+      }
+    }
+    job = nullptr;
+    // The last job running is done: a job waiting to run alone may start.
+    if (c.alone && c.running == 0) wake = true;
     // Behind the other queues waiting, so one busy session does not keep a
     // thread to itself.
     q->scheduled = false;
@@ -369,8 +487,14 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
     for (Worker& w : c.workers)
       if (w.thread.joinable()) w.thread.detach();
   }
+  std::vector<SizedThread> ended;
+  {
+    std::lock_guard<std::mutex> lk(c.mu);
+    ended.swap(c.ended);
+  }
   if (watcher.joinable()) watcher.join();
   for (Worker& w : workers) w.thread.join();
+  for (SizedThread& t : ended) t.join();
   return left;
 }
 

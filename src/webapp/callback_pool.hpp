@@ -19,6 +19,12 @@
 // jobs of its queue after it follow it there until it is done, so a queue
 // keeps its order; without a spare runner, or when it cannot take the job,
 // the job is dropped, so its owner learns of it from the job's destruction.
+// A job whose work ran out of memory beside others may ask, once, to be run
+// again alone (`run_again_alone`): it goes back to the front of its queue,
+// no other job starts until the running ones are done, and it then runs with
+// no other job of the pool beside it. A thread that has found no work for
+// `kIdleEnd` ends (but the last), so that the stacks and allocator segments a
+// burst took go back to the system.
 // A stop waits a short while for the running jobs and leaves the ones that
 // do not return behind on their own threads.
 #include <pthread.h>
@@ -48,7 +54,16 @@ class SizedThread {
   SizedThread() = default;
   // Throws std::system_error when the thread cannot start.
   SizedThread(std::size_t stack, std::function<void()> body);
-  SizedThread(SizedThread&& o) noexcept : id_(o.id_), joinable_(o.joinable_) { o.joinable_ = false; }
+  // A thread on a stack of its own mapping, unmapped when it is joined: the
+  // C library keeps the stacks of ended threads it mapped itself (some tens
+  // of megabytes) for threads to come, which under an address-space limit
+  // is room a callback may need. A detached one leaves its stack mapped.
+  static SizedThread with_own_stack(std::size_t stack, std::function<void()> body);
+  SizedThread(SizedThread&& o) noexcept
+      : id_(o.id_), joinable_(o.joinable_), stack_(o.stack_), mapped_(o.mapped_) {
+    o.joinable_ = false;
+    o.stack_ = nullptr;
+  }
   SizedThread& operator=(SizedThread&& o) noexcept;
   ~SizedThread();
   bool joinable() const { return joinable_; }
@@ -56,9 +71,15 @@ class SizedThread {
   void detach();
 
  private:
+  void start(std::size_t stack, std::function<void()> body, bool own);
   pthread_t id_{};
   bool joinable_ = false;
+  void* stack_ = nullptr;  // the mapping of an own stack, guard page included
+  std::size_t mapped_ = 0;
 };
+
+// The stack size threads get by default (8 MB where the system says nothing).
+std::size_t default_thread_stack() noexcept;
 
 // A small block held for a thread's life, so that the allocator's segment
 // of the thread, reserved by its first allocation, stays reserved: once all
@@ -84,7 +105,17 @@ class CallbackPool {
     bool scheduled = false;  // in the ready list or running
     bool quick = false;      // its last job returned soon enough for the kept threads
     std::atomic<std::size_t> lent{0};  // its jobs with the spare runner, not yet done
+    bool alone = false;      // its first job runs again, with no other job beside it
   };
+
+  // Thrown by a job on a pool thread (see may_run_again_alone) to be run
+  // again once no other job runs.
+  struct RunAgainAlone {};
+  // Whether the job running on the calling thread may throw RunAgainAlone:
+  // on a pool thread, other than for its run alone.
+  static bool may_run_again_alone() noexcept;
+  // How long a thread waits for work before it ends.
+  static constexpr std::chrono::milliseconds kIdleEnd{1500};
 
   // Runs a job on a thread that exists already, in the order given; false
   // when it cannot take the job (the job is then destroyed unrun).
@@ -98,7 +129,7 @@ class CallbackPool {
 
   // Threads are started as work needs them, up to `threads`, the last `kept`
   // of them for quick queues, never more than `ceiling` in all; each calls
-  // `start` first.
+  // `start` first, before it allocates.
   CallbackPool(std::size_t threads, std::size_t kept, std::function<void()> start,
                std::size_t ceiling = std::size_t(-1), Options options = {});
   ~CallbackPool() { stop(std::chrono::steady_clock::now()); }
@@ -132,7 +163,7 @@ class CallbackPool {
   // one that ran past them (its place given up), or another queue's.
   enum class Share { fresh, overran, slow };
   struct Worker {
-    std::thread thread;
+    SizedThread thread;
     bool running = false;
     Share share = Share::slow;
     std::chrono::steady_clock::time_point began{};
@@ -151,11 +182,13 @@ class CallbackPool {
     std::condition_variable watch;    // a quick queue's job began, or work came
     std::deque<std::shared_ptr<Queue>> ready;
     std::list<Worker> workers;
+    std::vector<SizedThread> ended;  // threads that ended idle, joined by the next that takes a job
     SizedThread watcher;  // marks the quick queues' jobs that run long
     std::size_t idle = 0;
     std::size_t running = 0;
     std::size_t fresh = 0;    // running jobs in Share::fresh
     std::size_t overran = 0;  // running jobs in Share::overran
+    std::size_t alone = 0;    // ready queues whose first job runs alone
     bool closed = false;
     bool stopped = false;  // waited for once; later stops return at once
     bool start_failed = false;  // said once

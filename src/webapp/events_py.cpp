@@ -212,6 +212,12 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
       run->keep_interrupt();
       return std::nullopt;
     }
+    // An event's callback short of memory beside other callbacks is run
+    // again alone, when it may have all there is.
+    if (raised && PyErr_ExceptionMatches(PyExc_MemoryError) && CallbackPool::may_run_again_alone()) {
+      PyErr_Clear();
+      throw CallbackPool::RunAgainAlone{};
+    }
     std::string what = write_traceback("korvanth webapp: callback for output '" + output +
                                        "' raised an exception (see traceback above)\n");
     if (raised) *raised = std::move(what);

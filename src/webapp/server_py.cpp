@@ -139,15 +139,6 @@ struct ThreadPlan {
   std::size_t thread_bytes = 0;  // what one more thread takes
 };
 
-std::size_t default_stack() noexcept {
-  pthread_attr_t attr;
-  std::size_t size = 0;
-  if (::pthread_getattr_default_np(&attr) == 0) {
-    ::pthread_attr_getstacksize(&attr, &size);
-    ::pthread_attr_destroy(&attr);
-  }
-  return size ? size : std::size_t(8) << 20;
-}
 
 // Under an address-space limit every thread's first allocation from the C
 // library would reserve an arena of 64 MB for it alone (the interpreter's
@@ -166,10 +157,14 @@ bool share_malloc_arenas() noexcept {
 #endif
 }
 
-ThreadPlan plan_threads(bool arenas_shared) noexcept {
+// Under a limit the callback threads allocate from libc (alloc::use_libc_here):
+// a thread's allocator segment, held after it ends, would keep the space a
+// burst took.
+ThreadPlan plan_threads(bool arenas_shared, bool libc_threads) noexcept {
   ThreadPlan plan;
-  plan.thread_bytes = default_stack() + std::size_t(::sysconf(_SC_PAGESIZE)) +
-                      (alloc::using_mimalloc() ? kAllocatorSegment : 0) + (arenas_shared ? 0 : kMallocArena);
+  plan.thread_bytes = default_thread_stack() + std::size_t(::sysconf(_SC_PAGESIZE)) +
+                      (alloc::using_mimalloc() && !libc_threads ? kAllocatorSegment : 0) +
+                      (arenas_shared ? 0 : kMallocArena);
   const std::size_t left = alloc::address_space_left();
   if (left == std::size_t(-1)) return plan;
   const std::size_t fits = left > kWorkingRoom ? (left - kWorkingRoom) / plan.thread_bytes : 0;
@@ -1099,7 +1094,10 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
           ups = on_event(*app, id, ev.id, ev.value);
         } catch (abi::__forced_unwind&) {
           throw;
+        } catch (const CallbackPool::RunAgainAlone&) {
+          throw;  // the pool runs it again; the answer waits for that run
         } catch (const std::bad_alloc&) {
+          if (CallbackPool::may_run_again_alone()) throw CallbackPool::RunAgainAlone{};
           failure = "memory ran out while this event's callbacks ran";
         } catch (...) {
           failure = "this event's callbacks failed with an error";
@@ -1747,15 +1745,20 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   if (!bound) return last;
   // A handler on these threads cannot start a server, and its Ctrl+C goes
   // to this run.
-  auto start = [r = &run] {
-    in_server_thread() = true;
-    set_current_run(r);
-  };
   // Under an address-space limit, threads are started only while they and
   // their work fit; past that, callbacks run on a thread that exists: the
   // main thread while it waits, else the runtime's own.
   const bool limited = alloc::address_space_limited();
-  const ThreadPlan plan = plan_threads(limited && share_malloc_arenas());
+  const bool arenas_shared = limited && share_malloc_arenas();
+  // libc's arenas are shared there, so its blocks cost a thread no space of
+  // its own: the threads a burst started give all back when they end.
+  const bool libc_threads = arenas_shared;
+  auto start = [r = &run, libc_threads] {
+    if (libc_threads) alloc::use_libc_here();
+    in_server_thread() = true;
+    set_current_run(r);
+  };
+  const ThreadPlan plan = plan_threads(arenas_shared, libc_threads);
   // The sockets' thread of a main-thread server is one more thread too.
   const bool sockets_thread =
       main_thread &&

@@ -58,6 +58,9 @@ static void strings_and_stores(void) {
   korv_string_free_html(s);
   korv_state_storage_free(store);
   korv_state_storage_free(NULL);
+  CHECK(!korv_state_storage_save(store, "k", STATE));
+  CHECK(korv_state_storage_load(store, "k") == NULL);
+  korv_state_storage_free(store);
 }
 
 static void export_page(void) {
@@ -111,6 +114,13 @@ static void export_page(void) {
   h = korv_html_export_create_dark(1, 1);
   CHECK(h != NULL);
   korv_html_export_free(h);
+  /* A freed handle answers as NULL does, on every call. */
+  CHECK(korv_html_export_build(h) == NULL);
+  CHECK(!korv_html_export_set_state_json(h, STATE));
+  korv_html_export_set_title(h, "gone");
+  CHECK(!korv_html_export_save(h, "/tmp/korv_c_test_freed.html"));
+  CHECK(access("/tmp/korv_c_test_freed.html", F_OK) != 0);
+  korv_html_export_free(h);
   CHECK(korv_html_export_create(1, 1, NULL, 0) == NULL);
 }
 
@@ -151,8 +161,21 @@ static void fast_outputs(void) {
   CHECK(html && html[0] == '\0');
   korv_free_html(html);
   CHECK(korv_fast_build_html(NULL, labels, values, 1) == NULL);
+  /* A handle of another kind is no fast export handle. */
+  void* other = korv_state_storage_create();
+  CHECK(korv_fast_build_html(other, labels, values, 2) == NULL);
+  korv_state_storage_free(other);
   korv_fast_export_destroy(fx);
   korv_fast_export_destroy(NULL);
+  CHECK(korv_fast_build_html(fx, labels, values, 2) == NULL);
+  korv_fast_export_destroy(fx);
+  /* Values below 0 hang from 0 on the band; heights are lengths. */
+  void* signed_fx = korv_fast_export_create(800, 600, "page");
+  const double mixed[] = {-5, 10};
+  html = korv_fast_build_html(signed_fx, labels, mixed, 2);
+  CHECK(html && !contains(html, "height=\"-"));
+  korv_free_html(html);
+  korv_fast_export_destroy(signed_fx);
 }
 
 static void registry_and_viewer_state(void) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <vector>
+#include <cstdint>
+#include <iterator>
 
 #include "platform/alloc/alloc.hpp"
 
@@ -74,4 +77,41 @@ TEST(Alloc, RefusesABlockPastWhatTheSystemHas) {
   void* fits = korv::alloc::allocate(300 * kMiB);
   ASSERT_NE(fits, nullptr);
   korv::alloc::release_sized(fits, 300 * kMiB);
+}
+
+// A thread that allocates from libc (the web app's callback threads under an
+// address-space limit) takes no segment of mimalloc's; blocks go back to the
+// allocator that gave them, whichever thread releases them.
+TEST(Alloc, AThreadOnLibcAndItsBlocksReleasedFromAnyThread) {
+  korv::alloc::release(korv::alloc::allocate(64));
+  if (!korv::alloc::using_mimalloc()) GTEST_SKIP() << "libc allocator";
+  void* h = ::dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  ASSERT_NE(h, nullptr);
+  auto owns = reinterpret_cast<bool (*)(const void*)>(::dlsym(h, "mi_is_in_heap_region"));
+  ASSERT_NE(owns, nullptr);
+  constexpr std::size_t kSizes[] = {1, 64, 4096, std::size_t(1) << 20, std::size_t(8) << 20, std::size_t(40) << 20};
+  std::vector<void*> libc_blocks, mi_blocks;
+  for (std::size_t n : kSizes) mi_blocks.push_back(korv::alloc::allocate(n));
+  bool switched = false;
+  std::thread t([&] {
+    switched = korv::alloc::use_libc_here();
+    for (std::size_t n : kSizes) libc_blocks.push_back(korv::alloc::allocate(n));
+    libc_blocks.push_back(korv::alloc::allocate_aligned(100, 64));
+    // mimalloc's blocks, released here
+    for (void* p : mi_blocks) korv::alloc::release(p);
+  });
+  t.join();
+  ASSERT_TRUE(switched);
+  for (void* p : libc_blocks) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(owns(p));
+  }
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(libc_blocks.back()) % 64, 0u);
+  // libc's blocks, released on a thread still on mimalloc
+  for (void* p : libc_blocks) korv::alloc::release(p);
+  for (std::size_t i = 0; i < std::size(kSizes); ++i) korv::alloc::release_sized(korv::alloc::allocate(kSizes[i]), kSizes[i]);
+  void* mine = korv::alloc::allocate(128);
+  EXPECT_TRUE(owns(mine));  // this thread still on mimalloc
+  korv::alloc::release(mine);
+  ::dlclose(h);
 }

@@ -316,3 +316,73 @@ TEST(WebappPool, AJobTheSpareRunnerRefusesIsDropped) {
   EXPECT_EQ(b.seen(), std::vector<std::string>{"dropped"});
   pool.stop(std::chrono::steady_clock::now() + kLimit);
 }
+
+namespace {
+
+int threads_now() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  int n = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "Threads: %d", &n) == 1) break;
+  std::fclose(f);
+  return n;
+}
+
+}  // namespace
+
+// A job that ran short beside others runs again once they are done, with no
+// other job beside it, and its queue's next job waits behind it.
+TEST(WebappPool, AJobAskingToRunAgainAloneRunsWhenNoOtherDoes) {
+  Board b;
+  std::atomic<int> active{0};
+  std::atomic<int> beside_second{-1};
+  std::atomic<int> runs{0};
+  CallbackPool pool(4, 0, nullptr);
+  auto a = pool.queue(), c = pool.queue(), d = pool.queue();
+  pool.submit(c, [&] { ++active; b.hold("c"); --active; });
+  pool.submit(d, [&] { ++active; b.hold("d"); --active; });
+  ASSERT_TRUE(b.wait_for(2));
+  pool.submit(a, [&] {
+    if (runs++ == 0) {
+      EXPECT_TRUE(CallbackPool::may_run_again_alone());
+      b.mark("a short");
+      throw CallbackPool::RunAgainAlone{};
+    }
+    EXPECT_FALSE(CallbackPool::may_run_again_alone());
+    beside_second = active.load();
+    b.mark("a alone");
+  });
+  pool.submit(a, [&] { b.mark("a next"); });
+  ASSERT_TRUE(b.wait_for(3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(b.seen().size(), 3u);  // a waits for c and d
+  b.release();
+  ASSERT_TRUE(b.wait_for(5));
+  const auto seen = b.seen();
+  EXPECT_EQ(std::vector<std::string>(seen.begin() + 3, seen.end()), (std::vector<std::string>{"a alone", "a next"}));
+  EXPECT_EQ(beside_second.load(), 0);
+  EXPECT_FALSE(CallbackPool::may_run_again_alone());  // not a pool thread
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// The threads a burst started end once idle, but one.
+TEST(WebappPool, ThreadsThatFindNoWorkEnd) {
+  Board b;
+  CallbackPool pool(8, 0, nullptr);
+  const int before = threads_now();
+  for (int i = 0; i < 8; ++i) pool.submit(pool.queue(), [&b, i] { b.hold("job " + std::to_string(i)); });
+  ASSERT_TRUE(b.wait_for(8));
+  EXPECT_GE(threads_now(), before + 8);
+  b.release();
+  const auto deadline = std::chrono::steady_clock::now() + kLimit;
+  while (threads_now() > before + 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // one worker and the watcher
+  EXPECT_LE(threads_now(), before + 2);
+  // and the pool still runs work
+  pool.submit(pool.queue(), [&] { b.mark("after"); });
+  ASSERT_TRUE(b.wait_for(9));
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}

@@ -230,3 +230,169 @@ def test_counts_no_memory_can_hold_answer_the_failure_value(which):
     assert got["after"] == 4
     lines = p.stderr.splitlines()
     assert len(lines) == 5 and all(l.startswith("korvanth: ") for l in lines), p.stderr
+
+
+# The fast export page of each value set: one bar a value on a 500 px band
+# (y 50 to 550).
+EXPORT = textwrap.dedent("""
+    import ctypes as C, json, sys
+    L = C.CDLL(sys.argv[1])
+    L.korv_fast_export_create.restype = C.c_void_p
+    L.korv_fast_build_html.restype = C.c_void_p
+    L.korv_fast_build_html.argtypes = [C.c_void_p, C.c_void_p, C.c_void_p, C.c_size_t]
+    L.korv_fast_export_destroy.argtypes = [C.c_void_p]
+    L.korv_free_html.argtypes = [C.c_void_p]
+    values = [float(v) for v in json.loads(sys.argv[2])]
+    labels = (C.c_char_p * len(values))(*[b"c%d" % i for i in range(len(values))])
+    vals = (C.c_double * len(values))(*values)
+    h = L.korv_fast_export_create(1200, 600, b"t")
+    p = L.korv_fast_build_html(h, labels, vals, len(values))
+    print(C.string_at(p).decode())
+    L.korv_free_html(p)
+    L.korv_fast_export_destroy(h)
+""")
+
+EXPORT_SETS = dict(VALUE_SETS, **{
+    "near the largest": [-1e308, 5, 1e308],
+    "largest below": [-1e308, 2, 3],
+    "single negative": [-5],
+})
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+@pytest.mark.parametrize("name", list(EXPORT_SETS))
+def test_fast_export_bars_stand_on_their_side_of_zero(which, name):
+    values = EXPORT_SETS[name]
+    path = korvanth.__file__ if which == "current" else module_file(which)
+    p = subprocess.run([sys.executable, "-c", EXPORT, path, json.dumps(values)], capture_output=True, text=True,
+                       timeout=120)
+    assert p.returncode == 0, p.stderr
+    bars = [attrs(t) for t in re.findall(r"<rect x=[^>]*>", p.stdout)]
+    assert len(bars) == len(values)
+    ys = [(int(b["y"]), int(b["height"])) for b in bars]
+    assert all(h >= 0 and 50 <= y and y + h <= 550 for y, h in ys), ys
+    # One line that every bar starts from: positive bars end on it, negative
+    # ones hang from it, a value that is not finite has no bar.
+    zero = {y + h for (y, h), v in zip(ys, values) if math.isfinite(v) and v > 0}
+    zero |= {y for (y, h), v in zip(ys, values) if math.isfinite(v) and v < 0}
+    assert len(zero) <= 1, ys
+    for (y, h), v in zip(ys, values):
+        if not math.isfinite(v):
+            assert h == 0
+        elif v != 0:
+            assert h > 0
+    # Heights as the values' sizes, within a pixel of rounding.
+    sized = [(abs(v), h) for (_, h), v in zip(ys, values) if math.isfinite(v) and v != 0]
+    if sized:
+        big_v, big_h = max(sized)
+        for v, h in sized:
+            assert abs(h - v / big_v * big_h) <= 1.01, (v, h, big_v, big_h)
+    if all(v >= 0 for v in values if math.isfinite(v)):
+        top = max([v for v in values if math.isfinite(v)] + [1.0])
+        # values at or above 0 keep their page: standing on 550, the largest reaching 50
+        assert [h for _, h in ys] == [int(v * (500.0 / top)) if math.isfinite(v) else 0 for v in values]
+        assert all(y + h == 550 for y, h in ys)
+
+
+# Every call that takes a handle, given one that was freed (or one of another
+# kind), answers as for NULL with one line, in a process that goes on; a
+# second free is one such call too.
+FREED = textwrap.dedent("""
+    import ctypes as C, json, sys
+    L = C.CDLL(sys.argv[1])
+    P = C.c_void_p
+    for name in ("korv_html_export_create", "korv_html_export_build", "korv_html_export_build_fast",
+                 "korv_fast_export_create", "korv_fast_build_html", "korv_state_storage_create",
+                 "korv_state_storage_load"):
+        getattr(L, name).restype = P
+    for name in ("korv_html_export_free", "korv_html_export_build", "korv_html_export_build_fast",
+                 "korv_fast_export_destroy", "korv_state_storage_free"):
+        getattr(L, name).argtypes = [P]
+    L.korv_html_export_set_data.argtypes = [P, P, P, C.c_size_t]
+    L.korv_html_export_set_state_json.argtypes = [P, C.c_char_p]
+    L.korv_html_export_set_state_json.restype = C.c_bool
+    L.korv_html_export_set_svg.argtypes = [P, C.c_char_p]
+    L.korv_html_export_set_title.argtypes = [P, C.c_char_p]
+    L.korv_html_export_save.argtypes = [P, C.c_char_p]
+    L.korv_html_export_save.restype = C.c_bool
+    L.korv_fast_build_html.argtypes = [P, P, P, C.c_size_t]
+    L.korv_state_storage_save.argtypes = [P, C.c_char_p, C.c_char_p]
+    L.korv_state_storage_save.restype = C.c_bool
+    L.korv_state_storage_load.argtypes = [P, C.c_char_p]
+    L.korv_free_html.argtypes = [P]
+    labels = (C.c_char_p * 2)(b"a", b"b")
+    vals = (C.c_double * 2)(1, 2)
+    state = (b'{"labels":["a","b"],"values":[1,2.5],"title":"t","hover_data":[{"k":"x"}],'
+             b'"tooltip_bg_color":[0,0,0,255],"tooltip_text_color":[255,255,255,255],"orientation":true,'
+             b'"sort_mode":1,"current_chart_kind":2,"is_3d_mode":false,"zoom":1.5,"filter_threshold":0,'
+             b'"visible_elements":[true,true],"limit_value":0,"images_base64":[]}')
+    for name in ("korv_html_export_set_data", "korv_html_export_set_svg", "korv_html_export_set_title",
+                 "korv_html_export_free", "korv_fast_export_destroy", "korv_state_storage_free"):
+        getattr(L, name).restype = None
+
+    def calls(phase, h, f, s):
+        out = {}
+        def call(name, fn, *args):
+            sys.stderr.write("-- %s %s\\n" % (phase, name))
+            sys.stderr.flush()
+            out[name] = fn(*args)
+        call("build", L.korv_html_export_build, h)
+        call("build_fast", L.korv_html_export_build_fast, h)
+        call("set_data", L.korv_html_export_set_data, h, labels, vals, 2)
+        call("set_state_json", L.korv_html_export_set_state_json, h, state)
+        call("set_svg", L.korv_html_export_set_svg, h, b"<svg/>")
+        call("set_title", L.korv_html_export_set_title, h, b"t")
+        call("save", L.korv_html_export_save, h, sys.argv[2].encode())
+        call("fast_build", L.korv_fast_build_html, f, labels, vals, 2)
+        call("storage_save", L.korv_state_storage_save, s, b"k", state)
+        call("storage_load", L.korv_state_storage_load, s, b"k")
+        return out
+
+    def frees(phase, h, f, s):
+        calls = {"html_free": (L.korv_html_export_free, h), "fast_free": (L.korv_fast_export_destroy, f),
+                 "storage_free": (L.korv_state_storage_free, s)}
+        for name, (fn, handle) in calls.items():
+            sys.stderr.write("-- %s %s\\n" % (phase, name))
+            sys.stderr.flush()
+            fn(handle)
+
+    h, f, s = L.korv_html_export_create(8, 8, b"t", 0), L.korv_fast_export_create(8, 8, b"t"), \
+        L.korv_state_storage_create()
+    live = calls("live", h, f, s)
+    for p in (live["build"], live["build_fast"], live["fast_build"], live["storage_load"]):
+        L.korv_free_html(p)
+    result = {"live": {k: bool(v) for k, v in live.items()}}
+    result["kinds"] = {k: bool(v) for k, v in calls("kinds", s, h, f).items()}
+    frees("first", h, f, s)
+    result["freed"] = {k: bool(v) for k, v in calls("freed", h, f, s).items()}
+    frees("again", h, f, s)
+    print(json.dumps(result))
+""")
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+def test_calls_on_freed_handles_answer_their_failure_value(which, tmp_path):
+    path = korvanth.__file__ if which == "current" else module_file(which)
+    p = subprocess.run([sys.executable, "-c", FREED, path, str(tmp_path / "page.html")], capture_output=True,
+                       text=True, timeout=120)
+    assert p.returncode == 0, p.stderr
+    got = json.loads(p.stdout)
+    # (set_* return nothing: their None reads as False everywhere)
+    answering = {"build", "build_fast", "set_state_json", "save", "fast_build", "storage_save", "storage_load"}
+    assert {k for k, v in got["live"].items() if v} == answering
+    assert not any(got["kinds"].values()) and not any(got["freed"].values())
+    said = {}
+    for line in p.stderr.splitlines():
+        if line.startswith("-- "):
+            part = tuple(line[3:].split())
+            said[part] = []
+        else:
+            said[part].append(line)
+    # live handles and their first free say nothing; every other call one line
+    for (phase, name), lines in said.items():
+        if phase in ("live", "first"):
+            assert lines == [], (phase, name, lines)
+        else:
+            assert len(lines) == 1 and lines[0].startswith("korvanth: korv_") and "freed" in lines[0], \
+                (phase, name, lines)
+    assert len(said) == 10 * 3 + 3 * 2

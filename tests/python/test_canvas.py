@@ -10,6 +10,7 @@ import pytest
 import korvanth
 
 Canvas = korvanth.Canvas
+NAN, INF = float("nan"), float("inf")
 
 
 def page(w=800, h=400, extra=""):
@@ -522,10 +523,11 @@ def test_state_round_trip_and_reader_rules(tmp_path):
 
 
 def test_non_finite_numbers_refused_everywhere(home):
+    # Calls refuse such numbers; moves past the largest double still make one.
     cases = [
-        (lambda cv: cv.text("a", float("nan"), 0), "element 0 (Text) field `x`"),
-        (lambda cv: cv.curve([[0, float("inf")]]), "element 0 (Curve) field `pts`"),
-        (lambda cv: cv.slot("s", 0, 0, float("nan"), 1), "slot 's' w"),
+        (lambda cv: (cv.text("a", 1.7e308, 0, name="a"), cv.nudge("a", 1.7e308, 0)), "element 0 (Text) field `x`"),
+        (lambda cv: (cv.curve([[0, -1.7e308]], name="c"), cv.nudge("c", 0, -1.7e308)),
+         "element 0 (Curve) field `pts`"),
     ]
     for make, where in cases:
         cv = Canvas(10, 10)
@@ -534,6 +536,41 @@ def test_non_finite_numbers_refused_everywhere(home):
             with pytest.raises(ValueError, match=re.escape(where)):
                 call()
     assert not (home / "x.json").exists() and not (home / ".korvanth" / "canvas" / "index.json").exists()
+
+
+@pytest.mark.parametrize("call, args, kwargs, name", [
+    ("rect", (NAN, 0, 10, 10), {}, "x"),
+    ("rect", (0, 0, INF, 10), {}, "w"),
+    ("rect", (0, 0, 10, 10), {"rotation": -INF}, "rotation"),
+    ("slot", ("s", 0, -INF, 10, 10), {}, "y"),
+    ("slot", ("s", 0, 0, 10, NAN), {}, "h"),
+    ("text", ("a", 0, NAN), {}, "y"),
+    ("text", ("a", 0, 0), {"size": INF}, "size"),
+    ("curve", ([[0, 0], [1, INF]],), {}, "points[1]"),
+    ("curve", ([[NAN, 0]],), {}, "points[0]"),
+    ("polygon", ([[0, 0], [1, 1], [-INF, 2]],), {}, "points[2]"),
+    ("line", (0, 0, NAN, 0), {}, "x2"),
+    ("circle", (0, 0, INF), {}, "r"),
+    ("arrow", (0, 0, 1, 1), {"width": NAN}, "width"),
+    ("annotate", ("t", 0, 0, INF, 0), {}, "tx"),
+    ("image", ("data:,", 0, NAN, 1, 1), {}, "y"),
+    ("place", (page(), 0, 0, INF, 10), {}, "w"),
+    ("nudge", ("r", INF, 0), {}, "dx"),
+    ("resize", ("r", 0, NAN), {}, "dh"),
+    ("move_group", ("g", NAN, 0), {}, "dx"),
+], ids=lambda v: v if isinstance(v, str) else None)
+def test_positions_that_are_not_numbers_are_refused_at_the_call_by_name(home, call, args, kwargs, name):
+    cv = Canvas(400, 300)
+    cv.rect(10, 10, 50, 50, name="r")
+    cv.group("g", ["r"])
+    cv.slot("kept", 1, 2, 3, 4)
+    before = cv.to_json()
+    with pytest.raises(ValueError, match=rf"^{call}: {re.escape(name)} is \(?[-\w, ]*\)?, not a finite (number|point)"):
+        getattr(cv, call)(*args, **kwargs)
+    # nothing stored, and every save still works
+    assert cv.to_json() == before
+    cv.save(str(home / "after.json"))
+    assert korvanth.canvas_load(str(home / "after.json")).to_json() == before
 
 
 def test_named_store(home):
@@ -612,7 +649,11 @@ def test_named_load_reads_only_documents_inside_the_folder(home, monkeypatch, pl
     assert str(e.value) == error[1].format(path=path, folder=folder)
 
 
-def test_load_reads_only_a_regular_file_of_bounded_size(run_python, tmp_path):
+@pytest.mark.parametrize("read, said", [
+    ("korvanth.canvas_load(p)", "cannot read '{path}': "),
+    ("korvanth.Canvas(10, 10).image(p, 0, 0, 1, 1)", "cannot read image '{path}': "),
+], ids=["canvas_load", "image"])
+def test_load_reads_only_a_regular_file_of_bounded_size(run_python, tmp_path, read, said):
     fifo = tmp_path / "pipe.json"
     os.mkfifo(fifo)
     big = tmp_path / "big.json"
@@ -622,14 +663,14 @@ def test_load_reads_only_a_regular_file_of_bounded_size(run_python, tmp_path):
              (str(big), f"it holds {(256 << 20) + 1} bytes, more than the {256 << 20} bytes that are read"),
              (str(tmp_path), "Is a directory")]
     # In a child: /dev/zero was read until memory ran out, a FIFO waited.
-    code = ("import korvanth, sys\nfor p in sys.argv[1:]:\n    try:\n        korvanth.canvas_load(p)\n"
+    code = (f"import korvanth, sys\nfor p in sys.argv[1:]:\n    try:\n        {read}\n"
             "    except OSError as e:\n        print(e)\n")
     r = run_python(f"import sys; sys.argv += {[p for p, _ in cases]!r}\n" + code, env={"KORV_X": "1"})
     assert r.returncode == 0, r.stderr
     lines = r.stdout.splitlines()
     assert len(lines) == len(cases)
     for line, (path, why) in zip(lines, cases):
-        assert line.startswith(f"cannot read '{path}': ") and why in line, line
+        assert line.startswith(said.format(path=path)) and why in line, line
 
 
 @pytest.mark.parametrize("file,message", [
@@ -646,6 +687,17 @@ def test_named_load_refuses_a_fifo_at_once(run_python, home, file, message):
                    env={"HOME": str(home), "USERPROFILE": None})
     assert r.returncode == 0, r.stderr
     assert r.stdout.strip() == message.format(folder=folder)
+
+
+def test_named_load_refuses_a_document_past_the_read_size(home):
+    folder = home / ".korvanth" / "canvas"
+    korvanth.canvas_save_named(Canvas(3, 3), "a")
+    with open(folder / "a.json", "r+b") as f:
+        f.truncate((256 << 20) + 1)
+    with pytest.raises(OSError) as e:
+        korvanth.canvas_load_named("a")
+    assert str(e.value) == (f"cannot read '{folder}/a.json': it holds {(256 << 20) + 1} bytes, "
+                            f"more than the {256 << 20} bytes that are read")
 
 
 def test_named_load_inside_a_linked_home(tmp_path, monkeypatch):
@@ -929,7 +981,6 @@ def _misplaced(sites, area, n=17):
     return bad[:3]
 
 
-NAN, INF = float("nan"), float("inf")
 
 
 @pytest.mark.parametrize("sites, area", [

@@ -13,6 +13,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 import korvanth
+import pytest
 from webapp_client import WsClient, free_port, mask_frame, request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -30,6 +31,7 @@ import resource, sys, threading
 limit = int(sys.argv[1]) << 20
 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 import korvanth
+import pytest
 app = korvanth.App("m")
 app.text_input("t").chart("o", "")
 app.chart("live", "")
@@ -141,3 +143,63 @@ def test_every_event_is_answered_at_every_limit_that_serves_pages():
     assert failed == [], failed
     unserved = [r[:3] + r[6:] for r in results if not r[3] and r[0] >= SERVES_FROM]
     assert unserved == [], unserved
+
+
+# Bursts of sessions whose callbacks each need `each` MB, under a limit that
+# holds a few of them at once but not all: each is answered (those that ran
+# short beside the others run again alone), and a lone callback of `lone` MB,
+# answered before the burst, is answered right after it and once the threads
+# the burst started have ended.
+BURSTS = [
+    # limit MB, sessions, MB each, MB alone
+    (300, 12, 64, 96),
+    (512, 40, 64, 200),
+    (768, 32, 64, 400),
+    (1024, 24, 64, 500),
+    (1024, 40, 64, 500),
+]
+
+
+def one_event(port, mb, limit=RUN):
+    """'answered', or what the session got instead, for one event of mb MB."""
+    return one_session(port, time.monotonic() + limit, (mb,))
+
+
+def threads_of(proc):
+    with open("/proc/%d/status" % proc.pid) as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("Threads:"))
+
+
+def burst(limit, sessions, each, lone, mode):
+    port = free_port()
+    proc = subprocess.Popen([sys.executable, "-c", SERVER, str(limit), str(port), mode], env=child_env("shared"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    got = {}
+    try:
+        assert serving(proc, port), "no server at %d MB" % limit
+        got["before"] = one_event(port, lone)
+        idle = threads_of(proc)
+        with ThreadPoolExecutor(max_workers=sessions) as pool:
+            answers = list(pool.map(lambda _: one_event(port, each), range(sessions)))
+        got["burst"] = {a: answers.count(a) for a in set(answers)}
+        got["right after"] = one_event(port, lone)
+        # the threads the burst started end once idle
+        deadline = time.monotonic() + RUN
+        while threads_of(proc) > idle + 1 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        got["threads back"] = threads_of(proc) <= idle + 1
+        got["later"] = one_event(port, lone)
+    finally:
+        proc.kill()
+        err = proc.communicate(timeout=RUN)[1]
+    return got, err[-1500:]
+
+
+@pytest.mark.parametrize("limit, sessions, each, lone", BURSTS)
+@pytest.mark.parametrize("mode", ["main", "thread"])
+def test_a_burst_of_big_callbacks_is_answered_and_gives_its_memory_back(limit, sessions, each, lone, mode):
+    got, err = burst(limit, sessions, each, lone, mode)
+    want = {"before": "answered", "burst": {"answered": sessions}, "right after": "answered", "threads back": True,
+            "later": "answered"}
+    assert got == want, err
+    assert "terminate called" not in err

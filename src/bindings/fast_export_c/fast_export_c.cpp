@@ -19,19 +19,23 @@ struct FastExport {
 KORV_EXPORT void* korv_fast_export_create(int32_t width, int32_t height, const char* title) {
   if (!title) return nullptr;
   return korv::capi::guarded(
-      [&] { return static_cast<void*>(new FastExport{korv::capi::c_text(title), width, height}); });
+      [&] { return static_cast<void*>(korv::capi::made_handle(new FastExport{korv::capi::c_text(title), width, height},
+                                                                    korv::capi::HandleKind::fast_export)); });
 }
 
 KORV_EXPORT void korv_fast_export_destroy(void* handle) {
-  if (!handle) return;
+  if (!handle ||
+      !korv::capi::handle_freed(handle, korv::capi::HandleKind::fast_export, "korv_fast_export_destroy"))
+    return;
   korv::capi::guarded([&] { delete static_cast<FastExport*>(handle); });
 }
 
 KORV_EXPORT char* korv_fast_build_html(void* handle, const char* const* labels, const double* values, size_t count) {
   if (!handle || !labels || !values) return nullptr;
+  if (!korv::capi::handle_live(handle, korv::capi::HandleKind::fast_export, "korv_fast_build_html")) return nullptr;
+  const auto* h = static_cast<const FastExport*>(handle);
   return korv::capi::guarded([&] {
     if (count == 0) return korv::capi::new_c_string("");
-    const auto* h = static_cast<const FastExport*>(handle);
     const std::vector<std::string> l = korv::capi::c_texts(labels, count);
     const std::vector<double> v(values, values + count);
     const std::string svg = korv::plot::fast_page_svg(v);

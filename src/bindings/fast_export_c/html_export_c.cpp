@@ -15,6 +15,7 @@ namespace {
 
 using korv::capi::c_text;
 using korv::capi::guarded;
+using korv::capi::HandleKind;
 
 struct HtmlExportHandle {
   korv::plot::HtmlExport page;
@@ -22,12 +23,19 @@ struct HtmlExportHandle {
 };
 
 HtmlExportHandle* create(int32_t width, int32_t height, std::string title, uint8_t theme) {
-  auto* h = new HtmlExportHandle();
+  auto* h = korv::capi::made_handle(new HtmlExportHandle(), HandleKind::html_export);
   h->page.title = std::move(title);
   h->page.width = width;
   h->page.height = height;
   h->page.theme = theme == 1 || theme == 2 ? theme : 0;
   return h;
+}
+
+// The handle of a call, or nullptr (said) when it was freed or is no export
+// handle.
+HtmlExportHandle* live(void* handle, const char* call) {
+  return korv::capi::handle_live(handle, HandleKind::html_export, call) ? static_cast<HtmlExportHandle*>(handle)
+                                                                        : nullptr;
 }
 
 // The side-file folder: the path's parent, "." for a bare name.
@@ -49,17 +57,18 @@ KORV_EXPORT void* korv_html_export_create_light(int32_t width, int32_t height) {
   return guarded([&] { return static_cast<void*>(create(width, height, "Korvanth", 0)); });
 }
 KORV_EXPORT void korv_html_export_free(void* handle) {
-  if (!handle) return;
+  if (!handle || !korv::capi::handle_freed(handle, HandleKind::html_export, "korv_html_export_free")) return;
   guarded([&] { delete static_cast<HtmlExportHandle*>(handle); });
 }
 
 KORV_EXPORT void korv_html_export_set_data(void* handle, const char* const* labels, const double* values,
                                            size_t count) {
   if (!handle || !labels || !values) return;
+  HtmlExportHandle* h = live(handle, "korv_html_export_set_data");
+  if (!h) return;
   // Both lists are read before either is replaced, so a count the process
   // cannot hold leaves the handle as it was.
   guarded([&] {
-    auto* h = static_cast<HtmlExportHandle*>(handle);
     std::vector<double> v;
     v.reserve(count);
     std::vector<std::string> l = korv::capi::c_texts(labels, count);
@@ -71,29 +80,35 @@ KORV_EXPORT void korv_html_export_set_data(void* handle, const char* const* labe
 
 KORV_EXPORT bool korv_html_export_set_state_json(void* handle, const char* json) {
   if (!handle || !json) return false;
+  HtmlExportHandle* h = live(handle, "korv_html_export_set_state_json");
+  if (!h) return false;
   return guarded([&] {
     auto state = korv::capi::parse_chart_state(c_text(json));
     if (!state) return false;
-    static_cast<HtmlExportHandle*>(handle)->state = std::move(state);
+    h->state = std::move(state);
     return true;
   });
 }
 
 KORV_EXPORT void korv_html_export_set_svg(void* handle, const char* svg) {
   if (!handle || !svg) return;
-  guarded([&] { static_cast<HtmlExportHandle*>(handle)->page.svg = c_text(svg); });
+  HtmlExportHandle* h = live(handle, "korv_html_export_set_svg");
+  if (!h) return;
+  guarded([&] { h->page.svg = c_text(svg); });
 }
 
 KORV_EXPORT void korv_html_export_set_title(void* handle, const char* title) {
   if (!handle || !title) return;
-  guarded([&] { static_cast<HtmlExportHandle*>(handle)->page.title = c_text(title); });
+  HtmlExportHandle* h = live(handle, "korv_html_export_set_title");
+  if (!h) return;
+  guarded([&] { h->page.title = c_text(title); });
 }
 
 KORV_EXPORT char* korv_html_export_build(void* handle) {
   if (!handle) return nullptr;
-  return guarded([&] {
-    return korv::capi::new_c_string(korv::plot::build_export_page(static_cast<HtmlExportHandle*>(handle)->page));
-  });
+  const HtmlExportHandle* h = live(handle, "korv_html_export_build");
+  if (!h) return nullptr;
+  return guarded([&] { return korv::capi::new_c_string(korv::plot::build_export_page(h->page)); });
 }
 KORV_EXPORT char* korv_html_export_build_fast(void* handle) __attribute__((alias("korv_html_export_build")));
 
@@ -102,13 +117,14 @@ KORV_EXPORT char* korv_html_export_build_fast(void* handle) __attribute__((alias
 // Side files already beside the page are replaced.
 KORV_EXPORT bool korv_html_export_save(void* handle, const char* path) {
   if (!handle || !path) return false;
+  const HtmlExportHandle* h = live(handle, "korv_html_export_save");
+  if (!h) return false;
   return guarded([&] {
     const std::string page_path = c_text(path);
     if (page_path.empty() || page_path.back() == '/') return false;
     const std::string folder = side_folder(page_path);
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) return false;
-    const auto* h = static_cast<HtmlExportHandle*>(handle);
     try {
       korv::fs::write_file_atomic(folder + "/s.css", korv::plot::export_stylesheet(), false);
       korv::fs::write_file_atomic(folder + "/s.js", korv::plot::export_script(), false);

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/unicode.hpp"
@@ -92,6 +94,62 @@ void say_failed(const std::exception* e) noexcept {
     std::fprintf(stderr, "korvanth: a C interface call failed inside (%s) and returned its failure value\n",
                  e ? e->what() : "unknown fault");
   std::fflush(stderr);
+}
+
+namespace {
+
+struct HandleTable {
+  std::mutex mu;
+  std::unordered_map<const void*, HandleKind> live;
+};
+
+// Never destroyed: a C caller may free its handles from an exit handler.
+HandleTable& handles() {
+  static HandleTable* t = new HandleTable();
+  return *t;
+}
+
+void say_unknown(const char* call) noexcept {
+  std::fprintf(stderr,
+               "korvanth: %s was given a handle that was freed or that no matching create call made; it did "
+               "nothing and returned its failure value\n",
+               call);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void handle_made(const void* handle, HandleKind kind) {
+  HandleTable& t = handles();
+  std::lock_guard<std::mutex> lk(t.mu);
+  t.live.insert_or_assign(handle, kind);
+}
+
+bool handle_live(const void* handle, HandleKind kind, const char* call) noexcept {
+  HandleTable& t = handles();
+  bool ok;
+  {
+    std::lock_guard<std::mutex> lk(t.mu);
+    const auto it = t.live.find(handle);
+    ok = it != t.live.end() && it->second == kind;
+  }
+  if (!ok) say_unknown(call);
+  return ok;
+}
+
+bool handle_freed(const void* handle, HandleKind kind, const char* call) noexcept {
+  HandleTable& t = handles();
+  bool ok = false;
+  {
+    std::lock_guard<std::mutex> lk(t.mu);
+    const auto it = t.live.find(handle);
+    if (it != t.live.end() && it->second == kind) {
+      t.live.erase(it);
+      ok = true;
+    }
+  }
+  if (!ok) say_unknown(call);
+  return ok;
 }
 
 }  // namespace korv::capi

@@ -39,6 +39,33 @@ void append_c_json_string(std::string& out, std::string_view s, bool script_safe
 // that the call answered its failure value.
 void say_failed(const std::exception* e) noexcept;
 
+// The handles the interface made and has not freed, each with its kind, so
+// that a call given a freed handle (or one of another kind) answers as for
+// NULL instead of reading freed memory. Every handle-taking call looks its
+// handle up here.
+enum class HandleKind : std::uint8_t { html_export, fast_export, state_storage };
+// Records a new handle; throws std::bad_alloc when the table cannot grow.
+void handle_made(const void* handle, HandleKind kind);
+// Whether handle is live and of that kind; when not, one stderr line names
+// the call, which then gives its failure value.
+bool handle_live(const void* handle, HandleKind kind, const char* call) noexcept;
+// Takes a live handle of that kind out of the table: true when it was there
+// (the caller then deletes it), else false with the line above.
+bool handle_freed(const void* handle, HandleKind kind, const char* call) noexcept;
+
+// A new T recorded as a live handle of kind; nothing is left when either step
+// fails.
+template <class T>
+T* made_handle(T* fresh, HandleKind kind) {
+  try {
+    handle_made(fresh, kind);
+  } catch (...) {
+    delete fresh;
+    throw;
+  }
+  return fresh;
+}
+
 // Runs f; an exception that escapes it (memory a caller's count asks for
 // that the process cannot get, or any other fault) writes one line to stderr
 // and gives the export's failure value: NULL, false, 0, or no effect. A

@@ -34,12 +34,20 @@ using MallocFn = void* (*)(std::size_t);
 using AlignedFn = void* (*)(std::size_t, std::size_t);
 using FreeFn = void (*)(void*);
 
+using OwnsFn = bool (*)(const void*);
+
 struct Table {
   MallocFn malloc_fn;
   AlignedFn aligned_fn;
   FreeFn free_fn;
   bool mimalloc;
+  OwnsFn owns = nullptr;  // whether a block is mimalloc's
 };
+
+// Threads that allocate from libc beside mimalloc's (see use_libc_here):
+// once there are any, each release asks whose block it is.
+thread_local bool t_libc = false;
+std::atomic<bool> g_mixed{false};
 
 void* libc_aligned(std::size_t n, std::size_t align) {
   void* p = nullptr;
@@ -74,7 +82,7 @@ Table open_table() {
       if (!std::getenv("MIMALLOC_DECOMMIT_DELAY")) set(mi_option_decommit_delay, 1000);
       if (!std::getenv("MIMALLOC_SEGMENT_DECOMMIT_DELAY")) set(mi_option_segment_decommit_delay, 2000);
     }
-    if (m && a && f) return {m, a, f, true};
+    if (m && a && f) return {m, a, f, true, reinterpret_cast<OwnsFn>(::dlsym(h, "mi_is_in_heap_region"))};
   }
   // Without mimalloc the library still works, consistently on libc.
   return {&std::malloc, &libc_aligned, &std::free, false};
@@ -333,18 +341,25 @@ constexpr std::size_t kCheckedBlock = std::size_t(256) << 20;
 void* allocate(std::size_t n) noexcept {
   if (void* p = serve_offer(n)) return p;
   if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
+  if (t_libc) return std::malloc(n ? n : 1);
   if (big(n)) return BigBlocks::get().allocate(n);
   return table().malloc_fn(n ? n : 1);
 }
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
   if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
+  if (t_libc) return libc_aligned(n ? n : 1, align);
   if (big(n) && align <= BigBlocks::kAlign) return BigBlocks::get().allocate(n);
   return table().aligned_fn(n ? n : 1, align);
 }
 void release(void* p) noexcept {
   if (!p || give_back_loan(p)) return;
   if (maybe_big(p) && BigBlocks::get().release(p)) return;
-  table().free_fn(p);
+  const Table& t = table();
+  if (g_mixed.load(std::memory_order_relaxed) && !t.owns(p)) {
+    std::free(p);
+    return;
+  }
+  t.free_fn(p);
 }
 void release_sized(void* p, std::size_t n) noexcept {
   if (!p || give_back_loan(p)) return;
@@ -353,6 +368,14 @@ void release_sized(void* p, std::size_t n) noexcept {
 }
 std::size_t kept_big_bytes() noexcept { return table().mimalloc ? BigBlocks::get().kept_bytes() : 0; }
 bool using_mimalloc() noexcept { return table().mimalloc; }
+
+bool use_libc_here() noexcept {
+  const Table& t = table();
+  if (!t.mimalloc || !t.owns) return false;
+  g_mixed.store(true);
+  t_libc = true;
+  return true;
+}
 
 bool offer_next(void* p, std::size_t bytes) noexcept {
   if (!p || offer.p) return false;

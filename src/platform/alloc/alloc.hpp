@@ -25,6 +25,13 @@ void release_sized(void* p, std::size_t n) noexcept;
 std::size_t kept_big_bytes() noexcept;
 // True when the allocations go through mimalloc.
 bool using_mimalloc() noexcept;
+// The calling thread allocates from libc from now on: mimalloc reserves a
+// segment of 32 MiB for each thread that allocates and keeps freed segments
+// mapped for reuse, which under an address-space limit holds what threads
+// started for a burst of work took after they end. Blocks go back to the
+// allocator that gave them, from any thread. False (nothing changes) where
+// mimalloc is not in use.
+bool use_libc_here() noexcept;
 // Storage its owner lends for one buffer: the next allocation of exactly
 // `bytes` on this thread is served from p (a string reserving the room of a
 // page, say), and releasing that block hands it back to the owner instead of

@@ -95,8 +95,19 @@ std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, 
 bool refill(Canvas& c, std::string_view name, std::string_view page);
 void drop_chart_pins(Canvas& c, std::uint64_t ref);
 void rebuild_chart_table(Canvas& c);
+// Every file a canvas reads (documents, their index, images) is a regular
+// file of at most this size: a device or a FIFO would be read until memory
+// runs out, or waited on for ever.
+inline constexpr std::uint64_t kMaxCanvasReadBytes = 256ull << 20;
+// The whole file at path under that rule; nullopt when it does not exist.
+// Anything else is refused with an OSError saying why.
+std::optional<std::string> read_canvas_file(const std::string& path);
 // The source text of an image element: addresses as given, files embedded.
 std::string embed_image_source(const std::string& src);
+// A number a call stores must be finite: every later save would fail on it.
+// ValueError "<call>: <name> is <v>, not a finite number; <hint>".
+void need_finite(std::string_view call, std::string_view name, double v,
+                 std::string_view hint = "give a finite number");
 
 // ---- pins
 std::string pin_key(std::uint64_t ref, std::string_view name);

@@ -168,13 +168,16 @@ namespace {
 void need_finite_area(std::string_view call, double x, double y, double w, double h) {
   const std::pair<std::string_view, double> parts[] = {{"x", x}, {"y", y}, {"w", w}, {"h", h},
                                                        {"x + w", x + w}, {"y + h", y + h}};
-  for (const auto& [name, v] : parts)
-    if (!std::isfinite(v))
-      throw ValueError(std::string(call) + ": " + std::string(name) + " is " + text::shortest(v) +
-                       ", not a finite number; give a finite place and size");
+  for (const auto& [name, v] : parts) need_finite(call, name, v, "give a finite place and size");
 }
 
 }  // namespace
+
+void need_finite(std::string_view call, std::string_view name, double v, std::string_view hint) {
+  if (std::isfinite(v)) return;
+  throw ValueError(std::string(call) + ": " + std::string(name) + " is " + text::shortest(v) +
+                   ", not a finite number; " + std::string(hint));
+}
 
 std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, double y, double w, double h,
                                    const std::vector<std::string>& fills, const std::string& stroke, double sw,
@@ -447,11 +450,15 @@ void base64(std::string& out, std::string_view in) {
 
 }  // namespace
 
+std::optional<std::string> read_canvas_file(const std::string& path) {
+  return fs::read_regular_file(path, kMaxCanvasReadBytes);
+}
+
 std::string embed_image_source(const std::string& src) {
   if (src.starts_with("data:") || src.starts_with("http://") || src.starts_with("https://")) return src;
   std::optional<std::string> bytes;
   try {
-    bytes = fs::read_file(src);
+    bytes = read_canvas_file(src);
   } catch (const OSError& e) {
     throw OSError("cannot read image '" + src + "': " + e.what());
   }

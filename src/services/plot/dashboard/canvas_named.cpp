@@ -102,7 +102,7 @@ std::string index_path_of(const std::string& dir) { return fs::join(dir, {kIndex
 std::optional<std::string> read_index_text(const fs::Store& dir, const std::string& path) {
   fs::InsideRead r;
   try {
-    r = fs::read_inside(dir, path);
+    r = fs::read_inside(dir, path, kMaxCanvasReadBytes);
   } catch (const OSError& e) {
     throw OSError("cannot read canvas index at '" + path + "': " + e.what());
   }
@@ -126,7 +126,7 @@ CanvasIndex rebuild_index(const fs::Store& dir) {
     try {
       check_canvas_name(name);
       const std::string path = fs::join(dir.path(), {file});
-      const fs::InsideRead r = fs::read_inside(dir, path);
+      const fs::InsideRead r = fs::read_inside(dir, path, kMaxCanvasReadBytes);
       if (!r.text) continue;
       parse_canvas_state(*r.text);
       const std::uint64_t when = r.mtime > 0 ? std::uint64_t(r.mtime) : 0;
@@ -254,7 +254,7 @@ Canvas parse_document(const std::optional<std::string>& text, const std::string&
 Canvas canvas_load_path(const std::string& path) {
   std::optional<std::string> text;
   try {
-    text = fs::read_regular_file(path, kMaxCanvasDocumentBytes);
+    text = read_canvas_file(path);
   } catch (const OSError& e) {
     throw OSError("cannot read '" + path + "': " + e.what());
   }
@@ -272,7 +272,7 @@ Canvas canvas_load_named(std::string_view name) {
   const std::string& path = it->second.path;
   fs::InsideRead r;
   try {
-    r = fs::read_inside(dir, path);
+    r = fs::read_inside(dir, path, kMaxCanvasReadBytes);
   } catch (const OSError& e) {
     throw OSError("cannot read '" + path + "': " + e.what());
   }

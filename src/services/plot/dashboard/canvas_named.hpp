@@ -21,7 +21,7 @@ void check_canvas_name(std::string_view name);
 CanvasIndex read_canvas_index(const fs::Store& dir);
 std::string canvas_save_named(const Canvas& c, std::string_view name);
 // A saved canvas is read only from a regular file of at most this size.
-inline constexpr std::uint64_t kMaxCanvasDocumentBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxCanvasDocumentBytes = kMaxCanvasReadBytes;
 Canvas canvas_load_path(const std::string& path);
 Canvas canvas_load_named(std::string_view name);
 void save_canvas_state(const Canvas& c, const std::string& path);

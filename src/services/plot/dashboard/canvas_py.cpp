@@ -1,7 +1,10 @@
 // The Python class Canvas and the five canvas module functions.
+#include <cmath>
 #include <cstring>
 
 #include "lib/classes.hpp"
+#include "platform/errors.hpp"
+#include "platform/text/numtext.hpp"
 #include "platform/python/module.hpp"
 #include "services/plot/dashboard/canvas_named.hpp"
 #include "services/plot/dashboard/canvas_py.hpp"
@@ -27,6 +30,14 @@ double num(PyObject* o, const char* arg, double def = 0) {
     }
     throw py::ErrorAlreadySet();
   }
+  return v;
+}
+
+// A number the call stores: NaN and the infinities are refused by name, as
+// every later save of the canvas would fail on them.
+double fin(const char* call, PyObject* o, const char* arg, double def = 0) {
+  const double v = num(o, arg, def);
+  need_finite(call, arg, v);
   return v;
 }
 
@@ -73,12 +84,23 @@ Points point_pairs(PyObject* o, const char* arg) {
   return out;
 }
 
+// Points a call stores: each a finite point, else refused by its index.
+Points finite_points(const char* call, PyObject* o, const char* arg) {
+  Points out = point_pairs(o, arg);
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (!std::isfinite(out[i].x) || !std::isfinite(out[i].y))
+      throw ValueError(std::string(call) + ": " + arg + "[" + std::to_string(i) + "] is (" + text::shortest(out[i].x) +
+                       ", " + text::shortest(out[i].y) + "), not a finite point; give each point finite x and y");
+  return out;
+}
+
 Ref index_result(std::uint64_t i) { return py::from_u64(i); }
 
 py::Borrow<CanvasRecord> mut(PyObject* self) { return borrow_canvas_mut(self, "self"); }
 py::Borrow<CanvasRecord> shared(PyObject* self) { return borrow_canvas(self, "self"); }
 
 #define ARGS(N, fname, req, ...)                   \
+  [[maybe_unused]] const char* const call = fname; \
   KORV_PARAMS(spec, fname, req, N, __VA_ARGS__); \
   auto a = py::parse<N>(spec, args, nargs, kw)
 
@@ -129,8 +151,8 @@ METHOD(place) {
   ARGS(10, "place", 5, "chart", "x", "y", "w", "h", "rotation", "opacity", "clip", "group", "name");
   auto b = mut(self);
   auto ch = borrow_chart(a[0], "chart");
-  const double x = num(a[1], "x"), y = num(a[2], "y"), w = num(a[3], "w"), h = num(a[4], "h");
-  const double rot = num(a[5], "rotation", 0), op = num(a[6], "opacity", 1);
+  const double x = fin(call, a[1], "x"), y = fin(call, a[2], "y"), w = fin(call, a[3], "w"), h = fin(call, a[4], "h");
+  const double rot = fin(call, a[5], "rotation", 0), op = fin(call, a[6], "opacity", 1);
   const std::string clip = txt(a[7], "clip"), group = txt(a[8], "group"), name = txt(a[9], "name");
   return index_result(place_chart(b->c, ch->html, x, y, w, h, rot, op, clip, group, name));
 }
@@ -148,8 +170,8 @@ METHOD(image) {
   auto b = mut(self);
   el::Image im;
   im.src = txt(a[0], "src");
-  im.x = num(a[1], "x"), im.y = num(a[2], "y"), im.w = num(a[3], "w"), im.h = num(a[4], "h");
-  im.rotation = num(a[5], "rotation", 0), im.opacity = num(a[6], "opacity", 1);
+  im.x = fin(call, a[1], "x"), im.y = fin(call, a[2], "y"), im.w = fin(call, a[3], "w"), im.h = fin(call, a[4], "h");
+  im.rotation = fin(call, a[5], "rotation", 0), im.opacity = fin(call, a[6], "opacity", 1);
   im.clip = txt(a[7], "clip"), im.group = txt(a[8], "group"), im.name = txt(a[9], "name");
   im.src = embed_image_source(im.src);
   const std::string name = im.name;
@@ -162,7 +184,7 @@ METHOD(slot) {
   ARGS(5, "slot", 5, "name", "x", "y", "w", "h");
   auto b = mut(self);
   std::string name = txt(a[0], "name");
-  Rect4 r{num(a[1], "x"), num(a[2], "y"), num(a[3], "w"), num(a[4], "h")};
+  Rect4 r{fin(call, a[1], "x"), fin(call, a[2], "y"), fin(call, a[3], "w"), fin(call, a[4], "h")};
   b->c.slots.insert_or_assign(std::move(name), r);
   return py::none();
 }
@@ -181,7 +203,7 @@ METHOD(fill) {
   auto b = mut(self);
   const std::string slot_name = txt(a[0], "slot_name");
   auto ch = borrow_chart(a[1], "chart");
-  const double rot = num(a[2], "rotation", 0), op = num(a[3], "opacity", 1);
+  const double rot = fin(call, a[2], "rotation", 0), op = fin(call, a[3], "opacity", 1);
   const std::string clip = txt(a[4], "clip"), group = txt(a[5], "group"), name = txt(a[6], "name");
   auto it = b->c.slots.find(slot_name);
   if (it == b->c.slots.end()) throw py::key_error("no slot named '" + slot_name + "'");
@@ -231,7 +253,7 @@ METHOD(move_group_m) {
   ARGS(3, "move_group", 3, "group_name", "dx", "dy");
   auto b = mut(self);
   const std::string g = txt(a[0], "group_name");
-  const double dx = num(a[1], "dx"), dy = num(a[2], "dy");
+  const double dx = fin(call, a[1], "dx"), dy = fin(call, a[2], "dy");
   return py::from_u64(move_group(b->c, g, dx, dy));
 }
 
@@ -246,7 +268,7 @@ METHOD(nudge) {
   ARGS(3, "nudge", 3, "name", "dx", "dy");
   auto b = mut(self);
   const std::string n = txt(a[0], "name");
-  const double dx = num(a[1], "dx"), dy = num(a[2], "dy");
+  const double dx = fin(call, a[1], "dx"), dy = fin(call, a[2], "dy");
   return py::from_bool(apply_delta(b->c, n, dx, dy, 0, 0));
 }
 
@@ -254,7 +276,7 @@ METHOD(resize) {
   ARGS(3, "resize", 3, "name", "dw", "dh");
   auto b = mut(self);
   const std::string n = txt(a[0], "name");
-  const double dw = num(a[1], "dw"), dh = num(a[2], "dh");
+  const double dw = fin(call, a[1], "dw"), dh = fin(call, a[2], "dh");
   return py::from_bool(apply_delta(b->c, n, 0, 0, dw, dh));
 }
 
@@ -320,7 +342,7 @@ METHOD(pin) {
   auto b = mut(self);
   const std::uint64_t r = py::as_u64(a[0], "chart_ref");
   const std::string n = txt(a[1], "name");
-  const double lx = num(a[2], "local_x"), ly = num(a[3], "local_y");
+  const double lx = fin(call, a[2], "local_x"), ly = fin(call, a[3], "local_y");
   set_pin(b->c, r, n, lx, ly);
   return py::none();
 }
@@ -330,7 +352,7 @@ METHOD(pin_frac) {
   auto b = mut(self);
   const std::uint64_t r = py::as_u64(a[0], "chart_ref");
   const std::string n = txt(a[1], "name");
-  const double fx = num(a[2], "fx"), fy = num(a[3], "fy");
+  const double fx = fin(call, a[2], "fx"), fy = fin(call, a[3], "fy");
   if (const PlacedChart* pc = chart_entry(b->c, r)) set_pin(b->c, r, n, fx * pc->native_w, fy * pc->native_h);
   return py::none();
 }
@@ -349,7 +371,7 @@ METHOD(attach_bar_m) {
   auto b = mut(self);
   const std::uint64_t r = py::as_u64(a[0], "chart_ref");
   const std::vector<double> v = nums(a[1], "values");
-  const double cw = num(a[2], "chart_w"), ch = num(a[3], "chart_h");
+  const double cw = fin(call, a[2], "chart_w"), ch = fin(call, a[3], "chart_h");
   const bool g = flag(a[4], "has_groups"), yl = flag(a[5], "has_ylabel"), xl = flag(a[6], "has_xlabel");
   attach_bar(b->c, r, v, cw, ch, g, yl, xl);
   return py::none();
@@ -361,7 +383,7 @@ METHOD(attach_scatter_m) {
   const std::uint64_t r = py::as_u64(a[0], "chart_ref");
   const std::vector<double> xs = nums(a[1], "x_vals"), ys = nums(a[2], "y_vals");
   const std::vector<std::string> labels = texts(a[3], "labels");
-  const double cw = num(a[4], "chart_w"), ch = num(a[5], "chart_h");
+  const double cw = fin(call, a[4], "chart_w"), ch = fin(call, a[5], "chart_h");
   const bool g = flag(a[6], "has_groups");
   attach_scatter(b->c, r, xs, ys, labels, cw, ch, g);
   return py::none();
@@ -375,7 +397,7 @@ METHOD(connect) {
   const std::string fn = txt(a[1], "from_name");
   const std::uint64_t tr = py::as_u64(a[2], "to_ref");
   const std::string tn = txt(a[3], "to_name"), color = txt(a[4], "color", "#ffffff");
-  const double w = num(a[5], "width", 1.5), op = num(a[6], "opacity", 0.8), bend = num(a[7], "bend", 0);
+  const double w = fin(call, a[5], "width", 1.5), op = fin(call, a[6], "opacity", 0.8), bend = fin(call, a[7], "bend", 0);
   const Layer l = layer_from_word(txt(a[8], "layer", "fg"));
   const std::string name = txt(a[9], "name");
   connect_pins(b->c, fr, fn, tr, tn, color, w, op, bend, l, name);
@@ -390,11 +412,11 @@ METHOD(annotate_at) {
   const std::string pn = txt(a[1], "pin_name");
   el::Annotate e;
   e.text = txt(a[2], "text");
-  const double ox = num(a[3], "offset_x", 60), oy = num(a[4], "offset_y", -30);
+  const double ox = fin(call, a[3], "offset_x", 60), oy = fin(call, a[4], "offset_y", -30);
   e.color = txt(a[5], "color", "#ffffff");
-  e.size = num(a[6], "size", 12);
+  e.size = fin(call, a[6], "size", 12);
   e.line_dash = txt(a[7], "line_dash", "3,4");
-  e.lw = num(a[8], "line_width", 1);
+  e.lw = fin(call, a[8], "line_width", 1);
   e.bg = txt(a[9], "bg");
   e.layer = layer_from_word(txt(a[10], "layer", "fg"));
   e.name = txt(a[11], "name");
@@ -414,11 +436,11 @@ METHOD(text) {
   auto b = mut(self);
   el::Text e;
   e.content = txt(a[0], "content");
-  e.x = num(a[1], "x"), e.y = num(a[2], "y"), e.size = num(a[3], "size", 24);
+  e.x = fin(call, a[1], "x"), e.y = fin(call, a[2], "y"), e.size = fin(call, a[3], "size", 24);
   e.color = txt(a[4], "color", "#ffffff"), e.weight = txt(a[5], "weight", "normal");
   e.anchor = txt(a[6], "anchor", "start");
-  e.rotation = num(a[7], "rotation", 0), e.ls = num(a[8], "letter_spacing", 0);
-  e.font = txt(a[9], "font", "sans-serif"), e.opacity = num(a[10], "opacity", 1);
+  e.rotation = fin(call, a[7], "rotation", 0), e.ls = fin(call, a[8], "letter_spacing", 0);
+  e.font = txt(a[9], "font", "sans-serif"), e.opacity = fin(call, a[10], "opacity", 1);
   e.layer = layer_from_word(txt(a[11], "layer", "fg")), e.name = txt(a[12], "name");
   const std::string name = e.name;
   return index_result(add_element(b->c, std::move(e), name));
@@ -434,9 +456,9 @@ METHOD(line) {
        "name");
   auto b = mut(self);
   el::Line e;
-  e.x1 = num(a[0], "x1"), e.y1 = num(a[1], "y1"), e.x2 = num(a[2], "x2"), e.y2 = num(a[3], "y2");
-  e.color = txt(a[4], "color", "#ffffff"), e.width = num(a[5], "width", 1.5), e.dash = txt(a[6], "dash");
-  e.opacity = num(a[7], "opacity", 1), e.cap = txt(a[8], "cap", "round");
+  e.x1 = fin(call, a[0], "x1"), e.y1 = fin(call, a[1], "y1"), e.x2 = fin(call, a[2], "x2"), e.y2 = fin(call, a[3], "y2");
+  e.color = txt(a[4], "color", "#ffffff"), e.width = fin(call, a[5], "width", 1.5), e.dash = txt(a[6], "dash");
+  e.opacity = fin(call, a[7], "opacity", 1), e.cap = txt(a[8], "cap", "round");
   e.layer = layer_from_word(txt(a[9], "layer", "fg")), e.group = txt(a[10], "hover_group"), e.name = txt(a[11], "name");
   FINISH_ADD();
 }
@@ -445,9 +467,9 @@ METHOD(curve) {
   ARGS(8, "curve", 1, "points", "color", "width", "opacity", "tension", "fill", "layer", "name");
   auto b = mut(self);
   el::Curve e;
-  e.pts = point_pairs(a[0], "points");
-  e.color = txt(a[1], "color", "#ffffff"), e.width = num(a[2], "width", 1.5), e.opacity = num(a[3], "opacity", 1);
-  e.tension = num(a[4], "tension", 1), e.fill = txt(a[5], "fill", "none");
+  e.pts = finite_points(call, a[0], "points");
+  e.color = txt(a[1], "color", "#ffffff"), e.width = fin(call, a[2], "width", 1.5), e.opacity = fin(call, a[3], "opacity", 1);
+  e.tension = fin(call, a[4], "tension", 1), e.fill = txt(a[5], "fill", "none");
   e.layer = layer_from_word(txt(a[6], "layer", "fg")), e.name = txt(a[7], "name");
   FINISH_ADD();
 }
@@ -456,9 +478,9 @@ METHOD(connector) {
   ARGS(10, "connector", 4, "x1", "y1", "x2", "y2", "color", "width", "opacity", "bend", "layer", "name");
   auto b = mut(self);
   el::Connector e;
-  e.x1 = num(a[0], "x1"), e.y1 = num(a[1], "y1"), e.x2 = num(a[2], "x2"), e.y2 = num(a[3], "y2");
-  e.color = txt(a[4], "color", "#ffffff"), e.width = num(a[5], "width", 1.5), e.opacity = num(a[6], "opacity", 1);
-  e.bend = num(a[7], "bend", 0.5), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
+  e.x1 = fin(call, a[0], "x1"), e.y1 = fin(call, a[1], "y1"), e.x2 = fin(call, a[2], "x2"), e.y2 = fin(call, a[3], "y2");
+  e.color = txt(a[4], "color", "#ffffff"), e.width = fin(call, a[5], "width", 1.5), e.opacity = fin(call, a[6], "opacity", 1);
+  e.bend = fin(call, a[7], "bend", 0.5), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
   FINISH_ADD();
 }
 
@@ -466,9 +488,9 @@ METHOD(circle) {
   ARGS(10, "circle", 3, "cx", "cy", "r", "fill", "stroke", "stroke_width", "opacity", "layer", "hover_group", "name");
   auto b = mut(self);
   el::Circle e;
-  e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r = num(a[2], "r");
-  e.fill = txt(a[3], "fill", "none"), e.stroke = txt(a[4], "stroke", "#ffffff"), e.sw = num(a[5], "stroke_width", 1.5);
-  e.opacity = num(a[6], "opacity", 1), e.layer = layer_from_word(txt(a[7], "layer", "fg"));
+  e.cx = fin(call, a[0], "cx"), e.cy = fin(call, a[1], "cy"), e.r = fin(call, a[2], "r");
+  e.fill = txt(a[3], "fill", "none"), e.stroke = txt(a[4], "stroke", "#ffffff"), e.sw = fin(call, a[5], "stroke_width", 1.5);
+  e.opacity = fin(call, a[6], "opacity", 1), e.layer = layer_from_word(txt(a[7], "layer", "fg"));
   e.group = txt(a[8], "hover_group"), e.name = txt(a[9], "name");
   FINISH_ADD();
 }
@@ -477,9 +499,9 @@ METHOD(ring) {
   ARGS(10, "ring", 4, "cx", "cy", "inner_r", "outer_r", "fill", "stroke", "stroke_width", "opacity", "layer", "name");
   auto b = mut(self);
   el::Ring e;
-  e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r_inner = num(a[2], "inner_r"), e.r_outer = num(a[3], "outer_r");
-  e.fill = txt(a[4], "fill", "#ffffff"), e.stroke = txt(a[5], "stroke", "none"), e.sw = num(a[6], "stroke_width", 0);
-  e.opacity = num(a[7], "opacity", 1), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
+  e.cx = fin(call, a[0], "cx"), e.cy = fin(call, a[1], "cy"), e.r_inner = fin(call, a[2], "inner_r"), e.r_outer = fin(call, a[3], "outer_r");
+  e.fill = txt(a[4], "fill", "#ffffff"), e.stroke = txt(a[5], "stroke", "none"), e.sw = fin(call, a[6], "stroke_width", 0);
+  e.opacity = fin(call, a[7], "opacity", 1), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
   FINISH_ADD();
 }
 
@@ -487,9 +509,9 @@ METHOD(arc) {
   ARGS(11, "arc", 5, "cx", "cy", "r", "start_deg", "end_deg", "color", "width", "opacity", "cap", "layer", "name");
   auto b = mut(self);
   el::Arc e;
-  e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r = num(a[2], "r");
-  e.start_deg = num(a[3], "start_deg"), e.end_deg = num(a[4], "end_deg");
-  e.color = txt(a[5], "color", "#ffffff"), e.width = num(a[6], "width", 1.5), e.opacity = num(a[7], "opacity", 1);
+  e.cx = fin(call, a[0], "cx"), e.cy = fin(call, a[1], "cy"), e.r = fin(call, a[2], "r");
+  e.start_deg = fin(call, a[3], "start_deg"), e.end_deg = fin(call, a[4], "end_deg");
+  e.color = txt(a[5], "color", "#ffffff"), e.width = fin(call, a[6], "width", 1.5), e.opacity = fin(call, a[7], "opacity", 1);
   e.cap = txt(a[8], "cap", "round"), e.layer = layer_from_word(txt(a[9], "layer", "fg")), e.name = txt(a[10], "name");
   FINISH_ADD();
 }
@@ -499,10 +521,10 @@ METHOD(wedge) {
        "opacity", "layer", "name");
   auto b = mut(self);
   el::Wedge e;
-  e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r_inner = num(a[2], "r_inner"), e.r_outer = num(a[3], "r_outer");
-  e.start_deg = num(a[4], "start_deg"), e.end_deg = num(a[5], "end_deg");
-  e.fill = txt(a[6], "fill", "#ffffff"), e.stroke = txt(a[7], "stroke", "none"), e.sw = num(a[8], "stroke_width", 0);
-  e.opacity = num(a[9], "opacity", 1), e.layer = layer_from_word(txt(a[10], "layer", "fg")), e.name = txt(a[11], "name");
+  e.cx = fin(call, a[0], "cx"), e.cy = fin(call, a[1], "cy"), e.r_inner = fin(call, a[2], "r_inner"), e.r_outer = fin(call, a[3], "r_outer");
+  e.start_deg = fin(call, a[4], "start_deg"), e.end_deg = fin(call, a[5], "end_deg");
+  e.fill = txt(a[6], "fill", "#ffffff"), e.stroke = txt(a[7], "stroke", "none"), e.sw = fin(call, a[8], "stroke_width", 0);
+  e.opacity = fin(call, a[9], "opacity", 1), e.layer = layer_from_word(txt(a[10], "layer", "fg")), e.name = txt(a[11], "name");
   FINISH_ADD();
 }
 
@@ -510,9 +532,9 @@ METHOD(ribbon) {
   ARGS(11, "ribbon", 7, "cx", "cy", "r", "a_start", "a_end", "b_start", "b_end", "fill", "opacity", "layer", "name");
   auto b = mut(self);
   el::Ribbon e;
-  e.cx = num(a[0], "cx"), e.cy = num(a[1], "cy"), e.r = num(a[2], "r");
-  e.a_start = num(a[3], "a_start"), e.a_end = num(a[4], "a_end"), e.b_start = num(a[5], "b_start");
-  e.b_end = num(a[6], "b_end"), e.fill = txt(a[7], "fill", "#ffffff"), e.opacity = num(a[8], "opacity", 0.7);
+  e.cx = fin(call, a[0], "cx"), e.cy = fin(call, a[1], "cy"), e.r = fin(call, a[2], "r");
+  e.a_start = fin(call, a[3], "a_start"), e.a_end = fin(call, a[4], "a_end"), e.b_start = fin(call, a[5], "b_start");
+  e.b_end = fin(call, a[6], "b_end"), e.fill = txt(a[7], "fill", "#ffffff"), e.opacity = fin(call, a[8], "opacity", 0.7);
   e.layer = layer_from_word(txt(a[9], "layer", "fg")), e.name = txt(a[10], "name");
   FINISH_ADD();
 }
@@ -530,7 +552,7 @@ METHOD(radial_gradient) {
   auto b = mut(self);
   el::RadialGradDef e;
   e.id = txt(a[0], "id"), e.from_color = txt(a[1], "from_color"), e.to_color = txt(a[2], "to_color");
-  e.cx = num(a[3], "cx", 0.5), e.cy = num(a[4], "cy", 0.5), e.r = num(a[5], "r", 0.5);
+  e.cx = fin(call, a[3], "cx", 0.5), e.cy = fin(call, a[4], "cy", 0.5), e.r = fin(call, a[5], "r", 0.5);
   b->c.elements.push_back(std::move(e));
   return py::none();
 }
@@ -540,9 +562,9 @@ METHOD(rect) {
        "name");
   auto b = mut(self);
   el::Rect e;
-  e.x = num(a[0], "x"), e.y = num(a[1], "y"), e.w = num(a[2], "w"), e.h = num(a[3], "h");
-  e.fill = txt(a[4], "fill", "none"), e.stroke = txt(a[5], "stroke", "#ffffff"), e.sw = num(a[6], "stroke_width", 1.5);
-  e.rx = num(a[7], "rx", 0), e.opacity = num(a[8], "opacity", 1), e.rotation = num(a[9], "rotation", 0);
+  e.x = fin(call, a[0], "x"), e.y = fin(call, a[1], "y"), e.w = fin(call, a[2], "w"), e.h = fin(call, a[3], "h");
+  e.fill = txt(a[4], "fill", "none"), e.stroke = txt(a[5], "stroke", "#ffffff"), e.sw = fin(call, a[6], "stroke_width", 1.5);
+  e.rx = fin(call, a[7], "rx", 0), e.opacity = fin(call, a[8], "opacity", 1), e.rotation = fin(call, a[9], "rotation", 0);
   e.layer = layer_from_word(txt(a[10], "layer", "fg")), e.name = txt(a[11], "name");
   FINISH_ADD();
 }
@@ -551,9 +573,9 @@ METHOD(polygon) {
   ARGS(7, "polygon", 1, "points", "fill", "stroke", "stroke_width", "opacity", "layer", "name");
   auto b = mut(self);
   el::Polygon e;
-  e.pts = point_pairs(a[0], "points");
-  e.fill = txt(a[1], "fill", "none"), e.stroke = txt(a[2], "stroke", "#ffffff"), e.sw = num(a[3], "stroke_width", 1.5);
-  e.opacity = num(a[4], "opacity", 1), e.layer = layer_from_word(txt(a[5], "layer", "fg")), e.name = txt(a[6], "name");
+  e.pts = finite_points(call, a[0], "points");
+  e.fill = txt(a[1], "fill", "none"), e.stroke = txt(a[2], "stroke", "#ffffff"), e.sw = fin(call, a[3], "stroke_width", 1.5);
+  e.opacity = fin(call, a[4], "opacity", 1), e.layer = layer_from_word(txt(a[5], "layer", "fg")), e.name = txt(a[6], "name");
   FINISH_ADD();
 }
 
@@ -565,7 +587,7 @@ METHOD(voronoi_m) {
   const double x = num(a[1], "x"), y = num(a[2], "y"), w = num(a[3], "w"), h = num(a[4], "h");
   const std::vector<std::string> fills = a.has(5) ? texts(a[5], "fills") : std::vector<std::string>{};
   const std::string stroke = txt(a[6], "stroke", "#0d1117");
-  const double sw = num(a[7], "stroke_width", 1), op = num(a[8], "opacity", 1);
+  const double sw = fin(call, a[7], "stroke_width", 1), op = fin(call, a[8], "opacity", 1);
   const Layer l = layer_from_word(txt(a[9], "layer", "fg"));
   const std::string prefix = txt(a[10], "name_prefix", "cell");
   const std::vector<std::uint64_t> idx = voronoi(b->c, sites, x, y, w, h, fills, stroke, sw, op, l, prefix);
@@ -580,8 +602,8 @@ METHOD(path) {
   auto b = mut(self);
   el::RawPath e;
   e.d = txt(a[0], "d");
-  e.fill = txt(a[1], "fill", "none"), e.stroke = txt(a[2], "stroke", "#ffffff"), e.sw = num(a[3], "stroke_width", 1.5);
-  e.opacity = num(a[4], "opacity", 1), e.layer = layer_from_word(txt(a[5], "layer", "fg")), e.name = txt(a[6], "name");
+  e.fill = txt(a[1], "fill", "none"), e.stroke = txt(a[2], "stroke", "#ffffff"), e.sw = fin(call, a[3], "stroke_width", 1.5);
+  e.opacity = fin(call, a[4], "opacity", 1), e.layer = layer_from_word(txt(a[5], "layer", "fg")), e.name = txt(a[6], "name");
   FINISH_ADD();
 }
 
@@ -589,9 +611,9 @@ METHOD(arrow) {
   ARGS(10, "arrow", 4, "x1", "y1", "x2", "y2", "color", "width", "head_size", "opacity", "layer", "name");
   auto b = mut(self);
   el::Arrow e;
-  e.x1 = num(a[0], "x1"), e.y1 = num(a[1], "y1"), e.x2 = num(a[2], "x2"), e.y2 = num(a[3], "y2");
-  e.color = txt(a[4], "color", "#ffffff"), e.width = num(a[5], "width", 1.5), e.head_size = num(a[6], "head_size", 4);
-  e.opacity = num(a[7], "opacity", 1), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
+  e.x1 = fin(call, a[0], "x1"), e.y1 = fin(call, a[1], "y1"), e.x2 = fin(call, a[2], "x2"), e.y2 = fin(call, a[3], "y2");
+  e.color = txt(a[4], "color", "#ffffff"), e.width = fin(call, a[5], "width", 1.5), e.head_size = fin(call, a[6], "head_size", 4);
+  e.opacity = fin(call, a[7], "opacity", 1), e.layer = layer_from_word(txt(a[8], "layer", "fg")), e.name = txt(a[9], "name");
   FINISH_ADD();
 }
 
@@ -601,9 +623,9 @@ METHOD(annotate) {
   auto b = mut(self);
   el::Annotate e;
   e.text = txt(a[0], "text");
-  e.ax = num(a[1], "ax"), e.ay = num(a[2], "ay"), e.tx = num(a[3], "tx"), e.ty = num(a[4], "ty");
-  e.color = txt(a[5], "color", "#ffffff"), e.size = num(a[6], "size", 13), e.line_dash = txt(a[7], "line_dash");
-  e.lw = num(a[8], "line_width", 1), e.bg = txt(a[9], "bg"), e.layer = layer_from_word(txt(a[10], "layer", "fg"));
+  e.ax = fin(call, a[1], "ax"), e.ay = fin(call, a[2], "ay"), e.tx = fin(call, a[3], "tx"), e.ty = fin(call, a[4], "ty");
+  e.color = txt(a[5], "color", "#ffffff"), e.size = fin(call, a[6], "size", 13), e.line_dash = txt(a[7], "line_dash");
+  e.lw = fin(call, a[8], "line_width", 1), e.bg = txt(a[9], "bg"), e.layer = layer_from_word(txt(a[10], "layer", "fg"));
   e.name = txt(a[11], "name");
   FINISH_ADD();
 }
@@ -613,7 +635,7 @@ METHOD(gradient) {
   auto b = mut(self);
   el::GradDef e;
   e.id = txt(a[0], "id"), e.from_color = txt(a[1], "from_color"), e.to_color = txt(a[2], "to_color");
-  e.x1 = num(a[3], "x1", 0), e.y1 = num(a[4], "y1", 0), e.x2 = num(a[5], "x2", 1), e.y2 = num(a[6], "y2", 0);
+  e.x1 = fin(call, a[3], "x1", 0), e.y1 = fin(call, a[4], "y1", 0), e.x2 = fin(call, a[5], "x2", 1), e.y2 = fin(call, a[6], "y2", 0);
   b->c.elements.push_back(std::move(e));
   return py::none();
 }

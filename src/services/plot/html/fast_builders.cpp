@@ -7,6 +7,8 @@
 #include "services/plot/utils/simd_ops.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/signed_scale.hpp"
 
 namespace korv::plot {
 
@@ -18,18 +20,31 @@ std::string fast_page_svg(std::span<const double> values) {
          "height=\"600\"/>";
   // The scale is taken from the finite values: an infinite one would make
   // it 0 and flatten every bar; a value that is not finite has no height.
-  double top = -INFINITY;
-  for (double v : values)
-    if (std::isfinite(v) && v > top) top = v;
-  const double s = 500.0 / std::max(top, 1.0);
+  const PresentRange range = present_range(values);
+  const double top = std::max(range.empty() ? 1.0 : range.hi, 1.0);
+  const double s = 500.0 / top;
+  // Values below 0 put 0 on a tick inside the band and hang from it, as the
+  // fast chart's bars do; heights stay lengths.
+  const bool below = !range.empty() && range.lo < 0.0;
+  const SignedScale axis = below ? signed_scale(range, top) : SignedScale{};
+  const std::int32_t zero = below ? axis.zero_offset(500.0) : 0;
   const float step = 1200.0f / static_cast<float>(std::max<std::size_t>(n, 1));
   const std::int32_t w = text::to_px(step);
   const std::uint32_t colours = n > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(n);
   char buf[160];
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t h = std::isfinite(values[i]) ? text::to_i64_sat(values[i] * s) : 0;
+    const double v = values[i];
+    std::int64_t h = 0;
+    std::int32_t y = 550 - zero;
+    if (!std::isfinite(v)) {
+    } else if (!below) {
+      h = text::to_i64_sat(v * s);
+      y = static_cast<std::int32_t>(550u - static_cast<std::uint32_t>(h));
+    } else {
+      h = axis.length(v, 500.0);
+      y = static_cast<std::int32_t>(550 - zero - (v < 0.0 ? 0 : h));
+    }
     const std::int32_t x = text::to_px(static_cast<float>(i) * step);
-    const std::int32_t y = static_cast<std::int32_t>(550u - static_cast<std::uint32_t>(h));
     char* p = buf;
     p = text::write_lit(p, "<rect x=\"");
     p = text::write_int(p, x);
