@@ -43,7 +43,7 @@ void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLa
   if (has_right) write_slope_dot(svg, l.x_right, yr, colour, r);
   if (!spec.show_text) return;
   if (has_left) write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
-  if (has_right) write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
+  if (has_right) write_slope_right_label(svg, l.x_right, yr, l.labels[i], right, spec.width);
 }
 
 PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t per_row) {
