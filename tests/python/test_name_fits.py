@@ -145,6 +145,7 @@ def test_slope_names_stay_inside_the_svg(gains):
         svg, _ = call("slope", {"labels": labels, "left": left, "right": right, "variant": variant})
         width = float(svg.get("width"))
         marks = {e.get("data-lbl") for e in svg.iter() if e.get("data-lbl")}
+        sides = {}
         for t in svg.iter(NS + "text"):
             s = shown_name(t)
             name = s.split(" (")[0] if s.endswith(")") else s
@@ -153,9 +154,16 @@ def test_slope_names_stay_inside_the_svg(gains):
             size = float(t.get("font-size"))
             lo, hi = extent(t, lambda e: name_width(name, size) + sum(NUM_EM.get(c, 0.65) for c in s[len(name):]) * size)
             assert -0.5 <= lo and hi <= width + 0.5, (variant, s, lo, hi)
+            sides.setdefault((t.get("x"), t.get("text-anchor")), []).append(float(t.get("y")))
             if name.endswith(ELLIPSIS):
                 assert any(m.startswith(name[:-1]) for m in marks), name
         assert "West Bank and " + " (" not in ET.tostring(svg, encoding="unicode")
+        # the labels of one side stand a line apart, within the svg
+        height = float(svg.get("height"))
+        for ys in sides.values():
+            ys.sort()
+            assert all(b - a >= 11 for a, b in zip(ys, ys[1:])), (variant, ys)
+            assert ys[0] >= 9 and ys[-1] <= height, (variant, ys)
 
 
 def test_sunburst_names_cut_with_an_ellipsis():
