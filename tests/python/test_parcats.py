@@ -84,8 +84,11 @@ def test_rows_and_categories():
     assert bars(page)[1].get("x") == "10.00"
 
 
-@pytest.mark.parametrize("label,shown", [("abcdefghijklmnopq", "abcdefghijklmn"), ("abcdefghijklmé", "abcdefghijklm"),
-                                         ("<&>", "<&>")])
+# a name past 14 bytes keeps 13 with an ellipsis after them, cut between characters
+@pytest.mark.parametrize("label,shown", [
+    ("abcdefghijklmnopq", "abcdefghijklm\u2026"), ("abcdefghijklmé", "abcdefghijklm\u2026"),
+    ("abcdefghijkléx", "abcdefghijkl\u2026"), ("abcdefghijklmn", "abcdefghijklmn"), ("<&>", "<&>"),
+])
 def test_label_cut(label, shown):
     page = pc({"axes": ["a", "b"], "category_series": [[label, "z"]] * 3})
     assert list(svg_of(page).iter(NS + "text"))[0].text == shown

@@ -75,7 +75,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     text::put_f2(out, "\" y=\"", L.y[i] + L.h[i] * 0.5 + 3.5);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
                "pointer-events=\"none\">");
-    text::push_xml_escaped(out, cut_name(g.labels[i], limit));
+    push_marked_name(out, g.labels[i], limit);
     out.append("</text>");
   }
   out.append("</svg>");
