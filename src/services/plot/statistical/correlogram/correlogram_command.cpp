@@ -125,12 +125,15 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const double cos_a = std::cos(names.angle * (std::numbers::pi / 180.0));
   for (std::size_t k = 0; k < n; ++k) {
     const double kk = static_cast<double>(k) + 0.5;
-    const std::string_view name = label_prefix_within(spec.labels[k], names.fs, names.room);
+    // Cut with an ellipsis where the margin is too narrow for the whole name.
+    const NameFit fit = fit_name(spec.labels[k], names.fs, names.room);
+    const std::string_view name = fit.start;
     put_f2(o, "<text x=\"", left - 4);
     put_f2(o, "\" y=\"", top + kk * cell + 3.5);
     put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
     o.append("\" fill=\"#374151\">");
     text::push_xml_escaped(o, name);
+    if (!fit.whole && !name.empty()) o.append(kEllipsis);
     if (names.angle == 0) {
       put_f2(o, "</text><text x=\"", left + kk * cell);
       put_f2(o, "\" y=\"", top + nd * cell + 14);
@@ -148,6 +151,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       o.append(")\">");
     }
     text::push_xml_escaped(o, name);
+    if (!fit.whole && !name.empty()) o.append(kEllipsis);
     o.append("</text>");
   }
   if (legend) {
