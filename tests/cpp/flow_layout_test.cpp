@@ -111,6 +111,34 @@ TEST(FlowLayout, SortedColumnsPutNaNLast) {
   EXPECT_LT(U.y[1], U.y[2]);
 }
 
+TEST(FlowLayout, NodesHoldTheFlowThroughThem) {
+  struct Row {
+    std::uint64_t n;
+    std::vector<std::int32_t> s, t;
+    std::vector<double> w, through;
+  };
+  const Row rows[] = {
+      {3, {0, 1}, {1, 2}, {10, 10}, {10, 10, 10}},             // a chain passes 10 through each node
+      {4, {0, 1, 2}, {2, 2, 3}, {6, 4, 7}, {6, 4, 10, 7}},     // more in than out: the inflow
+      {4, {0, 1, 1}, {1, 2, 3}, {5, 4, 3}, {5, 7, 4, 3}},      // more out than in: the outflow
+      {3, {0, 1}, {1, 2}, {1e-6, 1e-6}, {1e-6, 1e-6, 1e-6}},  // a flow below 1 is its own
+      {3, {0}, {1}, {2}, {2, 2, 1}},                           // a node without links counts 1
+  };
+  for (const Row& r : rows) {
+    const FlowLayout L = lay(r.n, r.s, r.t, r.w);
+    EXPECT_EQ(L.through, r.through);
+    const double unit = L.h[0] / L.through[0];
+    for (std::size_t i = 0; i < r.n; ++i)
+      EXPECT_NEAR(L.h[i], L.through[i] * unit, 1e-9);
+    for (std::size_t k = 0; k < r.s.size(); ++k)
+      EXPECT_NEAR(flow_band_thickness(L, std::size_t(r.s[k]), std::size_t(r.t[k]), r.w[k]), r.w[k] * unit, 1e-9);
+  }
+  // Nodes raised to the least height: a band fits the thinner end.
+  const FlowLayout R = lay(100, {0}, {1}, {1});
+  EXPECT_EQ(R.h[0], 4.0);
+  EXPECT_LE(flow_band_thickness(R, 0, 1, 1), 4.0);
+}
+
 TEST(SunburstSectorPath, WorkedExamples) {
   struct Row {
     double a0, a1;

@@ -63,8 +63,10 @@ def test_flat_worked_example():
 
 
 def test_flat_cases(capfd):
+    # sizes below 1 share the drawing as the same sizes x100 do
     cs = circles(cp({"labels": ["a", "b"], "values": [0.09, 0.16], "variant": "flat"}))
-    assert sorted(c.get("r") for c in cs) == ["132.00", "99.00"]
+    big = circles(cp({"labels": ["a", "b"], "values": [9, 16], "variant": "flat"}))
+    assert [c.get("r") for c in cs] == [c.get("r") for c in big]
     one = circles(cp({"labels": ["a"], "values": [5], "variant": "flat"}))[0]
     assert (one.get("cx"), one.get("cy"), one.get("r")) == ("350.00", "350.00", "330.00")
     z = cp({"labels": ["a", "b"], "values": [0, 4], "variant": "flat"})

@@ -182,7 +182,9 @@ def test_long_names_stay_inside_the_page_and_turn_under_narrow_columns(kw):
     rows, cols = name_texts(root)
     # whole, but on a page too small for the longest, which keeps 40 % of its width
     shown = [t.text for t in rows]
-    assert shown == [t.text for t in cols] and all(w.startswith(s) for w, s in zip(WINE, shown))
+    # a cut name reads as cut
+    assert shown == [t.text for t in cols] and all(
+        s == w or (s.endswith("\u2026") and w.startswith(s[:-1])) for w, s in zip(WINE, shown))
     assert shown == WINE or kw.get("width", 560) < 560
     for t in rows:
         assert float(t.get("x")) >= 0.5 * len(t.text) * float(t.get("font-size")), t.text

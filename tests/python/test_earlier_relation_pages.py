@@ -476,8 +476,9 @@ def test_sankey_gradient_worked_example(drawn):
         assert (g.get("x1"), g.get("y1"), g.get("x2"), g.get("y2")) == ("0%", "0%", "100%", "0%")
         assert stops(g) == [("0%", a, "0.55"), ("100%", b, "0.55")]
     bands = els(o, "path")
+    # one thickness from end to end: C is as tall as the 10 it takes in
     assert bands[0].attrib == {"fill": "url(#sg0)", "d": "M26.00,40.00C233.50,40.00 233.50,40.00 441.00,40.00"
-                                                         "L441.00,348.96C233.50,348.96 233.50,221.74 26.00,221.74Z"}
+                                                         "L441.00,221.74C233.50,221.74 233.50,221.74 26.00,221.74Z"}
     assert [b.get("fill") for b in bands] == ["url(#sg%d)" % k for k in range(4)]
     assert [b.get("d") for b in bands] == [b.get("d") for b in els(old(drawn, "sankey_basic"), "path")]
     # the defs come after the title (so after the background) and before the bands

@@ -51,17 +51,19 @@ def test_worked_example():
         ("7", "2.00", "#636efa"), ("8", "1.00", "#636efa"), ("9", "1.00", "#ef553b"), ("10", "2.00", "#ef553b"),
         ("11", "2.00", "#00cc96"), ("12", "1.00", "#00cc96"), ("13", "3.00", "#ab63fa")]
     assert {x.get("data-idx") for x in r}.isdisjoint(x.get("data-idx") for x in bars(page))
+    # every axis holds the six rows at once, and a ribbon of two rows is as
+    # thick at both ends
     assert r[0].get("d") == ("M100.00,40.00C252.50,40.00 252.50,40.00 405.00,40.00L405.00,186.67"
-                             "C252.50,186.67 252.50,113.33 100.00,113.33Z")
+                             "C252.50,186.67 252.50,186.67 100.00,186.67Z")
     assert r[3].get("d").endswith("L405.00,508.00C252.50,508.00 252.50,508.00 100.00,508.00Z")
     b = bars(page)
     assert [x.get("data-lbl") for x in b] == ["Male", "Female", "No", "Yes", "3rd", "1st", "2nd"]
-    assert (b[0].get("x"), b[0].get("y"), b[0].get("width"), b[0].get("height")) == ("10.00", "40.00", "90", "110.00")
+    assert (b[0].get("x"), b[0].get("y"), b[0].get("width"), b[0].get("height")) == ("10.00", "40.00", "90", "220.00")
     assert b[2].get("height") == "220.00"
-    assert (b[6].get("y"), b[6].get("height")) == ("471.33", "36.67")
+    assert (b[6].get("y"), b[6].get("height")) == ("434.67", "73.33")
     assert {x.get("x") for x in b} == {"10.00", "405.00", "800.00"}
     t0 = list(svg_of(page).iter(NS + "text"))[0]
-    assert (t0.get("x"), t0.get("y"), t0.text) == ("55.00", "98.50", "Male")
+    assert (t0.get("x"), t0.get("y"), t0.text) == ("55.00", "153.50", "Male")
     strong = [x.get("data-idx") for x in ribbons(pc(dict(EX, variant="highlight"))) if x.get("stroke") == "#fff"]
     assert strong == ["7", "10", "11", "13"]
 
@@ -82,8 +84,11 @@ def test_rows_and_categories():
     assert bars(page)[1].get("x") == "10.00"
 
 
-@pytest.mark.parametrize("label,shown", [("abcdefghijklmnopq", "abcdefghijklmn"), ("abcdefghijklmé", "abcdefghijklm"),
-                                         ("<&>", "<&>")])
+# a name past 14 bytes keeps 13 with an ellipsis after them, cut between characters
+@pytest.mark.parametrize("label,shown", [
+    ("abcdefghijklmnopq", "abcdefghijklm\u2026"), ("abcdefghijklmé", "abcdefghijklm\u2026"),
+    ("abcdefghijkléx", "abcdefghijkl\u2026"), ("abcdefghijklmn", "abcdefghijklmn"), ("<&>", "<&>"),
+])
 def test_label_cut(label, shown):
     page = pc({"axes": ["a", "b"], "category_series": [[label, "z"]] * 3})
     assert list(svg_of(page).iter(NS + "text"))[0].text == shown

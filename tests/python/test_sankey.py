@@ -61,18 +61,20 @@ def test_variant_words(name, aliases):
 def test_worked_example():
     page = sk(EXAMPLE)
     got = [(r.get("x"), r.get("y"), r.get("height"), r.get("fill")) for r in nodes(page)]
+    # C passes 10 in and 7 out: it is as tall as the 10 through it, not 17
     assert got == [("8.00", "40.00", "272.61", "#636efa"), ("8.00", "362.61", "145.39", "#ef553b"),
-                   ("441.00", "40.00", "308.96", "#00cc96"), ("441.00", "417.13", "90.87", "#ab63fa"),
+                   ("441.00", "40.00", "181.74", "#00cc96"), ("441.00", "417.13", "90.87", "#ab63fa"),
                    ("874.00", "137.70", "272.61", "#ffa15a")]
     labels = [(t.get("x"), t.get("y"), t.get("text-anchor"), t.text)
               for t in svg_of(page).iter(NS + "text") if t.get("class") is None]
     # the last column's label stands left of its node so the chart edge cannot cut it
     assert labels == [("30.00", "180.30", None, "A"), ("30.00", "439.30", None, "B"),
-                      ("463.00", "198.48", None, "C"), ("463.00", "466.57", None, "D"),
+                      ("463.00", "134.87", None, "C"), ("463.00", "466.57", None, "D"),
                       ("870.00", "278.00", "end", "E")]
     b = bands(page)
-    assert b[0].get("d") == ("M26.00,40.00C233.50,40.00 233.50,40.00 441.00,40.00L441.00,348.96"
-                             "C233.50,348.96 233.50,221.74 26.00,221.74Z")
+    # a band is as thick at its target as at its source
+    assert b[0].get("d") == ("M26.00,40.00C233.50,40.00 233.50,40.00 441.00,40.00L441.00,221.74"
+                             "C233.50,221.74 233.50,221.74 26.00,221.74Z")
     assert b[1].get("d").startswith("M26.00,221.74")
     assert [(x.get("data-src"), x.get("data-tgt")) for x in b] == [("0", "2"), ("0", "3"), ("1", "4"), ("2", "4")]
     # the viewBox lets the page scale the drawing to a narrower window instead of cutting it
@@ -102,12 +104,13 @@ def test_link_rules():
     # no weights: each weighs 1; weights shorter than the links cut them
     assert len(bands(sk({"labels": list("abc"), "edges_i": [0, 1], "edges_j": [1, 2]}))) == 2
     assert len(bands(sk({"labels": list("abc"), "edges_i": [0, 1], "edges_j": [1, 2], "edges_w": [3]}))) == 1
-    # an out-of-range link is not drawn, but its weight still thins the source's bands
+    # an out-of-range link is neither drawn nor counted: the band it leaves
+    # fills both its nodes, at one thickness from end to end
     page = sk({"labels": list("ab"), "edges_i": [0, 0], "edges_j": [1, 9], "edges_w": [1, 1]})
     (b,) = bands(page)
     node_h = float(nodes(page)[0].get("height"))
     d = [float(v) for v in re.findall(r"-?\d+\.\d+", b.get("d"))]
-    assert abs((d[-1] - d[1]) - node_h / 2) < 0.02
+    assert abs((d[-1] - d[1]) - node_h) < 0.02 and abs((d[9] - d[7]) - node_h) < 0.02
     # an unlinked node is still drawn with its label
     assert len(nodes(sk({"labels": list("abc"), "edges_i": [0], "edges_j": [1]}))) == 3
 

@@ -101,7 +101,10 @@ def test_labels_cut_and_escaped():
     root = svg_of(call({"labels": ["abcdefghijklmnop", "abcdefghijklm\u00e9", "a&b"], "left": [1, 2, 3],
                         "right": [1, 2, 3]}))
     texts = [t.text for t in tags(root, "text") if t.get("font-size") == "9"]
-    assert texts[0] == "abcdefghijklmn (1.00)" and texts[2] == "abcdefghijklm (2.00)" and texts[4] == "a&b (3.00)"
+    # cut names end in an ellipsis, short enough to stay on the page beside their value
+    for t, name, value in [(texts[0], "abcdefghijklmnop", " (1.00)"), (texts[2], "abcdefghijklm\u00e9", " (2.00)")]:
+        assert t.endswith("\u2026" + value) and name.startswith(t[:-len(value) - 1]) and len(t) > len(value) + 2
+    assert texts[4] == "a&b (3.00)"
     assert marks(root)[0].get("data-lbl") == "abcdefghijklmnop"
 
 
@@ -188,7 +191,8 @@ def test_diverging_worked_examples():
     flat = svg_of(call({"variant": "diverging", "labels": ["Z"], "left": [2], "right": [2]}))
     assert marks(flat)[0].get("width") == "1" and "0.00" in [t.text for t in tags(flat, "text")]
     long = svg_of(call({"variant": "diverging", "labels": ["x" * 20], "left": [1], "right": [2]}))
-    assert "x" * 14 in [t.text for t in tags(long, "text")] and marks(long)[0].get("data-lbl") == "x" * 20
+    # a name past 14 bytes reads as cut, and its card holds it whole
+    assert "x" * 13 + "\u2026" in [t.text for t in tags(long, "text")] and marks(long)[0].get("data-lbl") == "x" * 20
 
 
 def test_diverging_many_rows_stay_on_the_drawing():

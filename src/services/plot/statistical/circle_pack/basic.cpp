@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -86,7 +87,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
 
   const std::int32_t w = spec.width, h = spec.height;
   const double r0 = std::max(static_cast<double>(std::min(w, h)) * 0.5 - 20.0, 30.0);
-  const double share = std::isnan(total) ? 1.0 : std::max(total, 1.0);
+  const double share = size_measure(total);
   std::vector<PackCircle> circles(n);
   for (std::size_t i = 0; i < n; ++i) {
     PackCircle& c = circles[i];

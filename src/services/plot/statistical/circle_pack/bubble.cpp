@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -33,7 +34,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return larger_first(spec.values[a], spec.values[b]); });
-  const double divisor = total > 1.0 ? total : 1.0;
+  const double divisor = size_measure(total);
   const std::int32_t w = spec.width, h = spec.height;
   const double k = static_cast<double>(std::min(w, h)) * 0.3;
   const std::size_t m = order.size();

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -26,7 +27,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   double total = 0.0;
   for (std::size_t i = 0; i < n; ++i)
     if (drawn(i)) total += spec.values[i];
-  const double divisor = total > 1.0 ? total : 1.0;
+  const double divisor = size_measure(total);
   const std::int32_t w = spec.width, h = spec.height;
   const double base = std::max(static_cast<double>(std::min(w, h)) * 0.5 - 20.0, 10.0);
   const double ring = n == 1 ? 0.0 : base * 0.55;

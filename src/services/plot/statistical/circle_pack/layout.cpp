@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 namespace {
@@ -26,8 +27,9 @@ void place_children(std::vector<PackCircle>& c, std::span<const double> values, 
   }
   const double k = static_cast<double>(kids.size());
   const double g = d / std::max(1.0 / std::sin(std::numbers::pi / k) + 1.0, 2.0);
-  double m = 1.0;
+  double m = 0.0;
   for (const std::size_t q : kids) m = std::max(m, size_of(values[q]));
+  m = size_measure(m);
   for (std::size_t j = 0; j < kids.size(); ++j) {
     const std::size_t q = kids[j];
     const double a = static_cast<double>(j) * (2.0 * std::numbers::pi) / k - std::numbers::pi / 2.0;
@@ -46,8 +48,9 @@ void place_pack_roots(std::vector<PackCircle>& c, std::span<const double> values
   const double r0 = std::max(static_cast<double>(std::min(width, height)) * 0.5 - 20.0, 30.0);
   const double cx = static_cast<double>(width) * 0.5, cy = static_cast<double>(height) * 0.5;
   const double k = static_cast<double>(roots.size());
-  double m = 1.0;
+  double m = 0.0;
   for (const std::size_t q : roots) m = std::max(m, size_of(values[q]));
+  m = size_measure(m);
   for (std::size_t i = 0; i < roots.size(); ++i) {
     const std::size_t q = roots[i];
     const double a = static_cast<double>(i) * (2.0 * std::numbers::pi) / k - std::numbers::pi / 2.0;

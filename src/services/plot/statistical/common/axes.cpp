@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -134,6 +135,28 @@ std::string_view label_prefix_within(std::string_view s, double font_px, double 
     em += e;
   }
   return s;
+}
+
+NameFit fit_name(std::string_view name, double font_px, double room, std::size_t limit) noexcept {
+  if (name.size() <= limit && label_text_width(name, font_px) <= room) return {name, true};
+  // A cut name is at most `limit` - 1 bytes before its ellipsis.
+  return {label_prefix_within(cut_name(name, limit > 0 ? limit - 1 : 0), font_px,
+                              room - label_text_width(kEllipsis, font_px)),
+          false};
+}
+
+std::string fitted_name(std::string_view name, double font_px, double room, std::size_t limit) {
+  const NameFit f = fit_name(name, font_px, room, limit);
+  std::string out(f.start);
+  if (!f.whole && !f.start.empty()) out.append(kEllipsis);
+  return out;
+}
+
+bool append_fitted_name(std::string& out, std::string_view name, double font_px, double room, std::size_t limit) {
+  const NameFit f = fit_name(name, font_px, room, limit);
+  text::push_xml_escaped(out, f.start);
+  if (!f.whole && !f.start.empty()) out.append(kEllipsis);
+  return !f.whole;
 }
 
 double value_text_px(std::string_view s, double room) noexcept {

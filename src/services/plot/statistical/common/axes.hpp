@@ -121,6 +121,23 @@ EndTextPlace place_end_text(std::string_view text, double outside_room, double i
 // The longest start of s, cut between characters, whose label_text_width
 // is at most `room`.
 std::string_view label_prefix_within(std::string_view s, double font_px, double room) noexcept;
+// A name shown within `room` px at font_px: whole where it fits (and has at
+// most `limit` bytes); else its longest start that fits with the ellipsis
+// after it, `whole` false (an empty start where not even that does). The
+// card or a title keeps the whole name.
+inline constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
+struct NameFit {
+  std::string_view start;
+  bool whole = true;
+};
+NameFit fit_name(std::string_view name, double font_px, double room,
+                 std::size_t limit = static_cast<std::size_t>(-1)) noexcept;
+// That fit as text: the start and its ellipsis, empty where nothing fits.
+std::string fitted_name(std::string_view name, double font_px, double room,
+                        std::size_t limit = static_cast<std::size_t>(-1));
+// Appends the fit escaped for markup; true where the name was cut.
+bool append_fitted_name(std::string& out, std::string_view name, double font_px, double room,
+                        std::size_t limit = static_cast<std::size_t>(-1));
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);

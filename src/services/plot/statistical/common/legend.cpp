@@ -67,6 +67,15 @@ std::string marked_name(std::string_view name, std::size_t limit) {
   return out;
 }
 
+void push_marked_name(std::string& out, std::string_view name, std::size_t limit) {
+  if (name.size() <= limit) {
+    text::push_xml_escaped(out, name);
+    return;
+  }
+  text::push_xml_escaped(out, cut_name(name, limit > 0 ? limit - 1 : 0));
+  out.append("\xE2\x80\xA6");
+}
+
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit) {
   if (name.empty()) return;

@@ -31,6 +31,9 @@ std::string_view cut_name(std::string_view name, std::size_t limit) noexcept;
 // ellipsis, so that a cut name never reads as another, whole one.
 std::string marked_name(std::string_view name, std::size_t limit);
 
+// The same appended escaped for markup, with no text of its own.
+void push_marked_name(std::string& out, std::string_view name, std::size_t limit);
+
 // One hidden legend group; nothing for an empty name.
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit);

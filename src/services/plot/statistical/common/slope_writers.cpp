@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -77,28 +78,36 @@ void write_slope_dot(std::string& o, std::int32_t cx, std::int32_t cy, std::stri
 
 namespace {
 
+// The name keeps to what `room` leaves beside its value, cut with an
+// ellipsis where it must be (the row's card holds it whole).
 void slope_label(std::string& o, std::int32_t x, std::int32_t y, std::string_view anchor, std::string_view label,
-                 double value) {
+                 double value, double room) {
   text::put_i(o, "<text x=\"", x);
   text::put_i(o, "\" y=\"", sat_add32(y, 4));
   o.append("\" text-anchor=\"");
   o.append(anchor);
   o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
-  text::push_xml_escaped(o, cut_name(label, 14));
+  const std::size_t at = o.size();
   o.append(" (");
   text::append_label(o, value);
-  o.append(")</text>");
+  o.append(")");
+  const std::string value_text = o.substr(at);
+  o.resize(at);
+  append_fitted_name(o, label, 9.0, room - number_text_width(value_text, 9.0), 14);
+  o.append(value_text).append("</text>");
 }
 
 }  // namespace
 
 void write_slope_left_label(std::string& o, std::int32_t x, std::int32_t y, std::string_view label, double value) {
-  slope_label(o, sat_add32(x, -6), y, "end", label, value);
+  const std::int32_t at = sat_add32(x, -6);
+  slope_label(o, at, y, "end", label, value, static_cast<double>(at) - 2.0);
 }
 
-void write_slope_right_label(std::string& o, std::int32_t x, std::int32_t y, std::string_view label,
-                             double value) {
-  slope_label(o, sat_add32(x, 6), y, "start", label, value);
+void write_slope_right_label(std::string& o, std::int32_t x, std::int32_t y, std::string_view label, double value,
+                             std::int32_t width) {
+  const std::int32_t at = sat_add32(x, 6);
+  slope_label(o, at, y, "start", label, value, static_cast<double>(width) - at - 2.0);
 }
 
 }  // namespace korv::plot

@@ -37,7 +37,7 @@ void write_slope_axes(std::string& out, const SlopeLayout& layout, std::string_v
 void write_slope_dot(std::string& out, std::int32_t cx, std::int32_t cy, std::string_view fill, double r);
 void write_slope_left_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label, double value);
 void write_slope_right_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label,
-                             double value);
+                             double value, std::int32_t width);
 
 // 32-bit pixel sums done in 64 bits and clamped, so that huge payload sizes
 // saturate instead of wrapping around.

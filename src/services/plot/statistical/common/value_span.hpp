@@ -30,6 +30,12 @@ inline double span_point(double lo, double hi, double t) noexcept {
   return (lo * 0.5 + t * (hi * 0.5 - lo * 0.5)) * 2.0;
 }
 
+// The measure sizes are shared out by (a total, the largest of a set):
+// itself, floored only where it is zero, negative or not a number, as
+// axis_span floors a span. A measure below 1 is its own, so small data
+// are drawn in the same proportions as large data.
+inline double size_measure(double m) noexcept { return m > 0.0 ? m : 1.0; }
+
 // hi - lo, or the largest double where it passes it.
 inline double saturated_span(double lo, double hi) noexcept { return std::min(hi - lo, kLargestValue); }
 

@@ -39,16 +39,15 @@ std::uint32_t correlogram_color(double r) noexcept {
   return (chan(0.35 * m) << 16) | (chan(0.55 * m) << 8) | m;
 }
 
-void write_correlogram_value_text(std::string& o, double x, double y, double size, double r, bool mark) {
+bool write_correlogram_value_text(std::string& o, double x, double y, double size, double r) {
   double px = kValueShownPx;
   if (std::isfinite(r) && std::fabs(r) < 1e15) {
     char buf[24];
     const auto end = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2).ptr;
     px = value_text_px(std::string_view(buf, static_cast<std::size_t>(end - buf)), size);
-    if (px == 0.0) {
-      if (mark) return;
-      px = 7.0;
-    }
+    // Wider than its cell even at the least size: drawn, it would run over
+    // its neighbours and the row names.
+    if (px == 0.0) return false;
   }
   put_f2(o, "<text class=\"zk-val\" x=\"", x);
   put_f2(o, "\" y=\"", y + 4);
@@ -61,12 +60,17 @@ void write_correlogram_value_text(std::string& o, double x, double y, double siz
   o.append(">");
   text::append_fixed(o, r, 2);
   o.append("</text>");
+  return true;
 }
 
 void write_correlogram_cell(std::string& o, std::string_view method, std::size_t index, double r, double cx,
-                            double cy, double size, bool show_values) {
+                            double cy, double size, bool show_values, ValueTextCount& texts) {
+  auto value_text = [&] {
+    ++texts.asked;
+    if (write_correlogram_value_text(o, cx, cy, size, r)) ++texts.shown;
+  };
   if (method == "number") {
-    write_correlogram_value_text(o, cx, cy, size, r, false);
+    value_text();
     return;
   }
   if (method == "pie") {
@@ -125,7 +129,7 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
     put_f2(o, "\" r=\"", rad);
     put_colour_idx_tail(o, r, "\" fill-opacity=\"0.80", index);
   }
-  if (show_values) write_correlogram_value_text(o, cx, cy, size, r, true);
+  if (show_values) value_text();
 }
 
 }  // namespace korv::plot

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
@@ -106,24 +107,33 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const bool five = layout.size() == 5;
   const bool upper = five && layout == "upper", lower = five && layout == "lower", mixed = five && layout == "mixed";
   const std::string_view below = second.empty() ? first : second;
+  ValueTextCount texts;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) {
       if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) continue;
       if (is_missing(spec.matrix[i * n + j])) continue;  // an empty cell: no mark, no number
       const std::string_view method = mixed && j < i ? below : first;
       write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], left + (static_cast<double>(j) + 0.5) * cell,
-                             top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values);
+                             top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values, texts);
     }
+  if (texts.shown < texts.asked)
+    diag::write_line("korvanth: correlogram: " + std::to_string(texts.asked - texts.shown) + " of " +
+                     std::to_string(texts.asked) +
+                     " value texts are left out, their cells too small to hold them even at 7 px; a larger width "
+                     "or height would show them\n");
   const double sin_a = std::sin(names.angle * (std::numbers::pi / 180.0));
   const double cos_a = std::cos(names.angle * (std::numbers::pi / 180.0));
   for (std::size_t k = 0; k < n; ++k) {
     const double kk = static_cast<double>(k) + 0.5;
-    const std::string_view name = label_prefix_within(spec.labels[k], names.fs, names.room);
+    // Cut with an ellipsis where the margin is too narrow for the whole name.
+    const NameFit fit = fit_name(spec.labels[k], names.fs, names.room);
+    const std::string_view name = fit.start;
     put_f2(o, "<text x=\"", left - 4);
     put_f2(o, "\" y=\"", top + kk * cell + 3.5);
     put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"", fs);
     o.append("\" fill=\"#374151\">");
     text::push_xml_escaped(o, name);
+    if (!fit.whole && !name.empty()) o.append(kEllipsis);
     if (names.angle == 0) {
       put_f2(o, "</text><text x=\"", left + kk * cell);
       put_f2(o, "\" y=\"", top + nd * cell + 14);
@@ -141,6 +151,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       o.append(")\">");
     }
     text::push_xml_escaped(o, name);
+    if (!fit.whole && !name.empty()) o.append(kEllipsis);
     o.append("</text>");
   }
   if (legend) {

@@ -36,11 +36,14 @@ struct CorrelogramSpec {
 // Black to red for positive values, black to blue for negative ones.
 std::uint32_t correlogram_color(double r) noexcept;
 // The value text of a cell; it shrinks where it is wider than the cell as
-// shown (value_text_px), down to 7 px, and past that is left out where
-// `mark` says the cell's mark carries its value, or stays at 7 px.
-void write_correlogram_value_text(std::string& out, double x, double y, double size, double r, bool mark);
+// shown (value_text_px), down to 7 px, and past that is left out: false.
+bool write_correlogram_value_text(std::string& out, double x, double y, double size, double r);
+// Value texts a page asked for and those it could show.
+struct ValueTextCount {
+  std::size_t asked = 0, shown = 0;
+};
 void write_correlogram_cell(std::string& out, std::string_view method, std::size_t index, double r, double cx,
-                            double cy, double size, bool show_values);
+                            double cy, double size, bool show_values, ValueTextCount& texts);
 
 // The page, or an empty text without labels or with fewer than n x n values.
 std::string render_correlogram(const CorrelogramSpec& spec, std::string_view first, std::string_view second,

@@ -262,7 +262,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         const double wide = label_text_width(cut_name(stage_name, 16), 8.5);
         const bool inside = stage_name.size() <= 16 ? wide <= at.inside_room : at.inside_room >= at.beside_room;
         const bool beside = !inside && (wide <= at.beside_room || at.beside_room > at.inside_room);
-        const std::string shown = fitted_name(stage_name, 16, 8.5, beside ? at.beside_room : at.inside_room);
+        const std::string shown = fitted_name(stage_name, 8.5, beside ? at.beside_room : at.inside_room, 16);
         if (!shown.empty()) {
           if (beside) text::put_f2(tx, "<text x=\"", at.beside_x);
           else put_i(tx, "<text x=\"", c);

@@ -90,16 +90,12 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f);
 // The record's hover slots in the layout's stage order.
 std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLayout& L);
 
-// A name shown within `room` px at font_px: whole where it fits (and has at
-// most `limit` bytes), else its longest start that fits with an ellipsis;
-// empty where not even that does. The card keeps the whole name.
-std::string fitted_name(std::string_view name, std::size_t limit, double font_px, double room);
 // The narrowest width of a trapezoid from `top_w` to `bottom_w` over `height`
 // px within the rows of a text of `text_px` centred at its middle.
 double width_at_middle(std::int32_t top_w, std::int32_t bottom_w, std::int32_t height, double text_px) noexcept;
 
 // Texts of one stage, baseline at y + 4. The name keeps within `room` px
-// (see fitted_name) in the ink of the stage behind it.
+// (fitted_name) in the ink of the stage behind it.
 void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name, double room,
                             std::string_view ink);
 void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference);

@@ -146,7 +146,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
     const bool labelled = f.show_text && s % label_every == 0;
     // Right of the page's edge and short of the widest stage's left end.
-    const std::string name = fitted_name(f.labels[s], 22, 11.0, 134.0);
+    const std::string name = fitted_name(f.labels[s], 11.0, 134.0, 22);
     const bool name_cut = name != f.labels[s];
     double prev_sum = 0.0;
     for (double p : prev) prev_sum += p;

@@ -22,11 +22,9 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
   const std::size_t n = g.labels.size(), m = g.weights.size();
   const FlowLayout L = layout_flow_nodes(n, g.sources, g.targets, g.weights, 10, 40, add32(in.width, -20),
                                          add32(in.height, -52), in.bar_width, in.bar_gap, false);
-  std::vector<double> out_sum(n, 0.0), in_sum(n, 0.0), best(n, 0.0), so(n, 0.0), to(n, 0.0);
+  std::vector<double> best(n, 0.0), so(n, 0.0), to(n, 0.0);
   for (std::size_t k = 0; k < m; ++k) {
-    const auto s = std::size_t(g.sources[k]), t = std::size_t(g.targets[k]);
-    out_sum[s] += g.weights[k];
-    in_sum[t] += g.weights[k];
+    const auto s = std::size_t(g.sources[k]);
     best[s] = std::max(best[s], g.weights[k]);
   }
   const std::uint64_t id = next_chart_id();
@@ -44,7 +42,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
   for (std::size_t k = 0; k < m; ++k) {
     const auto s = std::size_t(g.sources[k]), t = std::size_t(g.targets[k]);
     const double w = g.weights[k];
-    const double t0 = L.h[s] * w / std::max(out_sum[s], 1.0), t1 = L.h[t] * w / std::max(in_sum[t], 1.0);
+    const double t0 = flow_band_thickness(L, s, t, w), t1 = t0;
     const double y0 = L.y[s] + so[s], y1 = L.y[t] + to[t];
     so[s] += t0;
     to[t] += t1;
@@ -77,7 +75,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     text::put_f2(out, "\" y=\"", L.y[i] + L.h[i] * 0.5 + 3.5);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
                "pointer-events=\"none\">");
-    text::push_xml_escaped(out, cut_name(g.labels[i], limit));
+    push_marked_name(out, g.labels[i], limit);
     out.append("</text>");
   }
   out.append("</svg>");

@@ -14,11 +14,6 @@
 #include "services/plot/statistical/sankey/sankey_record.hpp"
 
 namespace korv::plot {
-namespace {
-
-double at_least_one(double v) { return v >= 1 ? v : 1; }  // NaN gives 1
-
-}  // namespace
 
 std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   std::string out;
@@ -47,11 +42,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
 
   auto colour = [&](std::size_t i) { return series_colour(in.palette, i); };
   auto ok = [&](std::int32_t v) { return v >= 0 && static_cast<std::size_t>(v) < n; };
-  std::vector<double> out_total(n, 0.0), in_total(n, 0.0), src_off(n, 0.0), tgt_off(n, 0.0);
-  for (std::size_t k = 0; k < m; ++k) {
-    if (ok(in.sources[k])) out_total[static_cast<std::size_t>(in.sources[k])] += weights[k];
-    if (ok(in.targets[k])) in_total[static_cast<std::size_t>(in.targets[k])] += weights[k];
-  }
+  std::vector<double> src_off(n, 0.0), tgt_off(n, 0.0);
   const auto drawn = [&](std::size_t k) {
     return ok(in.sources[k]) && ok(in.targets[k]) && !is_missing(in.weights[k]);
   };
@@ -73,8 +64,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     if (!drawn(k)) continue;
     const std::size_t s = static_cast<std::size_t>(in.sources[k]), t = static_cast<std::size_t>(in.targets[k]);
     const double w = weights[k];
-    const double t0 = L.h[s] * w / at_least_one(out_total[s]);
-    const double t1 = w * L.h[t] / at_least_one(in_total[t]);
+    const double t0 = flow_band_thickness(L, s, t, w), t1 = t0;
     const double y0 = L.y[s] + src_off[s], y1 = L.y[t] + tgt_off[t];
     src_off[s] += t0;
     tgt_off[t] += t1;

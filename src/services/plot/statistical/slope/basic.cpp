@@ -37,13 +37,14 @@ void render_slope_basic(std::string& out, const SlopeRenderSpec& spec) {
   PlotFrame f;
   const auto l = slope::open_slope(f, spec, 560);
   if (!l) return;
+  const auto places = slope::value_label_places(spec, *l);
   std::string& svg = f.out;
   for (std::size_t i = 0; i < l->count; ++i) {
     const double a = l->left_values[i], b = l->right_values[i];
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view c = slope::direction_colour(a, b);
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2", "0.75");
-    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0, places);
   }
   slope::close_slope(out, std::move(f));
 }
@@ -52,12 +53,13 @@ void render_slope_monochrome(std::string& out, const SlopeRenderSpec& spec) {
   PlotFrame f;
   const auto l = slope::open_slope(f, spec, 560);
   if (!l) return;
+  const auto places = slope::value_label_places(spec, *l);
   std::string& svg = f.out;
   for (std::size_t i = 0; i < l->count; ++i) {
     const std::string c = text::hex_rgb(series_colour(spec.palette, i));
     const std::int32_t yl = slope::y_of(*l, l->left_values[i]), yr = slope::y_of(*l, l->right_values[i]);
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "2.2", "0.85");
-    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 4.0, places);
   }
   slope::close_slope(out, std::move(f));
 }
@@ -93,13 +95,17 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
     if (is_present(l->left_values[i])) write_slope_dot(svg, l->x_left, yl, "#cbd5e1", 2.5);
     if (is_present(l->right_values[i])) write_slope_dot(svg, l->x_right, yr, "#cbd5e1", 2.5);
   }
+  // Only the three largest movers are labelled.
+  const auto places = slope::place_labels(
+      spec, *l, [&](std::size_t i) { return slope::y_of(*l, l->left_values[i]); },
+      [&](std::size_t i) { return slope::y_of(*l, l->right_values[i]); }, [&](std::size_t i) { return hot[i] != 0; });
   for (std::size_t i = 0; i < n; ++i) {
     if (!hot[i]) continue;
     const double a = l->left_values[i], b = l->right_values[i];
     const std::int32_t yl = slope::y_of(*l, a), yr = slope::y_of(*l, b);
     const std::string_view c = slope::direction_colour(a, b);
     if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, c, "3", "1");
-    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 5.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, c, 5.0, places);
   }
   slope::close_slope(out, std::move(f));
 }

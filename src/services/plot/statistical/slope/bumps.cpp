@@ -42,6 +42,9 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
   };
   const std::int32_t c = to_px(static_cast<double>(static_cast<std::int64_t>(l->x_right) - l->x_left) * 0.35);
   std::string colour;
+  const auto places = slope::place_labels(
+      spec, *l, [&](std::size_t i) { return y_rank(rl[i]); }, [&](std::size_t i) { return y_rank(rr[i]); },
+      [](std::size_t) { return true; });
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t yl = y_rank(rl[i]), yr = y_rank(rr[i]);
     colour = text::hex_rgb(series_colour(spec.palette, i));
@@ -52,7 +55,8 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
       svg.append(colour);
       svg.append("\" stroke-width=\"2.6\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
     }
-    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 5.0, static_cast<double>(rl[i]), static_cast<double>(rr[i]));
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 5.0, static_cast<double>(rl[i]), static_cast<double>(rr[i]),
+                           places);
   }
   slope::close_slope(out, std::move(f));
 }

@@ -11,6 +11,7 @@ void render_slope_curved(std::string& out, const SlopeRenderSpec& spec) {
   PlotFrame f;
   const auto l = slope::open_slope(f, spec, 600);
   if (!l) return;
+  const auto places = slope::value_label_places(spec, *l);
   std::string& svg = f.out;
   const std::int32_t c =
       text::to_px(static_cast<double>(static_cast<std::int64_t>(l->x_right) - l->x_left) * 0.45);
@@ -25,7 +26,7 @@ void render_slope_curved(std::string& out, const SlopeRenderSpec& spec) {
       svg.append(colour);
       svg.append("\" stroke-width=\"2.4\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
     }
-    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0, places);
   }
   slope::close_slope(out, std::move(f));
 }

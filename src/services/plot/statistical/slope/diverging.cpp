@@ -78,7 +78,9 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     put_i(svg, "\" y=\"", ny);
     svg.append(rise ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"");
     svg.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    text::push_xml_escaped(svg, cut_name(l->labels[i], 14));
+    // Cut with an ellipsis where the page's edge comes first (the bar's card holds it whole).
+    const double name_room = (rise ? static_cast<double>(C) - 8.0 : static_cast<double>(spec.width) - C - 8.0) - 2.0;
+    append_fitted_name(svg, l->labels[i], 10.0, name_room, 14);
     svg.append("</text>");
     if (!spec.show_text || !complete) continue;
     const std::int32_t tx =

@@ -1,4 +1,5 @@
 // The `build_slope` command and the dispatch of the slope renderer.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -35,15 +36,40 @@ void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::i
   text::put_i(svg, " ", yr);
 }
 
+void spread_labels(std::vector<std::int32_t>& ys, const std::vector<char>& on, std::int32_t lo, std::int32_t hi) {
+  // Between baselines: the 9 px labels' line and a pixel to spare.
+  constexpr std::int64_t kGap = 11;
+  std::vector<std::size_t> at;
+  for (std::size_t i = 0; i < ys.size(); ++i)
+    if (on[i]) at.push_back(i);
+  if (at.size() < 2) return;
+  std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return ys[a] < ys[b]; });
+  bool close = false;
+  for (std::size_t k = 1; k < at.size(); ++k) close = close || std::int64_t(ys[at[k]]) - ys[at[k - 1]] < kGap;
+  if (!close) return;
+  // Down from the top, then, past the bottom, back up; a side with more
+  // labels than its height holds keeps them in order from the top.
+  for (std::size_t k = 1; k < at.size(); ++k)
+    ys[at[k]] = sat_add32(std::max<std::int64_t>(ys[at[k]], std::int64_t(ys[at[k - 1]]) + kGap), 0);
+  if (ys[at.back()] > hi) {
+    ys[at.back()] = hi;
+    for (std::size_t k = at.size() - 1; k-- > 0;)
+      ys[at[k]] = sat_add32(std::min<std::int64_t>(ys[at[k]], std::int64_t(ys[at[k + 1]]) - kGap), 0);
+    for (std::size_t k = 0; k < at.size() && ys[at[k]] < lo; ++k)
+      ys[at[k]] = sat_add32(k == 0 ? lo : std::max<std::int64_t>(lo, std::int64_t(ys[at[k - 1]]) + kGap), 0);
+  }
+}
+
 void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
-                    std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right) {
+                    std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right,
+                    const LabelPlaces& places) {
   // An end with a missing value gets neither dot nor label.
   const bool has_left = is_present(l.left_values[i]), has_right = is_present(l.right_values[i]);
   if (has_left) write_slope_dot(svg, l.x_left, yl, colour, r);
   if (has_right) write_slope_dot(svg, l.x_right, yr, colour, r);
   if (!spec.show_text) return;
-  if (has_left) write_slope_left_label(svg, l.x_left, yl, l.labels[i], left);
-  if (has_right) write_slope_right_label(svg, l.x_right, yr, l.labels[i], right);
+  if (has_left) write_slope_left_label(svg, l.x_left, places.left[i], l.labels[i], left);
+  if (has_right) write_slope_right_label(svg, l.x_right, places.right[i], l.labels[i], right, spec.width);
 }
 
 PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t per_row) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
@@ -61,14 +62,50 @@ void open_row_mark(std::string& svg, std::string_view tag, std::size_t i, std::s
 // right end: the curve of the curved and bump rows.
 void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::int32_t yr, std::int32_t c);
 
+// Where each row's two labels stand: at its ends, moved apart where labels
+// of one side would cover each other (a line of text between baselines),
+// within the svg. A row whose end has no label (its value is missing, or
+// `labelled` leaves it out) neither moves nor is moved.
+struct LabelPlaces {
+  std::vector<std::int32_t> left, right;
+};
+// Spreads the labels at ys (those `on`) apart in place, keeping their order.
+void spread_labels(std::vector<std::int32_t>& ys, const std::vector<char>& on, std::int32_t lo, std::int32_t hi);
+template <class YLeft, class YRight, class Labelled>
+LabelPlaces place_labels(const SlopeRenderSpec& spec, const SlopeLayout& l, YLeft y_left, YRight y_right,
+                         Labelled labelled) {
+  LabelPlaces p;
+  if (!spec.show_text) return p;
+  std::vector<char> on_left(l.count), on_right(l.count);
+  p.left.resize(l.count);
+  p.right.resize(l.count);
+  for (std::size_t i = 0; i < l.count; ++i) {
+    p.left[i] = y_left(i);
+    p.right[i] = y_right(i);
+    on_left[i] = labelled(i) && is_present(l.left_values[i]);
+    on_right[i] = labelled(i) && is_present(l.right_values[i]);
+  }
+  spread_labels(p.left, on_left, 30, sat_add32(spec.height, -4));
+  spread_labels(p.right, on_right, 30, sat_add32(spec.height, -4));
+  return p;
+}
+// The places of labels at the rows' own values.
+inline LabelPlaces value_label_places(const SlopeRenderSpec& spec, const SlopeLayout& l) {
+  return place_labels(
+      spec, l, [&](std::size_t i) { return y_of(l, l.left_values[i]); },
+      [&](std::size_t i) { return y_of(l, l.right_values[i]); }, [](std::size_t) { return true; });
+}
+
 // Row i's end dots of radius r and, with show_text, its two labels with the
-// values given.
+// values given, at their places.
 void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
-                    std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right);
+                    std::int32_t yl, std::int32_t yr, std::string_view colour, double r, double left, double right,
+                    const LabelPlaces& places);
 // The same, labelled with the row's own values.
 inline void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t i,
-                           std::int32_t yl, std::int32_t yr, std::string_view colour, double r) {
-  write_row_ends(svg, spec, l, i, yl, yr, colour, r, l.left_values[i], l.right_values[i]);
+                           std::int32_t yl, std::int32_t yr, std::string_view colour, double r,
+                           const LabelPlaces& places) {
+  write_row_ends(svg, spec, l, i, yl, yr, colour, r, l.left_values[i], l.right_values[i], places);
 }
 
 }  // namespace korv::plot::slope

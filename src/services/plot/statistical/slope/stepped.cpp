@@ -11,6 +11,7 @@ void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
   PlotFrame f;
   const auto l = slope::open_slope(f, spec, 640);
   if (!l) return;
+  const auto places = slope::value_label_places(spec, *l);
   std::string& svg = f.out;
   const auto mid = static_cast<std::int32_t>((static_cast<std::int64_t>(l->x_left) + l->x_right) / 2);
   for (std::size_t i = 0; i < l->count; ++i) {
@@ -31,7 +32,7 @@ void render_slope_stepped(std::string& out, const SlopeRenderSpec& spec) {
       svg.append(colour);
       svg.append("\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
     }
-    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0, places);
   }
   slope::close_slope(out, std::move(f));
 }

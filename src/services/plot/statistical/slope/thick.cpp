@@ -23,6 +23,7 @@ void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
   const double D = M > 0.0 ? M : 1e-12;  // changes of any size are measured against the largest
   PlotFrame f;
   const auto l = slope::open_slope(f, spec, 600);
+  const auto places = slope::value_label_places(spec, *l);
   std::string& svg = f.out;
   for (std::size_t i = 0; i < l->count; ++i) {
     const double a = l->left_values[i], b = l->right_values[i];
@@ -40,7 +41,7 @@ void render_slope_thick(std::string& out, const SlopeRenderSpec& spec) {
       put_f2(svg, "\" stroke-width=\"", w);
       svg.append("\" stroke-linecap=\"round\" opacity=\"0.7\"/>");
     }
-    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0);
+    slope::write_row_ends(svg, spec, *l, i, yl, yr, colour, 4.0, places);
   }
   slope::close_slope(out, std::move(f));
 }

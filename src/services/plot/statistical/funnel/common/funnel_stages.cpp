@@ -39,27 +39,6 @@ void say_missing_stages(std::size_t missing, std::size_t total) {
                   "are left out: their values are missing (NaN, inf or null); give each stage a number of 0 or more");
 }
 
-namespace {
-constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
-// The start of a name that fits `room` with the ellipsis after it, in `p`.
-std::string_view fitted_start(std::string_view name, std::size_t limit, double font_px, double room,
-                              bool& whole) noexcept {
-  whole = name.size() <= limit && label_text_width(name, font_px) <= room;
-  if (whole) return name;
-  // A cut name is at most `limit` - 1 bytes before its ellipsis.
-  return label_prefix_within(cut_name(name, limit > 0 ? limit - 1 : 0), font_px,
-                             room - label_text_width(kEllipsis, font_px));
-}
-}  // namespace
-
-std::string fitted_name(std::string_view name, std::size_t limit, double font_px, double room) {
-  bool whole = false;
-  const std::string_view start = fitted_start(name, limit, font_px, room, whole);
-  std::string out(start);
-  if (!whole && !start.empty()) out.append(kEllipsis);
-  return out;
-}
-
 double width_at_middle(std::int32_t top_w, std::int32_t bottom_w, std::int32_t height, double text_px) noexcept {
   const double h = static_cast<double>(height);
   if (!(h > 0.0)) return std::min(top_w, bottom_w);
@@ -113,8 +92,7 @@ std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLay
 
 char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name, double room,
                            std::string_view ink) noexcept {
-  bool whole = false;
-  const std::string_view start = fitted_start(name, 18, 11.0, room, whole);
+  const auto [start, whole] = fit_name(name, 11.0, room, 18);
   if (start.empty()) return p;  // no room: the card holds the name
   p = text::write_lit(p, "<text x=\"");
   p = text::write_int(p, x);

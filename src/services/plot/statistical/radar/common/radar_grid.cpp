@@ -45,6 +45,7 @@ RadarGeometry radar_layout(std::int32_t width, std::int32_t height, std::int32_t
   g.cx = static_cast<double>(c);
   g.cy = static_cast<double>(half + title_band);
   g.radius = std::max(20.0, static_cast<double>(std::min(c - 64, half - 44)));
+  g.width = width;
   g.right_reserve = right_reserve;
   g.title_band = title_band;
   g.axis_count = axes;
@@ -130,7 +131,17 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
     text::put_f2(svg, "\" y=\"", (g.cy - s * L) + dy);
     svg.append("\" text-anchor=\"").append(anchor);
     svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" fill=\"#374151\">");
-    if (j < axes.size()) text::push_xml_escaped(svg, axes[j]);
+    if (j < axes.size()) {
+      // Within the svg, cut with an ellipsis where it must be; the title
+      // holds the whole name.
+      const double x = g.cx + c * L, w = static_cast<double>(g.width);
+      const double room = anchor[0] == 's' ? w - x - 2.0 : anchor[0] == 'e' ? x - 2.0 : 2.0 * std::min(x, w - x) - 4.0;
+      if (append_fitted_name(svg, axes[j], 11.0, room)) {
+        svg.append("<title>");
+        text::push_xml_escaped(svg, axes[j]);
+        svg.append("</title>");
+      }
+    }
     svg.append("</text>");
   }
 }

@@ -14,6 +14,7 @@ struct RadarGeometry {
   double cx = 0.0;
   double cy = 0.0;
   double radius = 20.0;
+  std::int32_t width = 0;  // of the svg: axis names keep within it
   std::int32_t right_reserve = 20;
   std::int32_t title_band = 0;
   std::uint64_t axis_count = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 namespace {
@@ -103,14 +104,29 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     for (std::size_t i = 0; i < n; ++i) L.x[i] = left;
   }
 
-  std::vector<double> value(n, 0.0);
+  // A node is as tall as the flow through it: the larger of what comes in
+  // and what goes out, so a node that passes a flow on is drawn at that flow
+  // once, not at in + out.
+  // A node with links on one side only has that side's sum.
+  std::vector<double> inflow(n, 0.0);
+  std::vector<char> sides(n, 0);  // 1 out, 2 in
+  std::vector<double>& value = L.through;
+  value.assign(n, 0.0);
   for (std::size_t k = 0; k < m; ++k) {
     if (!valid(sources[k], n) || !valid(targets[k], n)) continue;
-    value[static_cast<std::size_t>(sources[k])] += weights[k];
-    value[static_cast<std::size_t>(targets[k])] += weights[k];
+    const auto s = static_cast<std::size_t>(sources[k]), t = static_cast<std::size_t>(targets[k]);
+    value[s] += weights[k];
+    inflow[t] += weights[k];
+    sides[s] |= 1;
+    sides[t] |= 2;
   }
-  for (double& v : value)
-    if (v == 0.0) v = 1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = value[i], b = inflow[i];
+    // NaN on either side stays NaN, as a sum would.
+    if (sides[i] != 3 || std::isnan(a) || std::isnan(b)) value[i] = a + b;
+    else value[i] = std::max(a, b);
+    if (value[i] == 0.0) value[i] = 1.0;
+  }
 
   if (sort_by_value)
     for (auto& c : cols)
@@ -129,7 +145,7 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     for (std::size_t i : c) s += value[i];
     if (s > largest) largest = s;
   }
-  const double scale = (double(height) - double(n) * double(node_gap)) / std::max(largest, 1.0);
+  const double scale = (double(height) - double(n) * double(node_gap)) / size_measure(largest);
 
   for (const auto& c : cols) {
     if (c.empty()) continue;
@@ -149,6 +165,15 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     }
   }
   return L;
+}
+
+double flow_band_thickness(const FlowLayout& L, std::size_t s, std::size_t t, double w) noexcept {
+  // h / through is the layout's scale at a node, larger where the least
+  // height raised it; the band takes the smaller of its two ends.
+  auto per_unit = [&](std::size_t i) { return L.through[i] > 0.0 ? L.h[i] / L.through[i] : L.h[i]; };
+  const std::size_t end = per_unit(t) < per_unit(s) ? t : s;
+  const double through = L.through[end];
+  return L.h[end] * w / (through > 0.0 ? through : 1.0);
 }
 
 void write_flow_ribbon(std::string& out, double x0, double y0, double x1, double y1, double t0, double t1,

@@ -2,6 +2,7 @@
 // Node placement of flow diagrams (sankey, parallel categories): columns by
 // the longest chain of links, nodes stacked by the flow through them; and the
 // path data of one band between two nodes.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@ struct FlowLayout {
   std::vector<double> y;
   std::vector<double> h;
   std::vector<double> x;
+  // The flow through each node (1 where none passes) its height is sized by.
+  std::vector<double> through;
   std::uint64_t n_nodes = 0;
   std::uint64_t n_cols = 1;
 };
@@ -25,6 +28,11 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
                              std::span<const std::int32_t> targets, std::span<const double> weights,
                              std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                              std::int32_t node_width, std::int32_t node_gap, bool sort_by_value);
+
+// The thickness of a band of weight w from node s to node t: the same at
+// both ends, so a band keeps one thickness along its length, and within
+// both nodes' heights.
+double flow_band_thickness(const FlowLayout& L, std::size_t s, std::size_t t, double w) noexcept;
 
 // Appends the `d` value of a band from (x0 + dx, y0) to (x1, y1), t0 thick at
 // the source and t1 at the target.

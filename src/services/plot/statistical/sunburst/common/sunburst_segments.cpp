@@ -8,6 +8,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/point_texts.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -178,7 +179,14 @@ void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t 
   budget = std::clamp<std::uint64_t>(budget, 0, 16);
   if (budget < 3) budget = 2;
   const std::string_view label = L.labels[i];
-  const std::string_view shown = label.substr(0, utf8_prefix(label, budget));
+  // A name of more characters than the arc holds is cut with an ellipsis to
+  // the arc's length, at most the 16 characters' room a name may take (the
+  // segment's card holds it whole).
+  const double font_px = L.ring >= 29 ? 10.0 : 8.0;
+  const NameFit fit = utf8_prefix(label, budget) == label.size() ? NameFit{label, true}
+                                                                   : fit_name(label, font_px, std::min(arc, 16 * 6.5));
+  if (fit.start.empty()) return;
+  const std::string_view shown = fit.start;
   text::Room w(svg, kLabelMost + 6 * shown.size());
   char* p = text::write_lit(w.p, "<text x=\"");
   p = text::write_two_decimals(p, x);
@@ -190,6 +198,7 @@ void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t 
   p = light ? text::write_lit(p, "#fff") : text::write_lit(p, "#1f2937");
   p = text::write_lit(p, "\" pointer-events=\"none\">");
   p = text::write_xml_escaped(p, shown);
+  if (!fit.whole) p = text::write_text(p, kEllipsis);
   w.p = text::write_lit(p, "</text>");
 }
 

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "services/plot/statistical/common/axes.hpp"
+
+using namespace korv::plot;
+
+TEST(NameFit, WholeCutOrNothing) {
+  struct Row {
+    const char* name;
+    double room;
+    std::size_t limit;
+    const char* shown;
+  };
+  // 10 px names: 7.5 px a character, 10 px for the ellipsis.
+  const Row rows[] = {
+      {"Oslo", 100, std::size_t(-1), "Oslo"},
+      {"Oslo", 30, std::size_t(-1), "Oslo"},                           // exactly its room
+      {"abcdefghij", 40, std::size_t(-1), "abcd\xe2\x80\xa6"},
+      {"abcdefghij", 5, std::size_t(-1), ""},                          // not even the ellipsis fits
+      {"abcdefghijklmnop", 1000, 14, "abcdefghijklm\xe2\x80\xa6"},     // past the byte limit
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 40, std::size_t(-1),
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x80\xa6"},                // cut between characters
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(fitted_name(r.name, 10.0, r.room, r.limit), r.shown) << r.name << " " << r.room;
+    const NameFit f = fit_name(r.name, 10.0, r.room, r.limit);
+    EXPECT_EQ(f.whole, std::string(r.shown) == r.name);
+  }
+}
+
+TEST(NameFit, AppendedEscapedAndTellsACut) {
+  std::string out;
+  EXPECT_FALSE(append_fitted_name(out, "a&b<c", 10.0, 1000));
+  EXPECT_EQ(out, "a&amp;b&lt;c");
+  out.clear();
+  EXPECT_TRUE(append_fitted_name(out, "a&b<cdefgh", 10.0, 40));
+  EXPECT_EQ(out, "a&amp;b&lt;\xe2\x80\xa6");
+}
