@@ -85,6 +85,11 @@ struct AxisMap {
     if (std::isfinite(span)) return std::isfinite(d) ? d / span * length : (v * 0.5 - lo * 0.5) / (span * 0.5) * length;
     return span_part(v, lo, hi) * length;
   }
+  // Pixels from lo to 2h, for a value known by its half h: a fitted curve
+  // whose value passes the largest double beyond the data's ends.
+  double half_offset(double h) const noexcept {
+    return (h - lo * 0.5) / (std::isfinite(span) ? span * 0.5 : hi * 0.5 - lo * 0.5) * length;
+  }
   // The value at part f of the axis, in units of 2^unit.
   double tick(double f) const noexcept {
     if (unit != 0) return std::ldexp(lo, -unit) + f * std::ldexp(span, -unit);
