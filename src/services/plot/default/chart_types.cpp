@@ -58,7 +58,7 @@ void draw_bar_type(const ChartDrawContext& c) {
 }
 
 void draw_line_type(const ChartDrawContext& c) {
-  if (!drawable(c) || c.visible.empty()) return;  // one value is one point
+  if (!drawable(c) || c.visible.size() < 2) return;
   const Geometry g = geometry(c);
   struct Pt {
     float x, y;
