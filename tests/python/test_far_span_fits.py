@@ -179,3 +179,44 @@ def test_the_earlier_files_keep_fits_and_colours_on_stretched_data(which):
             a, b = cell_fills(a_page), cell_fills(b_page)
             assert sum(x == y for x, y in zip(a, b)) >= 0.9 * len(a), key
         assert not any(BAD_TEXT.search(t) for t in page_texts(b_page)), key
+
+
+SLOPE = r"""
+import json
+import catalog_kit
+cases = json.loads(%s)
+print(json.dumps([catalog_kit.render("slope", p)[0] for p in cases]))
+"""
+SLOPE_ROWS = {
+    # changes past the largest double, both ways, beside one of 1
+    "across": ([-B, 0.0, B], [B, 1.0, -B]),
+    "one across": ([-B, 2.0, 5.0], [B * 0.5, 7.0, -1.0]),
+    "ordinary": ([1.0, 4.0, 2.0], [3.0, 1.0, 2.5]),
+}
+
+
+@pytest.mark.parametrize("which", ["current", *earlier_kit.FILES])
+def test_diverging_slope_bars_measure_changes_past_the_largest_double(which):
+    from decimal import Decimal
+    cases = [{"labels": ["a", "b", "c"], "left": lv, "right": rv, "variant": "diverging", "show_text": True}
+             for lv, rv in SLOPE_ROWS.values()]
+    pages = ([catalog_kit.render("slope", p)[0] for p in cases] if which == "current"
+             else earlier_kit.run_json(SLOPE % repr(json.dumps(cases)), which))
+    for (lv, rv), page in zip(SLOPE_ROWS.values(), pages):
+        root = svg_of(page)
+        W = float(root.get("width"))
+        bars = {int(e.get("data-idx")): e for e in root.iter(NS + "rect") if e.get("data-idx") is not None}
+        changes = [Decimal(r) - Decimal(v) for v, r in zip(lv, rv)]
+        top = max(abs(c) for c in changes)
+        widest = max(float(e.get("width")) for e in bars.values())
+        for i, e in bars.items():
+            x, w = float(e.get("x")), float(e.get("width"))
+            assert 0 <= x and x + w <= W, (i, e.attrib)
+            # each bar as long as its change against the largest
+            assert abs(w - max(float(abs(changes[i]) / top) * widest, 1)) <= 1.5, (i, w, widest)
+        # the changes read back within their three digits, signed
+        texts = [t for t in page_texts(page) if re.fullmatch(r"[+-]\d+(\.\d+)?(e\d+)?", t)]
+        assert len(texts) == 3, texts
+        for t, c in zip(texts, changes):
+            assert abs(Decimal(t) - c) <= abs(c) * Decimal("0.006"), (t, c)
+        assert not any(BAD_TEXT.search(t) for t in page_texts(page))
