@@ -25,7 +25,14 @@ TEST(LineTypeSvg, Marks) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"one value", {3}, {"#111"}, 10, true, ""},
+      // one value is one point, at the start of the category axis, 3/10 up
+      {"one value",
+       {3},
+       {"#111"},
+       10,
+       true,
+       "<circle cx=\"80\" cy=\"486\" r=\"3\" fill=\"#111\" stroke=\"white\" stroke-width=\"1\" "
+       "class=\"interactive-point\" data-index=\"0\"/>"},
       {"no colour", {1, 2}, {}, 10, true, ""},
       {"two vertical",
        {0, 10},

@@ -8,6 +8,7 @@ import re
 import subprocess
 import sys
 import textwrap
+from decimal import Decimal
 
 import korvanth
 import pytest
@@ -47,15 +48,23 @@ VALUE_SETS = {
     "far below one": [-3e-9, 2e-9, -1e-9],
     "not finite": [5, math.inf, -3, math.nan],
     "only not finite": [math.nan, -math.inf, math.inf],
+    # steps among the subnormal numbers are no doubles of their own
+    "subnormal across zero": [5e-324, -5e-324, 0],
+    "subnormal": [1e-320, 2e-320, 3e-320],
+    "subnormal negative": [-2e-310, -5e-311, -1e-310],
+    "one value": [7.5],
+    "one value below zero": [-0.25],
+    "one subnormal value": [3e-320],
 }
 
 SUFFIX = {"k": 1e3, "K": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
 
 
 def number(text):
+    """A tick text's value, exactly (a tick of 2.47e-324 is no double)."""
     if text and text[-1] in SUFFIX:
-        return float(text[:-1]) * SUFFIX[text[-1]]
-    return float(text)
+        return Decimal(text[:-1]) * Decimal(SUFFIX[text[-1]])
+    return Decimal(text)
 
 
 def attrs(tag):
@@ -88,7 +97,7 @@ class Page:
     def y_of(self, v):
         """Where v lies on the grid, from the first and last tick texts."""
         (v0, y0), (v5, y5) = self.ticks[0], self.ticks[-1]
-        return y0 + (v - v0) * (y5 - y0) / (v5 - v0)
+        return float(y0 + (Decimal(v) - v0) * (y5 - y0) / (v5 - v0))
 
     def marks(self, tag):
         return {int(a["data-index"]): a for a in map(attrs, re.findall(rf"<{tag} [^>]*data-index[^>]*/>", self.svg))}
@@ -134,6 +143,11 @@ def test_every_mark_reads_its_value_on_the_page_ticks(drawn, which, name, kind):
     slack = (hi - lo) / 500
     assert lo - slack <= min(finite + [0]) and max(finite + [0]) <= hi + slack, page.ticks
     assert any(v == 0 for v, _ in page.ticks), page.ticks
+    # The grid is as tight as its data: the value farthest from 0 lies
+    # within the last step of its end of the grid (no axis floored at 1
+    # under data far below it).
+    if finite:
+        assert max(finite) > page.ticks[-2][0] or min(finite) < page.ticks[1][0], page.ticks
     # Ticks go up the page as their values grow.
     assert all(a[1] > b[1] and a[0] < b[0] for a, b in zip(page.ticks, page.ticks[1:]))
     zero_y = page.y_of(0)

@@ -467,3 +467,79 @@ def test_x_ticks_across_zero_take_one_notation(name, payload, cls):
     # the x rule writes negatives in two decimals and thousands with "k":
     # "-43333.33" beside "18k" on one axis
     evenly_read(tick_texts(svg_of(call(name, payload)), cls))
+
+
+# ---- points of which none has both coordinates ------------------------------------------
+
+def nothing_finite_cases():
+    """(row, payload) of every scatter, bubble and hexbin example placed by x
+    and y, with x or y all NaN, all infinite or both kinds."""
+    fills = {"nan": [math.nan], "inf": [math.inf, -math.inf], "mixed": [math.nan, math.inf]}
+    for family, variant, payload in example_rows():
+        if family not in ("scatter", "bubble", "hexbin") or "x" not in payload or "y" not in payload:
+            continue
+        for key in ("x", "y"):
+            for name, fill in fills.items():
+                n = len(payload[key])
+                yield f"{family}/{variant}/{key}={name}", family, dict(payload, **{key: (fill * n)[:n]})
+
+
+NOTHING_FINITE = list(nothing_finite_cases())
+# Run in each module file: {case: (page, standard error)}.
+DRAW_NOTHING_FINITE = r"""
+import json
+import catalog_kit, korvanth
+table = json.loads(korvanth._params_json())
+# the families and variants this file has
+cases = [c for c in json.loads(%s) if c[0].split("/")[1] in table.get(c[1], {})]
+out = {k: catalog_kit.render(f, p) for k, f, p in cases}
+out["bar"] = catalog_kit.render("bar", {"labels": ["a", "b"], "values": [float("nan")] * 2})
+print(json.dumps(out))
+"""
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+def test_points_with_nothing_finite_draw_no_chart_and_say_so(which):
+    import earlier_kit
+    cases = [(k, f, p) for k, f, p in NOTHING_FINITE]
+    assert {f for _, f, _ in cases} == {"scatter", "bubble", "hexbin"}
+    if which == "current":
+        got = {k: catalog_kit.render(f, p) for k, f, p in cases}
+        got["bar"] = catalog_kit.render("bar", {"labels": ["a", "b"], "values": [math.nan] * 2})
+    else:
+        got = earlier_kit.run_json(DRAW_NOTHING_FINITE % repr(json.dumps(cases, allow_nan=True)), which)
+    # as the bar chart of nothing finite answers: no page, and the one line
+    # why where the file writes such lines (the earlier files write none)
+    bar_page, bar_err = got.pop("bar")
+    assert bar_page == ""
+    speaks = bar_err != ""
+    assert speaks == (which == "current")
+    # the earlier files have no hexbin
+    assert {k.split("/")[0] for k in got} >= {"scatter", "bubble"}
+    for key, (page, err) in got.items():
+        # no frame of saturated ticks
+        assert page == "", (key, page[:200])
+        lines = err.splitlines()
+        if not speaks:
+            assert lines == [], (key, err)
+            continue
+        assert len(lines) == 1 and "no chart drawn" in lines[0], (key, err)
+        variant = key.split("/")[1]
+        if variant != "basic":
+            assert f"variant '{variant}'" in lines[0], (key, err)
+
+
+@pytest.mark.parametrize("case", ["one point", "disjoint halves"])
+def test_a_point_with_both_coordinates_still_draws(case):
+    # one present pair is a chart; lists whose present values never meet are not
+    x, y = {"one point": ([math.nan, 2.0, math.inf], [1.0, 3.0, math.nan]),
+            "disjoint halves": ([1.0, 2.0, math.nan, math.nan], [math.nan, math.nan, 3.0, 4.0])}[case]
+    for family in ("scatter", "bubble", "hexbin"):
+        payload = {"x": x, "y": y}
+        if family == "bubble":
+            payload["sizes"] = [1.0] * len(x)
+        page, err = catalog_kit.render(family, payload)
+        assert (page != "") == (case == "one point"), (family, case, err)
+        if case == "one point":
+            texts = tick_texts(svg_of(page), "zk-xt") + tick_texts(svg_of(page), "zk-yt")
+            assert not any(re.search(r"nan|inf|2147483647|18446744", t, re.I) for t in texts), (family, texts)

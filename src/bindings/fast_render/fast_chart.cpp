@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "bindings/utils/c_frame.hpp"
 #include "platform/text/numtext.hpp"
@@ -25,12 +27,28 @@ const std::array<std::string, 10>& fast_chart_palette() {
 }
 
 // The value axis of the grid: the finite values only (an infinite one would
-// make every tick past the first "inf" and flatten the rest), from 0 to at
-// least 1 for data that stay at or above 0; data below 0 get 0 on one of the
-// six ticks and go down from it.
+// make every tick past the first "inf" and flatten the rest), from 0 to the
+// largest value for data that stay at or above 0, so that data below 1 fill
+// the plot as larger data do; data below 0 get 0 on one of the six ticks
+// and go down from it. Data among the subnormal numbers, whose steps are no
+// doubles of their own, take the axis in units of a power of two, as
+// AxisMap does.
 plot::SignedScale grid_scale(std::span<const double> values) {
   const plot::PresentRange r = plot::present_range(values);
-  return plot::signed_scale(r, std::max(r.empty() ? 0.0 : r.hi, 1.0));
+  const int unit = r.empty() ? 0 : plot::axis_unit(r.lo, r.hi);
+  if (unit == 0) return plot::signed_scale(r, plot::fitted_top(r.empty() ? 0.0 : r.hi));
+  const double lo = std::ldexp(r.lo, -unit), hi = std::ldexp(r.hi, -unit);
+  plot::SignedScale s = plot::signed_scale(lo, hi, plot::fitted_top(hi));
+  s.unit += unit;
+  return s;
+}
+
+// Grids the one-decimal and crossing forms cannot tell apart (a top below
+// 1, or steps among the subnormal numbers) take the shared tick texts.
+std::optional<plot::AxisTickTexts> shared_ticks(const plot::SignedScale& s, std::int32_t x) {
+  if (s.unit >= 0 && (s.crosses_zero() || s.hi >= 1.0)) return std::nullopt;
+  const std::vector<double> xs(static_cast<std::size_t>(s.steps) + 1, static_cast<double>(x));
+  return plot::scale_tick_texts(s, xs, plot::TickAnchor::end, plot::TickForm::y_rule);
 }
 
 // Tick k of the grid. Data at or above 0 keep their one-decimal ticks; a
@@ -95,6 +113,7 @@ std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view 
   const std::int32_t W = wide ? 1600 : 1000, H = wide ? 900 : 800, m = wide ? 80 : 300;
   const std::int32_t pw = std::max(W - 2 * m, 1), ph = std::max(H - 2 * m, 1);
   const plot::SignedScale scale = grid_scale(values);
+  const std::optional<plot::AxisTickTexts> ticks = shared_ticks(scale, m - 10);
 
   std::string out;
   out.reserve(65536);
@@ -131,7 +150,8 @@ std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view 
     out += "\" y=\"";
     num(y + 4);
     out += "\" class=\"label\" text-anchor=\"end\">";
-    write_tick(out, scale, i);
+    if (ticks) ticks->append(out, static_cast<std::size_t>(i));
+    else write_tick(out, scale, i);
     out += "</text>";
   }
   out += "<line x1=\"";

@@ -229,9 +229,11 @@ void line_type_svg(std::string& out, std::span<const double> values, std::span<c
                    std::int32_t margin, std::int32_t plot_width, std::int32_t plot_height,
                    const SignedScale& scale, bool vertical) {
   const std::size_t n = values.size();
-  if (n < 2 || colours.empty()) return;
-  const double sx = static_cast<double>(plot_width) / static_cast<double>(n - 1);
-  const double sy = static_cast<double>(plot_height) / static_cast<double>(n - 1);
+  // One value is one point, at the start of the category axis.
+  if (n == 0 || colours.empty()) return;
+  const double steps = static_cast<double>(std::max<std::size_t>(n - 1, 1));
+  const double sx = static_cast<double>(plot_width) / steps;
+  const double sy = static_cast<double>(plot_height) / steps;
   auto point = [&](std::size_t i, std::int32_t& x, std::int32_t& y) {
     if (vertical) {
       x = to_px(static_cast<double>(i) * sx + margin);

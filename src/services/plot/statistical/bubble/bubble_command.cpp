@@ -17,6 +17,7 @@
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -68,6 +69,15 @@ void build_bubble_into(std::string_view json, std::string& out) {
   std::vector<HoverSlot> hover = parse_hover_slots(o);
   std::vector<double> color_values = o.color_values ? *o.color_values : std::vector<double>{};
 
+  // Bubbles placed by x and y of which none has both draw no chart rather
+  // than a frame of saturated ticks (the call's own note says so); split
+  // bubbles stand in cells of their categories.
+  const std::uint8_t variant =
+      resolve_bubble_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  if (variant != BUBBLE_SPLIT && !any_present_pair(x, y)) {
+    append_page(out, finish_chart_page(std::string(), o));
+    return;
+  }
   // Long plain point sets draw on one canvas instead of an SVG mark each.
   const bool no_colour_values = !o.color_values || o.color_values->empty();
   if (build::has_canvas_points() && !o.max_points && !o.variant && !o.theme && categories.empty() && no_colour_values && x.size() > 3000) {
@@ -124,7 +134,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
   spec.color_low = o.color_low.value_or(0x636efa);
   spec.color_high = o.color_high.value_or(0xf43f5e);
   spec.theme_effect = static_cast<std::uint8_t>(theme_effect_id(o.theme ? std::string_view(*o.theme) : "none"));
-  spec.variant = resolve_bubble_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  spec.variant = variant;
   spec.gridlines = resolve_gridlines(o.gridlines);
   // only the negative variant reads a size's sign; elsewhere a radius has none
   if (spec.variant != BUBBLE_NEGATIVE)

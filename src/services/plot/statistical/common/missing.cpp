@@ -70,4 +70,11 @@ bool keep_present_pairs(std::vector<double>& x, std::vector<double>& y) {
   return true;
 }
 
+bool any_present_pair(std::span<const double> x, std::span<const double> y) noexcept {
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::isfinite(x[i]) && std::isfinite(y[i])) return true;
+  return false;
+}
+
 }  // namespace korv::plot

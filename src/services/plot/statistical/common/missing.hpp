@@ -58,6 +58,9 @@ std::vector<std::size_t> present_indices(std::span<const double> values);
 // common length and keep only the complete pairs; otherwise they stay as
 // they are. Returns whether anything was dropped.
 bool keep_present_pairs(std::vector<double>& x, std::vector<double>& y);
+// Whether some pair (x[i], y[i]) below both lengths has both coordinates:
+// a chart of points placed by x and y has a point to draw.
+bool any_present_pair(std::span<const double> x, std::span<const double> y) noexcept;
 
 // Runs of neighbouring positions that hold a value, among 0..n-1:
 // run(start, end), end exclusive, in order. A line breaks at a missing value,

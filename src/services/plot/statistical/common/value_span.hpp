@@ -23,6 +23,13 @@ inline double span_ratio(double a, double b, double lo, double hi) noexcept {
 // (v - lo) / (hi - lo): 0 at lo, 1 at hi.
 inline double span_part(double v, double lo, double hi) noexcept { return span_ratio(lo, v, lo, hi); }
 
+// span_part of a value known by its half h (the value itself may pass the
+// largest double: a fitted line's end beyond data near +-1e308).
+// (in quarters: h less half of lo may pass it too)
+inline double span_part_of_half(double h, double lo, double hi) noexcept {
+  return (h * 0.5 - lo * 0.25) / (hi * 0.25 - lo * 0.25);
+}
+
 // lo + t (hi - lo), for t in [0, 1].
 inline double span_point(double lo, double hi, double t) noexcept {
   const double s = hi - lo;
@@ -90,6 +97,11 @@ struct AxisMap {
     if (std::isfinite(scale) && std::isfinite(d)) return d * scale;
     if (std::isfinite(span)) return std::isfinite(d) ? d / span * length : (v * 0.5 - lo * 0.5) / (span * 0.5) * length;
     return span_part(v, lo, hi) * length;
+  }
+  // Pixels from lo to 2h, for a value known by its half h: a fitted curve
+  // whose value passes the largest double beyond the data's ends.
+  double half_offset(double h) const noexcept {
+    return (h * 0.5 - lo * 0.25) / (std::isfinite(span) ? span * 0.25 : hi * 0.25 - lo * 0.25) * length;
   }
   // The value at part f of the axis, in units of 2^unit.
   double tick(double f) const noexcept {

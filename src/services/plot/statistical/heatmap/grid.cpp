@@ -21,6 +21,7 @@
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -58,7 +59,7 @@ struct ColourMap {
     if (!std::isfinite(v)) t = 0.5;
     else if (spec.diverging) t = v / std::max(absmax, 1e-12) * 0.5 + 0.5;
     else if (spec.log_scale) t = (std::log(1 + std::max(v, 0.0)) - logmin) / logrng;
-    else t = (v - vmin) / rng;
+    else t = axis_part(v, vmin, vmax, rng);  // (through halves past the largest double)
     if (!std::isnan(t)) t = std::clamp(t, 0.0, 1.0);
     return heatmap_cell_color(t, spec);
   }
@@ -550,7 +551,8 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
       svg.append("\" stroke=\"#ffffff\" stroke-width=\"1.2\" stroke-opacity=\"0.85\"/>");
     };
     for (std::uint64_t lk = 1; lk <= n; ++lk) {
-      const double L = vmin + static_cast<double>(lk) / static_cast<double>(n + 1) * range;
+      const double f = static_cast<double>(lk) / static_cast<double>(n + 1);
+      const double L = std::isfinite(range) ? vmin + f * range : span_point(vmin, vmax, f);
       for (std::size_t r = 0; r < R; ++r)
         for (std::size_t c = 0; c + 1 < C; ++c) {
           const double a = v[r * C + c], b = v[r * C + c + 1];
@@ -575,7 +577,7 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
   // Colour bar.
   if (!spec.categorical) {
     const std::uint64_t n = spec.discrete_steps == 0 ? 64 : (spec.discrete_steps <= 2 ? 2 : std::min<std::uint64_t>(spec.discrete_steps, 4096));
-    double lo = vmin, hi = vmax, mid = (vmin + vmax) * 0.5;
+    double lo = vmin, hi = vmax, mid = midpoint(vmin, vmax);
     if (spec.diverging) {
       lo = -cmap.absmax;
       hi = cmap.absmax;
@@ -603,7 +605,8 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
       // The labels start 53 units from the svg's right edge.
       double vals[5], rooms[5];
       for (int i = 0; i <= 4; ++i) {
-        vals[i] = hi - i * 0.25 * (hi - lo);
+        // (a span past the largest double through halves)
+        vals[i] = std::isfinite(hi - lo) ? hi - i * 0.25 * (hi - lo) : span_point(lo, hi, 1.0 - i * 0.25);
         rooms[i] = 53.0;
       }
       const ColourBarTexts texts(vals, rooms, 9.0, BarTextForm::label);

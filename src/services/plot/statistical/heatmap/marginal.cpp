@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
 #include "services/plot/chart_input/parse/page_size.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -102,9 +103,10 @@ TurnedLabels turned_labels(std::span<const std::string> cols, std::size_t limit,
   return {under, std::max(H, under + text::to_px(std::ceil(longest * kSin + font_px * kCos + 2)))};
 }
 
-double position(double v, double vmin, double span) {
+// (through halves where vmax - vmin passes the largest double)
+double position(double v, double vmin, double vmax, double span) {
   if (!std::isfinite(v)) return 0.5;
-  return std::clamp((v - vmin) / span, 0.0, 1.0);
+  return std::clamp(axis_part(v, vmin, vmax, span), 0.0, 1.0);
 }
 
 }  // namespace
@@ -189,7 +191,7 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
       put_i(o, "\" y=\"", y);
       put_i(o, "\" width=\"", cw);
       put_i(o, "\" height=\"", ch);
-      text::put_hex(o, "\" fill=\"", heatmap_cell_color(position(v, sh.vmin, range), spec));
+      text::put_hex(o, "\" fill=\"", heatmap_cell_color(position(v, sh.vmin, sh.vmax, range), spec));
       o.append("\"/>");
     }
   }
@@ -268,7 +270,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
       put_i(o, "\" cx=\"", xc);
       put_i(o, "\" cy=\"", yr);
       put_f2(o, "\" r=\"", rad);
-      text::put_hex(o, "\" fill=\"", heatmap_cell_color(position(v, sh.vmin, span), spec));
+      text::put_hex(o, "\" fill=\"", heatmap_cell_color(position(v, sh.vmin, sh.vmax, span), spec));
       o.append("\" fill-opacity=\"0.92\" stroke=\"#0a0f1c\" stroke-width=\"0.7\"/>");
     }
   }

@@ -16,6 +16,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 
 namespace korv::plot {
@@ -222,7 +223,7 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
       const std::int64_t cj = static_cast<std::int64_t>(c);
       const double val = v[r * C + c];
       if (is_missing(val)) continue;  // an empty cell: no colour, no value text
-      const double t = std::clamp((val - lo) / range, 0.0, 1.0);
+      const double t = std::clamp(axis_part(val, lo, hi, range), 0.0, 1.0);  // (halves past the largest double)
       const std::uint32_t colour = heatmap_cell_color(t, spec);
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
@@ -279,7 +280,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   minmax_finite(spec.flat_matrix, vmin, vmax);
   auto norm = [&](double v) {
     if (!(vmax > vmin)) return 0.5;
-    double t = (v - vmin) / (vmax - vmin);
+    double t = axis_part(v, vmin, vmax, vmax - vmin);  // (halves past the largest double)
     if (t < 0) t = 0;
     if (t > 1) t = 1;
     return t;

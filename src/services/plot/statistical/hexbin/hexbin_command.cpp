@@ -12,6 +12,7 @@
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
 
@@ -122,6 +123,12 @@ void build_hexbin_into(std::string_view json, std::string& out) {
   spec.min_count = std::max(o.min_count.value_or(0), 0);
   spec.width = o.width.value_or(900);
   spec.height = o.height.value_or(520);
+  // Points of which none has both x and y fill no cell: no chart rather
+  // than a frame of saturated ticks (the call's own note says so).
+  if (!any_present_pair(spec.x, spec.y)) {
+    append_page(out, finish_chart_page(std::string(), o));
+    return;
+  }
   std::string done = finish_chart_page(render_hexbin(spec), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);

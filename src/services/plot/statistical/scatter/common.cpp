@@ -193,9 +193,19 @@ std::int32_t scale_px(std::int32_t start, const AxisMap& m, double v) noexcept {
   return add32(start, to_px(axis_offset(m, v)));
 }
 
-std::int32_t scale_py(std::int32_t top, const AxisMap& m, double v) noexcept {
-  const std::int32_t off = to_px(axis_offset(m, v));
+namespace {
+std::int32_t py_at(std::int32_t top, const AxisMap& m, double offset) noexcept {
+  const std::int32_t off = to_px(offset);
   return add32(add32(top, to_px(m.length)), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(off)));
+}
+}  // namespace
+
+std::int32_t scale_py(std::int32_t top, const AxisMap& m, double v) noexcept {
+  return py_at(top, m, axis_offset(m, v));
+}
+
+std::int32_t scale_py_half(std::int32_t top, const AxisMap& m, double h) noexcept {
+  return py_at(top, m, m.half_offset(h));
 }
 
 PlotFrame open_scatter_frame(const ScatterSpec& spec, const ScatterFrameSpec& fs) {

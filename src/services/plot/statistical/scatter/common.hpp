@@ -76,6 +76,8 @@ inline double axis_offset(const AxisMap& m, double v) noexcept {
 std::int32_t scale_px(std::int32_t start, const AxisMap& m, double v) noexcept;
 // (top + length) - trunc(offset).
 std::int32_t scale_py(std::int32_t top, const AxisMap& m, double v) noexcept;
+// The same for a value known by its half h (AxisMap::half_offset).
+std::int32_t scale_py_half(std::int32_t top, const AxisMap& m, double h) noexcept;
 
 // The frame of the axis renderers, up to the marks: page head, svg root,
 // title, ticks with grid, axes and axis titles; `y_first` writes the y

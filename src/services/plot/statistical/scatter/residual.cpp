@@ -29,12 +29,12 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
     const auto q = quadratic_fit(fx, fy);
     if (!q) return;
     for (std::size_t i = 0; i < n; ++i)
-      if (point_present(spec, i)) r[i] = ys[i] - (q->c2 * xs[i] * xs[i] + (q->c1 * xs[i] + q->c0));
+      if (point_present(spec, i)) r[i] = fit_residual(*q, xs[i], ys[i]);
   } else {
     const auto lf = linear_fit(fx, fy);
     if (!lf) return;
     for (std::size_t i = 0; i < n; ++i)
-      if (point_present(spec, i)) r[i] = ys[i] - (xs[i] * lf->slope + lf->intercept);
+      if (point_present(spec, i)) r[i] = fit_residual(*lf, xs[i], ys[i]);
   }
   double m = 0;
   for (double v : r)

@@ -12,6 +12,7 @@
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -121,6 +122,16 @@ void build_scatter_into(std::string_view json, std::string& out) {
     symbols = decimate_labels(plan, std::move(symbols));
   }
 
+  // Points placed by x and y of which none has both draw no chart rather
+  // than a frame of empty or saturated ticks (the call's own note says so);
+  // a chart of series places its points by those.
+  if (series.empty() && !any_present_pair(x, y)) {
+    // (the variant word read, so that the note names the variant asked for)
+    std::uint8_t index = SCATTER_BASIC;
+    if (o.variant) match_scatter_variant(*o.variant, index);
+    append_page(out, finish_chart_page(std::string(), o));
+    return;
+  }
   const bool variant_route = o.variant.has_value() || !color_values.empty() || !style.empty() || !series.empty() ||
                              o.symbol.has_value() || o.symbols.has_value();
   const bool gridlines = resolve_gridlines(o.gridlines);

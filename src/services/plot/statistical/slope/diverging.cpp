@@ -21,11 +21,19 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
   if (!l) return;
   const std::size_t n = l->count;
   std::vector<double> d(n);
-  double M = 0.0;
+  bool halves = false;
   for (std::size_t i = 0; i < n; ++i) {
     d[i] = l->right_values[i] - l->left_values[i];
-    if (is_present(d[i]) && std::fabs(d[i]) > M) M = std::fabs(d[i]);
+    halves = halves || (std::isinf(d[i]) && slope::row_complete(*l, i));
   }
+  // A change past the largest double (a row from near -1e308 to near
+  // +1e308): every bar is measured in half changes, which stay finite.
+  std::vector<double> m(d);
+  if (halves)
+    for (std::size_t i = 0; i < n; ++i) m[i] = l->right_values[i] * 0.5 - l->left_values[i] * 0.5;
+  double M = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (is_present(m[i]) && std::fabs(m[i]) > M) M = std::fabs(m[i]);
   const double D = M > 0.0 ? M : 1e-12;  // changes of any size are measured against the largest
 
   std::int32_t height = spec.height;
@@ -60,7 +68,7 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     const std::string_view colour = rise ? slope::RISE : slope::FALL;
     const std::int32_t y0 = to_px(static_cast<double>(i) * h), y1 = to_px(static_cast<double>(i + 1) * h);
     const auto cy = static_cast<std::int32_t>((2 * static_cast<std::int64_t>(l->top) + y0 + y1) / 2);
-    const std::int32_t w = to_px(std::fabs(d[i] / D) * static_cast<double>(half));
+    const std::int32_t w = to_px(std::fabs(m[i] / D) * static_cast<double>(half));
     // A row without both values keeps its band and label but draws no bar.
     const bool complete = slope::row_complete(*l, i);
     if (complete) {
@@ -89,11 +97,15 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     // the page's edge; else the compact label, smaller if need be, or none.
     const double room = (rise ? static_cast<double>(spec.width) - tx : static_cast<double>(tx)) - 2.0;
     std::string change(d[i] > 0.0 ? "+" : "");
-    text::append_label(change, d[i]);
+    // (a change past the largest double written from its half)
+    if (std::isfinite(d[i])) text::append_label(change, d[i]);
+    else append_scaled_number(change, m[i], 1);
     double px = 10.0;
-    if (number_text_width(change, px, true) > room) {
+    if (number_text_width(change, px, true) > room && std::isfinite(d[i])) {
       change.resize(d[i] > 0.0 ? 1 : 0);
       text::append_compact_label(change, d[i]);
+    }
+    if (number_text_width(change, px, true) > room) {
       const double wide = number_text_width(change, px, true);
       if (wide > room) px = std::floor(px * room / wide * 2.0) / 2.0;
       if (px < kValueSmallestPx) continue;

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/splom/splom_record.hpp"
@@ -151,12 +152,19 @@ std::string render_splom(const SplomSpec& spec) {
         if (s.c >= 2 && std::fabs(s.sxx) >= 1e-12) {
           // (the line in the sums' units, its ends read back in the data's)
           const double b = s.sxy / s.sxx, a = s.my - b * s.mx;
-          const auto at = [&](double xv) {
-            return std::ldexp(a + b * std::ldexp(xv, -s.ux), s.uy);
+          // An end past the largest double (data near +-1e308) is placed
+          // by its half.
+          const auto end = [&](double xv, double& px, double& py) {
+            const double u = a + b * std::ldexp(xv, -s.ux);
+            const double v = std::ldexp(u, s.uy);
+            splom_point_px(l, i, j, xv, std::isfinite(v) ? v : 0.0, px, py);
+            if (std::isfinite(v)) return;
+            const double part = span_part_of_half(std::ldexp(u, s.uy - 1), l.minimum[i], l.maximum[i]);
+            py = (l.top + static_cast<double>(i) * l.panel_height + l.panel_height) - part * l.panel_height;
           };
           double x1, y1, x2, y2;
-          splom_point_px(l, i, j, l.minimum[j], at(l.minimum[j]), x1, y1);
-          splom_point_px(l, i, j, l.maximum[j], at(l.maximum[j]), x2, y2);
+          end(l.minimum[j], x1, y1);
+          end(l.maximum[j], x2, y2);
           put_f2(o, "<line x1=\"", x1);
           put_f2(o, "\" y1=\"", y1);
           put_f2(o, "\" x2=\"", x2);

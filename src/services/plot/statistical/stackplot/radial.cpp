@@ -53,6 +53,15 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     o.append("\" stop-opacity=\"0.92\"/></radialGradient>");
   }
   o.append("</defs>");
+  // The ring labels in one form that tells them apart (in the stack's units
+  // where its sums pass the largest double).
+  double ring_values[4], ring_xs[4];
+  for (int k = 1; k <= 4; ++k) {
+    ring_values[k - 1] = layers->y_min + (layers->y_max - layers->y_min) * k * 0.25;
+    ring_xs[k - 1] = cx + ((R - r0) * (k * 0.25) + r0) * 0.3334870921408145 + 3;
+  }
+  const AxisTickTexts ring_texts(ring_values, ring_xs, TickAnchor::start, TickForm::two_decimals,
+                                 (layers->y_max - layers->y_min) * 0.25, 8.0, layers->unit);
   for (int k = 0; k <= 4; ++k) {
     const double rk = (R - r0) * (k * 0.25) + r0;
     put_i(o, "<circle cx=\"", cx);
@@ -63,12 +72,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
       put_f2(o, "<text x=\"", cx + rk * 0.3334870921408145 + 3);
       put_f2(o, "\" y=\"", cy - rk * 0.9427546655283462 - 2);
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-yt\">");
-      const double t = layers->y_min + (layers->y_max - layers->y_min) * k * 0.25;
-      if (const double v = std::ldexp(t, layers->unit); std::isfinite(v))
-        append_tick(o, v, TickForm::two_decimals, tick_room(0, TickAnchor::start), 8.0,
-                    std::ldexp((layers->y_max - layers->y_min) * 0.25, layers->unit));
-      else
-        append_scaled_number(o, t, layers->unit);
+      ring_texts.append(o, static_cast<std::size_t>(k - 1));
       o.append("</text>");
     }
   }

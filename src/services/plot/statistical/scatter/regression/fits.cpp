@@ -29,12 +29,31 @@ bool flat(std::span<const double> v, std::size_t n, double mean) noexcept {
   return spread <= 8 * std::numeric_limits<double>::epsilon() * size;
 }
 
+bool all_finite(std::span<const double> v, std::size_t n) noexcept {
+  return std::all_of(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), [](double x) { return std::isfinite(x); });
+}
+
+// The power of two just above the values' largest size (0 for zeros).
+int size_unit(std::span<const double> v, std::size_t n) noexcept {
+  double top = 0;
+  for (std::size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(v[i]));
+  return top > 0 ? std::ilogb(top) + 1 : 0;
+}
+
 double det3(const double m[3][3]) noexcept {
   return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
          m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
 }
 
 }  // namespace
+
+// (the arithmetic the pages were always written with)
+double fit_at(const LinearFit& f, double x) noexcept { return x * f.slope + f.intercept; }
+double fit_at(const QuadraticFit& f, double x) noexcept { return f.c2 * x * x + (f.c1 * x + f.c0); }
+double fit_half_at(const LinearFit& f, double x) noexcept { return (x * 0.5) * f.slope + f.intercept * 0.5; }
+double fit_half_at(const QuadraticFit& f, double x) noexcept {
+  return f.c2 * x * (x * 0.5) + (f.c1 * (x * 0.5) + f.c0 * 0.5);
+}
 
 std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const double> ys) noexcept {
   const std::size_t n = std::min(xs.size(), ys.size());
@@ -92,6 +111,24 @@ std::optional<QuadraticFit> quadratic_fit(std::span<const double> xs, std::span<
   const double mx = mean(xs, n);
   double s = 0;
   for (std::size_t i = 0; i < n; ++i) s = std::max(s, std::fabs(xs[i] - mx));
+  if (!(std::isfinite(mx) && std::isfinite(s) && std::isfinite(mean(ys, n))) && all_finite(xs, n) &&
+      all_finite(ys, n)) {
+    // Points near +-1e308 overflow the sums: the same parabola fitted in
+    // units of powers of two near their size, which is exact.
+    const int ux = size_unit(xs, n), uy = size_unit(ys, n);
+    std::vector<double> sx(n), sy(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      sx[i] = std::ldexp(xs[i], -ux);
+      sy[i] = std::ldexp(ys[i], -uy);
+    }
+    std::optional<QuadraticFit> f = quadratic_fit(sx, sy);
+    if (f) {
+      f->c2 = std::ldexp(f->c2, uy - 2 * ux);
+      f->c1 = std::ldexp(f->c1, uy - ux);
+      f->c0 = std::ldexp(f->c0, uy);
+    }
+    return f;
+  }
   if (std::isnan(mx)) s = 1;
   if (!(s > 0) || flat(xs, n, mx)) return std::nullopt;
   // Fit y = a0 + a1 u + a2 u^2 with u = (x - mx) / s in [-1, 1].

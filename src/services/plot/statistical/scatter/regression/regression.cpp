@@ -104,9 +104,16 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
     else gf = logistic_fit(xs, ys);
     if (lf || qf || gf) {
       const auto model = [&](double xv) {
-        if (lf) return lf->slope * xv + lf->intercept;
-        if (qf) return qf->c2 * xv * xv + (qf->c1 * xv + qf->c0);
+        if (lf) return fit_at(*lf, xv);
+        if (qf) return fit_at(*qf, xv);
         return 1 / (std::exp(-(gf->slope * xv + gf->intercept)) + 1);
+      };
+      // Where the curve passes the largest double beyond the data (points
+      // near +-1e308) it is mapped through its halves.
+      const auto y_px = [&](double xv) {
+        const double yv = model(xv);
+        if (std::isfinite(yv) || !(lf || qf)) return scale_py(t, yr, yv);
+        return scale_py_half(t, yr, lf ? fit_half_at(*lf, xv) : fit_half_at(*qf, xv));
       };
       text::put_hex(o, "<path fill=\"none\" stroke=\"", k);
       o.append("\" stroke-width=\"2.4\" stroke-dasharray=\"6,4\" stroke-linecap=\"round\" d=\"");
@@ -116,7 +123,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
         o.push_back(s == 0 ? 'M' : 'L');
         text::append_int(o, scale_px(l, xr, xv));
         o.push_back(' ');
-        text::append_int(o, scale_py(t, yr, model(xv)));
+        text::append_int(o, y_px(xv));
       }
       o.append("\"/>");
       if (lf) {
