@@ -303,8 +303,10 @@ def test_fast_export_bars_stand_on_their_side_of_zero(which, name):
             assert abs(h - v / big_v * big_h) <= 1.01, (v, h, big_v, big_h)
     if all(v >= 0 for v in values if math.isfinite(v)):
         top = max([v for v in values if math.isfinite(v)] + [1.0])
-        # values at or above 0 keep their page: standing on 550, the largest reaching 50
-        assert [h for _, h in ys] == [int(v * (500.0 / top)) if math.isfinite(v) else 0 for v in values]
+        # values at or above 0 keep their page: standing on 550, the largest reaching 50, a value
+        # above 0 a pixel at least
+        assert [h for _, h in ys] == [max(int(v * (500.0 / top)), int(v > 0)) if math.isfinite(v) else 0
+                                      for v in values]
         assert all(y + h == 550 for y, h in ys)
 
 

@@ -35,12 +35,7 @@ const std::array<std::string, 10>& fast_chart_palette() {
 // AxisMap does.
 plot::SignedScale grid_scale(std::span<const double> values) {
   const plot::PresentRange r = plot::present_range(values);
-  const int unit = r.empty() ? 0 : plot::axis_unit(r.lo, r.hi);
-  if (unit == 0) return plot::signed_scale(r, plot::fitted_top(r.empty() ? 0.0 : r.hi));
-  const double lo = std::ldexp(r.lo, -unit), hi = std::ldexp(r.hi, -unit);
-  plot::SignedScale s = plot::signed_scale(lo, hi, plot::fitted_top(hi));
-  s.unit += unit;
-  return s;
+  return plot::signed_scale_in_units(r, plot::fitted_top(r.empty() ? 0.0 : r.hi));
 }
 
 // Grids the one-decimal and crossing forms cannot tell apart (a top below

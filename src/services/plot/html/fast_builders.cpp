@@ -26,7 +26,7 @@ std::string fast_page_svg(std::span<const double> values) {
   // Values below 0 put 0 on a tick inside the band and hang from it, as the
   // fast chart's bars do; heights stay lengths.
   const bool below = !range.empty() && range.lo < 0.0;
-  const SignedScale axis = below ? signed_scale(range, top) : SignedScale{};
+  const SignedScale axis = below ? signed_scale_in_units(range, top) : SignedScale{};
   const std::int32_t zero = below ? axis.zero_offset(500.0) : 0;
   const float step = 1200.0f / static_cast<float>(std::max<std::size_t>(n, 1));
   const std::int32_t w = text::to_px(step);
@@ -38,7 +38,8 @@ std::string fast_page_svg(std::span<const double> values) {
     std::int32_t y = 550 - zero;
     if (!std::isfinite(v)) {
     } else if (!below) {
-      h = text::to_i64_sat(v * s);
+      // (a value above 0 keeps a bar of a pixel, as the fast chart's do)
+      h = std::max<std::int64_t>(text::to_i64_sat(v * s), v > 0.0 ? 1 : 0);
       y = static_cast<std::int32_t>(550u - static_cast<std::uint32_t>(h));
     } else {
       h = axis.length(v, 500.0);

@@ -57,4 +57,17 @@ inline SignedScale signed_scale(const PresentRange& r, double top, int steps = 5
   return r.empty() ? signed_scale(0.0, 0.0, top, steps) : signed_scale(r.lo, r.hi, top, steps);
 }
 
+// signed_scale over present values that may lie among the subnormal
+// numbers, whose steps are no doubles of their own (a fifth of 5e-324 rounds
+// to 0): there the axis is taken in units of a power of two, as AxisMap
+// does. `top` is in the values' own size.
+inline SignedScale signed_scale_in_units(const PresentRange& r, double top, int steps = 5) noexcept {
+  const int unit = r.empty() ? 0 : axis_unit(r.lo, r.hi);
+  if (unit == 0) return signed_scale(r, top, steps);
+  SignedScale s = signed_scale(std::ldexp(r.lo, -unit), std::ldexp(r.hi, -unit),
+                               std::min(std::ldexp(top, -unit), kLargestValue), steps);
+  s.unit += unit;
+  return s;
+}
+
 }  // namespace korv::plot
