@@ -117,8 +117,10 @@ def test_no_candle_gives_no_chart(variant):
 @pytest.mark.parametrize("prices,expected", [
     # A flat series is padded by a share of its size, the candles mid-plot.
     ((100, 100, 100, 100), ["92.00", "94.00", "96.00", "98.00", "100.00", "102.00", "104.00", "106.00", "108.00"]),
-    # A range under 1 is its own: 0.092 .. 0.208.
-    ((0.10, 0.20, 0.10, 0.20), ["0.09", "0.11", "0.12", "0.14", "0.15", "0.16", "0.18", "0.19", "0.21"]),
+    # A range under 1 is its own: 0.092 .. 0.208, on a step of 0.0145 that two
+    # decimals would misplace by a quarter ("0.11" for 0.1065).
+    ((0.10, 0.20, 0.10, 0.20), ["0.0920", "0.1065", "0.1210", "0.1355", "0.1500", "0.1645", "0.1790", "0.1935",
+                                "0.2080"]),
     # Whole numbers from 1000 would put "1015" on 1015.80, off by more than a
     # twentieth of the step: the axis keeps two decimals throughout.
     ((990, 1030, 990, 1030), ["986.80", "992.60", "998.40", "1004.20", "1010.00", "1015.80", "1021.60",

@@ -454,9 +454,8 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
   // Whether neighbours read apart and each text reads within a twentieth
   // of a step of its tick: a rule that cuts its ticks to whole numbers
   // ("1000003" for 1000003.9) or thousands misplaces them on a fine axis.
-  // (two decimals round to the nearest hundredth, the finest the usual
-  // forms show above the fine form's steps: within half of one is kept)
-  const double tolerance = std::max(step * 0.025, 0.0025000001);
+  // (on halves of both, so that ticks near +-1e308 compare too)
+  const double tolerance = step * 0.025;
   const auto apart_and_close = [&] {
     for (std::size_t k = 1; k < n; ++k)
       if (text_of(k) == text_of(k - 1) && values[k] != values[k - 1]) return false;
@@ -465,7 +464,11 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
         if (std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > tolerance) return false;
     return true;
   };
-  bool holds = true;
+  // Two decimals of ticks from 2^31 on ("12194800000.00") carry digits the
+  // compact form tells apart in a third of the room, as the y rule's whole
+  // numbers give way there.
+  const bool long_decimals = top >= 2147483648.0;
+  bool holds = !(long_decimals && form == TickForm::two_decimals);
   write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
   // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
   const bool held = holds;
@@ -476,7 +479,7 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
   if (held && !holds && form != TickForm::two_decimals) {
     // a rule that writes neighbours alike ("1000" beside "1000") or cuts
     // their digits gives way to two decimals where those hold and fit
-    holds = true;
+    holds = !long_decimals;
     write_all([&](std::size_t k) {
       holds = append_usual_tick(texts_, values[k], TickForm::two_decimals, step) && holds;
     });
@@ -564,6 +567,11 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
   out.append("</text>");
 }
 
+void append_tick_px(std::string& out, double font_px) {
+  if (font_px == std::floor(font_px)) text::append_int(out, static_cast<std::int64_t>(font_px));
+  else text::append_fixed(out, font_px, 1);
+}
+
 namespace {
 // Tick label attributes with the size the axis's labels take, where it is
 // below the usual 9.
@@ -575,8 +583,7 @@ void append_sized_attrs(std::string& out, std::string_view attrs, double font_px
   }
   out.append(attrs.substr(0, at));
   out.append("font-size=\"");
-  if (font_px == std::floor(font_px)) text::append_int(out, static_cast<std::int64_t>(font_px));
-  else text::append_fixed(out, font_px, 1);
+  append_tick_px(out, font_px);
   out.push_back('"');
   out.append(attrs.substr(at + 13));
 }
