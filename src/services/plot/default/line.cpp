@@ -86,6 +86,12 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     text::push_xml_escaped(o, title);
     o.append("</text>");
   }
+  // The value axis's texts in one form.
+  double tick_xs[64];
+  std::fill(tick_xs, tick_xs + 64, 48.0);
+  const AxisTickTexts ticks = scale_tick_texts(
+      scale, std::span<const double>(tick_xs, static_cast<std::size_t>(std::clamp(scale.steps + 1, 1, 64))),
+      TickAnchor::end, TickForm::whole_from_1000);
   for (int k = 0; k <= 5; ++k) {
     const std::int32_t y = add32(to_px((1.0 - k / 5.0) * PH), 36);
     if (k > 0) {
@@ -97,8 +103,10 @@ std::string render_default_line(std::string_view title, std::span<const std::str
       o.append("/>");
     }
     put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    append_scale_tick(o, scale, k, TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"");
+    append_tick_px(o, ticks.font_px());
+    o.append("\" fill=\"#6b7280\" class=\"zk-yt\">");
+    ticks.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);

@@ -464,11 +464,11 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
         if (std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > tolerance) return false;
     return true;
   };
-  // Two decimals of ticks from 2^31 on ("12194800000.00") carry digits the
-  // compact form tells apart in a third of the room, as the y rule's whole
-  // numbers give way there.
-  const bool long_decimals = top >= 2147483648.0;
-  bool holds = !(long_decimals && form == TickForm::two_decimals);
+  // The usual forms of an axis reaching 1e9 ("1318683096.00" beside
+  // "263736619.20", "51000000k") carry ten digits and more that the compact
+  // form tells apart in a third of the room.
+  const bool long_decimals = top >= 1e9;
+  bool holds = !long_decimals;
   write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
   // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
   const bool held = holds;
@@ -497,6 +497,39 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
     close = true;
     for (std::size_t k = 0; k < n && close; ++k)
       close = !(std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > step * 0.025);
+  }
+  // (0 reads alike in every unit)
+  bool one_unit = true;
+  char letter = 0;
+  for (std::size_t k = 0; k < n && one_unit; ++k) {
+    if (values[k] == 0.0 || text_of(k).empty()) continue;
+    if (letter == 0) letter = text_of(k).back();
+    one_unit = text_of(k).back() == letter;
+  }
+  if (long_decimals && top < 1e15 && step > 0.0 && (!close || !one_unit)) {
+    // Compact texts of more than one unit ("264M" beside "1.32B"): one unit
+    // for the whole axis, from its largest tick, with the decimals its step
+    // asks for ("0.26B"), so that the ticks read in one form.
+    const double unit = top >= 1e12 ? 1e12 : 1e9;
+    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step / unit * 0.05))));
+    if (decimals <= 6) {
+      std::string compact = texts_;
+      std::vector<std::size_t> compact_ends = ends_;
+      write_all([&](std::size_t k) {
+        if (std::fabs(values[k]) < step * 1e-6) {
+          texts_.append("0.00");
+          return;
+        }
+        text::append_fixed(texts_, values[k] / unit, static_cast<unsigned>(decimals));
+        texts_.push_back(top >= 1e12 ? 'T' : 'B');
+      });
+      if (apart_and_close()) {
+        place(anchors_);
+        return;
+      }
+      texts_ = std::move(compact);
+      ends_ = std::move(compact_ends);
+    }
   }
   // (a fine axis across a unit's edge, "999.9999386k" beside "1.00000001M",
   // reads better in one run of decimals)
@@ -673,9 +706,21 @@ void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 }
 
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& s, int k) {
-  write_y_tick_open(out, x, y);
-  append_scale_tick(out, s, k, TickForm::y_rule, tick_room(x, TickAnchor::end));
-  out.append("</text>");
+  // (a scale in units writes every tick from them, in one form already)
+  if (s.unit != 0) {
+    write_y_tick_open(out, x, y);
+    append_scale_tick(out, s, k, TickForm::y_rule, tick_room(x, TickAnchor::end));
+    out.append("</text>");
+    return;
+  }
+  // Every tick of a y axis stands at this x: the axis's texts in one form,
+  // tick k of them.
+  double xs[64];
+  const int n = std::clamp(s.steps + 1, 1, 64);
+  std::fill(xs, xs + n, static_cast<double>(x));
+  const AxisTickTexts ticks = scale_tick_texts(s, std::span<const double>(xs, static_cast<std::size_t>(n)),
+                                               TickAnchor::end, TickForm::y_rule);
+  write_y_tick_label(out, x, y, ticks, static_cast<std::size_t>(k));
 }
 
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y) {
