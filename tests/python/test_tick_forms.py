@@ -16,8 +16,8 @@ import test_value_spans as spans
 from pagekit import NS, call_chart, svg_of
 
 # family -> variants (None: every variant of the family)
-FAMILIES = {"lollipop": None, "eventplot": None, "kde": None, "ridgeline": None,
-            "bar": {"diverging", "population_pyramid"}, "plot_web": {"scatter"},
+FAMILIES = {"lollipop": None, "eventplot": None, "kde": None, "ridgeline": None, "bar": None, "boxplot": None,
+            "violin": None, "line": None, "dumbbell": None, "plot_web": {"scatter"},
             "correlogram": {"mixed", "text", "number"}, "funnel": {"compare"}}
 SCALES = (1, 1e-2, 1e-6, 1e9, "stretched")
 # Tick labels written without a tick class: the earlier build's horizontal
@@ -41,18 +41,17 @@ def form_of(text):
     if "e" in m.group(1):
         return "sci"
     if m.group(3):
-        return "unit"
+        return "unit " + m.group(3)
     return len(m.group(2) or "")
 
 
 def one_form(texts):
-    """All ticks but 0 in one run of decimals, or all in the compact form
-    (units and exponents, and two decimals below a thousand), or all in the
-    exponent form."""
+    """All ticks but 0 in one run of decimals, or all in one unit of the
+    compact form (or its exponents), with two decimals below a thousand."""
     forms = {form_of(t) for t in texts if value_of(t) != 0}
     if len(forms) <= 1:
         return True
-    if forms <= {"unit", "sci", 2}:
+    if len(forms - {2}) == 1 and forms - {2} <= {"unit k", "unit M", "unit B", "unit T", "sci"}:
         return all(abs(value_of(t)) < 1000 for t in texts if form_of(t) == 2)
     return False
 
@@ -238,7 +237,8 @@ def test_earlier_builds_write_ticks_alike(which):
     (["0.00", "263736619.20", "527473238.40", "1.32B"], False),
     (["-520000000.00", "1386666k", "3293333k"], False),
     (["0.00", "0.06", "0.11"], True),
-    (["-520M", "1.39B", "3.29B"], True),
+    (["-520M", "1.39B", "3.29B"], False),
+    (["-0.52B", "1.39B", "3.29B"], True),
     (["-1k", "-500.00", "0.00", "500.00", "1k"], True),
     (["0", "5.5e-6", "1.10e-5"], True),
     (["0.000", "0.055", "0.110"], True),
