@@ -17,7 +17,7 @@ from pagekit import NS, call_chart, svg_of
 
 # family -> variants (None: every variant of the family)
 FAMILIES = {"lollipop": None, "eventplot": None, "kde": None, "ridgeline": None, "bar": None, "boxplot": None,
-            "violin": None, "line": None, "dumbbell": None, "plot_web": {"scatter"},
+            "violin": None, "line": None, "dumbbell": None, "gantt": None, "plot_web": {"scatter"},
             "correlogram": {"mixed", "text", "number"}, "funnel": {"compare"}}
 SCALES = (1, 1e-2, 1e-6, 1e9, "stretched")
 # Tick labels written without a tick class: the earlier build's horizontal
