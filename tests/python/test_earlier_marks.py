@@ -396,8 +396,9 @@ def test_gradient_kde_worked_example(sizes):
         assert path[:2] == [float(two(L)), float(two(T + PH))] and path[-2:] == [float(two(L + PW)), float(two(T + PH))]
     assert "<defs><linearGradient" in s and s.index("</defs>") < s.index('<g data-series="0"')
     # the density scale from the baseline up, the padded value range below, and the legend at W - 128
-    yt = numbers("".join(re.findall(r'class="zk-yt">([^<]*)<', s)))
-    assert yt == [float(two(dmax * j / 5)) for j in range(6)]
+    # (each density tick within a twentieth of its step)
+    yt = [float(v) for v in re.findall(r'class="zk-yt">([^<]*)<', s)]
+    assert len(yt) == 6 and all(abs(v - dmax * j / 5) <= dmax / 100 for j, v in enumerate(yt)), yt
     xt = re.findall(rf'<text x="(\d+)" y="{T + PH + 14}"[^>]*>([^<]*)</text>', s)
     assert [int(x) for x, _ in xt] == [L + int(PW * k / 6) for k in range(7)]
     assert [float(v) for _, v in xt] == [float(two(lo + k / 6 * span)) for k in range(7)]

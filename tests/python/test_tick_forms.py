@@ -17,12 +17,12 @@ from pagekit import NS, call_chart, svg_of
 
 # family -> variants (None: every variant of the family)
 FAMILIES = {"lollipop": None, "eventplot": None, "kde": None, "ridgeline": None, "bar": None, "boxplot": None,
-            "violin": None, "line": None, "dumbbell": None, "gantt": None, "plot_web": {"scatter"},
+            "violin": None, "line": None, "dumbbell": None, "gantt": None, "radar": None, "plot_web": {"scatter"},
             "correlogram": {"mixed", "text", "number"}, "funnel": {"compare"}}
 SCALES = (1, 1e-2, 1e-6, 1e9, "stretched")
-# Tick labels written without a tick class: the earlier build's horizontal
-# lollipop ticks and the web scatter's ticks, by their fill.
-TICK_FILLS = {"#9ca3af", "#334155"}
+# Tick labels written without a tick class, by their fill: the earlier
+# build's horizontal lollipop ticks, the web scatter's and the radar's rings.
+TICK_FILLS = {"lollipop": {"#9ca3af"}, "plot_web": {"#334155"}, "radar": {"#6b7280"}}
 NUMBER = re.compile(r"^(-?\d+(?:\.(\d+))?(?:e-?\d+)?)([kMBT]?)$")
 UNITS = {"": 1.0, "k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
 BAD = re.compile(r"\d{25,}|(?<![A-Za-z])(?:nan|inf)(?![A-Za-z])|2147483647|4294967295|9223372036854775807"
@@ -56,7 +56,7 @@ def one_form(texts):
     return False
 
 
-def tick_axes(root):
+def tick_axes(root, family=""):
     """[(tick class, [(place, text)])] of every numeric axis: x ticks share
     their y and are placed by x, y ticks share their x and are placed by y."""
     classed, loose = {}, []
@@ -66,7 +66,7 @@ def tick_axes(root):
         if cls in ("zk-xt", "zk-yt"):
             key = (cls, e.get("y") if cls == "zk-xt" else e.get("x"))
             classed.setdefault(key, []).append((e, text))
-        elif e.get("fill") in TICK_FILLS and value_of(text) is not None:
+        elif e.get("fill") in TICK_FILLS.get(family, ()) and value_of(text) is not None:
             loose.append((e, text))
     axes = []
     for (cls, _), ticks in classed.items():
@@ -117,12 +117,12 @@ def misplaced(run):
     return [t for k, ((_, t), v) in enumerate(zip(run, vs)) if abs(v - (mv + step * (k - mk))) > tolerance]
 
 
-def page_faults(page):
+def page_faults(page, family=""):
     if "<svg" not in page:
         return []
     root = svg_of(page)
     out = []
-    for cls, ticks in tick_axes(root):
+    for cls, ticks in tick_axes(root, family):
         texts = [t for _, t in sorted(ticks)]
         if not one_form(texts):
             out.append(f"{cls} ticks in more than one form: {texts}")
@@ -176,6 +176,8 @@ EDGE_CASES = [
     ("correlogram of 1e308 cells", "correlogram",
      {"variant": "mixed", "labels": ["a", "b", "c"], "matrix": [[1e308, 1, -1e308], [1, 1e308, 0], [-1e308, 0, 1]]},
      None),
+    ("radar rings of quarters", "radar",
+     {"axes": ["a", "b", "c", "d"], "series": [[12.5, 3, 7, 9]], "series_names": ["s"]}, None),
     ("compare funnel near 1e308", "funnel",
      {"variant": "compare", "series": [[1.0, 1e308, 1e300], [1e308, 1e308, 1e308]], "series_names": ["a", "b"],
       "text_info": "value+percent_initial+percent_total"}, None),
@@ -187,9 +189,9 @@ EDGE_CASES = [
 
 def edge_faults(call, payload, longest):
     page = call_chart(call, payload)
-    out = page_faults(page)
+    out = page_faults(page, call)
     if "<svg" in page and longest is not None:
-        long = [t for _, ticks in tick_axes(svg_of(page)) for _, t in ticks if len(t) > longest]
+        long = [t for _, ticks in tick_axes(svg_of(page), call) for _, t in ticks if len(t) > longest]
         if long:
             out.append(f"tick texts longer than {longest}: {long}")
     return out
@@ -199,7 +201,7 @@ def all_faults():
     """{case: faults} of every case drawn with the module at hand."""
     found = {}
     for what, call, payload in scaled_cases():
-        f = page_faults(call_chart(call, payload))
+        f = page_faults(call_chart(call, payload), what.split("/")[0])
         if f:
             found[what] = f
     for what, call, payload, longest in EDGE_CASES:
@@ -216,7 +218,7 @@ def test_the_cases_reach_every_family_and_scale():
 
 @pytest.mark.parametrize("what,call,payload", scaled_cases(), ids=[c[0] for c in scaled_cases()])
 def test_scaled_examples_write_one_form_an_axis_at_their_places(what, call, payload):
-    assert page_faults(call_chart(call, payload)) == []
+    assert page_faults(call_chart(call, payload), what.split("/")[0]) == []
 
 
 @pytest.mark.parametrize("what,call,payload,longest", EDGE_CASES, ids=[c[0] for c in EDGE_CASES])
