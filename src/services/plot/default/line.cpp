@@ -202,17 +202,24 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     // Ticks at fifths of the range, as the scatter chart writes them.
     const double span = half_span > 0 ? half_span * 2 : 0.0;
     const int last = span > 0 ? 5 : 0;
+    // The axis's texts in one form (the fine one below a step of 0.1).
+    double x_values[6], x_at[6];
     for (int k = 0; k <= last; ++k) {
-      const double f = last ? k / 5.0 : 0.5;
-      const double v = last ? lo + (hi / 5 - lo / 5) * k : lo;
-      const std::int32_t xk = add32(to_px(f * PW), 52);
-      put_i(o, "<text x=\"", xk);
+      x_values[k] = last ? lo + (hi / 5 - lo / 5) * k : lo;
+      x_at[k] = add32(to_px((last ? k / 5.0 : 0.5) * PW), 52);
+    }
+    const std::size_t count = static_cast<std::size_t>(last) + 1;
+    const AxisTickTexts x_ticks(std::span<const double>(x_values, count), std::span<const double>(x_at, count),
+                                TickAnchor::middle, TickForm::two_decimals, span / 5, 9.0, 0, 0.1);
+    for (int k = 0; k <= last; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      put_i(o, "<text x=\"", static_cast<std::int32_t>(x_at[k]));
       put_i(o, "\" y=\"", add32(height, -34));
-      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-               "class=\"zk-xt\">");
-      const double tick_step = span / 5;
-      if (tick_step > 0 && tick_step < 0.1 && tick_step > std::fabs(v) * 1e-6) append_fine_tick(o, v, tick_step);
-      else append_tick(o, v, TickForm::two_decimals, tick_room(xk, TickAnchor::middle), 9.0, tick_step);
+      o.append("\" text-anchor=\"").append(x_ticks.anchor(i));
+      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+      append_tick_px(o, x_ticks.font_px());
+      o.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
+      x_ticks.append(o, i);
       o.append("</text>");
     }
     o.append("</svg>");
