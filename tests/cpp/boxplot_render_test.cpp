@@ -190,7 +190,8 @@ TEST(BoxRender, AllEqualValuesSitMidPlot) {
   EXPECT_NE(svg.find(">5.06</text>"), std::string::npos);
   EXPECT_NE(svg.find("<line x1=\"242\" y1=\"245\" x2=\"700\" y2=\"245\" stroke=\"#636efa\""), std::string::npos) << svg;
   // Values 0.2..0.4: the mark of 0.4 sits where the axis would show 0.4;
-  // below 1 the axis pads by the data's own spread, 0.188 .. 0.412.
+  // below 1 the axis pads by the data's own spread, 0.188 .. 0.412, whose
+  // step of 0.0448 asks for three decimals.
   const std::string narrow = svg_of(render(R"({"labels":["a","a"],"values":[0.2,0.4]})"));
   EXPECT_NE(narrow.find(">0.412</text>"), std::string::npos);
   EXPECT_NE(narrow.find("<line x1=\"357\" y1=\"66\" x2=\"585\" y2=\"66\""), std::string::npos) << narrow;

@@ -225,9 +225,10 @@ TEST(RenderAxes, FittedTicks) {
     EXPECT_EQ(s, std::string("<") + c.want) << c.v;
   }
   PlotFrame f = frame(600);
+  // (one unit the whole axis: not "635M" beside "1.27B")
   write_y_value_axis(f, 0, 3811953827, true);
   EXPECT_EQ(texts_of(f.out, "zk-yt"),
-            (std::vector<std::string>{"0.00", "635M", "1.27B", "1.91B", "2.54B", "3.18B", "3.81B"}));
+            (std::vector<std::string>{"0.00", "0.64B", "1.27B", "1.91B", "2.54B", "3.18B", "3.81B"}));
   std::string y;
   write_y_tick_label(y, 30, 10, -123456789);
   EXPECT_NE(y.find(">-123M</text>"), std::string::npos) << y;

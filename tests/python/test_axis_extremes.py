@@ -141,15 +141,18 @@ def test_boxes_of_tiny_data_keep_their_height(variant):
 
 
 def test_the_last_x_tick_of_billions_stays_inside_the_svg():
-    # A centred label at the plot's right end, 20 px from the svg's edge,
-    # keeps the axis's one form and leans inward, ending at its tick (the
-    # value texts, shown, would take room from the plot).
+    # A label at the plot's right end, 20 px from the svg's edge, keeps the
+    # axis's one form inside the svg: the billions in one unit are short
+    # enough to stay centred (the value texts, shown, would take room from
+    # the plot).
     root = svg_of(call("build_hbar", {"labels": L3, "values": [3.1e10, 5.1e10, 4.2e10], "show_text": False}))
     texts = tick_texts(root, "zk-xt")
-    assert texts == ["0.00", "10200000k", "20400000k", "30600000k", "40800000k", "51000000k"]
+    assert texts == ["0.00", "10.2B", "20.4B", "30.6B", "40.8B", "51B"]
     check_axis(texts, [3.1e10, 5.1e10, 4.2e10])
     last = [t for t in root.iter(NS + "text") if t.get("class") == "zk-xt"][-1]
-    assert last.get("text-anchor") == "end" and int(last.get("x")) <= int(root.get("width"))
+    # drawn in 9 px type, at most 6 px a character
+    reach = {"end": 0, "middle": 3 * len(last.text)}[last.get("text-anchor")]
+    assert int(last.get("x")) + reach <= int(root.get("width"))
 
 
 # (values; the other columns are the labels and a second series of the grouped bars)

@@ -122,9 +122,10 @@ def test_styled_bar_colours(theme, extra, want):
     assert want(first_stops(root))
 
 
+# (the axis's ticks below 1000 take two decimals, and so does its top one)
 @pytest.mark.parametrize("payload,top_tick", [
-    ({"theme": "rainbow"}, "2500"),
-    ({"theme": "retro"}, "2500"),
+    ({"theme": "rainbow"}, "2500.00"),
+    ({"theme": "retro"}, "2500.00"),
     ({"theme": "premium", "orientation": "h"}, "2500.00"),
 ])
 def test_styled_large_scale_ticks(payload, top_tick):

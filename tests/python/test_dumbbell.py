@@ -146,7 +146,8 @@ def test_one_row_layout_worked_example():
     # values below 1 span their own axis, up to their largest
     ([0.2, 0.6], [0.3, 0.5], ["0.00", "0.10", "0.20", "0.30", "0.40", "0.50", "0.60"]),
     ([-30, 0], [10, 5], ["-30.00", "-23.33", "-16.67", "-10.00", "-3.33", "3.33", "10.00"]),
-    ([0, 6000], [12000, 100], ["0.00", "2000", "4000", "6000", "8000", "10k", "12k"]),
+    # one form the whole axis: whole numbers, not "8000" beside "10k"
+    ([0, 6000], [12000, 100], ["0.00", "2000", "4000", "6000", "8000", "10000", "12000"]),
 ])
 def test_value_axis_ticks(start, end, labels):
     root = svg_of(dumbbell({"labels": ["a", "b"], "start": start, "end": end}))

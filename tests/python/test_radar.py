@@ -338,14 +338,14 @@ def test_values_beyond_axes_count_for_the_scale_but_not_for_stacked():
     assert scale[-1] == "50"
     scale = [t.text for t in svg_of(radar(dict(p, variant="stacked"))).iter(NS + "text")
              if t.get("font-size") == "9"]
-    assert scale[-1] == "1"
+    assert scale[-1] == "1.00"  # rings of 0.2 .. 1, in one form
 
 
 def test_zero_and_negative_values_sit_at_the_centre():
     root = svg_of(radar({"axes": ["a", "b", "c"], "series": [[0, -5, 0]]}))
     assert groups(root)[0].find(NS + "polygon").get("points") == "340.00,280.00 340.00,280.00 340.00,280.00"
     scale = [t.text for t in root.iter(NS + "text") if t.get("font-size") == "9"]
-    assert scale == ["0.20", "0.40", "0.60", "0.80", "1"]
+    assert scale == ["0.20", "0.40", "0.60", "0.80", "1.00"]
 
 
 def test_polar_bar_skips_empty_wedges_and_keeps_the_group():
@@ -384,12 +384,13 @@ def test_three_and_six_axes():
     assert [t.get("text-anchor") for t in labels] == ["middle", "start", "start", "middle", "end", "end"]
 
 
+# (the rings of one chart in one form: whole numbers where all are whole)
 @pytest.mark.parametrize("top,scale", [
-    (1, ["0.20", "0.40", "0.60", "0.80", "1"]),
+    (1, ["0.20", "0.40", "0.60", "0.80", "1.00"]),
     (100, ["20", "40", "60", "80", "100"]),
-    (7, ["1.40", "2.80", "4.20", "5.60", "7"]),
-    (12.5, ["2.50", "5", "7.50", "10", "12.50"]),
-    (1e10, ["2000000000", "4B", "6B", "8B", "10B"]),  # beyond the integer range: compact, never saturated
+    (7, ["1.40", "2.80", "4.20", "5.60", "7.00"]),
+    (12.5, ["2.50", "5.00", "7.50", "10.00", "12.50"]),
+    (1e10, ["2B", "4B", "6B", "8B", "10B"]),  # beyond the integer range: compact, never saturated
 ])
 def test_scale_labels(top, scale):
     root = svg_of(radar({"axes": ["a", "b", "c"], "series": [[top, 0, 0]]}))

@@ -86,6 +86,12 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     text::push_xml_escaped(o, title);
     o.append("</text>");
   }
+  // The value axis's texts in one form.
+  double tick_xs[64];
+  std::fill(tick_xs, tick_xs + 64, 48.0);
+  const AxisTickTexts ticks = scale_tick_texts(
+      scale, std::span<const double>(tick_xs, static_cast<std::size_t>(std::clamp(scale.steps + 1, 1, 64))),
+      TickAnchor::end, TickForm::whole_from_1000);
   for (int k = 0; k <= 5; ++k) {
     const std::int32_t y = add32(to_px((1.0 - k / 5.0) * PH), 36);
     if (k > 0) {
@@ -97,8 +103,10 @@ std::string render_default_line(std::string_view title, std::span<const std::str
       o.append("/>");
     }
     put_i(o, "<text x=\"48\" y=\"", add32(y, 3));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-yt\">");
-    append_scale_tick(o, scale, k, TickForm::whole_from_1000, tick_room(48, TickAnchor::end));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"");
+    append_tick_px(o, ticks.font_px());
+    o.append("\" fill=\"#6b7280\" class=\"zk-yt\">");
+    ticks.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
   }
   put_i(o, "<line x1=\"52\" y1=\"36\" x2=\"52\" y2=\"", B);
@@ -194,17 +202,24 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     // Ticks at fifths of the range, as the scatter chart writes them.
     const double span = half_span > 0 ? half_span * 2 : 0.0;
     const int last = span > 0 ? 5 : 0;
+    // The axis's texts in one form (the fine one below a step of 0.1).
+    double x_values[6], x_at[6];
     for (int k = 0; k <= last; ++k) {
-      const double f = last ? k / 5.0 : 0.5;
-      const double v = last ? lo + (hi / 5 - lo / 5) * k : lo;
-      const std::int32_t xk = add32(to_px(f * PW), 52);
-      put_i(o, "<text x=\"", xk);
+      x_values[k] = last ? lo + (hi / 5 - lo / 5) * k : lo;
+      x_at[k] = add32(to_px((last ? k / 5.0 : 0.5) * PW), 52);
+    }
+    const std::size_t count = static_cast<std::size_t>(last) + 1;
+    const AxisTickTexts x_ticks(std::span<const double>(x_values, count), std::span<const double>(x_at, count),
+                                TickAnchor::middle, TickForm::two_decimals, span / 5, 9.0, 0, 0.1);
+    for (int k = 0; k <= last; ++k) {
+      const std::size_t i = static_cast<std::size_t>(k);
+      put_i(o, "<text x=\"", static_cast<std::int32_t>(x_at[k]));
       put_i(o, "\" y=\"", add32(height, -34));
-      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-               "class=\"zk-xt\">");
-      const double tick_step = span / 5;
-      if (tick_step > 0 && tick_step < 0.1 && tick_step > std::fabs(v) * 1e-6) append_fine_tick(o, v, tick_step);
-      else append_tick(o, v, TickForm::two_decimals, tick_room(xk, TickAnchor::middle), 9.0, tick_step);
+      o.append("\" text-anchor=\"").append(x_ticks.anchor(i));
+      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+      append_tick_px(o, x_ticks.font_px());
+      o.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
+      x_ticks.append(o, i);
       o.append("</text>");
     }
     o.append("</svg>");

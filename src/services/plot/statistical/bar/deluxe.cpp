@@ -74,6 +74,11 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
     const std::int32_t rise = add32(t / 2, 4);
     const std::int32_t bottom = add32(f.top, f.ph);
     const bool grid_class = styled::forms().h_grid_class;
+    // The value axis's texts in one form (a scale in units from its units).
+    double tick_xs[6];
+    for (int k = 0; k <= 5; ++k) tick_xs[k] = add32(to_px(f.pw * (k / 5.0)), f.left);
+    const bool in_units = f.axis.unit != 0 || f.axis.steps != 5;
+    const AxisTickTexts ticks = scale_tick_texts(f.axis, tick_xs, TickAnchor::middle, TickForm::two_decimals);
     for (int k = 0; k <= 5; ++k) {
       const std::int32_t X = add32(to_px(f.pw * (k / 5.0)), f.left);
       put_i(out, grid_class ? "<line class=\"zk-gl\" x1=\"" : "<line x1=\"", X);
@@ -84,8 +89,16 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
                               : "\" stroke=\"#1e293b\" stroke-width=\"1\" style=\"display:none\"/>");
       put_i(out, "<text x=\"", X);
       put_i(out, "\" y=\"", add32(bottom, 14));
-      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
-      append_scale_tick(out, f.axis, k, TickForm::two_decimals, tick_room(X, TickAnchor::middle));
+      if (in_units) {
+        out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
+        append_scale_tick(out, f.axis, k, TickForm::two_decimals, tick_room(X, TickAnchor::middle));
+      } else {
+        out.append("\" text-anchor=\"").append(ticks.anchor(static_cast<std::size_t>(k)));
+        out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+        append_tick_px(out, ticks.font_px());
+        out.append("\" fill=\"#64748b\">");
+        ticks.append(out, static_cast<std::size_t>(k));
+      }
       out.append("</text>");
     }
     const std::int32_t zero = add32(f.left, f.axis.zero_offset(f.pw));

@@ -72,13 +72,18 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
   std::string& o = f.out;
   write_svg_open_plot_area(o, W, H, left, top, pw, ph);
   write_svg_title(o, in.title, add32(left, pw / 2), 26);
+  double tick_values[7], tick_xs[7];
+  for (int j = 0; j <= 6; ++j) {
+    tick_values[j] = std::isfinite(value_span) ? value_bottom + (j / 6.0) * (value_top - value_bottom)
+                                               : span_point(value_bottom, value_top, j / 6.0);
+    tick_xs[j] = left - 4;
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::end, TickForm::y_rule,
+                            saturated_span(value_bottom, value_top) / 6.0);
   for (int j = 0; j <= 6; ++j) {
     const std::int32_t y = add32(text::to_px(static_cast<double>(ph) * (1.0 - j / 6.0)), top);
     if (j >= 1) write_h_grid_line(o, left, add32(left, pw), y, in.gridlines);
-    write_y_tick_label(o, left - 4, add32(y, 4),
-                       std::isfinite(value_span) ? value_bottom + (j / 6.0) * (value_top - value_bottom)
-                                                 : span_point(value_bottom, value_top, j / 6.0),
-                       saturated_span(value_bottom, value_top) / 6.0);
+    write_y_tick_label(o, left - 4, add32(y, 4), ticks, static_cast<std::size_t>(j));
   }
   write_axis_lines(o, left, top, pw, ph);
   write_x_axis_label(o, in.x_label, add32(left, pw / 2), add32(H, -4));

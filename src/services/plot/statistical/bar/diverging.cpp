@@ -65,15 +65,22 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   for (int i = 0; i <= 5; ++i) write_v_grid_line(svg, add32(168, to_px(i / 5.0 * PW)), T, bottom, in.gridlines);
   // (equal values: the span is a floor, no step worth reading)
   const double tick_step = hi > lo ? std::min(span, kLargestValue) / 5.0 : 0.0;
+  double tick_values[6], tick_xs[6];
   for (int i = 0; i <= 5; ++i) {
     const double fr = i / 5.0;
-    const std::int32_t x = add32(168, to_px(fr * PW));
-    put_i(svg, "<text x=\"", x);
+    tick_values[i] = std::isfinite(span) ? lo2 + fr * span : span_point(lo2, hi2, fr);
+    tick_xs[i] = add32(168, to_px(fr * PW));
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::two_decimals, tick_step);
+  for (int i = 0; i <= 5; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    put_i(svg, "<text x=\"", static_cast<std::int32_t>(tick_xs[i]));
     put_i(svg, "\" y=\"", add32(bottom, 16));
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-               "class=\"zk-xt\">");
-    append_tick(svg, std::isfinite(span) ? lo2 + fr * span : span_point(lo2, hi2, fr), TickForm::two_decimals,
-                tick_room(x, TickAnchor::middle), 9.0, tick_step);
+    svg.append("\" text-anchor=\"").append(ticks.anchor(k));
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+    append_tick_px(svg, ticks.font_px());
+    svg.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
+    ticks.append(svg, k);
     svg.append("</text>");
   }
   put_i(svg, "<line x1=\"", X0);

@@ -64,16 +64,25 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   const std::int32_t tick_y = add32(H, -28);
   // (all zero: the floor M is no step worth reading, the usual form stays)
   const double tick_step = A > 0.0 ? M * 0.25 : 0.0;
+  // Both halves are one axis: their ticks take one form, each half's k-th
+  // tick at 2k and 2k + 1.
+  double tick_values[10], tick_xs[10];
   for (int k = 0; k <= 4; ++k) {
     const std::int32_t o = text::to_px(k * 0.25 * S);
-    const double value = M * (k * 0.25);
-    for (std::int32_t x : {sub32(inner_l, o), add32(inner_r, o)}) {
-      put_i(svg, "<text x=\"", x);
-      put_i(svg, "\" y=\"", tick_y);
-      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
-      append_tick(svg, value, TickForm::two_decimals, tick_room(x, TickAnchor::middle), 9.0, tick_step);
-      svg.append("</text>");
-    }
+    tick_values[2 * k] = tick_values[2 * k + 1] = M * (k * 0.25);
+    tick_xs[2 * k] = sub32(inner_l, o);
+    tick_xs[2 * k + 1] = add32(inner_r, o);
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::two_decimals, tick_step);
+  for (std::size_t k = 0; k < 10; ++k) {
+    put_i(svg, "<text x=\"", static_cast<std::int32_t>(tick_xs[k]));
+    put_i(svg, "\" y=\"", tick_y);
+    svg.append("\" text-anchor=\"").append(ticks.anchor(k));
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+    append_tick_px(svg, ticks.font_px());
+    svg.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
+    ticks.append(svg, k);
+    svg.append("</text>");
   }
 
   for (std::size_t i = 0; i < n; ++i) {

@@ -151,12 +151,17 @@ void write_value_frame(PlotFrame& f, std::string_view title, bool gridlines, dou
   std::string& o = f.out;
   write_svg_open(o, f.width, f.height);
   write_svg_title(o, title, add32(f.left, f.plot_width / 2), 26);
+  double tick_values[6], tick_xs[6];
+  for (int i = 0; i <= 5; ++i) {
+    tick_values[i] = span_point(lo, hi, static_cast<double>(i) / 5.0);
+    tick_xs[i] = f.left - 4;
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::end, TickForm::y_rule, saturated_span(lo, hi) / 5.0);
   for (int i = 0; i <= 5; ++i) {
     const std::int32_t y =
         add32(f.top, text::to_px(static_cast<double>(f.plot_height) * (1.0 - static_cast<double>(i) / 5.0)));
     if (i >= 1) write_h_grid_line(o, f.left, add32(f.left, f.plot_width), y, gridlines);
-    write_y_tick_label(o, f.left - 4, add32(y, 4), span_point(lo, hi, static_cast<double>(i) / 5.0),
-                       saturated_span(lo, hi) / 5.0);
+    write_y_tick_label(o, f.left - 4, add32(y, 4), ticks, static_cast<std::size_t>(i));
   }
   write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
 }

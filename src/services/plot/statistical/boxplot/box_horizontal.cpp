@@ -57,12 +57,17 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   write_svg_open(o, f.width, f.height);
   write_svg_title(o, spec.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t bottom = add32(f.top, f.plot_height);
+  double tick_values[6], tick_xs[6];
   for (int i = 0; i <= 5; ++i) {
     const double t = static_cast<double>(i) / 5.0;
-    const std::int32_t x = add32(f.left, text::to_px(pw * t));
+    tick_values[i] = span_point(lo, hi, t);
+    tick_xs[i] = add32(f.left, text::to_px(pw * t));
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::x_rule, saturated_span(lo, hi) / 5.0);
+  for (int i = 0; i <= 5; ++i) {
+    const std::int32_t x = static_cast<std::int32_t>(tick_xs[i]);
     if (i >= 1) write_v_grid_line(o, x, f.top, bottom, spec.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), span_point(lo, hi, t),
-                       saturated_span(lo, hi) / 5.0);
+    write_x_tick_label(o, x, add32(bottom, 14), ticks, static_cast<std::size_t>(i));
   }
   write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
 

@@ -507,6 +507,7 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
   // Whether neighbours read apart and each text reads within a twentieth
   // of a step of its tick: a rule that cuts its ticks to whole numbers
   // ("1000003" for 1000003.9) or thousands misplaces them on a fine axis.
+  // (on halves of both, so that ticks near +-1e308 compare too)
   const double tolerance = step * 0.025 * (1.0 + 1e-9);
   const auto apart_and_close = [&] {
     for (std::size_t k = 1; k < n; ++k)
@@ -516,7 +517,11 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
         if (std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > tolerance) return false;
     return true;
   };
-  bool holds = true;
+  // The usual forms of an axis reaching 1e9 ("1318683096.00" beside
+  // "263736619.20", "51000000k") carry ten digits and more that the compact
+  // form tells apart in a third of the room.
+  const bool long_decimals = top >= 1e9;
+  bool holds = !long_decimals;
   write_all([&](std::size_t k) { holds = append_usual_tick(texts_, values[k], form, step) && holds; });
   // (a form that writes two neighbours alike, "1000k" twice, tells them apart no better)
   const bool held = holds;
@@ -527,7 +532,7 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
   if (held && !holds && form != TickForm::two_decimals) {
     // a rule that writes neighbours alike ("1000" beside "1000") or cuts
     // their digits gives way to two decimals where those hold and fit
-    holds = true;
+    holds = !long_decimals;
     write_all([&](std::size_t k) {
       holds = append_usual_tick(texts_, values[k], TickForm::two_decimals, step) && holds;
     });
@@ -545,6 +550,39 @@ void AxisTickTexts::choose(std::span<const double> values, std::span<const doubl
     close = true;
     for (std::size_t k = 0; k < n && close; ++k)
       close = !(std::fabs(compact_half(text_of(k)) - values[k] * 0.5) > step * 0.025);
+  }
+  // (0 reads alike in every unit)
+  bool one_unit = true;
+  char letter = 0;
+  for (std::size_t k = 0; k < n && one_unit; ++k) {
+    if (values[k] == 0.0 || text_of(k).empty()) continue;
+    if (letter == 0) letter = text_of(k).back();
+    one_unit = text_of(k).back() == letter;
+  }
+  if (long_decimals && top < 1e15 && step > 0.0 && (!close || !one_unit)) {
+    // Compact texts of more than one unit ("264M" beside "1.32B"): one unit
+    // for the whole axis, from its largest tick, with the decimals its step
+    // asks for ("0.26B"), so that the ticks read in one form.
+    const double unit = top >= 1e12 ? 1e12 : 1e9;
+    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step / unit * 0.05))));
+    if (decimals <= 6) {
+      std::string compact = texts_;
+      std::vector<std::size_t> compact_ends = ends_;
+      write_all([&](std::size_t k) {
+        if (std::fabs(values[k]) < step * 1e-6) {
+          texts_.append("0.00");
+          return;
+        }
+        text::append_fixed(texts_, values[k] / unit, static_cast<unsigned>(decimals));
+        texts_.push_back(top >= 1e12 ? 'T' : 'B');
+      });
+      if (apart_and_close()) {
+        place(anchors_);
+        return;
+      }
+      texts_ = std::move(compact);
+      ends_ = std::move(compact_ends);
+    }
   }
   // (a fine axis across a unit's edge, "999.9999386k" beside "1.00000001M",
   // reads better in one run of decimals)
@@ -615,6 +653,11 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
   out.append("</text>");
 }
 
+void append_tick_px(std::string& out, double font_px) {
+  if (font_px == std::floor(font_px)) text::append_int(out, static_cast<std::int64_t>(font_px));
+  else text::append_fixed(out, font_px, 1);
+}
+
 namespace {
 // Tick label attributes with the size the axis's labels take, where it is
 // below the usual 9.
@@ -626,8 +669,7 @@ void append_sized_attrs(std::string& out, std::string_view attrs, double font_px
   }
   out.append(attrs.substr(0, at));
   out.append("font-size=\"");
-  if (font_px == std::floor(font_px)) text::append_int(out, static_cast<std::int64_t>(font_px));
-  else text::append_fixed(out, font_px, 1);
+  append_tick_px(out, font_px);
   out.push_back('"');
   out.append(attrs.substr(at + 13));
 }
@@ -717,9 +759,21 @@ void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 }
 
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& s, int k) {
-  write_y_tick_open(out, x, y);
-  append_scale_tick(out, s, k, TickForm::y_rule, tick_room(x, TickAnchor::end));
-  out.append("</text>");
+  // (a scale in units writes every tick from them, in one form already)
+  if (s.unit != 0) {
+    write_y_tick_open(out, x, y);
+    append_scale_tick(out, s, k, TickForm::y_rule, tick_room(x, TickAnchor::end));
+    out.append("</text>");
+    return;
+  }
+  // Every tick of a y axis stands at this x: the axis's texts in one form,
+  // tick k of them.
+  double xs[64];
+  const int n = std::clamp(s.steps + 1, 1, 64);
+  std::fill(xs, xs + n, static_cast<double>(x));
+  const AxisTickTexts ticks = scale_tick_texts(s, std::span<const double>(xs, static_cast<std::size_t>(n)),
+                                               TickAnchor::end, TickForm::y_rule);
+  write_y_tick_label(out, x, y, ticks, static_cast<std::size_t>(k));
 }
 
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y) {

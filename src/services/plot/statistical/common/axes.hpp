@@ -144,6 +144,9 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double
 // Tick k of an axis whose texts are written in one form.
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks, std::size_t k);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks, std::size_t k);
+// The font-size number of an axis's labels written in a family's own
+// element: "10", or "8.5" where AxisTickTexts took a smaller size.
+void append_tick_px(std::string& out, double font_px);
 // Tick k of a signed scale, whose values may be in units (SignedScale::unit):
 // a tick past the largest double is written from its units ("2.5e308").
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& scale, int k);

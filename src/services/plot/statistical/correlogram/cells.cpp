@@ -58,7 +58,9 @@ bool write_correlogram_value_text(std::string& o, double x, double y, double siz
     o.append("px\"");
   }
   o.append(">");
-  text::append_fixed(o, r, 2);
+  // (two decimals while they hold the value; a cell of 1e308 would write 312 digits)
+  if (std::isfinite(r) && std::fabs(r) >= 1e15) text::append_label(o, r);
+  else text::append_fixed(o, r, 2);
   o.append("</text>");
   return true;
 }

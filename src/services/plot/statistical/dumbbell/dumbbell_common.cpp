@@ -105,12 +105,18 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
   const std::int32_t bottom = add32(T, PH);
   write_svg_open_plot_area(f.text, f.width, f.height, L, T, PW, PH);
   write_svg_title(f.text, chart.title, add32(L, PW / 2), 26);
+  double tick_values[7], tick_xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double t = static_cast<double>(i) / 6.0;
-    const std::int32_t x = add32(L, to_px(static_cast<double>(PW) * t));
+    tick_xs[i] = add32(L, to_px(static_cast<double>(PW) * t));
+    tick_values[i] =
+        std::isfinite(rows.hi - rows.lo) ? rows.lo + t * (rows.hi - rows.lo) : span_point(rows.lo, rows.hi, t);
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::x_rule, rows.span / 6.0);
+  for (int i = 0; i <= 6; ++i) {
+    const std::int32_t x = static_cast<std::int32_t>(tick_xs[i]);
     if (i > 0) write_v_grid_line(f.text, x, T, bottom, chart.gridlines);
-    const double v = std::isfinite(rows.hi - rows.lo) ? rows.lo + t * (rows.hi - rows.lo) : span_point(rows.lo, rows.hi, t);
-    write_x_tick_label(f.text, x, add32(bottom, 14), v, rows.span / 6.0);
+    write_x_tick_label(f.text, x, add32(bottom, 14), ticks, static_cast<std::size_t>(i));
   }
   write_axis_lines(f.text, L, T, PW, PH);
   write_x_axis_label(f.text, chart.x_label, add32(L, PW / 2), add32(f.height, -4));

@@ -68,11 +68,13 @@ void write_event_frame(PlotFrame& f, const EventplotRender& r, double lo, double
   write_svg_title(o, r.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t bottom = add32(f.top, f.plot_height);
   const AxisMap map(lo, hi, map_span(lo, hi), static_cast<double>(f.plot_width));
+  double xs[7];
+  for (int i = 0; i <= 6; ++i) xs[i] = add32(f.left, text::to_px(static_cast<double>(f.plot_width) * (i / 6.0)));
+  const AxisTickTexts ticks = map_tick_texts(map, 6, xs, TickAnchor::middle, TickForm::x_rule);
   for (int i = 0; i <= 6; ++i) {
-    const double t = static_cast<double>(i) / 6.0;
-    const std::int32_t x = add32(f.left, text::to_px(static_cast<double>(f.plot_width) * t));
+    const std::int32_t x = static_cast<std::int32_t>(xs[i]);
     if (i >= 1) write_v_grid_line(o, x, f.top, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), map.tick(t), saturated_span(lo, hi) / 6.0);
+    write_x_tick_label(o, x, add32(bottom, 14), ticks, static_cast<std::size_t>(i));
   }
   write_axis_lines(o, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(o, r.x_label, add32(f.left, f.plot_width / 2), add32(r.height, -4));

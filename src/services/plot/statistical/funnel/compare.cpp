@@ -1,6 +1,7 @@
 // The compare funnel: one funnel per series, side by side, each scaled to its
 // own largest value.
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "platform/text/numtext.hpp"
@@ -11,6 +12,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -21,12 +23,27 @@ using text::put_i;
 namespace {
 
 struct StageNumbers {
-  double value, first, previous, total;
+  double value, first, previous;
+  ScaledSum total;  // in units of 2^unit where the stages' sum passes the largest double
 };
 
-void percent_part(std::string& out, double v, double base) {
-  if (base > 0.0) text::append_fixed(out, v / base * 100.0, 1);
-  else out.append("0.0");
+// v as a percent of base x 2^unit, one decimal; a percent that passes the
+// largest double (a stage far above a tiny first one) from its power of two.
+void percent_part(std::string& out, double v, double base, int unit = 0) {
+  if (!(base > 0.0)) {
+    out.append("0.0%");
+    return;
+  }
+  const double p = (unit == 0 ? v : std::ldexp(v, -unit)) / base * 100.0;
+  if (std::isfinite(p) && std::fabs(p) < 1e15) {
+    text::append_fixed(out, p, 1);
+  } else if (std::isfinite(p)) {
+    text::append_compact_label(out, p);
+  } else {
+    int ev = 0, eb = 0;
+    const double m = std::frexp(v, &ev) / std::frexp(base, &eb) * 100.0;
+    append_scaled_number(out, m, ev - eb - unit);
+  }
   out.push_back('%');
 }
 
@@ -46,7 +63,8 @@ void value_text(std::string& out, std::string_view info, const StageNumbers& s) 
       // T its leading digits with the exponent, as the compact label.
       static constexpr double kUnit[] = {1e3, 1e6, 1e9, 1e12};
       static constexpr char kName[] = {'k', 'M', 'B', 'T'};
-      if (v >= 1e15) {
+      // (a value below 1e-4 would write its zeros, up to 323 of them)
+      if (v >= 1e15 || (v != 0.0 && std::fabs(v) < 1e-4)) {
         text::append_compact_label(out, v);
       } else if (v >= 1000.0) {
         int u = 3;
@@ -61,7 +79,7 @@ void value_text(std::string& out, std::string_view info, const StageNumbers& s) 
     } else if (word == "percent_previous") {
       percent_part(out, v, s.previous);
     } else if (word == "percent_total") {
-      percent_part(out, v, s.total);
+      percent_part(out, v, s.total.sum, s.total.unit);
     }
     if (out.size() == mark) out.resize(before);  // no part, no separator
     else first_part = false;
@@ -120,13 +138,12 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     left_out += s.values.size() - shown;
     // Missing stages take no part in the scale, the totals or the ratios. The
     // scale is that of the stages drawn; the total stays the series' own.
-    double largest = 0.0, total = 0.0;
-    for (std::size_t j = 0; j < s.values.size(); ++j) {
+    double largest = 0.0;
+    for (std::size_t j = 0; j < shown; ++j) {
       const double v = s.values[j];
-      if (is_missing(v)) continue;
-      if (j < shown && v > largest) largest = v;
-      total += v;
+      if (is_present(v) && v > largest) largest = v;
     }
+    const ScaledSum total = scaled_sum(s.values, is_present);
     // Each funnel at its own scale, however small its values; the floor only
     // keeps a funnel of zeros off a division by 0.
     const double scale = largest > 0.0 ? largest : 1e-12;

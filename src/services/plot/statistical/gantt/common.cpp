@@ -116,13 +116,20 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   const std::int32_t mid = add32(p.left, p.plot_width / 2);
   write_svg_title(o, r.title, mid, 26);
   const std::int32_t bottom = add32(p.top, p.plot_height);
+  // The time axis's texts in one form.
+  double tick_values[7], tick_xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double f = i / 6.0;
-    const std::int32_t x = add32(p.left, to_px(p.plot_width * f));
-    if (i >= 1) write_v_grid_line(o, x, p.top, bottom, r.show_grid);
-    const double t = std::isfinite(g.t_max - g.t_min) ? f * ((g.t_min + g.t_span) - g.t_min) + g.t_min
+    tick_xs[i] = add32(p.left, to_px(p.plot_width * f));
+    tick_values[i] = std::isfinite(g.t_max - g.t_min) ? f * ((g.t_min + g.t_span) - g.t_min) + g.t_min
                                                       : span_point(g.t_min, g.t_max, f);
-    write_x_tick_label(o, x, add32(bottom, 14), t, g.t_span / 6.0 < 0.01 ? g.t_span / 6.0 : 0.0);
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::x_rule,
+                            std::min(g.t_span, kLargestValue) / 6.0);
+  for (int i = 0; i <= 6; ++i) {
+    const std::int32_t x = static_cast<std::int32_t>(tick_xs[i]);
+    if (i >= 1) write_v_grid_line(o, x, p.top, bottom, r.show_grid);
+    write_x_tick_label(o, x, add32(bottom, 14), ticks, static_cast<std::size_t>(i));
   }
   write_axis_lines(o, p.left, p.top, p.plot_width, p.plot_height);
   write_x_axis_label(o, r.x_label, mid, add32(p.height, -4));

@@ -75,11 +75,17 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
   write_svg_open(f.out, f.width, f.height);
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t right = add32(f.left, f.plot_width);
+  double values[6], xs[6];
+  for (int k = 0; k <= 5; ++k) {
+    values[k] = k / 5.0 * axes.tick_top;
+    xs[k] = add32(f.left, -4);
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule, axes.tick_top / 5.0);
   for (int k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - t)));
     if (k >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
-    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), t * axes.tick_top, axes.tick_top / 5.0);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), ticks, static_cast<std::size_t>(k));
   }
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));

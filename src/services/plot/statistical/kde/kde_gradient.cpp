@@ -110,9 +110,14 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
   }
 
   const std::int32_t below = add32(add32(f.top, f.plot_height), 14);
+  double values[7], xs[7];
+  for (int k = 0; k <= 6; ++k) {
+    values[k] = whole ? lo + k / 6.0 * span : span_point(lo, hi, k / 6.0);
+    xs[k] = add32(f.left, text::to_px(PW * k / 6));
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(lo, hi) / 6.0);
   for (int k = 0; k <= 6; ++k)
-    write_x_tick_label(o, add32(f.left, text::to_px(PW * k / 6)), below,
-                       whole ? lo + k / 6.0 * span : span_point(lo, hi, k / 6.0), saturated_span(lo, hi) / 6.0);
+    write_x_tick_label(o, static_cast<std::int32_t>(xs[k]), below, ticks, static_cast<std::size_t>(k));
   if (ns >= 2)
     for (std::size_t j = 0; j < ns; ++j)
       write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(j, 100000000)), prep->series[j].name,

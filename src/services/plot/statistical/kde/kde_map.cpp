@@ -138,15 +138,25 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
   const std::int32_t right = add32(f.left, f.plot_width);
   const std::int32_t bottom = add32(f.top, f.plot_height);
+  // Each axis writes its ticks in one form.
+  double yv[6], yx[6], xv[6], xx[6];
+  for (int k = 0; k <= 5; ++k) {
+    yv[k] = w.y_at(k / 5.0);
+    yx[k] = add32(f.left, -4);
+    xv[k] = w.x_at(k / 5.0);
+    xx[k] = add32(f.left, text::to_px(f.plot_width * (k / 5.0)));
+  }
+  const AxisTickTexts yt(yv, yx, TickAnchor::end, TickForm::y_rule, saturated_span(0.0, w.yspan) / 5.0);
+  const AxisTickTexts xt(xv, xx, TickAnchor::middle, TickForm::x_rule, saturated_span(0.0, w.xspan) / 5.0);
   for (int j = 0; j <= 5; ++j) {
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - j / 5.0)));
     if (j >= 1) write_h_grid_line(f.out, f.left, right, y, spec.gridlines);
-    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), w.y_at(j / 5.0), saturated_span(0.0, w.yspan) / 5.0);
+    write_y_tick_label(f.out, add32(f.left, -4), add32(y, 4), yt, static_cast<std::size_t>(j));
   }
   for (int k = 0; k <= 5; ++k) {
-    const std::int32_t x = add32(f.left, text::to_px(f.plot_width * (k / 5.0)));
+    const std::int32_t x = static_cast<std::int32_t>(xx[k]);
     if (k >= 1) write_v_grid_line(f.out, x, f.top, bottom, spec.gridlines);
-    write_x_tick_label(f.out, x, add32(bottom, 14), w.x_at(k / 5.0), saturated_span(0.0, w.xspan) / 5.0);
+    write_x_tick_label(f.out, x, add32(bottom, 14), xt, static_cast<std::size_t>(k));
   }
   write_axis_lines(f.out, f.left, f.top, f.plot_width, f.plot_height);
   write_x_axis_label(f.out, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));

@@ -86,11 +86,17 @@ std::string render_band_line(const LineRenderSpec& spec) {
   write_svg_open_plot_area(o, W, H, L, T, PW, PH);
   write_svg_title(o, spec.title, add32(L, PW / 2), 26);
   const AxisMap map(lo2, saturated_add(hi, pad), span, static_cast<double>(PH));
+  double tick_values[7], tick_xs[7];
   for (int i = 0; i <= 6; ++i) {
-    const double t = i / 6.0;
-    const std::int32_t yi = add32(T, to_px(PH * (1.0 - t)));
+    tick_values[i] = map.tick(i / 6.0);
+    tick_xs[i] = add32(L, -4);
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::end, TickForm::y_rule,
+                            hi > lo ? saturated_span(0.0, span) / 6.0 : 0.0);
+  for (int i = 0; i <= 6; ++i) {
+    const std::int32_t yi = add32(T, to_px(PH * (1.0 - i / 6.0)));
     if (i > 0) write_h_grid_line(o, L, add32(L, PW), yi, spec.gridlines);
-    write_y_tick_label(o, add32(L, -4), add32(yi, 4), map.tick(t), hi > lo ? saturated_span(0.0, span) / 6.0 : 0.0);
+    write_y_tick_label(o, add32(L, -4), add32(yi, 4), ticks, static_cast<std::size_t>(i));
   }
   write_axis_lines(o, L, T, PW, PH);
   write_x_axis_label(o, spec.x_label, add32(L, PW / 2), add32(H, -4));

@@ -71,12 +71,18 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   f.out = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(2), svg));
   write_svg_open_plot_area(f.out, W, H, fr.L, fr.T, fr.PW, fr.PH);
   write_svg_title(f.out, spec.title, add32(fr.L, fr.PW / 2), 26);
+  double tick_values[7], tick_xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double t = i / 6.0;
-    const std::int32_t yi = add32(fr.T, text::to_px(fr.PH * (1.0 - t)));
+    tick_values[i] = std::isfinite(fr.span) ? t * fr.span + fr.lo : span_point(fr.lo, fr.hi, t);
+    tick_xs[i] = add32(fr.L, -4);
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::end, TickForm::y_rule,
+                            saturated_span(fr.lo, fr.hi) / 6.0);
+  for (int i = 0; i <= 6; ++i) {
+    const std::int32_t yi = add32(fr.T, text::to_px(fr.PH * (1.0 - i / 6.0)));
     if (i > 0) write_h_grid_line(f.out, fr.L, add32(fr.L, fr.PW), yi, spec.gridlines);
-    const double tick = std::isfinite(fr.span) ? t * fr.span + fr.lo : span_point(fr.lo, fr.hi, t);
-    write_y_tick_label(f.out, add32(fr.L, -4), add32(yi, 4), tick, saturated_span(fr.lo, fr.hi) / 6.0);
+    write_y_tick_label(f.out, add32(fr.L, -4), add32(yi, 4), ticks, static_cast<std::size_t>(i));
   }
   write_axis_lines(f.out, fr.L, fr.T, fr.PW, fr.PH);
   write_x_axis_label(f.out, spec.x_label, add32(fr.L, fr.PW / 2), add32(H, -4));

@@ -83,6 +83,8 @@ struct LollipopScale {
   double step() const noexcept { return std::min(span, kLargestValue) / 5.0; }
 };
 LollipopScale zero_scale(const LollipopRows& rows) noexcept;
+// The six value ticks left of a vertical plot, at fifths of the scale, in one form.
+void write_lollipop_y_ticks(PlotFrame& frame, const LollipopScale& sc);
 
 std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart);
 PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std::int32_t top, std::int32_t right,

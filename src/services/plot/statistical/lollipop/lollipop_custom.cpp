@@ -18,10 +18,7 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
   const LollipopScale sc = zero_scale(*rows);
   for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
-  for (int k = 0; k <= 5; ++k) {
-    const double t = k / 5.0;
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), sc.at(t), sc.step());
-  }
+  write_lollipop_y_ticks(f, sc);
   write_axis_lines(f.out, L, T, PW, PH);
   const double slot = double(PW) / double(n), half = 0.5 * slot;
   const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));

@@ -43,10 +43,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
   const auto ypos = [&](double v) { return sub32(B, to_px(sc.part(v) * PH)); };
   for (int k = 0; k <= 5; ++k) write_lollipop_h_grid(f, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
-  for (int k = 0; k <= 5; ++k) {
-    const double t = k / 5.0;
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px(t * PH)), sc.at(t), sc.step());
-  }
+  write_lollipop_y_ticks(f, sc);
   std::string& o = f.out;
   if (rows->groups.empty()) {
     const double slot = double(PW) / double(n);

@@ -17,6 +17,19 @@ LollipopScale zero_scale(const LollipopRows& rows) noexcept {
   return {lo, span, std::isfinite(span) ? lo + span : hi};
 }
 
+void write_lollipop_y_ticks(PlotFrame& f, const LollipopScale& sc) {
+  const std::int32_t L = f.left, B = add32(f.top, f.plot_height), PH = f.plot_height;
+  double values[6], xs[6];
+  for (int k = 0; k <= 5; ++k) {
+    values[k] = sc.at(k / 5.0);
+    xs[k] = add32(L, -4);
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule, sc.step());
+  for (int k = 0; k <= 5; ++k)
+    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), text::to_px((k / 5.0) * PH)), ticks,
+                       static_cast<std::size_t>(k));
+}
+
 namespace {
 
 using text::put_f2;
@@ -44,8 +57,7 @@ VerticalFrame open_vertical(const LollipopChart& chart, const LollipopRows& rows
   const LollipopScale sc = zero_scale(rows);
   for (int k = 0; k <= 5; ++k) write_lollipop_h_grid(f, L, add32(L, PW), sub32(B, to_px(k * double(PH) / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
-  for (int k = 0; k <= 5; ++k)
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), sc.at(k / 5.0), sc.step());
+  write_lollipop_y_ticks(f, sc);
   write_axis_lines(f.out, L, T, PW, PH);
   const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
   return {std::move(f), sc, L, B, y0, double(PW) / double(n)};
@@ -89,16 +101,25 @@ void render_basic(std::string& out, const LollipopChart& chart) {
   out = finish(f);
 }
 
-// Six value ticks under a horizontal plot, always two decimals.
+// Six value ticks under a horizontal plot, in one form.
 void write_bottom_ticks(PlotFrame& f, const LollipopScale& sc) {
   const std::int32_t L = f.left, PW = f.plot_width, B = add32(f.top, f.plot_height);
+  double values[6], xs[6];
   for (int k = 0; k <= 5; ++k) {
-    const std::int32_t x = add32(L, to_px((k / 5.0) * PW));
-    put_i(f.out, "<text x=\"", x);
+    values[k] = sc.at(k / 5.0);
+    xs[k] = add32(L, to_px((k / 5.0) * PW));
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::two_decimals, sc.step(), 10.0);
+  for (int k = 0; k <= 5; ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    put_i(f.out, "<text x=\"", static_cast<std::int32_t>(xs[k]));
     put_i(f.out, "\" y=\"", add32(B, 14));
-    f.out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" ");
+    f.out.append("\" text-anchor=\"").append(ticks.anchor(i));
+    f.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+    append_tick_px(f.out, ticks.font_px());
+    f.out.append("\" ");
     f.out.append(lollipop_look().bottom_tick_paint);
-    append_tick(f.out, sc.at(k / 5.0), TickForm::two_decimals, tick_room(x, TickAnchor::middle), 10.0, sc.step());
+    ticks.append(f.out, i);
     f.out.append("</text>");
   }
 }

@@ -61,8 +61,7 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
 
   for (int k = 0; k <= 5; ++k) write_h_grid_line(f.out, L, add32(L, PW), sub32(B, to_px(double(k) * PH / 5)), chart.gridlines);
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
-  for (int k = 0; k <= 5; ++k)
-    write_y_tick_label(f.out, add32(L, -4), sub32(add32(B, 4), to_px((k / 5.0) * PH)), sc.at(k / 5.0), sc.step());
+  write_lollipop_y_ticks(f, sc);
   write_axis_lines(f.out, L, T, PW, PH);
   std::string& o = f.out;
   if (n >= 3) {

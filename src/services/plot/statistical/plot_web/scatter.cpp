@@ -1,16 +1,21 @@
 // The web scatter: points on an x/y plot (x optionally logarithmic), sized
 // by their size value, each group chained in x order by upward curves.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <string_view>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 
 namespace korv::plot {
@@ -52,6 +57,45 @@ void decade_label(std::string& out, std::int64_t e) {
     out.append("1e");
     text::append_int(out, e);
   }
+}
+
+// The row of the web number form a value takes (its decimals by size).
+int web_row(double v) noexcept {
+  const double a = std::fabs(v);
+  return a >= 1000 ? 0 : a >= 10 ? 1 : a >= 1 ? 2 : a >= 0.001 ? 3 : 4;
+}
+
+// The texts of one axis's ticks (values at anchors xs), in one form: the web
+// number form where every tick takes the same row of it, is below 2^31 in
+// size and reads within a twentieth of a step of its value; else the shared
+// axis form, which holds any finite tick ("1.7e308").
+struct WebTicks {
+  std::vector<std::string> texts;
+  std::vector<std::string_view> anchors;
+  double font_px = 7.5;
+};
+WebTicks web_ticks(std::span<const double> values, std::span<const double> xs, TickAnchor anchor, double step) {
+  WebTicks t;
+  bool holds = true;
+  for (double v : values) {
+    std::string s;
+    append_web_number(s, v);
+    double back = 0.0;
+    std::from_chars(s.data(), s.data() + s.size(), back);
+    holds = holds && std::isfinite(v) && std::fabs(v) < 2147483648.0 && web_row(v) == web_row(values[0]) &&
+            !(step > 0.0 && std::fabs(back - v) > step * 0.05);
+    t.texts.push_back(std::move(s));
+  }
+  t.anchors.assign(values.size(), anchor == TickAnchor::end ? "end" : "middle");
+  if (holds) return t;
+  const AxisTickTexts shared(values, xs, anchor, TickForm::two_decimals, step, 7.5);
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    t.texts[k].clear();
+    shared.append(t.texts[k], k);
+    t.anchors[k] = shared.anchor(k);
+  }
+  t.font_px = shared.font_px();
+  return t;
 }
 
 void median_note(std::string& card, double x, double median) {
@@ -104,13 +148,14 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   const double median = order.empty() ? 0.0 : in.x_values[order[order.size() / 2]];
   const web::Groups G = web::group_points(in, n);
 
-  auto fx = [&](std::size_t i) { return xr.spread() ? (xs[i] - xr.lo) / (xr.hi - xr.lo) : 0.5; };
-  auto fy = [&](std::size_t i) { return yr.spread() ? (in.y_values[i] - yr.lo) / (yr.hi - yr.lo) : 0.5; };
+  // (through halves where a range passes the largest double)
+  auto fx = [&](std::size_t i) { return xr.spread() ? span_part(xs[i], xr.lo, xr.hi) : 0.5; };
+  auto fy = [&](std::size_t i) { return yr.spread() ? span_part(in.y_values[i], yr.lo, yr.hi) : 0.5; };
   auto has_size = [&](std::size_t i) { return i < in.sizes.size(); };
   auto cx = [&](std::size_t i) { return add32(px(fx(i) * pw), 90); };
   auto cy = [&](std::size_t i) { return add32(px((1 - fy(i)) * ph), 100); };
   auto radius = [&](std::size_t i) {
-    const double fs = sr.spread() && has_size(i) ? (in.sizes[i] - sr.lo) / (sr.hi - sr.lo) : 0.5;
+    const double fs = sr.spread() && has_size(i) ? span_part(in.sizes[i], sr.lo, sr.hi) : 0.5;
     return px(fs * (in.max_r - in.min_r) + in.min_r);
   };
 
@@ -126,7 +171,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     web::card_row(card, yl, in.y_values[i], fy(i) * 100, "#6366f1");
     // Points past the end of a short size list have no size to show: no row.
     if (!in.sizes.empty() && has_size(i))
-      web::card_row(card, sl, in.sizes[i], sr.spread() ? (in.sizes[i] - sr.lo) / (sr.hi - sr.lo) * 100 : 50,
+      web::card_row(card, sl, in.sizes[i], sr.spread() ? span_part(in.sizes[i], sr.lo, sr.hi) * 100 : 50,
                     "#0891b2");
     median_note(card, in.x_values[i], median);
     slots[i].title = in.labels[i];
@@ -196,7 +241,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     const std::int32_t x = cx(i), y = cy(i), r = radius(i);
     const std::uint32_t c = web::group_colour(in, G.of_point[i]);
     if (has_size(i)) {
-      const std::int32_t h = sr.spread() ? px((in.sizes[i] - sr.lo) / (sr.hi - sr.lo) * 28) : 14;
+      const std::int32_t h = sr.spread() ? px(span_part(in.sizes[i], sr.lo, sr.hi) * 28) : 14;
       if (h > 0) {
         text::put_i(svg, "<rect x=\"", add32(x, -3));
         text::put_i(svg, "\" y=\"", add32(sub32(sub32(y, r), h), -6));
@@ -224,6 +269,8 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   text::put_i(svg, "\" y2=\"", add32(H, -92));
   svg.append("\" stroke=\"#0f172a\" stroke-width=\"1\"/>");
   std::string label;
+  std::string_view anchor = "middle";
+  double tick_px = 7.5;
   auto x_tick = [&](std::int32_t X) {
     text::put_i(svg, "<line x1=\"", X);
     text::put_i(svg, "\" y1=\"", add32(H, -96));
@@ -231,16 +278,29 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::put_i(svg, "\" y2=\"", add32(H, -88));
     text::put_i(svg, "\" stroke=\"#1e293b\" stroke-width=\"1\"/><text x=\"", X);
     text::put_i(svg, "\" y=\"", add32(H, -76));
-    svg.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+    svg.append("\" text-anchor=\"").append(anchor);
+    svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"");
+    append_tick_px(svg, tick_px);
+    svg.append("\" fill=\"#334155\">");
     text::push_xml_escaped(svg, label);
     svg.append("</text>");
   };
+  note_svg_width(W);
   if (!in.x_log) {
+    double values[6], at[6];
     for (int t = 0; t <= 5; ++t) {
-      label.clear();
-      append_web_number(label, xr.lo + t / 5.0 * (xr.hi - xr.lo));
-      x_tick(add32(px(t / 5.0 * pw), 90));
+      values[t] = span_point(xr.lo, xr.hi, t / 5.0);
+      at[t] = add32(px(t / 5.0 * pw), 90);
     }
+    const WebTicks ticks = web_ticks(values, at, TickAnchor::middle, saturated_span(xr.lo, xr.hi) / 5.0);
+    tick_px = ticks.font_px;
+    for (int t = 0; t <= 5; ++t) {
+      label = ticks.texts[static_cast<std::size_t>(t)];
+      anchor = ticks.anchors[static_cast<std::size_t>(t)];
+      x_tick(static_cast<std::int32_t>(at[t]));
+    }
+    anchor = "middle";
+    tick_px = 7.5;
   } else {
     const double flo = std::floor(xr.lo), fhi = std::ceil(xr.hi);
     // 64-bit decade numbers held to the reachable range: the loop always ends.
@@ -254,15 +314,19 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
       x_tick(add32(px(std::min(std::max(f, 0.0), 1.0) * pw), 90));
     }
   }
+  double y_values[5];
+  const double y_at[5] = {76, 76, 76, 76, 76};
+  for (int t = 0; t <= 4; ++t) y_values[t] = span_point(yr.lo, yr.hi, 0.25 * t);
+  const WebTicks y_ticks = web_ticks(y_values, y_at, TickAnchor::end, saturated_span(yr.lo, yr.hi) / 4.0);
   for (int t = 0; t <= 4; ++t) {
     const std::int32_t Y = add32(px((1 - 0.25 * t) * ph), 100);
     text::put_i(svg, "<line x1=\"84\" y1=\"", Y);
     text::put_i(svg, "\" x2=\"88\" y2=\"", Y);
     text::put_i(svg, "\" stroke=\"#1e293b\" stroke-width=\"1\"/><text x=\"76\" y=\"", add32(Y, 3));
-    svg.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
-    label.clear();
-    append_web_number(label, yr.lo + 0.25 * t * (yr.hi - yr.lo));
-    text::push_xml_escaped(svg, label);
+    svg.append("\" text-anchor=\"end\" font-family=\"system-ui,sans-serif\" font-size=\"");
+    append_tick_px(svg, y_ticks.font_px);
+    svg.append("\" fill=\"#334155\">");
+    text::push_xml_escaped(svg, y_ticks.texts[static_cast<std::size_t>(t)]);
     svg.append("</text>");
   }
   if (!in.title.empty()) {

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
@@ -17,6 +18,9 @@ void append_web_number(std::string& out, double x) {
     return;
   }
   const double a = std::fabs(x);
+  // (from 1e15 on whole numbers run past the digits a double holds, up to
+  // 309 of them: the compact value form, "1e300", instead)
+  if (a >= 1e15 && std::isfinite(a)) return append_compact_number(out, x);
   if (a >= 1000) return text::append_fixed(out, x, 0);
   if (a >= 10) return text::append_fixed(out, x, 1);
   if (a >= 1) return text::append_fixed(out, x, 2);

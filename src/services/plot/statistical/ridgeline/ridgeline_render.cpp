@@ -34,9 +34,17 @@ void write_ridge_frame(std::string& o, const RidgelineSpec& spec, const RidgeLay
   put_i(o, "\" x2=\"", right);
   put_i(o, "\" y2=\"", L.axis_y);
   o.append("\" stroke=\"#6b7280\" stroke-width=\"1\" class=\"zk-ax-x\"/>");
+  double values[7], xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double t = static_cast<double>(i) / 6.0;
-    const std::int32_t x = add32(L.left, text::to_px(t * static_cast<double>(L.plot_width)));
+    values[i] = L.at(t);
+    xs[i] = add32(L.left, text::to_px(t * static_cast<double>(L.plot_width)));
+  }
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::two_decimals,
+                            std::min(L.span, kLargestValue) / 6.0, 10.0);
+  for (int i = 0; i <= 6; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const std::int32_t x = static_cast<std::int32_t>(xs[i]);
     put_i(o, "<line x1=\"", x);
     put_i(o, "\" y1=\"", L.top);
     put_i(o, "\" x2=\"", x);
@@ -46,9 +54,11 @@ void write_ridge_frame(std::string& o, const RidgelineSpec& spec, const RidgeLay
     o.append("/>");
     put_i(o, "<text x=\"", x);
     put_i(o, "\" y=\"", add32(L.axis_y, 14));
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" class=\"zk-xt\">");
-    append_tick(o, L.at(t), TickForm::two_decimals, tick_room(x, TickAnchor::middle), 10.0,
-                std::min(L.span, kLargestValue) / 6.0);
+    o.append("\" text-anchor=\"").append(ticks.anchor(k));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+    append_tick_px(o, ticks.font_px());
+    o.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
+    ticks.append(o, k);
     o.append("</text>");
   }
 }

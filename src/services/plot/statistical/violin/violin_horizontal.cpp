@@ -56,11 +56,18 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   write_svg_title(o, r.title, add32(62, f.plot_width / 2), 26);
   const double pw = static_cast<double>(f.plot_width);
   const std::int32_t bottom = add32(46, f.plot_height);
+  double tick_values[6], tick_xs[6];
   for (int k = 0; k <= 5; ++k) {
     const double t = static_cast<double>(k) / 5.0;
-    const std::int32_t x = add32(62, text::to_px(pw * t));
+    tick_values[k] = span_point(lo2, hi2, t);
+    tick_xs[k] = add32(62, text::to_px(pw * t));
+  }
+  const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::x_rule,
+                            saturated_span(lo2, hi2) / 5.0);
+  for (int k = 0; k <= 5; ++k) {
+    const std::int32_t x = static_cast<std::int32_t>(tick_xs[k]);
     if (k >= 1) write_v_grid_line(o, x, 46, bottom, r.gridlines);
-    write_x_tick_label(o, x, add32(bottom, 14), span_point(lo2, hi2, t), saturated_span(lo2, hi2) / 5.0);
+    write_x_tick_label(o, x, add32(bottom, 14), ticks, static_cast<std::size_t>(k));
   }
   write_axis_lines(o, 62, 46, f.plot_width, f.plot_height);
 

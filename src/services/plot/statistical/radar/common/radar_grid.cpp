@@ -20,20 +20,6 @@ void put_point(std::string& svg, double x, double y) {
   text::append_two_decimals(svg, y);
 }
 
-// Whole ring values as whole numbers, others with two decimals; rings a
-// step below 0.01 apart in the fine form that tells them apart, rings past
-// the largest double from their units.
-void put_scale(std::string& svg, double s, double step, int unit) {
-  if (unit != 0) {
-    append_scaled_number(svg, s, unit);
-    return;
-  }
-  // Left-aligned: only a number too large for its form turns compact.
-  const double room = tick_room(0, TickAnchor::start);
-  const double fine = step < 0.01 ? step : 0.0;
-  if (s - std::trunc(s) == 0.0) append_tick(svg, s, TickForm::whole, room, 9.0, fine);
-  else append_tick(svg, s, TickForm::two_decimals, room, 9.0, fine);
-}
 }  // namespace
 
 RadarGeometry radar_layout(std::int32_t width, std::int32_t height, std::int32_t right_reserve,
@@ -101,6 +87,19 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
   }
   std::string label_x;
   text::append_two_decimals(label_x, g.cx + 4.0);
+  // The rings' values in one form: whole numbers where every ring is whole,
+  // else two decimals (the shared tick texts; rings past the largest double
+  // from their units).
+  double ring_values[5], ring_xs[5];
+  bool whole = true;
+  for (int k = 1; k <= 5; ++k) {
+    ring_values[k - 1] = (k / 5.0) * g.max_value;
+    ring_xs[k - 1] = g.cx + 4.0;
+    whole = whole && ring_values[k - 1] - std::trunc(ring_values[k - 1]) == 0.0;
+  }
+  const double ring_step = g.max_value / 5.0;
+  const AxisTickTexts rings(ring_values, ring_xs, TickAnchor::start,
+                            whole ? TickForm::whole : TickForm::two_decimals, ring_step);
   for (int k = 1; k <= 5; ++k) {
     const double d = g.radius * (k / 5.0);
     svg.append("<polygon points=\"");
@@ -111,8 +110,11 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
     svg.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.9\" class=\"zk-gl\"/>");
     svg.append("<text x=\"").append(label_x);
     text::put_f2(svg, "\" y=\"", (g.cy - d) - 2.0);
-    svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    put_scale(svg, (k / 5.0) * g.max_value, g.max_value / 5.0, g.unit);
+    svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"");
+    append_tick_px(svg, g.unit != 0 ? 9.0 : rings.font_px());
+    svg.append("\" fill=\"#6b7280\">");
+    if (g.unit != 0) append_scaled_number(svg, ring_values[k - 1], g.unit);
+    else rings.append(svg, static_cast<std::size_t>(k - 1));
     svg.append("</text>");
   }
   std::string centre;
