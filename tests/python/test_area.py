@@ -96,9 +96,9 @@ def test_two_labels_geometry_and_markers():
 @pytest.mark.parametrize("variant,series,ticks", [
     ("basic", [[0, 0], [0, 0]], ["0.00", "0.17", "0.33", "0.50", "0.67", "0.83", "1.00"]),
     ("basic", [[-3, 3]], ["-3.00", "-2.00", "-1.00", "0.00", "1.00", "2.00", "3.00"]),
-    # a stack below 1 runs to its own top, each tick within a twentieth of its
-    # step of 0.0667 ("0.07" stands a twentieth of a step off 0.0667)
-    ("stacked", [[0.1, 0.2], [0.2, 0.2]], ["0.000", "0.067", "0.133", "0.200", "0.267", "0.333", "0.400"]),
+    # a stack below 1 runs to its own top; on its step of 0.0667 hundredths
+    # stand within a twentieth of a step ("0.07" for 0.0667, exactly that)
+    ("stacked", [[0.1, 0.2], [0.2, 0.2]], ["0.00", "0.07", "0.13", "0.20", "0.27", "0.33", "0.40"]),
     ("stacked", [[3, -5], [3, 1]], ["0.00", "1.00", "2.00", "3.00", "4.00", "5.00", "6.00"]),
     ("percent", [[1, 0], [3, 0]], ["0.00", "16.67", "33.33", "50.00", "66.67", "83.33", "100.00"]),
     ("wave", [[-3, 3], [-3, 3]], ["-6.00", "-4.00", "-2.00", "0.00", "2.00", "4.00", "6.00"]),

@@ -17,7 +17,7 @@ import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
 MODULES = ("current",) + earlier_kit.FILES
-NUMBER = re.compile(r"^-?\d+(\.\d+)?(e-?\d+)?$")
+NUMBER = re.compile(r"^-?\d+(\.\d+)?(e-?\d+)?[kMBT]?$")
 
 VENN_SIZES = [
     [0.45, 0.3, 0.25],
@@ -39,7 +39,7 @@ GAUGE_DIALS = [
     (-0.5, -1, 1),
     (7.25, 0, 10),
     (72.5, 0, 100),
-    (7e9, 0, 1e10),  # whole labels past 2^31 keep every digit
+    (7e9, 0, 1e10),  # labels from a billion read in one unit
 ]
 # Bin counts per histogram: the largest 16, 73, 7, 22 and 5 (a bar of 5
 # beside ticks of whole steps), and 15 (whole fifths).
@@ -127,8 +127,14 @@ def num(e, name):
     return float(e.get(name))
 
 
+UNITS = {"k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
+
+
 def shown_close(text, value):
-    """The text reads as the value within the rounding of its last digit."""
+    """The text reads as the value within the rounding of its last digit (a
+    compact text by its unit letter)."""
+    if text[-1:] in UNITS:
+        return shown_close(text[:-1], value / UNITS[text[-1]])
     digits = text.split("e")[0]
     decimals = len(digits.split(".")[1]) if "." in digits else 0
     scale = 10 ** int(text.split("e")[1]) if "e" in text else 1
@@ -209,7 +215,10 @@ def test_gauge_dials_read_their_values(module, k):
         want = [lo + i / 4 * (hi - lo) for i in range(5)] if len(labels) == 5 else [lo, hi]
         assert len(labels) == len(want), (v, labels)
         assert len(set(labels)) == len(labels), (module, v, labels)
-        assert len({len(s.split(".")[1]) if "." in s else 0 for s in labels}) == 1, (module, v, labels)
+        # (one form: the same decimals, or one unit letter; a zero may stand plain)
+        forms = {s[-1] if s[-1:] in UNITS else len(s.split(".")[1]) if "." in s else 0
+                 for s in labels if float(s.rstrip("kMBT")) != 0}
+        assert len(forms) <= 1, (module, v, labels)
         for s, w in zip(labels, want):
             assert shown_close(s, w), (module, v, labels, want)
 
