@@ -28,8 +28,8 @@ inline constexpr std::string_view kInkJs =
     "return con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff';}";
 
 // The same rule for the texts a page writes in its fixed inks, on a page
-// background the caller chose: once the page has loaded and its scripts
-// have placed their texts, each svg text whose fill is one of the inks in
+// background the caller chose: once the page has loaded, its entry motion
+// has run and its scripts have placed their texts, each svg text whose fill is one of the inks in
 // zkPageInk's list takes the rule's ink on what is drawn under its centre
 // (the topmost filled shapes before it, with their opacity, over the svg's
 // background and the page). A text on a light card of a dark page keeps
@@ -55,7 +55,10 @@ inline constexpr std::string_view kPageInkJs =
     "bg=[0,1,2].map(function(n){return l[1]*l[0][n]+(1-l[1])*bg[n];});}"
     "if(con(bg,rgb(f))>=3)continue;"
     "t.setAttribute('fill',con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff');}}"
-    "function later(){requestAnimationFrame(function(){requestAnimationFrame(run);});}"
+    "function later(){var A=document.getAnimations?document.getAnimations().filter(function(a){"
+    "var t=a.effect&&a.effect.getComputedTiming();return t&&isFinite(t.endTime);}):[];"
+    "Promise.all(A.map(function(a){return a.finished.catch(function(){});})).then(function(){"
+    "requestAnimationFrame(function(){requestAnimationFrame(run);});});}"
     "if(document.readyState==='complete')later();else addEventListener('load',later);}";
 
 #undef KORV_INK_COLOUR_JS
