@@ -50,9 +50,6 @@ const KNOWN_FAULTS = {
   'bubble/negative': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"negative\" #cbd5e1 on #ffffff 1.48:1" },
   },
-  'bubble/split': {
-    ink: { where: ['current light'], shows: "\"11\" #ffffff on #e870fc 2.58:1" },
-  },
   'bullet/thermo': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Orders\" #374151 on #636efa 2.52:1" },
   },
@@ -106,20 +103,11 @@ const KNOWN_FAULTS = {
   'hexbin/log_counts': {
     ink: { where: ['current light'], shows: "\"log scale\" #94a3b8 on #ffffff 2.56:1" },
   },
-  'histogram/basic': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"1\" #ffffff on #828bfb 2.98:1" },
-  },
-  'histogram/horizontal': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"1\" #ffffff on #828bfb 2.98:1" },
-  },
-  'icicle/basic': {
-    ink: { where: ['current dark'], shows: "\"Americas\" #ffffff on #f16f58 2.94:1" },
-  },
   'joint/hexbin_kde': {
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
   },
   'joint/hexbin_outlined_kde': {
-    ink: { where: ['current light'], shows: "\"1\" #ffffff on #b79ebd 2.43:1" },
+    ink: { where: ['current light'], shows: "\"1\" #ffffff on #aa8bb1 2.98:1" },
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
   },
   'joint/scatter_bar': {
@@ -234,20 +222,11 @@ const KNOWN_FAULTS = {
   'sunburst/donut': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"TOTAL\" #94a3b8 on #ffffff 2.56:1" },
   },
-  'sunburst/outlined': {
-    ink: { where: ['current dark', 'earlier dark'], shows: "\"Americas\" #ffffff on #a0a3a9 2.54:1" },
-  },
-  'treemap/trend': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"▲ 0.0%\" #ffffff on #0fbb83 2.50:1" },
-  },
   'venn/exclusive': {
     ink: { where: ['current light'], shows: "\"30\" #475569 on #f3816e 2.95:1" },
   },
   'waterfall/delta': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"↑ +32.14%\" #10b981 on #ffffff 2.54:1" },
-  },
-  'waterfall/horizontal': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"135.00\" #ffffff on #10ac7a 2.91:1" },
   },
   'wordcloud/basic': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axe\" #ff6692 on #ffffff 2.77:1" },
@@ -526,22 +505,37 @@ test('every text of every catalog page lies inside, apart, whole or cut with "�
     const queue = pages.filter((p) => !CHECKS.every((c) => SKIP[p.key.split(' ')[0]]?.checks.includes(c) ||
       SKIP[p.key.split('/')[0]]?.checks.includes(c)));
     let next = 0;
+    // One page's faults and its count of svg texts, over all its frames.
+    const sweepPage = async (page, p) => {
+      await load(page, p.html);
+      const faults = [];
+      let texts = 0;
+      for (const frame of page.frames()) {
+        const got = await frame.evaluate(sweepFrame, p.names);
+        for (const check of CHECKS) for (const f of got[check]) faults.push({ ...p, check, fault: f });
+        texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
+      }
+      return { faults, texts };
+    };
     const worker = async () => {
-      const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-      const page = await context.newPage();
+      let context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+      let page = await context.newPage();
       try {
         while (next < queue.length) {
           const p = queue[next++];
-          await load(page, p.html);
-          let texts = 0;
-          for (const frame of page.frames()) {
-            const faults = await frame.evaluate(sweepFrame, p.names);
-            for (const check of CHECKS) {
-              for (const f of faults[check]) found.push({ ...p, check, fault: f });
-            }
-            texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
+          let got;
+          try {
+            got = await sweepPage(page, p);
+          } catch (e) {
+            // a tab a loaded machine lost is opened again, and the page swept once more
+            if (!/crash|closed/i.test(String(e))) throw e;
+            await context.close().catch(() => {});
+            context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+            page = await context.newPage();
+            got = await sweepPage(page, p);
           }
-          if (!texts) bare.push(`${p.build} ${p.key}`);
+          found.push(...got.faults);
+          if (!got.texts) bare.push(`${p.build} ${p.key}`);
         }
       } finally {
         await context.close();

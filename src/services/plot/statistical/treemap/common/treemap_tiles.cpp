@@ -163,8 +163,9 @@ void write_change_badge(std::string& svg, const TreemapRect& r, double value, do
                 : "\" height=\"15\" rx=\"7\" fill=\"#EF4444\" opacity=\"0.92\"/>");
   put_f2(svg, "<text class=\"zk-val\" x=\"", bx + pw / 2);
   put_f2(svg, "\" y=\"", by + 11);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
-             "fill=\"#fff\">");
+  const std::string_view ink = ink_on_last_shape(svg, "#fff");
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"");
+  svg.append(ink).append("\">");
   svg.append(label);
   svg.append("</text>");
 }
