@@ -548,6 +548,11 @@ test('every text of every catalog page lies inside, apart, whole or cut with "â€
       writeFileSync(process.env.KORV_SWEEP_OUT, lines.sort().join('\n') + '\n');
     }
     assert.ok(queue.length > 300, `${queue.length} pages swept`);
+    // every table entry names a family or row of the catalog
+    const rows = new Set(pages.map((p) => p.key.split(' ')[0]));
+    const families = new Set([...rows].map((r) => r.split('/')[0]));
+    assert.deepEqual(Object.keys(SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
+    assert.deepEqual(Object.keys(KNOWN_FAULTS).filter((k) => !rows.has(k)), []);
     // a page with no svg text at all is a canvas page and belongs in SKIP
     assert.deepEqual(bare, []);
     const open = found.filter((f) => !skipped(f))
