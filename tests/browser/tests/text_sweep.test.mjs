@@ -107,7 +107,7 @@ const KNOWN_FAULTS = {
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
   },
   'joint/hexbin_outlined_kde': {
-    ink: { where: ['current light'], shows: "\"1\" #ffffff on #aa8bb1 2.98:1" },
+    ink: { where: ['current light'], shows: "\"1\" #ffffff on #aa8bb1 2.97:1" },
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
   },
   'joint/scatter_bar': {
@@ -240,7 +240,7 @@ const KNOWN_FAULTS = {
     overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"chart\" and \"speed\" 65 %" },
   },
   'wordcloud/cosmos': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axis\" #fed166 on #fffdf8 1.42:1" },
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"chart\" #f16851 on #fef2f3 2.82:1" },
   },
   'wordcloud/labelmap': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Topic 2\" #00cc96 on #ffffff 2.08:1" },
