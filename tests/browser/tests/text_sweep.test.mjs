@@ -35,6 +35,10 @@ const SKIP = {
   streamtube: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
   sunburst3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
   violin3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  build_kmeans_chart: { checks: CHECKS, reason: 'drawn on a 2D canvas: its texts are canvas text, not svg' },
+  build_dbscan_chart: { checks: CHECKS, reason: 'drawn on a 2D canvas: its texts are canvas text, not svg' },
+  build_dbscan_chart_3d: { checks: CHECKS, reason: 'drawn on a canvas: no svg texts' },
+  build_choropleth: { checks: CHECKS, reason: 'a map of filled regions without svg texts (names are in the tooltips)' },
 };
 
 // Rows that still show a fault: by check, the builds and backgrounds it shows
@@ -257,7 +261,8 @@ const KNOWN_FAULTS = {
 // white): that build's pages are kept as it draws them.
 const EARLIER_TICK_GREY = '" #9ca3af on';
 
-// {build: {"family/variant light|dark": [page, names]}} for every catalog row:
+// {"family/variant light|dark": [page, names]} for every catalog row and every
+// registered call no family draws ("call/sample"):
 // names are the strings the payload lists (the whole names a cut text is
 // checked against).
 const MAKE = `
@@ -273,12 +278,21 @@ def names(v, out):
         for x in v.values():
             names(x, out)
     return out
+import earlier_kit, korvanth
+rows = [(f"{f}/{v}", *catalog_kit.demo_call(f, v)) for f, v in catalog_kit.rows()]
+# the registered calls no catalog family draws (the default bar, hbar, line,
+# pie ...), with the kit's sample payloads
+first = {}
+for a, t in korvanth._korv_aliases():
+    first.setdefault(a, t)
+demo = {first.get(f, f) for f in korvanth._demos()}
+rows += [(f"{c}/sample", c, earlier_kit.SAMPLE_PAYLOADS[c]) for c in korvanth._korv_list()
+         if c not in demo and c in earlier_kit.SAMPLE_PAYLOADS]
 pages = {}
-for f, v in catalog_kit.rows():
-    call, payload = catalog_kit.demo_call(f, v)
+for row, call, payload in rows:
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
-        pages[f"{f}/{v} {bg}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
+        pages[f"{row} {bg}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
 print(json.dumps(pages))
 `;
 
