@@ -173,7 +173,7 @@ const KNOWN_FAULTS = {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
   },
   'plot_web/radial': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Radial demo\" #e2e8f0 on #ffffff 1.23:1" },
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"core\" #828bfb on #ffffff 2.98:1" },
   },
   'plot_web/scatter': {
     ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"CRITIQUE\" #561a32 on #111827 1.34:1" },
