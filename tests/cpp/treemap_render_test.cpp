@@ -63,10 +63,14 @@ TreemapLayout one_tile(TreemapRect r, std::string_view label) {
   return L;
 }
 
-std::string label_of(TreemapRect r, std::string label, bool pct = false) {
-  std::string out;
+// The label written on a tile of `fill` (the palette's first colour unless
+// told), without the tile.
+std::string label_of(TreemapRect r, std::string label, bool pct = false, std::string_view fill = "#636efa") {
+  std::string out = "<rect fill=\"";
+  out.append(fill).append("\"/>");
+  const std::size_t tile = out.size();
   write_tile_label(out, one_tile(r, label), 0, "#fff", pct);
-  return out;
+  return out.substr(tile);
 }
 
 }  // namespace
@@ -142,6 +146,20 @@ TEST(TreemapTiles, ShareLineOnlyOnTallTilesWhenAsked) {
                      "font-size=\"11\" fill=\"#fff\" opacity=\"0.78\" dy=\"1.0em\" pointer-events=\"none\">100.00%</text>"),
             std::string::npos);
   EXPECT_EQ(count(label_of({0, 0, 101, 30}, "x", true), "<text"), 1u);
+}
+
+TEST(TreemapTiles, LabelInkReadsOnItsTile) {
+  // white on the palette's green reads 2.08:1: the name and its share take
+  // the dark ink (which still reads faded)
+  const std::string green = label_of({0, 0, 101, 41}, "x", true, "#00cc96");
+  EXPECT_EQ(count(green, "fill=\"#1a202c\""), 2u) << green;
+  EXPECT_NE(green.find("fill=\"#1a202c\" opacity=\"0.78\""), std::string::npos) << green;
+  // on the palette's red white reads (3.48:1) but not at the share's fade
+  // (2.67:1): the share is written whole
+  const std::string red = label_of({0, 0, 101, 41}, "x", true, "#ef553b");
+  EXPECT_EQ(count(red, "fill=\"#fff\""), 2u) << red;
+  EXPECT_EQ(red.find("opacity="), std::string::npos) << red;
+  EXPECT_EQ(count(label_of({0, 0, 101, 41}, "x", true), "fill=\"#fff\""), 2u);
 }
 
 TEST(TreemapTiles, LabelCutKeepsCharactersWhole) {

@@ -138,8 +138,10 @@ def test_split_worked_example():
     assert " A170.52,170.52 0 0,1 " in paths["1"].get("d")
     assert " A34.10,34.10 0 0,0 " in paths["0"].get("d")
     assert paths["0"].get("fill") == "#3b5bfd" and paths["1"].get("fill") == "#fd5c4b"
-    keys = [t.text for t in root.iter(NS + "text") if t.get("fill") == "#ffffff"]
-    assert keys == ["20", "40", "60", "80", "100"]
+    # the size key's values, each on its circle in the ink that reads there
+    keys = [t for t in root.iter(NS + "text") if t.get("font-size") == "10" and t.get("font-weight") == "700"]
+    assert [t.text for t in keys] == ["20", "40", "60", "80", "100"]
+    assert {t.get("fill") for t in keys} == {"#1a202c"}
 
 
 def test_split_cuts_lists_to_the_shortest():

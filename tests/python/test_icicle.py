@@ -106,8 +106,9 @@ def test_basic_worked_example():
     assert a.get("stroke") == "#fff" and a.get("stroke-width") == "1"
     labels = texts(root)
     assert [t.text for t in labels] == ["A", "B", "C"]
-    for t, cell in zip(labels, (a, b, c)):
-        assert t.get("fill") == "#fff" and t.get("font-size") == "11"
+    # white where it reads on the cell at 3:1, else the dark ink (the green)
+    for t, cell, ink in zip(labels, (a, b, c), ("#fff", "#fff", "#1a202c")):
+        assert t.get("fill") == ink and t.get("font-size") == "11"
         assert float(t.get("x")) == float(cell.get("x")) + 6
         assert float(t.get("y")) == float(cell.get("y")) + 131
 

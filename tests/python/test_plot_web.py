@@ -149,3 +149,25 @@ def test_escaping():
     page = wb({"labels": ["<a>"], "x": [1], "y": [1], "categories": ["<g&>"], "title": "T<&", "x_label": "<x>"})
     assert "&lt;g&amp;&gt;" in page and "T&lt;&amp;" in page and "<x>" not in page.split("<svg", 1)[1].split("var data")[0]
     assert "\\u003cx\\u003e" not in hover_of(page)[0]["html"] and "&lt;x&gt;" in hover_of(page)[0]["html"]
+
+
+# The radial web's title and group names read on the page it is drawn on: the
+# light title and the groups' own colours on a dark page, the dark title and
+# the dark ink for colours that would not reach 3:1 on a white one.
+@pytest.mark.parametrize("background,title", [(None, "#1a202c"), ("#111827", "#e2e8f0")])
+def test_radial_title_and_group_names_read_on_the_page(background, title):
+    payload = {"title": "Web", "variant": "radial", "labels": ["api", "auth", "db", "cache", "cdn", "dns"],
+               "categories": ["core", "core", "data", "data", "edge", "edge"], "x": [120, 300, 45, 800, 60, 90],
+               "y": [3.2, 7.5, 5.1, 2.4, 4.0, 1.5], "sizes": [10, 40, 25, 60, 15, 20]}
+    if background:
+        payload["background"] = background
+    root = svg_of(wb(payload))
+    texts = list(root.iter(NS + "text"))
+    heading = [t for t in texts if t.get("class") == "zk-ttl"]
+    assert [t.get("fill") for t in heading] == [title]
+    names = [t.get("fill") for t in texts if t.get("font-size") == "8.5"]
+    assert names
+    if background:
+        assert all(f.endswith("cc") for f in names)  # the palette reads on the dark page
+    else:
+        assert "#1a202c" in names and any(f.endswith("cc") for f in names)

@@ -4,6 +4,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+import catalog_kit
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -135,3 +136,31 @@ def test_names_are_fitted_to_the_panel():
 def test_only_height_given():
     root = svg_of(sp(dict(DEMO, height=600)))
     assert (root.get("width"), root.get("height")) == ("900", "600")
+
+
+# The pandas habit: one list per column (iris: four columns of 150) reads as
+# four long rows, of which four values each are drawn; a row too short for
+# every axis is left out too. Each says what it leaves out in one line, and
+# naming the form the matrix reads; rows of the axes' length say nothing.
+_COLUMNS = [[float(k + 10 * c) for k in range(150)] for c in range(4)]
+_ROWS = [list(r) for r in zip(*_COLUMNS)]
+
+
+@pytest.mark.parametrize("series,said", [
+    (_COLUMNS, "584 values beyond the 4 axes in 4 rows are left out"),
+    (_ROWS[:5] + [[1.0, 2.0]], "1 row with fewer than 4 values is left out (2 values)"),
+    ([_ROWS[0] + [9.0, 9.0]] + _ROWS[1:5] + [[1.0], [2.0, 3.0]],
+     "2 values beyond the 4 axes in 1 row are left out; 2 rows with fewer than 4 values are left out (3 values)"),
+    (_ROWS, None),
+    (_ROWS[:3] + [[None, 1.0, 2.0, 3.0]], None),
+], ids=["columns", "short-row", "both", "rows", "rows-with-missing"])
+def test_rows_left_out_are_said_with_the_form_read(series, said):
+    page, err = catalog_kit.render("splom", {"axes": ["a", "b", "c", "d"], "series": series})
+    lines = [l for l in err.splitlines() if l.startswith("korvanth: scatter matrix reads")]
+    if said is None:
+        assert lines == []
+        return
+    assert len(lines) == 1, err
+    assert "one list per row, a value for each of its 4 axes" in lines[0]
+    assert said in lines[0]
+    assert "<svg" in page

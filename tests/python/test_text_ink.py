@@ -331,3 +331,77 @@ def test_the_earlier_builds_take_text_ink_from_what_lies_behind(which):
         assert found, (call, payload.get("variant"))
         poor = [(e.text, e.get("fill")) for e, ink, behind in found if ink and contrast(ink, behind) < 2.95]
         assert not poor, (call, payload.get("variant"), background)
+
+
+# --- names on tiles, cells, segments and circles -------------------------------
+
+def circle_polygon(e, steps=24):
+    cx, cy, r = (float(e.get(k)) for k in ("cx", "cy", "r"))
+    return [(cx + r * math.cos(2 * math.pi * k / steps), cy + r * math.sin(2 * math.pi * k / steps))
+            for k in range(steps)]
+
+
+def named_texts_and_behind(page, background):
+    """texts_and_behind, with circles among the shapes and each text's own
+    opacity taken into its ink."""
+    root = svg_of(page)
+    page_rgb = rgb(background) or (255, 255, 255)
+    shapes, out = [], []
+    for e in walk(root):
+        if e.tag == NS + "text":
+            if not (e.text or "").strip() or e.get("class") in ("zk-ttl", "zk-gl"):
+                continue
+            l, t, r, b = text_box(e)
+            behind = page_rgb
+            for poly, colour in shapes:
+                if inside(poly, (l + r) / 2, (t + b) / 2):
+                    behind = colour
+            fill, alpha = e.get("fill") or "", float(e.get("opacity", 1))
+            m = re.fullmatch(r"rgba\((\d+),(\d+),(\d+),([\d.]+)\)", fill.replace(" ", ""))
+            ink = tuple(int(m.group(k)) for k in (1, 2, 3)) if m else rgb(fill)
+            if m:
+                alpha *= float(m.group(4))
+            if ink:
+                out.append((e, over(ink, alpha, behind), behind))
+            continue
+        poly = circle_polygon(e) if e.tag == NS + "circle" else shape_of(e)
+        colour = rgb(e.get("fill") or "")
+        if poly and colour:
+            opacity = float(e.get("opacity", 1)) * float(e.get("fill-opacity", 1))
+            shapes.append((poly, over(colour, opacity, page_rgb)))
+    return out
+
+
+# Gapminder's 2007 populations (millions) of a few countries by continent:
+# the default palette's light greens and oranges among the tiles.
+NATIONS = ["Nigeria", "Egypt", "Ethiopia", "South Africa", "China", "India", "Japan", "Indonesia", "Germany",
+           "France", "Brazil", "Mexico"]
+CONTINENTS = ["Africa"] * 4 + ["Asia"] * 4 + ["Europe"] * 2 + ["Americas"] * 2
+MILLIONS = [135.0, 80.3, 76.5, 43.9, 1318.7, 1110.4, 127.5, 223.5, 82.4, 61.1, 190.0, 108.7]
+GROUPED = {"title": "Population", "labels": NATIONS, "parents": CONTINENTS, "values": MILLIONS,
+           "show_text": True}
+_PARTS = list(dict.fromkeys(CONTINENTS))
+TREE = {"title": "Population", "labels": ["World"] + _PARTS + NATIONS,
+        "parents": [""] + ["World"] * len(_PARTS) + CONTINENTS, "values": [0] * (1 + len(_PARTS)) + MILLIONS,
+        "show_text": True}
+TIPS = {"title": "Tips", "axes": ["time", "day", "sex"],
+        "category_series": [["Lunch", "Thu", "Female"], ["Dinner", "Sun", "Male"], ["Dinner", "Sat", "Male"],
+                            ["Lunch", "Fri", "Female"], ["Dinner", "Sun", "Female"], ["Dinner", "Sat", "Male"]]}
+NAMED = ([("treemap", dict(GROUPED, variant=v)) for v in
+          ("basic", "flat", "gapped", "mono", "nested", "trend", "outlined", "heat")] +
+         [("icicle", dict(TREE, variant=v)) for v in ("basic", "gapped", "horizontal", "radial", "rank")] +
+         [("sunburst", dict(TREE, variant=v)) for v in ("basic", "donut", "gapped", "mono", "depth_fade")] +
+         [("circle_pack", dict(TREE, variant=v)) for v in ("basic", "flat", "bubble", "leaf_focus")] +
+         [("parcats", dict(TIPS, variant=v)) for v in ("basic", "highlight")])
+
+
+@pytest.mark.parametrize("background", ["#ffffff", "#111827"])
+@pytest.mark.parametrize("call,payload", NAMED, ids=[f"{c}-{p.get('variant', 'basic')}" for c, p in NAMED])
+def test_names_on_fills_read_at_three_to_one(call, payload, background):
+    extra = {} if background == "#ffffff" else {"background": background}
+    page, _ = render(call, dict(payload, **extra))
+    on_shapes = [f for f in named_texts_and_behind(page, background) if f[2] != rgb(background)]
+    assert on_shapes, "no text lies on a shape"
+    poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind, round(contrast(ink, behind), 2))
+            for e, ink, behind in on_shapes if contrast(ink, behind) < 2.95]
+    assert not poor

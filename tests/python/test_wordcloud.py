@@ -626,3 +626,34 @@ def test_cosmos_names_stay_on_the_canvas():
     for t in root.iter(NS + "text"):
         if t.get("data-idx"):
             assert float(t.get("y")) + 0.25 * float(t.get("font-size")) <= 500
+
+
+def _contrast(a, b):
+    def lum(h):
+        c = [int(h[k:k + 2], 16) / 255 for k in (1, 3, 5)]
+        c = [v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
+        return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
+    x, y = lum(a), lum(b)
+    return (max(x, y) + 0.05) / (min(x, y) + 0.05)
+
+
+# Each word hangs on the page under its star: in the star's colour where that
+# reads at 3:1 on the page, else in the ink rule's (the palette's yellow and
+# light green on white).
+@pytest.mark.parametrize("background", [None, "#111827"])
+def test_cosmos_words_read_on_the_page(background):
+    words = [f"w{k}" for k in range(10)]
+    extra = {"background": background} if background else {}
+    root = cosmos(words=words, frequencies=list(range(10, 0, -1)), **extra)
+    page = background or "#ffffff"
+    nodes = group(root, "cs-nodes")
+    stars = {}
+    for e in nodes:
+        if e.tag == NS + "circle" and e.get("fill-opacity") == "0.88":
+            stars[len(stars)] = e.get("fill")
+    labels = [e for e in nodes if e.tag == NS + "text"]
+    assert len(labels) == 10
+    for k, t in enumerate(labels):
+        assert _contrast(t.get("fill"), page) >= 3, (t.text, t.get("fill"), page)
+        reads = _contrast(stars[k], page) >= 3
+        assert (t.get("fill") == stars[k]) == reads, (t.text, t.get("fill"), stars[k])

@@ -8,6 +8,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/css_value.hpp"
+#include "services/plot/html/ink_script.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
 
@@ -37,6 +38,12 @@ constexpr std::array<ColourWord, 13> kColourWords{{
 constexpr std::string_view kBgRule = ".zk-bg{fill:";
 constexpr std::string_view kLightTitleRule = ".zk-ttl{fill:#e2e8f0}";
 constexpr std::string_view kHeadEnd = "</head>";
+// The fixed inks the families write their texts on the page in (category
+// names, axis and legend texts): on a background the caller chose, a text in
+// one that would read below 3:1 there takes the ink rule's colour in the
+// browser, on what is drawn under it.
+constexpr std::array<std::string_view, 12> kPageInks{"#0f172a", "#111827", "#1e293b", "#1f2937", "#334155", "#374151",
+                                                     "#475569", "#4b5563", "#64748b", "#6b7280", "#94a3b8", "#cbd5e1"};
 constexpr std::string_view kHideX = "<style>.zk-ax-x,.zk-xt,.zk-xl{display:none}</style></head>";
 constexpr std::string_view kHideY = "<style>.zk-ax-y,.zk-yt,.zk-yl{display:none}</style></head>";
 constexpr std::string_view kWrapEnd =
@@ -123,6 +130,25 @@ struct BackgroundEdits {
   bool title_from_page = false;
 };
 
+// The page ink script for the page inks the page's texts are written in
+// that the ink rule replaces on this background (nothing on a background
+// whose colour is not known, or for a page that holds its head only).
+void append_page_ink_script(std::string& out, std::string_view page, std::string_view colour) {
+  const std::optional<std::uint32_t> bg = opaque_rgb(colour);
+  if (!bg) return;
+  std::size_t listed = 0;
+  for (const std::string_view usual : kPageInks) {
+    if (text_ink(*bg, usual) == usual) continue;
+    std::string attr("fill=\"");
+    attr.append(usual).push_back('"');
+    if (find_text(page, attr) == std::string_view::npos) continue;
+    if (listed++ == 0) out.append("<script>").append(kPageInkJs).append("zkPageInk([");
+    else out.push_back(',');
+    out.append("'").append(usual).append("'");
+  }
+  if (listed) out.append("]);</script>");
+}
+
 void plan_background_edits(std::string_view page, std::string_view colour, BackgroundEdits& ed) {
   std::string c;
   c.reserve(colour.size() + 8);
@@ -149,7 +175,9 @@ void plan_background_edits(std::string_view page, std::string_view colour, Backg
     ed.title_from_page = title == kDarkTitle;
     if (title == kLightTitle || (title == kDarkTitle && find_text(page, kLightTitleRule) != std::string::npos))
       ed.head.append(".zk-ttl{fill:").append(title).append("}");
-    ed.head.append("</style></head>");
+    ed.head.append("</style>");
+    append_page_ink_script(ed.head, page, colour);
+    ed.head.append("</head>");
     ed.splices[ed.n++] = {h, kHeadEnd.size(), ed.head};
   }
 }
@@ -231,8 +259,19 @@ std::string settle_planned_background(std::string page, std::optional<std::strin
   // as a whole, as before.
   if (c && *c == mark.colour && find_text(page, "srcdoc=\"") == std::string::npos) {
     done = mark.count ? mark.now[mark.count - 1].size() : 0;
-    if (mark.count && mark.was[mark.count - 1] == kHeadEnd) done -= kHeadEnd.size();
-    else done = 0;
+    if (mark.count && mark.was[mark.count - 1] == kHeadEnd) {
+      done -= kHeadEnd.size();
+      // the texts are written now: the ink script for theirs follows the
+      // style the head took
+      std::string script;
+      append_page_ink_script(script, page, *c);
+      if (!script.empty()) {
+        page.insert(mark.at[mark.count - 1] + done, script);
+        done += script.size();
+      }
+    } else {
+      done = 0;
+    }
     if (done == 0) done = 1;  // only the rule: nothing stands before the head's end
     return page;
   }

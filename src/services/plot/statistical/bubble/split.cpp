@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -153,8 +154,10 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     o.append("\" fill=\"#e040fb\" fill-opacity=\"0.75\" stroke=\"#111827\"/>");
     put_i(o, "<text x=\"", sub32(W, 84));
     put_f2(o, "\" y=\"", Yk + 4);
+    const std::string_view ink = ink_on_last_shape(o, "#ffffff");
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
-             "fill=\"#ffffff\">");
+             "fill=\"");
+    o.append(ink).append("\">");
     if (whole) append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
     else small_key.append(o, static_cast<std::size_t>(k));
     o.append("</text>");

@@ -156,7 +156,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
                                 : "\" fill-opacity=\"0.80\"/>");
     }
     if (spec.show_text && (!leaf_focus || leaf) && c.r > 12.0)
-      write_label(out, c.x, c.y, leaf_focus && leaf ? "rgba(255,255,255,0.92)" : "#1e293b",
+      write_label(out, c.x, c.y, leaf_focus && leaf ? leaf_ink(out) : ink_on_last_shape(out, "#1e293b"),
                   spec.earlier_form ? "" : c.depth <= 1 ? "700" : "400", std::max(std::min(c.r * 0.28, 13.0), 8.0),
                   c.label);
   }

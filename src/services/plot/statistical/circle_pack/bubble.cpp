@@ -85,7 +85,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     out.append("\"/>");
     if (rho > 11.0 && spec.show_text)
-      write_label(out, x, y, "#fff", "", std::max(std::min(rho * 0.3, 13.0), 8.0), spec.labels[i]);
+      write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", std::max(std::min(rho * 0.3, 13.0), 8.0), spec.labels[i]);
   }
   out.append("</svg>");
   html::write_page_tail(out, id, hover);

@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot::circle_pack_detail {
 
@@ -46,6 +47,13 @@ inline void write_label(std::string& out, double x, double y, std::string_view f
   out.append("\">");
   text::push_xml_escaped(out, label);
   out.append("</text>");
+}
+
+// A focused leaf's name: a soft white where white reads on the leaf just
+// written, else the ink rule's colour.
+inline std::string_view leaf_ink(std::string_view out) noexcept {
+  const std::string_view ink = ink_on_last_shape(out, "#ffffff");
+  return ink == "#ffffff" ? std::string_view("rgba(255,255,255,0.92)") : ink;
 }
 
 // Radius ordering largest first; NaN after every number so the order stays strict.

@@ -76,7 +76,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     out.append("\"/>");
     if (spec.show_text && r[i] > 10.0)
-      write_label(out, x[i], y[i], "#fff", "", std::max(std::min(r[i] * 0.35, 13.0), 8.0), spec.labels[i]);
+      write_label(out, x[i], y[i], ink_on_last_shape(out, "#fff"), "", std::max(std::min(r[i] * 0.35, 13.0), 8.0), spec.labels[i]);
   }
   out.append("</svg>");
   html::write_page_tail(out, id, hover);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/css_value.hpp"
@@ -27,6 +29,16 @@ std::uint32_t through_matrix(std::uint32_t c) noexcept {
   return out;
 }
 
+// The number in attr="..." of a tag, or `none`.
+double attr_number(std::string_view tag, std::string_view attr, double none) noexcept {
+  const std::size_t at = tag.find(attr);
+  if (at == std::string_view::npos) return none;
+  const char* b = tag.data() + at + attr.size();
+  char* e = nullptr;
+  const double v = std::strtod(b, &e);
+  return e == b || !std::isfinite(v) ? none : std::clamp(v, 0.0, 1.0);
+}
+
 thread_local ThemeEffect planned_theme = ThemeEffect::None;
 
 }  // namespace
@@ -45,6 +57,29 @@ std::string_view ink_on_page(std::string_view usual) noexcept {
 
 std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual) noexcept {
   return html::text_ink(seen_mark(fill, opacity), usual);
+}
+
+std::uint32_t seen_last_shape(std::string_view svg) noexcept {
+  std::size_t at = std::string_view::npos;
+  for (const std::string_view open : {"<rect", "<path", "<circle", "<ellipse", "<polygon"}) {
+    const std::size_t k = svg.rfind(open);
+    if (k != std::string_view::npos && (at == std::string_view::npos || k > at)) at = k;
+  }
+  if (at == std::string_view::npos) return html::drawn_page_rgb();
+  std::string_view tag = svg.substr(at);
+  tag = tag.substr(0, tag.find('>'));
+  const std::size_t f = tag.find(" fill=\"");
+  if (f == std::string_view::npos) return html::drawn_page_rgb();
+  std::string_view value = tag.substr(f + 7);
+  value = value.substr(0, value.find('"'));
+  const std::optional<std::uint32_t> fill = html::opaque_rgb(value);
+  if (!fill) return html::drawn_page_rgb();
+  const double opacity = attr_number(tag, " fill-opacity=\"", 1.0) * attr_number(tag, " opacity=\"", 1.0);
+  return seen_mark(*fill, opacity);
+}
+
+std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept {
+  return html::text_ink(seen_last_shape(svg), usual);
 }
 
 }  // namespace korv::plot

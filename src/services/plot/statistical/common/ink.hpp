@@ -24,4 +24,11 @@ std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept;
 std::string_view ink_on_page(std::string_view usual) noexcept;
 std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual) noexcept;
 
+// What a reader sees of the last shape written to `svg` (its fill="#..",
+// fill-opacity and opacity), for a text drawn on it next; the page where the
+// last shape has no colour fill.
+std::uint32_t seen_last_shape(std::string_view svg) noexcept;
+// Ink of a text on the last shape written to `svg`.
+std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept;
+
 }  // namespace korv::plot

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -72,7 +73,9 @@ std::string render_histogram_basic(const HistogramRender& r) {
     if (r.show_counts && h >= 15) {
       put_i(o, "<text class=\"zk-val\" x=\"", add32(x, half));
       put_i(o, "\" y=\"", add32(y, 11));
-      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\">");
+      const std::string_view ink = ink_on_last_shape(o, "#fff");
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      o.append(ink).append("\">");
       text::append_uint(o, c);
       o.append("</text>");
     }

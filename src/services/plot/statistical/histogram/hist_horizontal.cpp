@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -70,7 +71,9 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
     if (r.show_counts && len >= 23) {
       put_i(o, "<text class=\"zk-val\" x=\"", add32(add32(left, len), -4));
       put_i(o, "\" y=\"", add32(add32(y, half), 3));
-      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\">");
+      const std::string_view ink = ink_on_last_shape(o, "#fff");
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      o.append(ink).append("\">");
       text::append_uint(o, c);
       o.append("</text>");
     }

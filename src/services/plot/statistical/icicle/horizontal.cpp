@@ -3,6 +3,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -23,7 +24,7 @@ std::size_t draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
     text::put_f2(svg, "<text x=\"", r.x + CW * 0.5);
     text::put_f2(svg, "\" y=\"", (r.y + r.h * 0.5) + 4);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\"");
-    svg.append(n.depth < 2 ? " fill=\"#fff\"" : " fill=\"#1f2937\"");
+    svg.append(" fill=\"").append(ink_on_last_shape(svg, n.depth < 2 ? "#fff" : "#1f2937")).push_back('"');
     svg.append(" pointer-events=\"none\">");
     text::push_xml_escaped(svg, shown);
     svg.append("</text>");

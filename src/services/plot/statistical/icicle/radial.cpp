@@ -6,6 +6,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/sector_path.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -40,8 +41,9 @@ std::size_t draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const I
     const std::string_view shown = cut_label(n.label, label_budget((M * kTurn * rm) / 7));
     text::put_f2(svg, "<text x=\"", cx + rm * std::cos(a));
     text::put_f2(svg, "\" y=\"", (cy + rm * std::sin(a)) + 3);
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
-               "pointer-events=\"none\">");
+    const std::string_view ink = ink_on_last_shape(svg, "#fff");
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+    svg.append(ink).append("\" pointer-events=\"none\">");
     text::push_xml_escaped(svg, shown);
     svg.append("</text>");
   }

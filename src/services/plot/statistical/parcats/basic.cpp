@@ -12,6 +12,7 @@
 #include "services/plot/statistical/parcats/common/parcats_graph.hpp"
 #include "services/plot/statistical/parcats/parcats_record.hpp"
 #include "services/plot/statistical/sankey/common/flow_layout.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -73,8 +74,9 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     if (!(L.h[i] > 13)) continue;
     text::put_f2(out, "<text x=\"", L.x[i] + in.bar_width * 0.5);
     text::put_f2(out, "\" y=\"", L.y[i] + L.h[i] * 0.5 + 3.5);
-    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
-               "pointer-events=\"none\">");
+    const std::string_view ink = ink_on_last_shape(out, "#fff");
+    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+    out.append(ink).append("\" pointer-events=\"none\">");
     push_marked_name(out, g.labels[i], limit);
     out.append("</text>");
   }

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 namespace {
@@ -227,9 +228,12 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     text::put_f2(svg, "<text x=\"", L.cx + c * (L.outer + 22));
     text::put_f2(svg, "\" y=\"", L.cy + std::sin(th) * (L.outer + 22) + 4);
     svg.append("\" text-anchor=\"").append(c > 0.05 ? "start" : c < -0.05 ? "end" : "middle");
-    svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"8.5\" font-weight=\"700\" fill=\"#");
-    web::append_hex6(svg, web::group_colour(in, g));
-    svg.append("cc\">");
+    // the group's colour where it reads on the page, else the ink rule's
+    std::string own("#");
+    web::append_hex6(own, web::group_colour(in, g));
+    own.append("cc");
+    svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"8.5\" font-weight=\"700\" fill=\"");
+    svg.append(ink_on_page(own)).append("\">");
     web::push_display_name(svg, G.names[g]);
     svg.append("</text>");
   }
@@ -241,7 +245,8 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   if (!in.title.empty()) {
     text::put_f2(svg, "<text x=\"", L.cx);
     svg.append("\" y=\"20\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"11\" "
-               "font-weight=\"700\" fill=\"#e2e8f0\" class=\"zk-ttl\">");
+               "font-weight=\"700\" fill=\"");
+    svg.append(ink_on_page("#e2e8f0")).append("\" class=\"zk-ttl\">");
     text::push_xml_escaped(svg, in.title);
     svg.append("</text>");
   }

@@ -69,9 +69,40 @@ PairStats pair_stats(std::span<const double> xs, std::span<const double> ys) {
   return s;
 }
 
+// The rows are read as one list each, a value for every axis: values past
+// the last axis and rows too short for every axis are left out, and said
+// (one list per column, the frame's habit, reads as a few long rows).
+void say_rows_left_out(std::size_t axes, std::span<const std::vector<double>> rows) {
+  if (axes < 2) return;
+  std::size_t past = 0, long_rows = 0, short_rows = 0, short_values = 0;
+  for (const auto& row : rows) {
+    if (row.size() > axes) {
+      past += row.size() - axes;
+      ++long_rows;
+    } else if (row.size() < axes) {
+      ++short_rows;
+      short_values += row.size();
+    }
+  }
+  if (past == 0 && short_rows == 0) return;
+  const std::string n = std::to_string(axes);
+  std::string line = "korvanth: scatter matrix reads series as one list per row, a value for each of its " + n +
+                     " axes: ";
+  if (past)
+    line += std::to_string(past) + " values beyond the " + n + " axes in " + std::to_string(long_rows) +
+            (long_rows == 1 ? " row are" : " rows are") + " left out";
+  if (short_rows)
+    line += std::string(past ? "; " : "") + std::to_string(short_rows) +
+            (short_rows == 1 ? " row" : " rows") + " with fewer than " + n + " values " +
+            (short_rows == 1 ? "is" : "are") + " left out (" + std::to_string(short_values) + " values)";
+  line += " (for one list per column, pass the rows: zip(*columns))\n";
+  diag::write_line(line);
+}
+
 }  // namespace
 
 std::string render_splom(const SplomSpec& spec) {
+  say_rows_left_out(spec.axes.size(), spec.rows);
   // A panel per pair of axes: a thousand short axes would ask for a page of
   // hundreds of megabytes, so past the budget only the leading axes are drawn.
   const std::size_t drawn = splom_drawn_axes(spec.axes.size(), spec.rows, spec.request_bytes);

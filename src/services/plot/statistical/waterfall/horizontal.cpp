@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -105,7 +106,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
         put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
         svg.append(at.outside ? "\"" : "\" text-anchor=\"end\"");
         svg.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-        svg.append(at.outside ? "#374151" : "#ffffff");
+        svg.append(at.outside ? std::string_view("#374151") : ink_on_last_shape(svg, "#ffffff"));
         svg.append("\" pointer-events=\"none\"");
         if (at.px < kValueShownPx) {
           text::put_f2(svg, " style=\"font-size:", at.px);

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -218,7 +219,10 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     const double below = ys[i] + r + fs + 2.0;
     put_f2(svg, "\" y=\"", below + 0.25 * fs > H ? ys[i] - r - 0.25 * fs - 2.0 : below);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", fs);
-    text::put_hex(svg, "\" font-weight=\"600\" fill=\"", C);
+    // the star's colour where it reads on the page, else the ink rule's
+    char own[8];
+    text::write_hex_rgb(own, C);
+    svg.append("\" font-weight=\"600\" fill=\"").append(ink_on_page(std::string_view(own, 7)));
     svg.append("\" fill-opacity=\"0.88\" style=\"cursor:pointer\">");
     text::push_xml_escaped(svg, spec.words[i]);
     svg.append("</text>");

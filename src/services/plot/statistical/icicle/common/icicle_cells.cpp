@@ -10,6 +10,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -85,7 +86,7 @@ void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p,
   text::put_f2(out, "\" y=\"", (r.y + r.h * 0.5) + 4);
   out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
   out.append(r.h <= 30 ? "9" : "11");
-  out.append(light ? "\" fill=\"#fff\"" : "\" fill=\"#1f2937\"");
+  out.append("\" fill=\"").append(ink_on_last_shape(out, light ? "#fff" : "#1f2937")).push_back('"');
   out.append(" pointer-events=\"none\">");
   text::push_xml_escaped(out, shown);
   out.append("</text>");

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/point_texts.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot::sunburst {
 namespace {
@@ -187,6 +188,8 @@ void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t 
                                                                    : fit_name(label, font_px, std::min(arc, 16 * 6.5));
   if (fit.start.empty()) return;
   const std::string_view shown = fit.start;
+  // written just after its segment: the ink is taken on it
+  const std::string_view ink = ink_on_last_shape(svg, light ? "#fff" : "#1f2937");
   text::Room w(svg, kLabelMost + 6 * shown.size());
   char* p = text::write_lit(w.p, "<text x=\"");
   p = text::write_two_decimals(p, x);
@@ -195,7 +198,7 @@ void write_segment_label(std::string& svg, const SunburstLayout& L, std::size_t 
   p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"");
   p = L.ring >= 29 ? text::write_lit(p, "10") : text::write_lit(p, "8");
   p = text::write_lit(p, "\" fill=\"");
-  p = light ? text::write_lit(p, "#fff") : text::write_lit(p, "#1f2937");
+  p = text::write_text(p, ink);
   p = text::write_lit(p, "\" pointer-events=\"none\">");
   p = text::write_xml_escaped(p, shown);
   if (!fit.whole) p = text::write_text(p, kEllipsis);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 
 namespace korv::plot {
 
@@ -76,9 +79,15 @@ std::string_view cut_label(std::string_view s, std::size_t n) {
 
 }  // namespace
 
-void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, std::string_view color, bool show_pct) {
+void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, std::string_view usual, bool show_pct) {
   const TreemapRect& r = L.tiles[k];
   if (!(r.w >= 30) || !(r.h >= 18)) return;
+  // The label is written just after its tile: its ink is taken on the tile.
+  const std::uint32_t tile = seen_last_shape(svg);
+  const std::string_view color = html::text_ink(tile, usual);
+  // the share beneath keeps its fade only while it still reads at 3:1
+  const std::optional<std::uint32_t> ink = html::opaque_rgb(color);
+  const bool faded = ink && html::contrast_ratio(html::seen_through(*ink, 0.78, tile), tile) >= 3.0;
   const int fs = (r.h > 40 && r.w > 100) ? 12 : (r.w > 60 && r.h > 28) ? 10 : 8;
   const double budget = std::floor(r.w / 7);
   const std::size_t n = budget >= 1e15 ? std::size_t(-1) : std::max<std::size_t>(1, std::size_t(budget));
@@ -104,7 +113,8 @@ void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, s
     open_text(" class=\"zk-val\"", fs - 1);
     svg.append(" fill=\"");
     svg.append(color);
-    put_f2(svg, "\" opacity=\"0.78\" dy=\"1.0em\" pointer-events=\"none\">", tile_pct(L, k));
+    put_f2(svg, faded ? "\" opacity=\"0.78\" dy=\"1.0em\" pointer-events=\"none\">" : "\" dy=\"1.0em\" pointer-events=\"none\">",
+           tile_pct(L, k));
     svg.append("%</text>");
   }
 }
@@ -123,8 +133,12 @@ void write_group_frames(std::string& svg, const TreemapLayout& L) {
     svg.append("\" stroke-width=\"1.4\"/>");
     put_f2(svg, "<text x=\"", f.x + 10);
     put_f2(svg, "\" y=\"", f.y + 14);
-    text::put_hex(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"", c);
-    svg.append("\" pointer-events=\"none\">");
+    // the group's own colour where it reads on its tinted frame
+    char own[8];
+    text::write_hex_rgb(own, c);
+    const std::string_view ink = ink_on_last_shape(svg, std::string_view(own, 7));
+    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"");
+    svg.append(ink).append("\" pointer-events=\"none\">");
     text::push_xml_escaped(svg, g.name);
     svg.append("</text>");
   }
@@ -149,8 +163,9 @@ void write_change_badge(std::string& svg, const TreemapRect& r, double value, do
                 : "\" height=\"15\" rx=\"7\" fill=\"#EF4444\" opacity=\"0.92\"/>");
   put_f2(svg, "<text class=\"zk-val\" x=\"", bx + pw / 2);
   put_f2(svg, "\" y=\"", by + 11);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
-             "fill=\"#fff\">");
+  const std::string_view ink = ink_on_last_shape(svg, "#fff");
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"");
+  svg.append(ink).append("\">");
   svg.append(label);
   svg.append("</text>");
 }

@@ -1,0 +1,575 @@
+// Every text of every catalog page is readable where Chromium draws it: each
+// family and variant of the catalog, in the current build and in the earlier
+// build's two files, on the default page and on a dark page background. After
+// the page scripts ran, every svg text lies inside its svg (2 px slack), no
+// two texts cover more than 30 % of the smaller one, a name cut short ends in
+// "…", and every text reads at 3:1 or better on what is drawn behind its
+// centre (the topmost filled shape there, with its opacity, else the page).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
+import { launch, haveModule, haveEarlierModule, pythonJsonIn, moduleDir, earlierModuleDir } from '../lib/harness.mjs';
+
+const DARK = '#111827';
+const CHECKS = ['outside', 'overlap', 'cut', 'ink'];
+
+// Families (or family/variant rows) a check cannot hold for, and why.
+const SKIP = {
+  bar_3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  bubble3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  candlestick3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  dumbbell3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  funnel3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  globe: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  heatmap3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  isosurface: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  kde3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  line_3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  lollipop3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  mesh3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  pie3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  radar3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  ridgeline3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  scatter_3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  stacked_bar3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  streamtube: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  sunburst3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  violin3d: { checks: CHECKS, reason: 'drawn on a WebGL canvas: no svg texts' },
+  build_kmeans_chart: { checks: CHECKS, reason: 'drawn on a 2D canvas: its texts are canvas text, not svg' },
+  build_dbscan_chart: { checks: CHECKS, reason: 'drawn on a 2D canvas: its texts are canvas text, not svg' },
+  build_dbscan_chart_3d: { checks: CHECKS, reason: 'drawn on a canvas: no svg texts' },
+  build_choropleth: { checks: CHECKS, reason: 'a map of filled regions without svg texts (names are in the tooltips)' },
+};
+
+// Rows that still show a fault: by check, the builds and backgrounds it shows
+// on ("current light" is the current build on the default page) and the
+// first text the sweep found at fault there.
+const KNOWN_FAULTS = {
+  'bar/marimekko': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"w=1.00\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'bubble/gradient': {
+    ink: { where: ['earlier light', 'earlier2 light'], shows: "\"12.00\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'bubble/negative': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"negative\" #cbd5e1 on #ffffff 1.48:1" },
+  },
+  'bullet/thermo': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Orders\" #374151 on #636efa 2.52:1" },
+  },
+  'candlestick/volume': {
+    ink: { where: ['current dark'], shows: "\"D3\" #6b7280 on #1a7745 1.15:1" },
+  },
+  'circle_pack/bubble': {
+    ink: { where: ['earlier dark', 'earlier2 dark'], shows: "\"India\" #ffffff on #4bbdd8 2.20:1" },
+  },
+  'circle_pack/flat': {
+    ink: { where: ['current dark', 'earlier dark', 'earlier2 dark'], shows: "\"India\" #ffffff on #4bbdd8 2.20:1" },
+  },
+  'dendrogram/elegant': {
+    overlap: { where: ['earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Elegant demo\" and \"Europe\" 36 %" },
+  },
+  'dendrogram/horizontal': {
+    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Bergen\" 2.8 px outside" },
+  },
+  'dendrogram/radial': {
+    ink: { where: ['current light'], shows: "\"Bergen\" #00cc96 on #ffffff 2.08:1" },
+  },
+  'facet/faceted_histogram': {
+    outside: { where: ['current light', 'current dark'], shows: "\"Faceted_histogram demo — Dinner\" 3.7 px outside" },
+  },
+  'facet/multiple_conditional_kde': {
+    outside: { where: ['current light', 'current dark'], shows: "\"Multiple_conditional_kde demo — Setosa\" 30.2 px outside" },
+  },
+  'facet/three_variable_histogram': {
+    outside: { where: ['current light', 'current dark'], shows: "\"Three_variable_histogram demo — Female\" 34.4 px outside" },
+  },
+  'gantt/progress': {
+    outside: { where: ['current light', 'current dark'], shows: "\"40%\" 6.5 px outside" },
+  },
+  'gauge/arc270': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"0\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'gauge/concentric': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"vs 80\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'gauge/radial': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"72%\" #94a3b8 on #ffffff 2.56:1" },
+    overlap: { where: ['earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"72.5\" and \"72%\" 100 %" },
+  },
+  'gauge/sparkline': {
+    ink: { where: ['current light', 'current dark'], shows: "\"HISTORY\" #94a3b8 on #f8fafc 2.45:1" },
+    overlap: { where: ['current light', 'current dark'], shows: "\"Sparkline demo\" and \"50\" 100 %" },
+  },
+  'heatmap/confusion': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"203.90\" #f9fafb on #4c99ca 2.99:1" },
+  },
+  'hexbin/log_counts': {
+    ink: { where: ['current light'], shows: "\"log scale\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'joint/hexbin_kde': {
+    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
+  },
+  'joint/hexbin_outlined_kde': {
+    ink: { where: ['current light'], shows: "\"1\" #ffffff on #aa8bb1 2.97:1" },
+    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
+  },
+  'joint/scatter_bar': {
+    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.88\" 51 %" },
+  },
+  'line/spline': {
+    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
+  },
+  'line/stepped': {
+    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
+  },
+  'lollipop/circular': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"1.50\" #94a3b8 on #ffffff 2.56:1" },
+    overlap: { where: ['current light', 'current dark'], shows: "\"Circular demo\" and \"North\" 33 %" },
+  },
+  'lollipop/office': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"S3\" #00cc96 on #ffffff 2.08:1" },
+  },
+  'orbita/basic': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
+  },
+  'orbita/bubble': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
+  },
+  'orbita/classic': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
+  },
+  'orbita/delta': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
+  },
+  'orbita/glow': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
+  },
+  'orbita/minimal': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
+  },
+  'orbita/trail': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
+  },
+  'parallel/basic': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'parallel/categorical': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'parallel/density': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'parallel/gradient': {
+    ink: { where: ['earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'parallel/highlight': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'parallel/ribbon': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"75.0\" #94a3b8 on #087862 2.13:1" },
+  },
+  'parallel/smooth': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'plot_web/radial': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"core\" #828bfb on #ffffff 2.98:1" },
+  },
+  'plot_web/scatter': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"CRITIQUE\" #561a32 on #111827 1.34:1" },
+  },
+  'radar/band': {
+    ink: { where: ['current dark', 'earlier dark', 'earlier2 dark'], shows: "\"34\" #6b7280 on #42252b 2.83:1" },
+  },
+  'radar/basic': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"17\" #6b7280 on #52547b 1.48:1" },
+  },
+  'radar/filled': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"17\" #6b7280 on #4b6f94 1.09:1" },
+  },
+  'radar/polar_bar': {
+    ink: { where: ['current dark', 'earlier dark', 'earlier2 dark'], shows: "\"17\" #6b7280 on #0b574e 1.75:1" },
+  },
+  'radar/stacked': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"104\" #6b7280 on #6d5f65 1.25:1" },
+  },
+  'scatter/dual_style': {
+    ink: { where: ['current light'], shows: "\"Fri\" #cbd5e1 on #ffffff 1.48:1" },
+  },
+  'scatter/gradient': {
+    ink: { where: ['earlier light', 'earlier2 light'], shows: "\"24.00\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'scatter/sized': {
+    ink: { where: ['current light'], shows: "\"22.67\" #cbd5e1 on #ffffff 1.48:1" },
+  },
+  'scatter/symbols': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Brunch\" #cbd5e1 on #ffffff 1.48:1" },
+  },
+  'scatter/wide_form': {
+    ink: { where: ['current light'], shows: "\"North\" #cbd5e1 on #ffffff 1.48:1" },
+  },
+  'scatterternary/basic': {
+    overlap: { where: ['current light', 'current dark'], shows: "\"Basic demo\" and \"Sand\" 50 %" },
+  },
+  'scatterternary/bubble': {
+    overlap: { where: ['current light', 'current dark'], shows: "\"Bubble demo\" and \"Sand\" 50 %" },
+  },
+  'scatterternary/labeled': {
+    overlap: { where: ['current light', 'current dark'], shows: "\"Labeled demo\" and \"Sand\" 50 %" },
+  },
+  'slope/diverging': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"+6.00\" #10b981 on #ffffff 2.54:1" },
+  },
+  'stackplot/radial': {
+    ink: { where: ['current light', 'current dark'], shows: "\"10.06\" #6b7280 on #059373 1.25:1" },
+  },
+  'sunburst/donut': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"TOTAL\" #94a3b8 on #ffffff 2.56:1" },
+  },
+  'venn/exclusive': {
+    ink: { where: ['current light'], shows: "\"30\" #475569 on #f3816e 2.95:1" },
+  },
+  'waterfall/delta': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"↑ +32.14%\" #10b981 on #ffffff 2.54:1" },
+  },
+  'wordcloud/basic': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axe\" #ff6692 on #ffffff 2.77:1" },
+    overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"données\" and \"couleur\" 50 %" },
+  },
+  'wordcloud/bubble': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"axis\" #fcf8f1 on #d3ab4a 2.05:1" },
+  },
+  'wordcloud/context': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axis\" #fecb52 on #ffffff 1.51:1" },
+    overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"chart\" and \"speed\" 65 %" },
+  },
+  'wordcloud/cosmos': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"chart\" #f16851 on #fef2f3 2.82:1" },
+  },
+  'wordcloud/labelmap': {
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Topic 2\" #00cc96 on #ffffff 2.08:1" },
+  },
+  'wordcloud/network': {
+    overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"chart\" and \"axis\" 54 %" },
+  },
+  'wordcloud/neuron': {
+    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"axis\" #fecb52 on #e8ba4e 1.20:1" },
+  },
+};
+
+// The earlier build's axis and tick texts are its own grey, #9ca3af (2.54:1 on
+// white): that build's pages are kept as it draws them.
+const EARLIER_TICK_GREY = '" #9ca3af on';
+
+// {"family/variant light|dark": [page, names]} for every catalog row and every
+// registered call no family draws ("call/sample"):
+// names are the strings the payload lists (the whole names a cut text is
+// checked against).
+const MAKE = `
+import json, sys, catalog_kit
+dark = sys.stdin.read().strip()
+def names(v, out):
+    if isinstance(v, str):
+        out.add(v)
+    elif isinstance(v, list):
+        for x in v:
+            names(x, out)
+    elif isinstance(v, dict):
+        for x in v.values():
+            names(x, out)
+    return out
+import earlier_kit, korvanth
+rows = [(f"{f}/{v}", *catalog_kit.demo_call(f, v)) for f, v in catalog_kit.rows()]
+# the registered calls no catalog family draws (the default bar, hbar, line,
+# pie ...), with the kit's sample payloads
+first = {}
+for a, t in korvanth._korv_aliases():
+    first.setdefault(a, t)
+demo = {first.get(f, f) for f in korvanth._demos()}
+rows += [(f"{c}/sample", c, earlier_kit.SAMPLE_PAYLOADS[c]) for c in korvanth._korv_list()
+         if c not in demo and c in earlier_kit.SAMPLE_PAYLOADS]
+pages = {}
+for row, call, payload in rows:
+    listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
+    for bg, extra in (("light", {}), ("dark", {"background": dark})):
+        pages[f"{row} {bg}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
+print(json.dumps(pages))
+`;
+
+const haveEarlier = haveEarlierModule('earlier') && haveEarlierModule('earlier2');
+let browser;
+const pages = [];
+before(async () => {
+  if (!haveModule) return;
+  const current = pythonJsonIn(moduleDir, MAKE, DARK);
+  for (const [key, [html, names]] of Object.entries(current)) pages.push({ build: 'current', key, html, names });
+  if (haveEarlier) {
+    for (const which of ['earlier', 'earlier2']) {
+      // a page the current build draws byte for byte is checked once
+      for (const [key, [html, names]] of Object.entries(pythonJsonIn(earlierModuleDir(which), MAKE, DARK))) {
+        if (current[key]?.[0] !== html) pages.push({ build: which, key, html, names });
+      }
+    }
+  }
+  browser = await launch();
+});
+after(async () => { if (browser) await browser.close(); });
+
+// Runs in each frame of a page: the faults of its svg texts, by check.
+function sweepFrame(names) {
+  const NAMES = new Set(names);
+  const lin = (v) => { v /= 255; return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+  const lum = (c) => 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2]);
+  const contrast = (a, b) => { const x = lum(a), y = lum(b); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); };
+  const over = (top, a, under) => [0, 1, 2].map((i) => a * top[i] + (1 - a) * under[i]);
+  // [r, g, b, a] of a computed colour, or null for none/transparent
+  const colour = (s) => {
+    const m = /rgba?\(([^)]*)\)/.exec(s || '');
+    if (!m) return null;
+    const p = m[1].split(/[\s,/]+/).filter(Boolean).map(parseFloat);
+    return [p[0], p[1], p[2], p.length > 3 ? p[3] : 1];
+  };
+  // a paint: a colour, or a gradient's stops averaged
+  const paint = (el, prop, opacityProp) => {
+    const cs = getComputedStyle(el);
+    const v = cs[prop];
+    const k = parseFloat(cs[opacityProp]);
+    const u = /url\(["']?#([^"')]+)["']?\)/.exec(v || '');
+    if (u) {
+      let g = document.getElementById(u[1]);
+      let stops = g ? [...g.querySelectorAll('stop')] : [];
+      if (g && !stops.length) {
+        const href = g.getAttribute('href') || g.getAttribute('xlink:href');
+        const h = href && document.getElementById(href.slice(1));
+        stops = h ? [...h.querySelectorAll('stop')] : [];
+      }
+      // a pattern's look is not one colour: unknown
+      if (!stops.length) return undefined;
+      const sum = [0, 0, 0, 0];
+      for (const s of stops) {
+        const sc = getComputedStyle(s);
+        const c = colour(sc.stopColor) || [0, 0, 0, 0];
+        const a = c[3] * parseFloat(sc.stopOpacity);
+        for (let i = 0; i < 3; i++) sum[i] += c[i];
+        sum[3] += a;
+      }
+      return [sum[0] / stops.length, sum[1] / stops.length, sum[2] / stops.length, (sum[3] / stops.length) * k];
+    }
+    const c = colour(v);
+    if (!c || c[3] === 0) return null;
+    return [c[0], c[1], c[2], c[3] * k];
+  };
+  const alphaChain = (el) => {
+    let a = 1;
+    for (let e = el; e && e.nodeType === 1; e = e.parentElement) a *= parseFloat(getComputedStyle(e).opacity);
+    return a;
+  };
+  const pageColour = () => {
+    for (const e of [document.body, document.documentElement]) {
+      const c = e && colour(getComputedStyle(e).backgroundColor);
+      if (c && c[3] >= 0.5) return c.slice(0, 3);
+    }
+    return [255, 255, 255];
+  };
+  const style = document.createElement('style');
+  style.textContent = 'svg, svg * { pointer-events: visibleFill !important; }';
+  document.head.appendChild(style);
+
+  const faults = { outside: [], overlap: [], cut: [], ink: [] };
+  const texts = [];
+  for (const el of document.querySelectorAll('svg text')) {
+    if (el.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
+    const t = el.textContent.replace(/\s+/g, ' ').trim();
+    if (!t) continue;
+    const r = el.getBoundingClientRect();
+    if (r.width === 0 && r.height === 0) continue;
+    const cs = getComputedStyle(el);
+    if (cs.visibility !== 'visible' || cs.display === 'none') continue;
+    const fill = paint(el, 'fill', 'fillOpacity');
+    const alpha = alphaChain(el) * (fill ? fill[3] : 0);
+    if (alpha < 0.05) continue;
+    const box = el.getBBox();
+    const m = el.getScreenCTM();
+    const corners = [[box.x, box.y], [box.x + box.width, box.y], [box.x + box.width, box.y + box.height],
+      [box.x, box.y + box.height]].map(([x, y]) => [m.a * x + m.c * y + m.e + scrollX, m.b * x + m.d * y + m.f + scrollY]);
+    const angle = Math.atan2(m.b, m.a);
+    const area = box.width * box.height * Math.abs(m.a * m.d - m.b * m.c);
+    texts.push({ el, t, r, fill, alpha, corners, angle, area, svg: el.ownerSVGElement });
+  }
+
+  // inside the svg that holds it (an inner svg clips what leaves it)
+  for (const x of texts) {
+    const s = x.svg.getBoundingClientRect();
+    const r = x.r;
+    const d = Math.max(s.left - r.left, r.right - s.right, s.top - r.top, r.bottom - s.bottom);
+    if (d > 2) faults.outside.push(`"${x.t}" ${d.toFixed(1)} px outside`);
+  }
+
+  // apart: boxes compared in the frame of the first one's rotation where
+  // both turn alike, else as the screen boxes that hold them
+  const span = (pts, a) => {
+    const c = Math.cos(-a), s = Math.sin(-a);
+    const xs = pts.map(([x, y]) => c * x - s * y), ys = pts.map(([x, y]) => s * x + c * y);
+    return [Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)];
+  };
+  for (let i = 0; i < texts.length; i++) {
+    for (let j = i + 1; j < texts.length; j++) {
+      const p = texts[i], q = texts[j];
+      let d = Math.abs(p.angle - q.angle) % Math.PI;
+      d = Math.min(d, Math.PI - d);
+      const a = d < 0.01 ? p.angle : 0;
+      const A = span(p.corners, a), B = span(q.corners, a);
+      const w = Math.min(A[2], B[2]) - Math.max(A[0], B[0]), h = Math.min(A[3], B[3]) - Math.max(A[1], B[1]);
+      if (w <= 0 || h <= 0) continue;
+      const inter = w * h;
+      const pa = a === p.angle ? p.area : (A[2] - A[0]) * (A[3] - A[1]);
+      const qa = a === p.angle ? q.area : (B[2] - B[0]) * (B[3] - B[1]);
+      const small = Math.min(pa, qa);
+      // the same text drawn twice in place (a halo under its copy) reads once
+      if (p.t === q.t && inter > 0.9 * Math.max(pa, qa)) continue;
+      if (small > 0 && inter > 0.3 * small) {
+        faults.overlap.push(`"${p.t}" and "${q.t}" ${Math.round((100 * inter) / small)} %`);
+      }
+    }
+  }
+
+  // a name cut short ends in an ellipsis
+  const word = /[\p{L}\p{N}]/u;
+  for (const x of texts) {
+    const lines = [x.t, ...[...x.el.querySelectorAll('tspan')].map((s) => s.textContent.trim())];
+    for (let t of lines) {
+      if (!t || t.endsWith('…') || NAMES.has(t) || !/\p{L}/u.test(t)) continue;
+      const dots = t.endsWith('...');
+      if (dots) t = t.slice(0, -3);
+      if (t.length < 2) continue;
+      for (const n of NAMES) {
+        if (n.length > t.length && n.startsWith(t) && (dots || (word.test(n[t.length]) && word.test(t.at(-1))))) {
+          faults.cut.push(`"${t}${dots ? '...' : ''}" of "${n}"`);
+          break;
+        }
+      }
+    }
+  }
+
+  // ink: the text's colour on what is behind its centre
+  const page = pageColour();
+  for (const x of texts) {
+    let r = x.el.getBoundingClientRect();
+    let cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+    if (cx < 0 || cy < 0 || cx >= innerWidth || cy >= innerHeight) {
+      x.el.scrollIntoView({ block: 'center', inline: 'center' });
+      r = x.el.getBoundingClientRect();
+      cx = r.left + r.width / 2; cy = r.top + r.height / 2;
+    }
+    const layers = [];
+    let unknown = false;
+    for (const h of document.elementsFromPoint(cx, cy)) {
+      if (!(h instanceof SVGGeometryElement) || h instanceof SVGLineElement) continue;
+      if (h.closest('text') || h.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
+      const f = paint(h, 'fill', 'fillOpacity');
+      if (f === undefined) { unknown = true; break; }
+      if (!f) continue;
+      const a = f[3] * alphaChain(h);
+      if (a <= 0.02) continue;
+      layers.push([f, a]);
+      if (a >= 0.999) break;
+    }
+    if (unknown || !x.fill) continue;
+    let behind = page;
+    for (let k = layers.length - 1; k >= 0; k--) behind = over(layers[k][0], layers[k][1], behind);
+    let ink = over(x.fill, Math.min(1, x.alpha), behind);
+    let best = contrast(ink, behind);
+    // a halo drawn under the glyphs gives them their own ground
+    const cs = getComputedStyle(x.el);
+    const halo = parseFloat(cs.strokeWidth) >= 1.5 ? paint(x.el, 'stroke', 'strokeOpacity') : null;
+    if (halo && halo[3] >= 0.5) best = Math.max(best, contrast(x.fill, over(halo, halo[3], behind)));
+    if (best < 3) {
+      const hex = (c) => '#' + c.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
+      faults.ink.push(`"${x.t}" ${hex(ink)} on ${hex(behind)} ${best.toFixed(2)}:1`);
+    }
+  }
+  style.remove();
+  return faults;
+}
+
+// Loads a page and lets its entry motion and load scripts run out.
+async function load(page, html) {
+  await page.setContent(html, { waitUntil: 'load' });
+  for (let k = 0; k < 2; k++) {
+    await page.evaluate(() => {
+      for (const a of document.getAnimations()) { try { a.finish(); } catch { /* endless motion keeps going */ } }
+      return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50))));
+    });
+  }
+}
+
+function skipped({ build, key, check, fault }) {
+  const [row, bg] = key.split(' ');
+  const family = row.split('/')[0];
+  if ([SKIP[row], SKIP[family]].some((e) => e && e.checks.includes(check))) return true;
+  if (check === 'ink' && build !== 'current' && bg === 'light' && fault.includes(EARLIER_TICK_GREY)) return true;
+  return Boolean(KNOWN_FAULTS[row]?.[check]?.where.includes(`${build} ${bg}`));
+}
+
+test('every text of every catalog page lies inside, apart, whole or cut with "…", and reads at 3:1',
+  { skip: !haveModule, timeout: 900000 }, async () => {
+    const tabs = Math.max(1, Number(process.env.KORV_SWEEP_TABS) || 4);
+    const found = [];
+    const bare = [];
+    const queue = pages.filter((p) => !CHECKS.every((c) => SKIP[p.key.split(' ')[0]]?.checks.includes(c) ||
+      SKIP[p.key.split('/')[0]]?.checks.includes(c)));
+    let next = 0;
+    // One page's faults and its count of svg texts, over all its frames.
+    const sweepPage = async (page, p) => {
+      await load(page, p.html);
+      const faults = [];
+      let texts = 0;
+      for (const frame of page.frames()) {
+        const got = await frame.evaluate(sweepFrame, p.names);
+        for (const check of CHECKS) for (const f of got[check]) faults.push({ ...p, check, fault: f });
+        texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
+      }
+      return { faults, texts };
+    };
+    const worker = async () => {
+      let context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+      let page = await context.newPage();
+      try {
+        while (next < queue.length) {
+          const p = queue[next++];
+          let got;
+          try {
+            got = await sweepPage(page, p);
+          } catch (e) {
+            // a tab a loaded machine lost is opened again, and the page swept once more
+            if (!/crash|closed/i.test(String(e))) throw e;
+            await context.close().catch(() => {});
+            context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+            page = await context.newPage();
+            got = await sweepPage(page, p);
+          }
+          found.push(...got.faults);
+          if (!got.texts) bare.push(`${p.build} ${p.key}`);
+        }
+      } finally {
+        await context.close();
+      }
+    };
+    await Promise.all(Array.from({ length: tabs }, worker));
+
+    if (process.env.KORV_SWEEP_OUT) {
+      const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
+      writeFileSync(process.env.KORV_SWEEP_OUT, lines.sort().join('\n') + '\n');
+    }
+    assert.ok(queue.length > 300, `${queue.length} pages swept`);
+    // every table entry names a family or row of the catalog
+    const rows = new Set(pages.map((p) => p.key.split(' ')[0]));
+    const families = new Set([...rows].map((r) => r.split('/')[0]));
+    assert.deepEqual(Object.keys(SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
+    assert.deepEqual(Object.keys(KNOWN_FAULTS).filter((k) => !rows.has(k)), []);
+    // a page with no svg text at all is a canvas page and belongs in SKIP
+    assert.deepEqual(bare, []);
+    const open = found.filter((f) => !skipped(f))
+      .map((f) => `${f.check} ${f.build} ${f.key}: ${f.fault}`);
+    assert.deepEqual(open, []);
+  });
