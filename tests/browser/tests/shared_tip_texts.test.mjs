@@ -14,7 +14,8 @@ const WEB = { title: 'Services', labels: ['api', 'auth', 'db', 'cache'], categor
 
 // [name, call, payload, names the page shows in its cards, the names made long]
 const CASES = [];
-for (const v of ['basic', 'arrow', 'delta', 'glow', 'dotted', 'ranked']) {
+// Barbell plates name no series: their cards stay as they were.
+for (const v of ['basic', 'arrow', 'delta', 'barbell', 'glow', 'dotted', 'ranked']) {
   const names = { series_name_start: 'Before', series_name_end: 'After' };
   CASES.push([`dumbbell/${v} both`, 'dumbbell', { ...DUMBBELL, variant: v, ...names }, names, Object.keys(names)]);
 }

@@ -117,7 +117,9 @@ std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
   }
   if (!chart.palette.empty()) rows.start_color = chart.palette[0];
   if (chart.palette.size() >= 2) rows.end_color = chart.palette[1];
-  if (std::max(chart.series_name_start.size(), chart.series_name_end.size()) > html::kSharedTipText) {
+  // Barbell plates carry no names, so their cards have nothing to share.
+  if (chart.variant != DUMBBELL_BARBELL &&
+      std::max(chart.series_name_start.size(), chart.series_name_end.size()) > html::kSharedTipText) {
     for (std::string_view name : {std::string_view(chart.series_name_start), std::string_view(chart.series_name_end)})
       rows.name_tails.push_back(std::string(" (").append(name).append(")"));
     rows.hover_json = dumbbell_shared_hover_json(chart, rows, order);
