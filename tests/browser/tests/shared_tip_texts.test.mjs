@@ -3,7 +3,12 @@
 // with the long name in its place.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, settle, assertNoErrors, haveModule, pythonJson } from '../lib/harness.mjs';
+import { launch, openPage, settle, assertNoErrors, haveModule, moduleDir, haveEarlierModule, earlierModuleDir,
+  pythonJsonIn } from '../lib/harness.mjs';
+
+// Each module file the build made: the current one and the earlier build's two.
+const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) => haveEarlierModule(w))
+  .map((w) => [w, earlierModuleDir(w)])];
 
 // Past the length at which a page shares its texts, with markup characters.
 const long = (s) => (s + ' <b>&"\'é ').padEnd(300, '-');
@@ -31,14 +36,26 @@ for (const v of ['scatter', 'radial']) {
   CASES.push([`plot_web/${v} x only`, 'plot_web', { ...WEB, variant: v, ...names }, names, ['x_label']]);
 }
 
-function makePages() {
+// Past a thousand marks a page takes its still script: the same cards.
+const many = (n, f) => Array.from({ length: n }, (_, i) => f(i));
+CASES.push(['dumbbell/basic of 600 rows', 'dumbbell',
+  { title: 'Change', labels: many(600, (i) => `R${i}`), start: many(600, (i) => i % 40), end: many(600, (i) => (i * 7) % 50),
+    series_name_start: 'Before', series_name_end: 'After' },
+  { series_name_start: 'Before', series_name_end: 'After' }, ['series_name_start', 'series_name_end']]);
+CASES.push(['plot_web/scatter of 1100 points', 'plot_web',
+  { title: 'Services', labels: many(1100, (i) => `s${i}`), categories: many(1100, (i) => ['a', 'b', 'c'][i % 3]),
+    x: many(1100, (i) => 1 + (i * 37) % 500), y: many(1100, (i) => (i * 13) % 97), sizes: many(1100, (i) => i % 60),
+    x_label: 'Latency', y_label: 'Load', z_label: 'Calls' },
+  { x_label: 'Latency', y_label: 'Load', z_label: 'Calls' }, ['x_label', 'y_label', 'z_label']]);
+
+function makePages(dir) {
   const calls = {};
   for (const [name, call, payload, , longKeys] of CASES) {
     const grown = { ...payload };
     for (const k of longKeys) grown[k] = long(payload[k]);
     calls[name] = [call, payload, grown];
   }
-  return pythonJson(`
+  return pythonJsonIn(dir, `
 import json, sys, korvanth
 calls = json.loads(sys.stdin.read())
 print(json.dumps({k: [korvanth._korv_call(c, json.dumps(a)), korvanth._korv_call(c, json.dumps(b))]
@@ -53,7 +70,9 @@ async function cards(browser, html) {
   const ids = await page.evaluate(() => [...new Set([...document.querySelectorAll('svg [data-idx]')]
     .map((e) => e.getAttribute('data-idx')))]);
   const out = {};
-  for (const i of ids) {
+  // Some fifty marks spread over the page are enough to read its cards.
+  const step = Math.max(1, Math.floor(ids.length / 50));
+  for (const i of ids.filter((_, k) => k % step === 0)) {
     // The card is drawn from the mark's slot as the pointer reaches it.
     out[i] = await page.evaluate((k) => {
       const el = document.querySelector(`svg [data-idx="${k}"]`);
@@ -77,14 +96,15 @@ let browser;
 let pages;
 before(async () => {
   if (!haveModule) return;
-  pages = makePages();
+  pages = Object.fromEntries(BUILDS.map(([w, dir]) => [w, makePages(dir)]));
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
 
 test('each card reads as with a short name, the long one in its place', { skip: !haveModule }, async () => {
-  for (const [name, , , names, longKeys] of CASES) {
-    const [shortPage, longPage] = pages[name];
+  for (const [build] of BUILDS) for (const [label, , , names, longKeys] of CASES) {
+    const name = `${build} ${label}`;
+    const [shortPage, longPage] = pages[build][label];
     const before = await cards(browser, shortPage);
     const after = await cards(browser, longPage);
     assert.deepEqual(Object.keys(after), Object.keys(before), name);
