@@ -17,24 +17,30 @@ BUILDS = ["current"] + list(earlier_kit.FILES)
 NAME = 20000
 ROWS = 10000
 
-# Run in the child: the page of each payload in turn, with the memory peak
-# its call took past what the process held before it.
+# Run in the child: it forks once the module is in, and the fork, whose peak
+# starts at what it holds then (not at what its parent once held, as a
+# process started by exec does), draws the page and reads its peak.
 CHILD = """
 import json, os, resource, sys
 import korvanth
-call, payloads = json.loads(sys.stdin.read())
-page_kb = os.sysconf("SC_PAGE_SIZE") // 1024
-out = []
-for payload in payloads:
-    with open("/proc/self/statm") as f:
-        base = int(f.read().split()[1]) * page_kb
-    high = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    page = korvanth._korv_call(call, json.dumps(payload))
-    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    # ru_maxrss only rises: a call below the earlier high shows no peak.
-    out.append({"peak_mb": max(peak - max(base, high if peak == high else base), 0) / 1024, "page": page})
-    del page
-print(json.dumps(out))
+call, payload = json.loads(sys.stdin.read())
+body = json.dumps(payload)
+r, w = os.pipe()
+pid = os.fork()
+if pid == 0:
+    os.close(r)
+    base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    page = korvanth._korv_call(call, body)
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base
+    with os.fdopen(w, "w") as f:
+        json.dump({"peak_mb": peak / 1024, "page": page}, f)
+    os._exit(0)
+os.close(w)
+with os.fdopen(r) as f:
+    out = f.read()
+_, status = os.waitpid(pid, 0)
+assert status == 0, status
+print(out)
 """
 
 
@@ -71,11 +77,15 @@ def cases():
 
 
 def pages_and_peaks(build, call, payloads):
+    """{"peak_mb", "page"} of each payload, each call in a child of its own."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir(build), HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([call, payloads]), capture_output=True,
-                       text=True, env=env, timeout=600)
-    assert p.returncode == 0, p.stderr[-400:]
-    return json.loads(p.stdout.strip().splitlines()[-1])
+    out = []
+    for payload in payloads:
+        p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([call, payload]), capture_output=True,
+                           text=True, env=env, timeout=600)
+        assert p.returncode == 0, p.stderr[-400:]
+        out.append(json.loads(p.stdout.strip().splitlines()[-1]))
+    return out
 
 
 @pytest.mark.parametrize("build", BUILDS)
