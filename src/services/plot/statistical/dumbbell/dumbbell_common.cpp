@@ -42,7 +42,8 @@ std::string dumbbell_hover_json(const std::vector<HoverSlot>& hover, const std::
 
 // The same data where the series names are shared: a dot without a slot of
 // the caller's gets the card its attributes give (the row's label, its value
-// as written in data-y) with its series' name as the title's tail.
+// as written in data-y) with its series' name as the title's tail. Written
+// straight into the text: a slot a dot would cost an allocation each.
 std::string dumbbell_shared_hover_json(const DumbbellChart& chart, const DumbbellRows& rows,
                                        const std::vector<std::size_t>& order) {
   const std::vector<HoverSlot>& given = chart.hover_slots;
@@ -50,29 +51,46 @@ std::string dumbbell_shared_hover_json(const DumbbellChart& chart, const Dumbbel
   bool moved = false;
   for (std::size_t k = 0; k < n && !moved; ++k) moved = order[k] != k;
   const bool follow = moved && given.size() / 2 >= n;
-  std::vector<HoverSlot> slots;
-  slots.reserve(std::max(given.size(), 2 * n));
+  std::size_t label_bytes = 0;
+  for (const std::string& l : rows.labels) label_bytes += l.size();
+  std::string out;
+  out.reserve(capped_reserve(16 + 2 * label_bytes, 96, 2 * n));
+  std::vector<HoverSlot> one(1);  // a caller's slot, written through the shared writer
+  out.push_back('[');
   for (std::size_t k = 0; k < n; ++k) {
     for (std::size_t s = 0; s < 2; ++s) {
+      if (k || s) out.push_back(',');
       const std::size_t from = follow ? 2 * order[k] + s : 2 * k + s;
       if (from < given.size()) {
-        slots.push_back(given[from]);
+        one[0] = given[from];
+        std::string slot;
+        html::append_hover_data_json(slot, one);
+        out.append(std::string_view(slot).substr(1, slot.size() - 2));
         continue;
       }
-      HoverSlot slot;
       const double v = s == 0 ? rows.start_values[k] : rows.end_values[k];
-      if (is_present(v)) {
-        slot.title = rows.labels[k];
-        std::string shown;
-        text::append_value(shown, v);
-        slot.kv.emplace_back("Valeur", std::move(shown));
-        slot.title_tail = s;
+      if (is_missing(v)) {
+        out.append("{\"title\":\"\",\"kv\":[]}");
+        continue;
       }
-      slots.push_back(std::move(slot));
+      out.append("{\"title\":");
+      text::hover_json_string(out, rows.labels[k]);
+      out.append(",\"kv\":[[\"Valeur\",\"");
+      text::append_value(out, v);
+      out.append("\"]],\"title_tail\":");
+      out.push_back(s == 0 ? '0' : '1');
+      out.push_back('}');
     }
   }
-  slots.insert(slots.end(), given.begin() + static_cast<std::ptrdiff_t>(std::min(given.size(), 2 * n)), given.end());
-  return html::hover_data_json(slots);
+  std::vector<HoverSlot> rest(given.begin() + static_cast<std::ptrdiff_t>(std::min(given.size(), 2 * n)), given.end());
+  if (!rest.empty()) {
+    std::string tail;
+    html::append_hover_data_json(tail, rest);
+    if (n) out.push_back(',');
+    out.append(std::string_view(tail).substr(1, tail.size() - 2));
+  }
+  out.push_back(']');
+  return out;
 }
 
 }  // namespace
