@@ -154,7 +154,7 @@ TEST(BoxHorizontal, NonFiniteAndDegenerateGroups) {
   EXPECT_NE(svg.find(">x</text>"), std::string::npos);
   EXPECT_EQ(count(svg, "<circle"), 0);
   // Its zeros take no part in the range: 4 +- 0.06 of 4, its own size.
-  EXPECT_NE(svg.find(">3.760<"), std::string::npos);
+  EXPECT_NE(svg.find(">3.76<"), std::string::npos);
   // All values equal: the range is that value +- 0.06; the box is 2 px wide mid-plot.
   const std::string eq = hbox(R"("labels":["k","k","k"],"values":[5,5,5])");
   EXPECT_EQ(attrs(eq, "rect data-idx=\"0\"", "x"), (SV{"495"}));
@@ -308,7 +308,7 @@ TEST(BoxLetterValue, DegenerateGroups) {
   EXPECT_TRUE(well_formed(none));
   EXPECT_EQ(attrs(none, "rect data-idx=\"0\"", "data-kv-LowerVal"), SV{});
   EXPECT_EQ(attrs(none, "rect data-idx=\"1\"", "data-kv-LowerVal").size(), 4u);
-  EXPECT_NE(none.find(">3.760</text>"), std::string::npos);
+  EXPECT_NE(none.find(">3.76</text>"), std::string::npos);
   EXPECT_EQ(count(none, "<circle"), 0);
   EXPECT_EQ(letter_value_at({}, 0.5), 0.0);
   const std::vector<double> v{1, 2, 3, 4};

@@ -26,11 +26,7 @@ SKIP = {}
 
 # Rows known to pass the limit: each writes a caller's text once per value.
 # Strict, so a mend shows here.
-OVER = {
-    **{f"dumbbell/{v}": "series_name_start and series_name_end are written into every row's tooltip"
-       for v in ("arrow", "basic", "delta", "dotted", "glow", "ranked")},
-    **{f"plot_web/{v}": "the axis titles are written into every point's tooltip" for v in ("radial", "scatter")},
-}
+OVER = {}
 
 CHILD = """
 import json, os, resource, sys

@@ -1,5 +1,6 @@
 #pragma once
 // One tooltip record per hover index; marks carry the index in data-idx.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@ struct HoverSlot {
   std::optional<std::string> image;
   std::optional<std::string> video;
   std::optional<std::string> html;
+  // On a page with shared tip texts: the text appended to the title, and
+  // whether html names shared texts by "<!--tK-->".
+  std::optional<std::size_t> title_tail;
+  bool html_refs = false;
 };
 
 }  // namespace korv::plot

@@ -270,20 +270,38 @@ std::string chart_page_buffer(std::string_view title, std::uint64_t chart_id, st
   return out;
 }
 
-std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys) {
+namespace {
+
+// After "var tipTexts=": slots that name shared texts read them when the
+// card is drawn, so the browser never holds one copy a mark either.
+constexpr std::string_view kTipTextsRead =
+    ";\ndata.forEach(function(s){\n"
+    "  if(!s||typeof s!=='object')return;\n"
+    "  var t=s.title,h=s.html,k=s.title_tail;\n"
+    "  if(k!=null&&tipTexts[k]!=null)Object.defineProperty(s,'title',{get:function(){return String(t)+tipTexts[k];}});\n"
+    "  if(s.html_refs&&typeof h==='string')Object.defineProperty(s,'html',{get:function(){\n"
+    "    return h.replace(/<!--t([0-9]+)-->/g,function(_,i){return tipTexts[i]!=null?tipTexts[i]:'';});}});\n"
+    "})";
+
+}  // namespace
+
+std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys, TipTexts tip_texts) {
   std::size_t keys = 0;
   for (std::string_view k : kv_keys) keys += 3 + 6 * k.size();
+  if (!tip_texts.empty()) keys += 24 + kTipTextsRead.size();
+  for (std::string_view t : tip_texts) keys += 3 + 6 * t.size();
   return kOverlayPanel.size() + kScriptOpen1.size() + 20 + kScriptOpen2.size() + hover_bytes + keys + 24 +
          std::max(page_script().size(), still_page_script().size()) + kPageClose.size() + kPageEditRoom;
 }
 
 namespace {
 
-void append_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys, bool still) {
+void append_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys,
+                 TipTexts tip_texts, bool still) {
   note_svg_width(std::numeric_limits<double>::infinity());
   // One growth for the whole tail: the page script alone is larger than
   // most charts' SVG, and growing in steps would copy the page each time.
-  out.reserve(out.size() + page_tail_size(hover_json.size(), kv_keys));
+  out.reserve(out.size() + page_tail_size(hover_json.size(), kv_keys, tip_texts));
   out.append(kOverlayPanel);
   out.append(kScriptOpen1);
   text::append_uint(out, chart_id);
@@ -299,17 +317,27 @@ void append_tail(std::string& out, std::uint64_t chart_id, std::string_view hove
     }
     out.push_back(']');
   }
+  if (!tip_texts.empty()) {
+    out.append(";\n\nvar tipTexts=[");
+    for (std::size_t i = 0; i < tip_texts.size(); ++i) {
+      if (i) out.push_back(',');
+      text::hover_json_string(out, tip_texts[i]);
+    }
+    out.push_back(']');
+    out.append(kTipTextsRead);
+  }
   out.append(still ? still_page_script() : page_script());
   out.append(skeleton().page_close);
 }
 
 }  // namespace
 
-void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys) {
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys,
+                     TipTexts tip_texts) {
   // The head and the SVG stand in `out` already: a page of many marks turns
   // its entry motion off before the tail is written.
   const bool still = crowded(out) && still_head(out);
-  append_tail(out, chart_id, hover_json, kv_keys, still);
+  append_tail(out, chart_id, hover_json, kv_keys, tip_texts, still);
 }
 
 namespace {
@@ -345,7 +373,7 @@ std::string write_chart_page(std::string_view title, std::string_view svg, std::
   const bool still = crowded(svg);
   write_one_call_open(out, title, id, responsive, still);
   out.append(svg);
-  append_tail(out, id, hover_json, kv_keys, still);
+  append_tail(out, id, hover_json, kv_keys, {}, still);
   return out;
 }
 
@@ -381,6 +409,11 @@ void append_hover_data_json(std::string& out, const std::vector<HoverSlot>& slot
       out.append(",\"html\":");
       text::hover_json_string(out, *s.html);
     }
+    if (s.title_tail) {
+      out.append(",\"title_tail\":");
+      text::append_uint(out, *s.title_tail);
+    }
+    if (s.html_refs) out.append(",\"html_refs\":1");
     out.push_back('}');
   }
   out.push_back(']');

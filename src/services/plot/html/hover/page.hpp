@@ -41,6 +41,14 @@ std::string_view access_css();
 // as written; the list follows the hover data statement as "var kvKeys=".
 using KvKeys = std::span<const std::string_view>;
 
+// Texts every mark's tooltip shows (a series name, an axis title), written
+// once in the tail as "var tipTexts=" and read by the slots that name them,
+// so that a long one costs its length once and not once a mark. A page
+// shares them only past kSharedTipText bytes: shorter ones stay in each
+// mark, as they always were.
+using TipTexts = std::span<const std::string_view>;
+inline constexpr std::size_t kSharedTipText = 64;
+
 // The style the 2D finisher adds at the end of the head: the chart follows the
 // width of its frame.
 std::string_view responsive_css();
@@ -72,7 +80,8 @@ void write_page_head(std::string& out, std::string_view title, std::uint64_t cha
 // pages: the finisher then has no need to open the page up to insert it,
 // which would move the whole page.
 void write_chart_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
-void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {});
+void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {},
+                     TipTexts tip_texts = {});
 
 // A page buffer of at least `reserve` bytes (the thread's kept buffer, or
 // room lent by the one who takes the page) holding the 2D chart head of
@@ -95,7 +104,7 @@ void write_chart_page_open(std::string& out, std::string_view title, std::uint64
 // finisher's options add, so that adding them does not move the page.
 inline constexpr std::size_t kPageEditRoom = 16384;
 // The bytes write_page_tail appends, with that room.
-std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys = {});
+std::size_t page_tail_size(std::size_t hover_bytes, KvKeys kv_keys = {}, TipTexts tip_texts = {});
 
 // Bytes a page adds around its SVG and hover data, for reserving up front.
 std::size_t page_frame_size(std::string_view title);

@@ -40,6 +40,59 @@ std::string dumbbell_hover_json(const std::vector<HoverSlot>& hover, const std::
   return html::hover_data_json(sorted);
 }
 
+// The same data where the series names are shared: a dot without a slot of
+// the caller's gets the card its attributes give (the row's label, its value
+// as written in data-y) with its series' name as the title's tail. Written
+// straight into the text: a slot a dot would cost an allocation each.
+std::string dumbbell_shared_hover_json(const DumbbellChart& chart, const DumbbellRows& rows,
+                                       const std::vector<std::size_t>& order) {
+  const std::vector<HoverSlot>& given = chart.hover_slots;
+  const std::size_t n = order.size();
+  bool moved = false;
+  for (std::size_t k = 0; k < n && !moved; ++k) moved = order[k] != k;
+  const bool follow = moved && given.size() / 2 >= n;
+  std::size_t label_bytes = 0;
+  for (const std::string& l : rows.labels) label_bytes += l.size();
+  std::string out;
+  out.reserve(capped_reserve(16 + 2 * label_bytes, 96, 2 * n));
+  std::vector<HoverSlot> one(1);  // a caller's slot, written through the shared writer
+  out.push_back('[');
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t s = 0; s < 2; ++s) {
+      if (k || s) out.push_back(',');
+      const std::size_t from = follow ? 2 * order[k] + s : 2 * k + s;
+      if (from < given.size()) {
+        one[0] = given[from];
+        std::string slot;
+        html::append_hover_data_json(slot, one);
+        out.append(std::string_view(slot).substr(1, slot.size() - 2));
+        continue;
+      }
+      const double v = s == 0 ? rows.start_values[k] : rows.end_values[k];
+      if (is_missing(v)) {
+        out.append("{\"title\":\"\",\"kv\":[]}");
+        continue;
+      }
+      out.append("{\"title\":");
+      text::hover_json_string(out, rows.labels[k]);
+      out.append(",\"kv\":[[\"Valeur\",\"");
+      text::append_value(out, v);
+      out.append("\"]],\"title_tail\":");
+      out.push_back(s == 0 ? '0' : '1');
+      out.push_back('}');
+    }
+  }
+  std::vector<HoverSlot> rest(given.begin() + static_cast<std::ptrdiff_t>(std::min(given.size(), 2 * n)), given.end());
+  if (!rest.empty()) {
+    std::string tail;
+    html::append_hover_data_json(tail, rest);
+    if (n) out.push_back(',');
+    out.append(std::string_view(tail).substr(1, tail.size() - 2));
+  }
+  out.push_back(']');
+  return out;
+}
+
 }  // namespace
 
 std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
@@ -82,7 +135,15 @@ std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
   }
   if (!chart.palette.empty()) rows.start_color = chart.palette[0];
   if (chart.palette.size() >= 2) rows.end_color = chart.palette[1];
-  rows.hover_json = dumbbell_hover_json(chart.hover_slots, order);
+  // Barbell plates carry no names, so their cards have nothing to share.
+  if (chart.variant != DUMBBELL_BARBELL &&
+      std::max(chart.series_name_start.size(), chart.series_name_end.size()) > html::kSharedTipText) {
+    for (std::string_view name : {std::string_view(chart.series_name_start), std::string_view(chart.series_name_end)})
+      rows.name_tails.push_back(std::string(" (").append(name).append(")"));
+    rows.hover_json = dumbbell_shared_hover_json(chart, rows, order);
+  } else {
+    rows.hover_json = dumbbell_hover_json(chart.hover_slots, order);
+  }
   return rows;
 }
 
@@ -99,7 +160,9 @@ DumbbellFrame open_dumbbell_frame(const DumbbellChart& chart, const DumbbellRows
   for (std::size_t i = 0; i < rows.count && i < rows.labels.size(); ++i) label_bytes += rows.labels[i].size();
   const std::size_t svg = capped_reserve(16048 + 2 * label_bytes, 720, rows.count);
   f.chart_id = next_chart_id();
-  f.text = html::chart_page_buffer(chart.title, f.chart_id, html::page_frame_size(chart.title) + svg + html::page_tail_size(rows.hover_json.size()));
+  const std::vector<std::string_view> tails(rows.name_tails.begin(), rows.name_tails.end());
+  f.text = html::chart_page_buffer(chart.title, f.chart_id, html::page_frame_size(chart.title) + svg +
+                                   html::page_tail_size(rows.hover_json.size(), {}, tails));
 
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
   const std::int32_t bottom = add32(T, PH);
@@ -130,7 +193,8 @@ std::string close_dumbbell_frame(DumbbellFrame&& frame, const DumbbellChart& cha
   write_legend_item(frame.text, 0, chart.series_name_start, start_color, x, add32(frame.top, 4), 20);
   write_legend_item(frame.text, 1, chart.series_name_end, end_color, x, add32(frame.top, 22), 20);
   frame.text.append("</svg>");
-  html::write_page_tail(frame.text, frame.chart_id, rows.hover_json);
+  const std::vector<std::string_view> tails(rows.name_tails.begin(), rows.name_tails.end());
+  html::write_page_tail(frame.text, frame.chart_id, rows.hover_json, {}, tails);
   return std::move(frame.text);
 }
 
@@ -164,9 +228,13 @@ void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::siz
   text::put_v(o, "\" data-y=\"", s == 0 ? rows.start_values[i] : rows.end_values[i]);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, rows.labels[i]);
-  o.append(" (");
-  text::push_xml_escaped(o, series_name);
-  put_i(o, ")\" cx=\"", cx);
+  // A shared name reaches the card through the dot's slot.
+  if (rows.name_tails.empty()) {
+    o.append(" (");
+    text::push_xml_escaped(o, series_name);
+    o.push_back(')');
+  }
+  put_i(o, "\" cx=\"", cx);
   put_i(o, "\" cy=\"", cy);
   o.append("\" r=\"");
   o.push_back(static_cast<char>('0' + (radius < 0 ? 0 : radius > 9 ? 9 : radius)));

@@ -56,6 +56,9 @@ struct DumbbellRows {
   std::uint32_t end_color = 0x22d3ee;
   // The hover data of the page, slots paired with the drawn rows.
   std::string hover_json;
+  // Series names past the shared length go once in the page as " (name)",
+  // start then end, and each dot's slot names its one; empty otherwise.
+  std::vector<std::string> name_tails;
 };
 
 struct DumbbellFrame {

@@ -96,8 +96,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   }
 
   // The cards first, so that the page is taken with room for them.
-  const std::string xl = in.x_label.empty() ? "X" : in.x_label, yl = in.y_label.empty() ? "Y" : in.y_label,
-                    sl = in.size_label.empty() ? "Taille" : in.size_label;
+  const web::CardLabels labels = web::card_labels(in);
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!web::point_present(in, i)) continue;  // not drawn, no card
@@ -107,14 +106,16 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     s.title = in.labels[i];
     std::string card;
     web::card_head(card, web::group_colour(in, g), G.names[g]);
-    web::card_row(card, xl, in.x_values[i], L.x_max > L.x_min ? L.t_of(i) * 100 : 50, "#e11d48");
-    web::card_row(card, yl, in.y_values[i], y_max > y_min ? u * 100 : 50, "#6366f1");
+    web::card_row(card, labels, 0, in.x_values[i], L.x_max > L.x_min ? L.t_of(i) * 100 : 50, "#e11d48");
+    web::card_row(card, labels, 1, in.y_values[i], y_max > y_min ? u * 100 : 50, "#6366f1");
     if (with_size)
-      web::card_row(card, sl, in.sizes[i], s_max > s_min ? (in.sizes[i] - s_min) / (s_max - s_min) * 100 : 50,
+      web::card_row(card, labels, 2, in.sizes[i], s_max > s_min ? (in.sizes[i] - s_min) / (s_max - s_min) * 100 : 50,
                     "#0891b2");
     s.html = std::move(card);
+    s.html_refs = !labels.tips.empty();
   }
   const std::string hover = html::hover_data_json(slots);
+  const std::vector<std::string_view> tips(labels.tips.begin(), labels.tips.end());
   // A point's two circles and its chain step, a spoke and name per group,
   // and an arc between every two groups' peaks.
   std::size_t peaks = 0;
@@ -123,7 +124,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   for (std::size_t g = 0; g < gc; ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
 
   const std::uint64_t id = next_chart_id();
-  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg_bytes));
+  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size(), {}, tips), svg_bytes));
   std::string& svg = out;
   svg.append("<svg id=\"");
   id_suffix(svg, "pw", id);
@@ -252,7 +253,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   }
   svg.append("</svg>");
   web::push_web_card_style(svg);
-  html::write_page_tail(out, id, hover);
+  html::write_page_tail(out, id, hover, {}, tips);
 }
 
 }  // namespace korv::plot

@@ -159,30 +159,31 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     return px(fs * (in.max_r - in.min_r) + in.min_r);
   };
 
-  const std::string xl = in.x_label.empty() ? "X" : in.x_label, yl = in.y_label.empty() ? "Y" : in.y_label,
-                    sl = in.size_label.empty() ? "Taille" : in.size_label;
+  const web::CardLabels labels = web::card_labels(in);
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!web::point_present(in, i)) continue;
     std::string card;
     const std::size_t g = G.of_point[i];
     web::card_head(card, web::group_colour(in, g), G.names[g]);
-    web::card_row(card, xl, in.x_values[i], fx(i) * 100, "#e11d48");
-    web::card_row(card, yl, in.y_values[i], fy(i) * 100, "#6366f1");
+    web::card_row(card, labels, 0, in.x_values[i], fx(i) * 100, "#e11d48");
+    web::card_row(card, labels, 1, in.y_values[i], fy(i) * 100, "#6366f1");
     // Points past the end of a short size list have no size to show: no row.
     if (!in.sizes.empty() && has_size(i))
-      web::card_row(card, sl, in.sizes[i], sr.spread() ? span_part(in.sizes[i], sr.lo, sr.hi) * 100 : 50,
+      web::card_row(card, labels, 2, in.sizes[i], sr.spread() ? span_part(in.sizes[i], sr.lo, sr.hi) * 100 : 50,
                     "#0891b2");
     median_note(card, in.x_values[i], median);
     slots[i].title = in.labels[i];
     slots[i].html = std::move(card);
+    slots[i].html_refs = !labels.tips.empty();
   }
 
   const std::string hover = html::hover_data_json(slots);
+  const std::vector<std::string_view> tips(labels.tips.begin(), labels.tips.end());
   const std::uint64_t id = next_chart_id();
   std::size_t svg_bytes = capped_reserve(8192, 2048, n);
   for (std::size_t g = 0; g < G.names.size(); ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
-  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg_bytes));
+  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size(), {}, tips), svg_bytes));
   std::string& svg = out;
   // The root id carries the chart id so that several charts' SVG can share a document.
   svg.append("<svg id=\"pw");
@@ -371,7 +372,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   }
   svg.append("</svg>");
   web::push_web_card_style(svg);
-  html::write_page_tail(out, id, hover);
+  html::write_page_tail(out, id, hover, {}, tips);
 }
 
 }  // namespace korv::plot

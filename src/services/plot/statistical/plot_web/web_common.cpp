@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -107,15 +108,45 @@ void card_head(std::string& card, std::uint32_t colour, std::string_view group) 
   card.append("</div>");
 }
 
-void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar) {
-  card.append("<div class=\"pw-mr\"><div class=\"pw-ml\"><span>");
-  text::push_xml_escaped(card, label);
+namespace {
+
+void card_row_rest(std::string& card, double value, double pct, std::string_view bar) {
   card.append("</span><span style=\"color:#94a3b8\">");
   append_web_number(card, value);
   card.append("</span></div><div class=\"pw-mbg\"><div class=\"pw-mb\" style=\"width:");
   const double p = std::isnan(pct) ? 0.0 : std::clamp(pct, 0.0, 100.0);
   text::append_int(card, static_cast<std::int64_t>(p));
   card.append("%;background:").append(bar).append("\"></div></div></div>");
+}
+
+}  // namespace
+
+void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar) {
+  card.append("<div class=\"pw-mr\"><div class=\"pw-ml\"><span>");
+  text::push_xml_escaped(card, label);
+  card_row_rest(card, value, pct, bar);
+}
+
+CardLabels card_labels(const WebChartInput& in) {
+  CardLabels l{in.x_label.empty() ? "X" : in.x_label, in.y_label.empty() ? "Y" : in.y_label,
+               in.size_label.empty() ? "Taille" : in.size_label, {}};
+  if (std::max({l.x.size(), l.y.size(), l.size.size()}) > html::kSharedTipText) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::string t;
+      text::push_xml_escaped(t, l.row(k));
+      l.tips.push_back(std::move(t));
+    }
+  }
+  return l;
+}
+
+void card_row(std::string& card, const CardLabels& labels, std::size_t k, double value, double pct,
+              std::string_view bar) {
+  if (labels.tips.empty()) return card_row(card, labels.row(k), value, pct, bar);
+  card.append("<div class=\"pw-mr\"><div class=\"pw-ml\"><span><!--t");
+  text::append_uint(card, k);
+  card.append("-->");
+  card_row_rest(card, value, pct, bar);
 }
 
 void push_web_card_style(std::string& svg) {

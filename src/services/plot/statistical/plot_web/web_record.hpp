@@ -50,6 +50,17 @@ void sort_by_value(std::vector<std::size_t>& idx, std::span<const double> values
 void append_hex6(std::string& out, std::uint32_t rgb);
 void card_head(std::string& card, std::uint32_t colour, std::string_view group);
 void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar);
+// The axis titles a card row names (x, y, size), with the card's default
+// for an empty one. Past the shared length all three go once in the page
+// (`tips`, escaped) and each row names its own by reference.
+struct CardLabels {
+  std::string x, y, size;
+  std::vector<std::string> tips;
+  std::string_view row(std::size_t k) const { return k == 0 ? x : k == 1 ? y : size; }
+};
+CardLabels card_labels(const WebChartInput& in);
+void card_row(std::string& card, const CardLabels& labels, std::size_t k, double value, double pct,
+              std::string_view bar);
 void push_web_card_style(std::string& svg);
 double scaled_x(const WebChartInput& in, double x);
 
