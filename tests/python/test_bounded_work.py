@@ -16,12 +16,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 BUILDS = ["current"] + list(earlier_kit.FILES)
 
 PEAK = """
-import json, resource, sys
+import json, sys
 import korvanth
-base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+# (the high-water mark of this process's own memory: ru_maxrss keeps the
+# larger one of the process that started it across exec)
+def hwm():
+    with open("/proc/self/status") as f:
+        return next(int(ln.split()[1]) for ln in f if ln.startswith("VmHWM:"))
+base = hwm()
 payload = json.loads(sys.stdin.read())
 page = korvanth._korv_call(payload.pop("_call"), json.dumps(payload))
-peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base
+peak = hwm() - base
 print(json.dumps({"peak_mb": peak / 1024, "page": len(page)}))
 """
 

@@ -29,14 +29,17 @@ SKIP = {}
 OVER = {}
 
 CHILD = """
-import json, os, resource, sys
+import json, os, sys
 import catalog_kit, korvanth
 page_kb = os.sysconf("SC_PAGE_SIZE") // 1024
 with open("/proc/self/statm") as f:
     base = int(f.read().split()[1]) * page_kb  # resident now, after the import
 call, payload = json.loads(sys.stdin.read())
 page, _ = catalog_kit.render(call, payload)
-peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - base
+# (the high-water mark of this process's own memory: ru_maxrss keeps the
+# larger one of the process that started it across exec)
+with open("/proc/self/status") as f:
+    peak = next(int(ln.split()[1]) for ln in f if ln.startswith("VmHWM:")) - base
 print(json.dumps({"peak_mb": max(peak, 0) / 1024, "page": len(page or "")}))
 """
 
