@@ -521,7 +521,7 @@ TEST(NumText, LabelTexts) {
 TEST(NumText, CompactLabelTexts) {
   const Case cases[] = {
       {1234.5, "1.23k"},    {1500000, "1.50M"},  {-2500, "-2.50k"},   {999.999, "1000.00"},
-      {0.125, "0.13"},      {-0.001, "-0.001"},  {0.0049, "0.0049"},  {1e-300, "1e-300"}, {-4.9e-324, "-4.9e-324"},   {80, "80.00"},       {-1e6, "-1.00M"},
+      {0.125, "0.13"},      {-0.001, "-0.001"},  {0.0049, "0.0049"},  {0.0356, "0.036"}, {0.05, "0.05"}, {-0.012, "-0.012"},  {1e-300, "1e-300"}, {-4.9e-324, "-4.9e-324"},   {80, "80.00"},       {-1e6, "-1.00M"},
       {999999.999, "1000.00k"}, {1.2345e12, "1.23T"},  {2.0707949957614855e13, "20.71T"},
       {8.073140890233031e11, "807.31B"}, {-4.5e9, "-4.50B"}, {999.99e12, "999.99T"},
       {1e15, "1e15"},       {3.5e19, "3.5e19"},  {6.02e23, "6.02e23"}, {-1.85e23, "-1.85e23"},
@@ -545,8 +545,8 @@ TEST(NumText, CompactLabelTexts) {
     const auto r = std::from_chars(buf, end, back);
     const double unit_of = r.ptr == end ? 1.0 : *r.ptr == 'k' ? 1e3 : *r.ptr == 'M' ? 1e6 : *r.ptr == 'B' ? 1e9 : 1e12;
     ASSERT_LE(end - buf, 9) << v;
-    // below 0.005 two leading digits, above it two decimals
-    const double within = std::fabs(v) < 0.005 ? 0.05 * std::fabs(v) : 0.005 * std::fabs(v) + 0.005;
+    // below 0.1 two leading digits, above it two decimals
+    const double within = std::fabs(v) < 0.1 ? 0.05 * std::fabs(v) : 0.005 * std::fabs(v) + 0.005;
     ASSERT_LE(std::fabs(back * unit_of - v), within) << v << " " << std::string(buf, static_cast<std::size_t>(end - buf));
   }
 }
