@@ -27,7 +27,11 @@ inline double span_part(double v, double lo, double hi) noexcept { return span_r
 inline double span_point(double lo, double hi, double t) noexcept {
   const double s = hi - lo;
   if (std::isfinite(s)) return lo + t * s;
-  return (lo * 0.5 + t * (hi * 0.5 - lo * 0.5)) * 2.0;
+  // Through halves; an end at the largest double may round a half past it,
+  // which doubled is infinite: such a point is that end.
+  const double p = (lo * 0.5 + t * (hi * 0.5 - lo * 0.5)) * 2.0;
+  if (std::isinf(p) && std::isfinite(lo) && std::isfinite(hi)) return p > 0 ? kLargestValue : -kLargestValue;
+  return p;
 }
 
 // hi - lo, or the largest double where it passes it.
