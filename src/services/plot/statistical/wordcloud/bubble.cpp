@@ -184,7 +184,7 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   double M = 0.0;
   for (double f : pw->frequencies)
     if (!std::isnan(f)) M = std::max(M, f);
-  if (!(M > 0.0)) M = 1.0;  // frequencies of any size fill their bubbles
+  M = std::max(M, 1.0);
   const double s = std::min(W, H - T) * 0.16 - 12.0;
   auto radius = [&](double f) { return 12.0 + s * std::sqrt(std::max(f, 0.0) / M); };
   std::vector<double> radii(n);

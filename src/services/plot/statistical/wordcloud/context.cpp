@@ -38,7 +38,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
   double M = 0.0;
   for (double f : pw->frequencies)
     if (!std::isnan(f)) M = std::max(M, f);
-  if (!(M > 0.0)) M = 1.0;  // frequencies of any size reach the centre
+  M = std::max(M, 1.0);
   std::vector<double> x(N), y(N);
   for (std::size_t i = 0; i < N; ++i) {
     const double t = std::pow(std::max(pw->frequencies[i], 0.0) / M, 0.6);

@@ -62,7 +62,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     const double a = static_cast<double>(k) * 2.399963229728653;
     xs[i] = cx + rho * std::cos(a);
     ys[i] = cy + rho * std::sin(a);
-    rs[i] = freq(i) / (fmax > 0.0 ? fmax : 1.0) * (rmax - 3.5) + 3.5;
+    rs[i] = freq(i) / std::max(fmax, 1.0) * (rmax - 3.5) + 3.5;
   }
   // Ids carry the chart id so that two cosmos charts in one document keep
   // their own filters; the id is taken here, before the SVG is written.

@@ -28,7 +28,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
   double M = 0.0;
   for (double f : pw->frequencies)
     if (!std::isnan(f)) M = std::max(M, f);
-  if (!(M > 0.0)) M = 1.0;  // frequencies of any size reach the centre
+  M = std::max(M, 1.0);
   std::vector<double> xs(N), ys(N);
   for (std::size_t i = 0; i < N; ++i) {
     const double a = static_cast<double>(i) * 2.399963229728653;

@@ -46,8 +46,7 @@ std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
     lo = std::min(lo, v);
   }
   double range = hi - lo;
-  // (frequencies of any size spread over the fonts; equal ones take the smallest)
-  if (!(range > 0.0)) range = 1.0;
+  if (!(range >= 1.0)) range = 1.0;
   auto size_of = [&](std::size_t k) { return (V[k] - lo) / range * (spec.max_font - spec.min_font) + spec.min_font; };
   std::vector<double> sizes(n);
   // A word whose frequency is missing gets no size: it sorts last and is left out.
