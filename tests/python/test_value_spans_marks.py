@@ -54,16 +54,6 @@ KNOWN_FAULTS = {
         'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
     'circle_pack/flat xlargest':
         'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
-    'dendrogram/compact x1e-12':
-        'marks cover 0.961 x 0.029 of the svg, 0.961 x 0.873 at x1',  # current only
-    'dendrogram/elegant x1e-12':
-        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
-    'dendrogram/horizontal x1e-12':
-        'marks cover 0.028 x 0.848 of the svg, 0.935 x 0.848 at x1',  # current only
-    'dendrogram/triangular x1e-12':
-        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
-    'dendrogram/vertical x1e-12':
-        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
     'funnel/compare x1e-9':
         "value texts ['0.000012 · 100.0%', '0.0000054 · 45.0%', '0.0000023 · 19.2%', '0.00000095 · 7.9%', ...",
     'funnel/grouped xlargest':
