@@ -140,10 +140,6 @@ KNOWN_FAULTS = {
         'marks cover 0.822 x 0.684 of the svg, 0.767 x 0.684 at x1',  # current only
     'kde/levels xlargest':
         'marks cover 0.811 x 0.662 of the svg, 0.743 x 0.662 at x1',  # current only
-    'pie/nightingale x1e-12':
-        'marks cover 0.010 x 0.020 of the svg, 0.275 x 0.532 at x1',  # current only
-    'pie/nightingale xlargest':
-        "ticks repeat ['0.00', '0.00', '0.00', '0.00', '3.4e307']",  # current only
     'pie/proportional x1e-12':
         'marks cover 0.539 x 0.487 of the svg, 0.654 x 0.632 at x1',
     'pie/proportional xlargest':
