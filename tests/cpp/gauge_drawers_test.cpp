@@ -90,8 +90,9 @@ TEST(GaugeRadial, RingsAndPercentage) {
       {75, "stroke=\"#f59e0b\" stroke-width=\"21.44\" stroke-linecap=\"round\" stroke-dasharray=\"508.94 678.58\"", "75%"},
       {80, "stroke=\"#ef4444\"", "80%"},
       {150, "stroke-dasharray=\"678.58 678.58\"", "100%"},
-      {0.1, nullptr, "0%"},
-      {0.4, "stroke=\"#10b981\"", "0%"},
+      // a share below a whole percent keeps its own digits, never "0%"
+      {0.1, nullptr, "0.1%"},
+      {0.4, "stroke=\"#10b981\"", "0.4%"},
       {12.5, "stroke=\"#10b981\"", "12%"},
       {13.5, "stroke=\"#10b981\"", "14%"},
   };
@@ -166,7 +167,7 @@ TEST(GaugeSleek, TrackArcAndWholeReadout) {
       {50, track + arc("M 86.00 195.00 A 114.00 114.00 0 0 1 200.00 81.00", "#10b981", "24.52", "1.00") + big("50")},
       {72.5, track + arc("M 86.00 195.00 A 114.00 114.00 0 0 1 274.04 108.31", "#f59e0b", "24.52", "1.00") + big("72")},
       {150, track + arc("M 86.00 195.00 A 114.00 114.00 0 0 1 314.00 195.00", "#ef4444", "24.52", "1.00") + big("150")},
-      {-0.4, track + big("-0")},
+      {-0.4, track + big("-0.4")},  // not "-0": the value's own digits
   };
   for (const auto& c : cases) {
     GaugeSpec s;

@@ -111,7 +111,8 @@ TEST(Page3dPage, ColourValues) {
   pg.color_values = c;
   EXPECT_NE(html::build_3d_page(pg).find(",C=[2,-3,0];"), std::string::npos);
   pg.color_values = big;
-  EXPECT_NE(html::build_3d_page(pg).find(",C=[2147483647,-2147483648,3];"), std::string::npos);
+  // past the 32-bit range in the value form, never saturated
+  EXPECT_NE(html::build_3d_page(pg).find(",C=[1e300,-1e300,3];"), std::string::npos);
 }
 
 // Data points read back as themselves; shapes a chart drew keep two

@@ -330,6 +330,14 @@ TEST(ValueSpan, NearTheLargestDouble) {
   EXPECT_EQ(span_part(3.0, 1.0, 5.0), 0.5);
   EXPECT_DOUBLE_EQ(span_part(0.0, -1.5e308, 1.5e308), 0.5);
   EXPECT_DOUBLE_EQ(span_point(-1.5e308, 1.5e308, 0.75), 0.75e308);
+  // an axis up to the largest double ends there, not at infinity, whose
+  // ticks would be written saturated
+  for (double lo : {-5e307, -1e308, -3.3e307, -7.7e307})
+    for (int k = 0; k <= 6; ++k) {
+      const double p = span_point(lo, kLargestValue, k / 6.0);
+      EXPECT_TRUE(std::isfinite(p) && p >= lo && p <= kLargestValue) << lo << " " << k;
+    }
+  EXPECT_EQ(span_point(-5e307, kLargestValue, 1.0), kLargestValue);
   EXPECT_EQ(saturated_add(1.7e308, 1e308), kLargestValue);
   EXPECT_EQ(padded_spread(2.0, 3.0), 1.0);      // a unit at least, from a size of 1
   EXPECT_DOUBLE_EQ(padded_spread(2e-6, 3e-6), 1e-6);  // the data's own spread below it

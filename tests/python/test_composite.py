@@ -229,6 +229,11 @@ SCATTER_DEFAULTS = {k: v for k, v in LINE_DEFAULTS.items() if k != "show_points"
     ({"x": [1, 2], "y": [3, 4], "kind": "Scatter"}, "build_line_chart", dict(LINE_DEFAULTS, labels=["1", "2"], values=[3, 4])),
     # A missing number is handed on as missing.
     ({"x": [1, float("nan")]}, "build_line_chart", dict(LINE_DEFAULTS, labels=["0", "1"], values=[1, None])),
+    # x labels at the ends of the double range take an exponent, not hundreds of digits
+    ({"x": [-1.7e308, 5.666666666666666e307], "y": [1, 2]}, "build_line_chart",
+     dict(LINE_DEFAULTS, labels=["-1.7e308", "5.67e307"], values=[1, 2])),
+    ({"x": [1e-300, 0.000001], "y": [1, 2]}, "build_line_chart",
+     dict(LINE_DEFAULTS, labels=["1e-300", "0.000001"], values=[1, 2])),
     ([[1, 2], [3, 4], "scatter", "T"] + [None] * 9, "build_scatter_chart",
      dict(SCATTER_DEFAULTS, title="T", x=[1, 2], y=[3, 4])),
     ({"x": [1, 2], "palette": [255], "background": "red", "show_points": False, "gridlines": True, "width": 300},

@@ -176,6 +176,21 @@ def test_displayed_values_carry_the_value_class(variant, shown):
     assert [e.text for e in root.iter(NS + "text") if e.get("class") == "zk-val"] == shown
 
 
+@pytest.mark.parametrize("variant,payload,shown", [
+    # a value below the dial's whole steps keeps its own digits, never
+    # another number ("1" for 0.8, "1%" for 0.725%)
+    ("sleek", {"value": 0.725}, ["0.7"]),
+    ("concentric", {"value": 0.725, "comparison": 0.8}, ["0.7", "vs 0.8"]),
+    ("radial", {"value": 0.725}, ["0.7", "0.7%"]),
+    ("sleek", {"value": 1.4}, ["1.4"]),
+    ("sleek", {"value": 3.0}, ["3"]),
+    ("basic", {"value": 0.0000725}, ["0.00007"]),
+])
+def test_readouts_show_the_value_own_digits(variant, payload, shown):
+    root = svg_of(gauge(dict(payload, variant=variant)))
+    assert [e.text for e in root.iter(NS + "text") if e.get("class") == "zk-val"] == shown
+
+
 def test_radial_percentage_and_ring():
     root = svg_of(gauge({"variant": "donut", "value": 50}))
     ring = [c for c in root.findall(NS + "circle") if c.get("stroke-dasharray")]

@@ -148,6 +148,17 @@ def test_mincnt_keeps_indices_with_gaps():
     assert len(marks(svg_of(hx({"x": xs, "y": ys, "variant": "mincnt", "min_count": -3})))) == 4
 
 
+@pytest.mark.parametrize("min_count", [8, 400])
+def test_mincnt_above_every_cell_draws_none_and_says_so(min_count, capfd):
+    xs = [0.0] * 1 + [10.0] * 5 + [20.0] * 2 + [30.0] * 7
+    root = svg_of(hx({"x": xs, "y": [0.0] * len(xs), "variant": "mincnt", "min_count": min_count}))
+    err = capfd.readouterr().err
+    assert marks(root) == []
+    assert f"no cell holds min_count={min_count} points (the most is 7)" in err
+    # no colour bar of counts that no cell shows
+    assert not [g for g in root.iter(NS + "linearGradient")]
+
+
 def test_log_counts_caption_and_equal_counts():
     root = svg_of(hx({"x": [0, 10], "y": [0, 10], "variant": "log_counts"}))
     assert "log scale" in [t.text for t in root.iter(NS + "text")]

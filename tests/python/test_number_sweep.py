@@ -38,8 +38,6 @@ KNOWN_FAULTS = {
         "zk-xt: ticks stand up to 0.05 of a step off their places: ['0.00', '0.06', '0.11', '0.17', '0.22']",  # current only
     ('bar', 'stacked', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.06', '0.12', '0.19', '0.25', '0.31', '0.37']",
-    ('bar_3d', 'basic', 'stretched', 'bad text'):
-        "card data holds '312 digits'",
     ('boxplot', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
     ('boxplot', 'grouped', '1e-2', 'tick place'):
@@ -84,24 +82,8 @@ KNOWN_FAULTS = {
         "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",  # earlier, earlier2 only
     ('bubble', 'plasma', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
-    ('bubble3d', 'basic', '1e9', 'bad text'):
-        "card data holds '2147483647'",
-    ('bubble3d', 'basic', 'stretched', 'bad text'):
-        "card data holds '2147483648'",
     ('build_stacked_bar', 'sample', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.42 of a step off their places: ['0.00', '0.01', '0.02', '0.04', '0.05', '0.06', '0.07']",
-    ('bullet', 'basic', '1e-2', 'read'):
-        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
-    ('bullet', 'compare', '1e-2', 'read'):
-        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
-    ('bullet', 'dot', '1e-2', 'read'):
-        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
-    ('bullet', 'minimal', '1e-2', 'read'):
-        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
-    ('bullet', 'segmented', '1e-2', 'read'):
-        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
-    ('bullet', 'stacked', '1e-2', 'read'):
-        "'0.04' in '0.04' (zk-val) reads as no datum, card value or tick",
     ('candlestick', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
     ('candlestick', 'heikin', '1e-2', 'tick place'):
@@ -138,32 +120,12 @@ KNOWN_FAULTS = {
         "zk-yt: ticks stand up to 0.15 of a step off their places: ['0.00', '0.02', '0.05', '0.07', '0.10', '0.12']",  # current only
     ('facet', 'many_facets', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.31 of a step off their places: ['0.00', '0.01', '0.03', '0.04', '0.06', '0.07']",  # current only
-    ('facet', 'multiple_conditional_kde', 'stretched', 'bad text'):
-        "svg text holds '184467440737095516.15'",  # current only
-    ('facet', 'multiple_conditional_kde', 'stretched', 'ticks repeat'):
-        "zk-xt: ticks repeat: ['-184467440737095516.15', '-184467440737095516.15', '2147483647k', '2147483647k', '2147483647k', '2147483647k', '2147483647k']",  # current only
-    ('gauge', 'concentric', '1e-2', 'read'):
-        "'1' in 'vs 1' (zk-val) reads as no datum, card value or tick",
-    ('gauge', 'radial', '1e-2', 'read'):
-        "'1%' in '1%' (zk-val) reads as no datum, card value or tick",
-    ('gauge', 'sleek', '1e-2', 'read'):
-        "'1' in '1' (zk-val) reads as no datum, card value or tick",
     ('gauge', 'sparkline', '1e-2', 'ticks repeat'):
         "dial: ticks repeat: ['0', '0', '0', '1', '1']",  # current only
     ('gauge', 'sparkline', '1e-6', 'ticks repeat'):
         "dial: ticks repeat: ['0', '0', '0', '0', '0']",  # current only
     ('gauge', 'sparkline', 'stretched', 'bad text'):
         "svg text holds 'NaN'",  # current only
-    ('heatmap', 'annotated', '1e-6', 'read'):
-        "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
-    ('heatmap', 'confusion', '1e-6', 'read'):
-        "'0.0001' in '0.0001' (zk-val) reads as no datum, card value or tick",
-    ('heatmap', 'correlation', '1e-2', 'read'):
-        "'-0.01' in '-0.01' reads as no datum, card value or tick",
-    ('heatmap', 'log', '1e-6', 'read'):
-        "'0.0001' in '0.0001' reads as no datum, card value or tick",
-    ('heatmap', 'pivot', '1e-6', 'read'):
-        "'0.0001' in '0.0001' reads as no datum, card value or tick",
     ('histogram', 'normalized', '1', 'tick place'):
         "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.00', '0.02', '0.03', '0.05', '0.07', '0.08']",
     ('histogram', 'overlay', '1e-2', 'tick place'):
@@ -218,24 +180,10 @@ KNOWN_FAULTS = {
         "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
     ('line', 'band', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.06 of a step off their places: ['0.02', '0.07', '0.13', '0.18', '0.23', '0.29', '0.34']",
-    ('line_3d', 'basic', 'stretched', 'bad text'):
-        "card data holds '2147483648'",
     ('lollipop', 'cleveland', '1e9', 'tick form'):
         "zk-xt: ticks in more than one form: ['-12000000000.00', '-1200000000.00', '9600000000.00', '20400000000.00', '31200000000.00', '42B']",  # current only
     ('lollipop', 'conditional_color', '1e9', 'tick form'):
         "zk-xt: ticks in more than one form: ['-12000000000.00', '-1200000000.00', '9600000000.00', '20400000000.00', '31200000000.00', '42B']",  # current only
-    ('pie', 'kpi', '1e-6', 'read'):
-        "'0.0' in '0.0' (zk-val) reads as no datum, card value or tick",
-    ('pie', 'nightingale', '1e-2', 'tick form'):
-        "zk-gl: ticks in more than one form: ['0.076', '0.15', '0.23', '0.30', '0.38']",  # current only
-    ('pie', 'nightingale', '1e-6', 'tick form'):
-        "zk-gl: ticks in more than one form: ['7.6e-6', '0.000015', '0.000023', '0.00003', '0.000038']",  # current only
-    ('pie', 'nightingale', 'stretched', 'ticks repeat'):
-        "zk-gl: ticks repeat: ['3.4e307', '0.00', '0.00', '0.00', '0.00']",  # current only
-    ('plot_chart', 'sample', 'stretched', 'bad text'):
-        "card data holds '308 digits'",
-    ('plot_chart', 'sample', 'stretched', 'tick place'):
-        "zk-xt: ticks stand up to 8.61 of a step off their places: ['-170000000', '-566666666', '5666666666', '1700000000']",
     ('plot_web', 'radial', 'stretched', 'bad text'):
         "card data holds '308 digits'",
     ('plot_web', 'scatter', 'stretched', 'bad text'):
@@ -290,8 +238,6 @@ KNOWN_FAULTS = {
         "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
     ('scatter', 'wide_form', '1e-2', 'tick place'):
         "zk-xt: ticks stand up to 0.43 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
-    ('scatter_3d', 'basic', 'stretched', 'bad text'):
-        "card data holds '2147483648'",
     ('stackplot', 'basic', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.13', '0.17', '0.20']",  # current only
     ('stackplot', 'ribbon', '1e-2', 'tick place'):
@@ -299,7 +245,9 @@ KNOWN_FAULTS = {
     ('stackplot', 'streamgraph', '1e-2', 'tick place'):
         "zk-yt: ticks stand up to 0.12 of a step off their places: ['-0.10', '-0.07', '-0.03', '0.00', '0.03', '0.07', '0.10']",  # current only
     ('sunburst', 'donut', 'stretched', 'read'):
-        "'1.79e308' in '1.79e308' reads as no datum, card value or tick",
+        # the total of the tree the layout keeps (a parent's own value over its
+        # children's), which no sum of the payload's lists gives
+        "'3.16e308' in '3.16e308' reads as no datum, card value or tick",
     ('venn', 'basic', '1e-2', 'read'):
         "'0' in '0' reads as no datum, card value or tick",
     ('venn', 'basic', '1e-6', 'read'):

@@ -274,3 +274,15 @@ def test_zoomable_keeps_hover_slots_and_marks_them():
     page = sb(dict(TREE, variant="zoomable", hover_json=json.dumps(slots)))
     assert [s["title"] for s in hover_of(page)] == ["t0", "t1", "t2", "t3"]
     assert "'data-idx':IDX[i]" in page
+
+
+@pytest.mark.parametrize("values,total", [
+    ([0, 3, 4.5], "7.50"),
+    # a sum past the largest double is written from its units, not cut to it
+    ([0, 1.7e308, 1.7e308], "3.4e308"),
+    ([0, 1.5e308, 1e308], "2.5e308"),
+])
+def test_donut_total_reads_as_the_sum(values, total):
+    page = sb({"labels": ["R", "a", "b"], "parents": ["", "R", "R"], "values": values, "variant": "donut"})
+    texts = [e.text for e in svg_of(page).iter("{http://www.w3.org/2000/svg}text")]
+    assert texts[texts.index("TOTAL") + 1] == total

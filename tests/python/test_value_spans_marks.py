@@ -54,16 +54,6 @@ KNOWN_FAULTS = {
         'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
     'circle_pack/flat xlargest':
         'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
-    'dendrogram/compact x1e-12':
-        'marks cover 0.961 x 0.029 of the svg, 0.961 x 0.873 at x1',  # current only
-    'dendrogram/elegant x1e-12':
-        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
-    'dendrogram/horizontal x1e-12':
-        'marks cover 0.028 x 0.848 of the svg, 0.935 x 0.848 at x1',  # current only
-    'dendrogram/triangular x1e-12':
-        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
-    'dendrogram/vertical x1e-12':
-        'marks cover 0.935 x 0.032 of the svg, 0.935 x 0.847 at x1',  # current only
     'funnel/compare x1e-9':
         "value texts ['0.000012 · 100.0%', '0.0000054 · 45.0%', '0.0000023 · 19.2%', '0.00000095 · 7.9%', ...",
     'funnel/grouped xlargest':
@@ -150,10 +140,6 @@ KNOWN_FAULTS = {
         'marks cover 0.822 x 0.684 of the svg, 0.767 x 0.684 at x1',  # current only
     'kde/levels xlargest':
         'marks cover 0.811 x 0.662 of the svg, 0.743 x 0.662 at x1',  # current only
-    'pie/nightingale x1e-12':
-        'marks cover 0.010 x 0.020 of the svg, 0.275 x 0.532 at x1',  # current only
-    'pie/nightingale xlargest':
-        "ticks repeat ['0.00', '0.00', '0.00', '0.00', '3.4e307']",  # current only
     'pie/proportional x1e-12':
         'marks cover 0.539 x 0.487 of the svg, 0.654 x 0.632 at x1',
     'pie/proportional xlargest':

@@ -291,7 +291,11 @@ namespace {
 // The value to `digits` significant digits, correctly rounded, without
 // trailing zeros, laid out by write_reader_digits. A finite value other
 // than 0; `exponent` writes it in the exponent form whatever its size.
-char* write_rounded(char* p, double v, int digits, bool exponent = false) noexcept {
+// `shown`: a label's rounding keeps the zero of a second digit where one
+// digit would be coarser than a tenth of v (0.000296 reads "0.00030", not
+// "0.0003"), unless v is that one digit but for the last bits of its double
+// (0.03, 40 x 1e-6) or it is 5 or more.
+char* write_rounded(char* p, double v, int digits, bool exponent = false, bool shown = false) noexcept {
   if (v < 0) *p++ = '-';
   char sci[32];  // "d.ddddddddddddddde-308"
   const char* end = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, digits - 1).ptr;
@@ -302,6 +306,13 @@ char* write_rounded(char* p, double v, int digits, bool exponent = false) noexce
   int n = 1;
   for (const char* d = sci + 2; d < ep; ++d, ++n) sig = sig * 10 + static_cast<std::uint64_t>(*d - '0');
   while (n > 1 && sig % 10 == 0) {
+    if (shown && n == 2 && sig < 50) {
+      char one[16];
+      const char* end1 = write_exponent_form(one, sig / 10, 1, e, false);
+      double back = 0;
+      std::from_chars(one, end1, back);
+      if (std::fabs(back - std::fabs(v)) > std::fabs(v) * 1e-12) break;
+    }
     sig /= 10;
     --n;
   }
@@ -321,7 +332,7 @@ char* detail::write_derived_wide(char* p, double v) noexcept {
 char* detail::write_label_wide(char* p, double v) noexcept {
   if (!std::isfinite(v)) return write_lit(p, "0.00");
   if (std::fabs(v) >= 35184372088832.0) return write_value_wide(p, v);
-  return write_rounded(p, v, 2);
+  return write_rounded(p, v, 2, false, true);
 }
 
 char* write_compact_label(char* p, double v) noexcept {
@@ -334,7 +345,7 @@ char* write_compact_label(char* p, double v) noexcept {
       // Three digits of the largest doubles round up past them ("1.8e308"
       // reads as infinity): theirs are cut instead.
       if (a >= 1.795e308) return v < 0 ? write_lit(p, "-1.79e308") : write_lit(p, "1.79e308");
-      return write_rounded(p, v, 3, true);
+      return write_rounded(p, v, 3, true, true);
     }
     static constexpr double kUnit[] = {1e3, 1e6, 1e9, 1e12};
     static constexpr char kName[] = {'k', 'M', 'B', 'T'};
@@ -344,9 +355,10 @@ char* write_compact_label(char* p, double v) noexcept {
     *p++ = kName[u];
     return p;
   }
-  // Two decimals would read 0.00 for a value that is not 0: its two
-  // leading digits instead ("0.0049", "1e-300").
-  if (a < 0.005 && a > 0) return write_rounded(p, v, 2);
+  // Below 0.1 two decimals would show one leading digit or none (0.0355 as
+  // "0.04"): its two leading digits instead ("0.036", "0.0049", "1e-300"),
+  // which write a value of two decimals as ever.
+  if (a < 0.1 && a > 0) return write_rounded(p, v, 2, false, true);
   return write_two_decimals(p, v);
 }
 

@@ -157,7 +157,8 @@ inline char* write_derived(char* p, double v) noexcept {
 // tooltip row: a mean, a quartile, a bin edge): two decimals as ever where
 // they show two significant digits or more, 0.1 <= |v| < 2^45; a smaller
 // value keeps two significant digits where two decimals would show one or
-// none ("0.0049", "0.017", "1.2e-7"; a value of two decimals reads as ever),
+// none ("0.0049", "0.017", "1.2e-7", "0.00030" for 0.000296; a value of two
+// decimals reads as ever),
 // a larger one its own text as write_value writes it ("1.85e17"), where two
 // decimals would carry digits the value does not have or saturate. Zero is
 // "0.00". Within kValueMax bytes of p.
@@ -171,8 +172,9 @@ inline char* write_label(char* p, double v) noexcept {
 // (waterfall steps, bullets, funnel stages, the donut's total): two decimals
 // of the value in the largest unit it reaches, "k" from a thousand, "M" from
 // a million, "B" from a billion, "T" from a trillion, else two decimals
-// ("2.50M", "-1.20k", "20.71T", "0.50"); below 0.005, where two decimals
-// would read 0.00, its two leading digits ("0.0049", "1e-300"). From a thousand T on, where the
+// ("2.50M", "-1.20k", "20.71T", "0.50"); below 0.1, where two decimals
+// would show one leading digit or none, its two leading digits ("0.036",
+// "0.0049", "1e-300"). From a thousand T on, where the
 // quotient would be as long as the value, its three leading digits with the
 // exponent ("6.02e23", "1.79e308": the largest doubles' digits are cut, not
 // rounded past them). Within kValueMax bytes of p.

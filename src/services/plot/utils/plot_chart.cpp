@@ -149,6 +149,17 @@ void common(json::Value& p, const In& r) {
   p.set("background", r.background ? json::Value(*r.background) : json::Value());
 }
 
+// An x value as its label: its shortest digits; never hundreds of digits
+// that a tick cuts: from 1e16 the compact label's leading digits and
+// exponent ("5.67e307"), below 1e-15 the value form's ("1e-300").
+std::string x_text(double v) {
+  const double a = std::fabs(v);
+  if (a < 1e16 && !(a < 1e-15 && a > 0)) return text::shortest(v);
+  if (a < 1e16) return text::value_text(v);
+  char buf[text::kValueMax];
+  return std::string(buf, static_cast<std::size_t>(text::write_compact_label(buf, v) - buf));
+}
+
 void plot_chart(std::string_view json_in, std::string& out) {
   const In r = read_in(json_in);
   const std::vector<double> x = r.x.value_or(std::vector<double>{});
@@ -168,7 +179,7 @@ void plot_chart(std::string_view json_in, std::string& out) {
     for (std::size_t i = 0; i < x.size(); ++i) {
       const bool gone = r.y && !std::isfinite(x[i]);
       if (gone && i < values.size()) values[i] = std::numeric_limits<double>::quiet_NaN();
-      labels.push(json::Value(gone ? std::string() : r.y ? text::shortest(x[i]) : std::to_string(i)));
+      labels.push(json::Value(gone ? std::string() : r.y ? x_text(x[i]) : std::to_string(i)));
     }
     p.set("labels", std::move(labels));
     p.set("values", numbers(values));

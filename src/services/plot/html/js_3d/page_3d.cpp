@@ -42,12 +42,14 @@ constexpr std::string_view kPalette =
     "'#636efa','#ef553b','#00cc96','#ab63fa','#ffa15a','#19d3f3','#ff6692','#b6e880','#ff97ff','#fecb52'";
 
 // Nearest integer with halves away from zero, into i32; NaN as 0.
-std::int32_t colour_index(double v) noexcept {
-  if (std::isnan(v)) return 0;
+// A colour value as the whole number the script indexes its palette and
+// labels with (0 for a missing one): past the 32-bit range in the value form,
+// never saturated ("3000000000.00", "1.7e308").
+char* colour_index(char* p, double v) noexcept {
+  if (std::isnan(v)) return text::write_int(p, 0);
   const double r = std::round(v);
-  if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-  if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(r);
+  if (std::fabs(r) < 2147483648.0) return text::write_int(p, static_cast<std::int32_t>(r));
+  return text::write_value(p, r);
 }
 
 void coordinates(std::string& out, std::span<const double> v, std::size_t n, bool drawn) {
@@ -181,11 +183,11 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   coordinates(out, pg.z, n, pg.drawn);
   out += "],C=[";
   if (pg.color_values.size() >= n) {
-    char buf[16];
+    char buf[text::kValueMax + 1];
     for (std::size_t i = 0; i < n; ++i) {
       char* p = buf;
       if (i) *p++ = ',';
-      p = text::write_int(p, colour_index(pg.color_values[i]));
+      p = colour_index(p, pg.color_values[i]);
       out.append(buf, static_cast<std::size_t>(p - buf));
     }
   }

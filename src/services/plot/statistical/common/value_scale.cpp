@@ -110,19 +110,43 @@ ColourBarTexts::ColourBarTexts(std::span<const double> values, std::span<const d
       const std::size_t at = texts_.size();
       const double v = values[k];
       if (compact) text::append_compact_label(texts_, v);
-      else if (usual == BarTextForm::label) text::append_label(texts_, v);
+      else if (usual != BarTextForm::two_decimals) text::append_label(texts_, v);
       else text::append_two_decimals(texts_, v);
       ends_.push_back(texts_.size());
       // Two decimals past 2^53 / 100 carry digits the value does not have.
-      const bool holds = usual == BarTextForm::label || !(std::fabs(v) >= 0x1p53 / 100);
+      const bool holds = usual != BarTextForm::two_decimals || !(std::fabs(v) >= 0x1p53 / 100);
       const double room = k < rooms.size() ? rooms[k] : 0.0;
       fit = fit && holds && number_text_width(std::string_view(texts_).substr(at), font_px) + 1.0 <= room;
     }
     return fit;
   };
-  if (write_all(false)) return;
+  if (write_all(false)) {
+    if (usual == BarTextForm::label_one_form) one_run_of_decimals(values);
+    return;
+  }
   compact_ = true;
   write_all(true);
+}
+
+void ColourBarTexts::one_run_of_decimals(std::span<const double> values) {
+  // Plain labels only ("0.005", "-0.01"); one with an exponent keeps them all.
+  unsigned most = 0, least = 99;
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    const std::size_t from = k == 0 ? 0 : ends_[k - 1];
+    const std::string_view t = std::string_view(texts_).substr(from, ends_[k] - from);
+    if (t.find_first_not_of("-0123456789.") != std::string_view::npos) return;
+    const std::size_t point = t.find('.');
+    const unsigned d = point == std::string_view::npos ? 0u : static_cast<unsigned>(t.size() - point - 1);
+    most = std::max(most, d);
+    least = std::min(least, d);
+  }
+  if (most == least) return;
+  texts_.clear();
+  ends_.clear();
+  for (double v : values) {
+    text::append_fixed(texts_, v, most);
+    ends_.push_back(texts_.size());
+  }
 }
 
 void ColourBarTexts::append(std::string& out, std::size_t k) const {

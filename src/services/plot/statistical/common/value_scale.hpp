@@ -39,6 +39,7 @@ void write_colour_bar(PlotFrame& frame, const ColourScale& scale, std::string_vi
 // which fits wherever a bar has any margin at all.
 enum class BarTextForm : std::uint8_t {
   label,         // text::write_label
+  label_one_form,  // the same, plain labels all with the decimals the finest takes
   two_decimals,  // text::write_two_decimals, which holds values below 2^53 / 100
 };
 class ColourBarTexts {
@@ -48,6 +49,7 @@ class ColourBarTexts {
   bool compact() const noexcept { return compact_; }
 
  private:
+  void one_run_of_decimals(std::span<const double> values);
   std::string texts_;
   std::vector<std::size_t> ends_;
   bool compact_ = false;

@@ -34,7 +34,11 @@ inline double span_part_of_half(double h, double lo, double hi) noexcept {
 inline double span_point(double lo, double hi, double t) noexcept {
   const double s = hi - lo;
   if (std::isfinite(s)) return lo + t * s;
-  return (lo * 0.5 + t * (hi * 0.5 - lo * 0.5)) * 2.0;
+  // Through halves; an end at the largest double may round a half past it,
+  // which doubled is infinite: such a point is that end.
+  const double p = (lo * 0.5 + t * (hi * 0.5 - lo * 0.5)) * 2.0;
+  if (std::isinf(p) && std::isfinite(lo) && std::isfinite(hi)) return p > 0 ? kLargestValue : -kLargestValue;
+  return p;
 }
 
 // The measure sizes are shared out by (a total, the largest of a set):

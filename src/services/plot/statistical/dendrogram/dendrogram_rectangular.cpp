@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
@@ -34,7 +35,7 @@ void layout_horizontal(DendrogramTree& tree, double width, double height, double
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return nodes[a].depth > nodes[b].depth; });
-  const double gm = std::max(g, 1e-9);
+  const double gm = axis_span(0.0, g);
   for (std::size_t i : order) {
     auto& n = nodes[i];
     if (!n.children.empty()) {

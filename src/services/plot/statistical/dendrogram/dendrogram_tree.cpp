@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/linkage.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
@@ -254,7 +255,8 @@ void layout_dendrogram(DendrogramTree& tree, double width, double height, double
   double m = 0.0;
   for (const auto& node : nodes)
     if (!std::isnan(node.height)) m = std::max(m, node.height);
-  m = std::max(m, 1e-9);
+  // (heights of any size fill the plot; only all-zero heights take a unit)
+  m = axis_span(0.0, m);
   const auto leaves = ordered_leaves(nodes);
   if (leaves.size() >= 2) {
     const double span = width - left - right;

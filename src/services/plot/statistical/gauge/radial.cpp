@@ -33,7 +33,7 @@ void draw_gauge_radial(std::string& svg, const GaugeSpec& spec, const GaugeGeome
   put_f2(svg, gauge_value_text_open(spec), g.cx);
   put_f2(svg, "\" y=\"", g.cy - 6);
   svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
-  append_no_decimal(svg, g.fraction * 100);
+  append_own_decimals(svg, g.fraction * 100, 0);
   svg.append("%</text>");
 }
 

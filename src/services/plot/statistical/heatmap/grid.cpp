@@ -609,7 +609,9 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
         vals[i] = std::isfinite(hi - lo) ? hi - i * 0.25 * (hi - lo) : span_point(lo, hi, 1.0 - i * 0.25);
         rooms[i] = 53.0;
       }
-      const ColourBarTexts texts(vals, rooms, 9.0, BarTextForm::label);
+      // A diverging bar's ends are the scale's (+-the largest size), not data:
+      // its labels read as ticks, in one run of decimals.
+      const ColourBarTexts texts(vals, rooms, 9.0, spec.diverging ? BarTextForm::label_one_form : BarTextForm::label);
       for (int i = 0; i <= 4; ++i) {
         const std::int32_t ty = add32(y0, text::to_px(i * 0.25 * BH));
         put_i(svg, "<line x1=\"", sub32(W, 60));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/diag.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -82,7 +83,14 @@ std::string render_count_variant(const HexbinSpec& spec) {
     }
     ++k;
   }
-  write_hex_colour_bar(f, spec.colorscale, text::int_text(bin->min_count), text::int_text(bin->max_count), "zkhb");
+  // A minimum no cell reaches leaves the plot empty: said, and no colour bar
+  // of counts that no cell shows.
+  const bool none_kept = spec.variant == HEXBIN_MINCNT && !(bin->max_count >= limit);
+  if (none_kept)
+    diag::write_line("korvanth: hexbin: no cell holds min_count=" + std::to_string(limit) + " points (the most is " +
+                     std::to_string(bin->cells.empty() ? 0u : bin->max_count) + "); no cell drawn\n");
+  else
+    write_hex_colour_bar(f, spec.colorscale, text::int_text(bin->min_count), text::int_text(bin->max_count), "zkhb");
   if (spec.variant == HEXBIN_LOG_COUNTS) {
     text::put_i(f.out, "<text x=\"", add32(add32(f.left, f.plot_width), 18));
     text::put_i(f.out, "\" y=\"", sub32(f.top, 6));

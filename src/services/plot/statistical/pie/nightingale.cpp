@@ -46,7 +46,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const double cy = (static_cast<double>(H) - top) * 0.5 + top;
   const double R = std::max(30.0, static_cast<double>(std::min(W, H)) * 0.5 - 56.0 - 0.3 * top);
   const double hi = present_range(items.values).hi;
-  const double m = std::max({1e-9, 0.0, hi});
+  const double m = axis_span(0.0, std::max(hi, 0.0));
   // Without a value above 0 the scale's floor is no number of the data:
   // every ring reads 0.
   const double ring_top = hi > 0.0 ? m : 0.0;
@@ -62,6 +62,15 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   append_two_decimals(cx_text, cx);
   append_two_decimals(cy_text, cy);
   append_two_decimals(cx4_text, cx + 4.0);
+  // The rings' labels are ticks of one axis from 0, in one form; k / 5 of
+  // the top, which stays finite for a top near the largest double.
+  double ring_values[5], ring_xs[5];
+  for (int k = 1; k <= 5; ++k) {
+    const double v = ring_top * k / 5.0;
+    ring_values[k - 1] = std::isfinite(v) ? v : ring_top * (k / 5.0);
+    ring_xs[k - 1] = cx + 4.0;
+  }
+  const AxisTickTexts rings(ring_values, ring_xs, TickAnchor::start, TickForm::two_decimals, ring_top / 5.0);
   for (int k = 1; k <= 5; ++k) {
     const double rk = R * k / 5.0;
     out.append("<circle class=\"zk-gl\" cx=\"").append(cx_text).append("\" cy=\"").append(cy_text);
@@ -69,8 +78,11 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     out.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.7\"").append(hide).append("/>");
     out.append("<text class=\"zk-gl\" x=\"").append(cx4_text);
     put_f2(out, "\" y=\"", cy - rk - 2.0);
-    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#94a3b8\"").append(hide).append(">");
-    text::append_label(out, ring_top * k / 5.0);
+    out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+    if (rings.font_px() == std::floor(rings.font_px())) text::append_int(out, static_cast<std::int64_t>(rings.font_px()));
+    else text::append_fixed(out, rings.font_px(), 1);
+    out.append("\" fill=\"#94a3b8\"").append(hide).append(">");
+    rings.append(out, static_cast<std::size_t>(k - 1));
     out.append("</text>");
   }
 

@@ -37,6 +37,13 @@ std::string compact_total(double t) {
   if (a >= 1e6) return text::fixed(t / 1e6, 1) + "M";
   if (a >= 1e3) return text::fixed(t / 1e3, 1) + "K";
   if (a >= 100.0) return text::fixed(t, 0);
+  // One decimal would read a total below 0.5 as another number ("0.0" of
+  // 0.00012): the shared compact label keeps its own digits.
+  if (a < 0.5 && a > 0.0) {
+    std::string out;
+    text::append_compact_label(out, t);
+    return out;
+  }
   return text::fixed(t, 1);
 }
 

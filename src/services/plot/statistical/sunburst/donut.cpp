@@ -1,5 +1,8 @@
 // A wide hole holding the compact total.
+#include <cmath>
+
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/sunburst/common/sunburst_segments.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
@@ -28,7 +31,10 @@ void render_sunburst_donut(std::string& out, const SunburstSpec& spec) {
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
                "font-weight=\"700\" fill=\"#1e293b\">");
     // The hole is see-through: the total takes dark ink to show on the page.
-    text::append_compact_label(svg, L.value_of(L.total));
+    // A total past the largest double is written from its units ("3.4e308"),
+    // as the pie's total is, never saturated.
+    if (std::isfinite(std::ldexp(L.total, L.unit))) text::append_compact_label(svg, L.value_of(L.total));
+    else append_scaled_number(svg, L.total, L.unit, 3);
     svg.append("</text>");
   };
   sunburst::draw_static_sunburst(out, spec, st);

@@ -201,9 +201,11 @@ void append_bar_block_script(std::string& out, const std::vector<BarBlock>& bloc
     out += name;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       if (i) out += ',';
-      // A width or total that overflowed must still leave a script that parses.
-      const double v = blocks[i].*f;
-      text::append_fixed(out, std::isfinite(v) ? v : 0.0, 4);
+      // A width or total that overflowed must still leave a script that parses;
+      // past 2^45 four decimals would write digits the value does not have.
+      const double v = std::isfinite(blocks[i].*f) ? blocks[i].*f : 0.0;
+      if (std::fabs(v) < 35184372088832.0) text::append_fixed(out, v, 4);
+      else text::append_value(out, v);
     }
     out += ']';
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -146,6 +147,25 @@ void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const Gau
 void append_one_decimal(std::string& out, double v) { text::append_fixed(out, v, 1); }
 void append_no_decimal(std::string& out, double v) { text::append_fixed(out, v, 0); }
 
+int own_decimals(double v, int decimals) {
+  const double a = std::fabs(v);
+  if (!(a > 0.0) || !std::isfinite(a)) return decimals;
+  std::string t;
+  // More decimals while the text is not v and its last digit's half unit
+  // passes a tenth of v (0.8 as "1", 0.725% as "1%").
+  while (decimals < 17 && 0.5 * std::pow(10.0, -decimals) > a / 10.0) {
+    t.clear();
+    text::append_fixed(t, v, static_cast<unsigned>(decimals));
+    if (std::strtod(t.c_str(), nullptr) == v) break;
+    ++decimals;
+  }
+  return decimals;
+}
+
+void append_own_decimals(std::string& out, double v, int least) {
+  text::append_fixed(out, v, static_cast<unsigned>(own_decimals(v, least)));
+}
+
 void append_gauge_readout(std::string& out, const GaugeSpec& spec, double v, int least, double font_px, bool bold,
                           double room) {
   // The decimals a dial reads to: those of its usual form on a span above
@@ -165,7 +185,7 @@ void append_gauge_readout(std::string& out, const GaugeSpec& spec, double v, int
     while (end > point + 1 + static_cast<std::size_t>(least) && own[end - 1] == '0') --end;
     decimals = static_cast<int>(end - point - 1);
   }
-  append_gauge_number(out, v, decimals, font_px, bold, room);
+  append_gauge_number(out, v, own_decimals(v, decimals), font_px, bold, room);
 }
 
 void append_gauge_number(std::string& out, double v, int decimals, double font_px, bool bold, double room) {

@@ -61,10 +61,18 @@ void write_gauge_scale_labels(std::string& svg, const GaugeSpec& spec, const Gau
 // on negatives that round to zero.
 void append_one_decimal(std::string& out, double v);
 void append_no_decimal(std::string& out, double v);
+// The decimals from which a readout of v shows its value's own digits: at
+// least `decimals`, more while the text would be another number whose last
+// digit is coarser than a tenth of v (0.8 on a 0-100 dial reads "0.8", not
+// "1"); v itself where it is whole.
+int own_decimals(double v, int decimals);
+// v with own_decimals(v, least) decimals.
+void append_own_decimals(std::string& out, double v, int least);
 // A readout of v on the spec's dial: v's own decimals, at least `least`
 // (the readout's usual form) and at most those the dial's span asks for
 // where it is 10 or less (a 0-1 dial reads 0.72, a 0-100 one keeps its form),
-// trailing zeros past `least` dropped; the compact label where that does
+// trailing zeros past `least` dropped, and more where those would not show
+// v's own digits (own_decimals); the compact label where that does
 // not fit `room`.
 void append_gauge_readout(std::string& out, const GaugeSpec& spec, double v, int least, double font_px, bool bold,
                           double room);
