@@ -213,14 +213,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
                                 TickAnchor::middle, TickForm::two_decimals, span / 5, 9.0, 0, 0.1);
     for (int k = 0; k <= last; ++k) {
       const std::size_t i = static_cast<std::size_t>(k);
-      put_i(o, "<text x=\"", static_cast<std::int32_t>(x_at[k]));
-      put_i(o, "\" y=\"", add32(height, -34));
-      o.append("\" text-anchor=\"").append(x_ticks.anchor(i));
-      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
-      append_tick_px(o, x_ticks.font_px());
-      o.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
-      x_ticks.append(o, i);
-      o.append("</text>");
+      write_tick_text(o, static_cast<std::int32_t>(x_at[k]), add32(height, -34), x_ticks, i, kXTickPaint);
     }
     o.append("</svg>");
     html::write_page_tail(o, id, hover_json);

@@ -74,14 +74,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::two_decimals, tick_step);
   for (int i = 0; i <= 5; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    put_i(svg, "<text x=\"", static_cast<std::int32_t>(tick_xs[i]));
-    put_i(svg, "\" y=\"", add32(bottom, 16));
-    svg.append("\" text-anchor=\"").append(ticks.anchor(k));
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
-    append_tick_px(svg, ticks.font_px());
-    svg.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
-    ticks.append(svg, k);
-    svg.append("</text>");
+    write_tick_text(svg, static_cast<std::int32_t>(tick_xs[i]), add32(bottom, 16), ticks, k, kXTickPaint);
   }
   put_i(svg, "<line x1=\"", X0);
   put_i(svg, "\" y1=\"", T);

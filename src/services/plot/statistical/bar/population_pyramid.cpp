@@ -75,14 +75,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   }
   const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::two_decimals, tick_step);
   for (std::size_t k = 0; k < 10; ++k) {
-    put_i(svg, "<text x=\"", static_cast<std::int32_t>(tick_xs[k]));
-    put_i(svg, "\" y=\"", tick_y);
-    svg.append("\" text-anchor=\"").append(ticks.anchor(k));
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
-    append_tick_px(svg, ticks.font_px());
-    svg.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
-    ticks.append(svg, k);
-    svg.append("</text>");
+    write_tick_text(svg, static_cast<std::int32_t>(tick_xs[k]), tick_y, ticks, k, kXTickPaint);
   }
 
   for (std::size_t i = 0; i < n; ++i) {

@@ -658,6 +658,18 @@ void append_tick_px(std::string& out, double font_px) {
   else text::append_fixed(out, font_px, 1);
 }
 
+void write_tick_text(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks, std::size_t k,
+                     std::string_view paint) {
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  out.append("\" text-anchor=\"").append(ticks.anchor(k));
+  out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
+  append_tick_px(out, ticks.font_px());
+  out.append("\" ").append(paint).push_back('>');
+  ticks.append(out, k);
+  out.append("</text>");
+}
+
 namespace {
 // Tick label attributes with the size the axis's labels take, where it is
 // below the usual 9.

@@ -147,6 +147,13 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 // The font-size number of an axis's labels written in a family's own
 // element: "10", or "8.5" where AxisTickTexts took a smaller size.
 void append_tick_px(std::string& out, double font_px);
+// The fill and class of the grey x tick texts families write themselves.
+inline constexpr std::string_view kXTickPaint = "fill=\"#6b7280\" class=\"zk-xt\"";
+// Tick k of an axis written in one form as a family's own text element at
+// (x, y): anchored as the texts chose, at their size, with `paint` (its fill
+// and class attributes) after the size.
+void write_tick_text(std::string& out, std::int32_t x, std::int32_t y, const AxisTickTexts& ticks, std::size_t k,
+                     std::string_view paint);
 // Tick k of a signed scale, whose values may be in units (SignedScale::unit):
 // a tick past the largest double is written from its units ("2.5e308").
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& scale, int k);

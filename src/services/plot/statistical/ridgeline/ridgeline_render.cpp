@@ -52,14 +52,7 @@ void write_ridge_frame(std::string& o, const RidgelineSpec& spec, const RidgeLay
     o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.5\" class=\"zk-gl\"");
     if (!spec.gridlines) o.append(" style=\"display:none\"");
     o.append("/>");
-    put_i(o, "<text x=\"", x);
-    put_i(o, "\" y=\"", add32(L.axis_y, 14));
-    o.append("\" text-anchor=\"").append(ticks.anchor(k));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
-    append_tick_px(o, ticks.font_px());
-    o.append("\" fill=\"#6b7280\" class=\"zk-xt\">");
-    ticks.append(o, k);
-    o.append("</text>");
+    write_tick_text(o, x, add32(L.axis_y, 14), ticks, k, kXTickPaint);
   }
 }
 
