@@ -16,306 +16,22 @@ import number_sweep_kit as kit
 # Cases that still fail, (family, variant, scale, check): a fault text each
 # shows (in every build unless said). Mend the page, then drop its row.
 KNOWN_FAULTS = {
-    ('area', 'gradient', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.05', '0.09', '0.14', '0.18', '0.23', '0.27']",
-    ('area', 'spline', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.05', '0.09', '0.14', '0.18', '0.23', '0.27']",
-    ('area', 'step', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.05', '0.09', '0.14', '0.18', '0.23', '0.27']",
-    ('area', 'wave', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.18 of a step off their places: ['-0.06', '-0.04', '-0.01', '0.01', '0.03', '0.06', '0.08']",
-    ('bar', 'distribution', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.14 of a step off their places: ['0.00', '0.04', '0.08', '0.12', '0.15', '0.19', '0.23']",  # current only
-    ('bar', 'diverging', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-17400000000.00', '-4440000000.00', '8520000000.00', '21480000000.00', '34440000000.00', '47.4B']",  # current only
-    ('bar', 'grouped', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.11 of a step off their places: ['0.00', '0.04', '0.07', '0.11', '0.15', '0.18', '0.22']",
-    ('bar', 'grouped_stacked', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.11 of a step off their places: ['0.00', '0.04', '0.07', '0.11', '0.15', '0.18', '0.22']",
-    ('bar', 'multicategory', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.11 of a step off their places: ['0.00', '0.04', '0.07', '0.11', '0.15', '0.18', '0.22']",
-    ('bar', 'population_pyramid', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.05 of a step off their places: ['0.00', '0.06', '0.11', '0.17', '0.22']",  # current only
-    ('bar', 'stacked', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.07 of a step off their places: ['0.00', '0.06', '0.12', '0.19', '0.25', '0.31', '0.37']",
-    ('boxplot', 'basic', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'grouped', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'horizontal', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'letter_value', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'notched', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'points', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'strip', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'swarm', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('boxplot', 'violin', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.06', '0.10', '0.15', '0.20', '0.25', '0.29']",
-    ('bubble', 'basic', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
     ('bubble', 'basic', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
-    ('bubble', 'categorical', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
     ('bubble', 'categorical', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
-    ('bubble', 'deluxe', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",  # earlier, earlier2 only
     ('bubble', 'deluxe', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
-    ('bubble', 'labeled', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
     ('bubble', 'labeled', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
-    ('bubble', 'negative', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
-    ('bubble', 'outlined', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",
     ('bubble', 'outlined', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",
-    ('bubble', 'plasma', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.02', '0.03', '0.04', '0.06', '0.07', '0.08']",  # earlier, earlier2 only
     ('bubble', 'plasma', 'stretched', 'tick place'):
         "zk-yt: ticks stand up to 0.05 of a step off their places: ['-1.67e308', '-1.58e308', '-1.49e308', '-1.4e308', '-1.32e308', '-1.23e308']",  # earlier, earlier2 only
-    ('build_stacked_bar', 'sample', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.42 of a step off their places: ['0.00', '0.01', '0.02', '0.04', '0.05', '0.06', '0.07']",
-    ('candlestick', 'basic', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'heikin', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'hollow', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'line', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'mountain', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'ohlc', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'outlined', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'range', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.21 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",
-    ('candlestick', 'volume', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.20 of a step off their places: ['0.97', '1.00', '1.03', '1.05', '1.08', '1.10', '1.13', '1.16', '1.18']",  # current only
-    ('correlogram', 'mixed', 'stretched', 'bad text'):
-        "svg text holds '310 digits'",
-    ('correlogram', 'text', 'stretched', 'bad text'):
-        "svg text holds '310 digits'",
-    ('eventplot', 'basic', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-520000000.00', '1386666k', '3293333k', '5200000k', '7106666k', '9013333k', '10.9B']",  # current only
-    ('eventplot', 'connected', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-520000000.00', '1386666k', '3293333k', '5200000k', '7106666k', '9013333k', '10.9B']",  # current only
-    ('eventplot', 'density', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-520000000.00', '1386666k', '3293333k', '5200000k', '7106666k', '9013333k', '10.9B']",  # current only
-    ('facet', 'basic', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.31 of a step off their places: ['0.00', '0.01', '0.03', '0.04', '0.06', '0.07']",  # current only
-    ('facet', 'faceted_histogram', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.30 of a step off their places: ['0.20', '0.21', '0.23', '0.24', '0.26', '0.27']",  # current only
-    ('facet', 'faceted_lineplot', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.15 of a step off their places: ['0.00', '0.02', '0.05', '0.07', '0.10', '0.12']",  # current only
-    ('facet', 'many_facets', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.31 of a step off their places: ['0.00', '0.01', '0.03', '0.04', '0.06', '0.07']",  # current only
-    ('gauge', 'sparkline', '1e-2', 'ticks repeat'):
-        "dial: ticks repeat: ['0', '0', '0', '1', '1']",  # current only
-    ('gauge', 'sparkline', '1e-6', 'ticks repeat'):
-        "dial: ticks repeat: ['0', '0', '0', '0', '0']",  # current only
-    ('gauge', 'sparkline', 'stretched', 'bad text'):
-        "svg text holds 'NaN'",  # current only
-    ('histogram', 'normalized', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.37 of a step off their places: ['0.00', '0.02', '0.03', '0.05', '0.07', '0.08']",
-    ('histogram', 'overlay', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.07 of a step off their places: ['0.44', '0.52', '0.59', '0.66', '0.73', '0.80']",
-    ('joint', 'kde_histogram', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-170000000.00', '718000k', '1606000k', '2494000k', '3382000k', '4.27B']",  # current only
-    ('joint', 'layered_bivariate', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-170000000.00', '718000k', '1606000k', '2494000k', '3382000k', '4.27B']",  # current only
-    ('kde', 'basic', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
-    ('kde', 'basic', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
-    ('kde', 'contour', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.16 of a step off their places: ['-0.04', '-0.01', '0.01', '0.04', '0.06', '0.09']",  # current only
-    ('kde', 'contour', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-3816000000.00', '-1329600000.00', '1156800k', '3643200k', '6129600k', '8.62B']",  # current only
-    ('kde', 'cumulative', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
-    ('kde', 'fill', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",  # current only
-    ('kde', 'gradient', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",  # earlier, earlier2 only
-    ('kde', 'gradient', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",  # earlier, earlier2 only
-    ('kde', 'gradient', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-4023200000.00', '-1882133333.33', '258933k', '2400000k', '4541066k', '6682133k', '8823200k']",  # earlier, earlier2 only
-    ('kde', 'histogram', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
-    ('kde', 'levels', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.16 of a step off their places: ['-0.04', '-0.01', '0.01', '0.04', '0.06', '0.09']",  # current only
-    ('kde', 'levels', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-4023200000.00', '-1453920000.00', '1115360k', '3684640k', '6253920k', '8.82B']",  # current only
-    ('kde', 'normalized', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.10 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.14', '0.17']",
-    ('kde', 'normalized', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
-    ('kde', 'outline', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
-    ('kde', 'outline', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
-    ('kde', 'rug', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
-    ('kde', 'rug', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
-    ('kde', 'stack', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.08 of a step off their places: ['0.00', '0.05', '0.10', '0.15', '0.21', '0.26']",  # current only
-    ('kde', 'stack', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",  # current only
-    ('kde', 'stepped', '1', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.06', '0.10', '0.13', '0.16']",
-    ('kde', 'stepped', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.21 of a step off their places: ['-0.04', '-0.02', '0.00', '0.02', '0.05', '0.07', '0.09']",
-    ('line', 'band', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.06 of a step off their places: ['0.02', '0.07', '0.13', '0.18', '0.23', '0.29', '0.34']",
-    ('lollipop', 'cleveland', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-12000000000.00', '-1200000000.00', '9600000000.00', '20400000000.00', '31200000000.00', '42B']",  # current only
-    ('lollipop', 'conditional_color', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['-12000000000.00', '-1200000000.00', '9600000000.00', '20400000000.00', '31200000000.00', '42B']",  # current only
-    ('plot_web', 'radial', 'stretched', 'bad text'):
-        "card data holds '308 digits'",
-    ('plot_web', 'scatter', 'stretched', 'bad text'):
-        "card data holds '308 digits'",
-    ('ridgeline', 'basic', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
-    ('ridgeline', 'basic', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
-    ('ridgeline', 'heatmap', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
-    ('ridgeline', 'heatmap', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
-    ('ridgeline', 'lines', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
-    ('ridgeline', 'lines', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
-    ('ridgeline', 'mean', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
-    ('ridgeline', 'mean', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
-    ('ridgeline', 'quartiles', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
-    ('ridgeline', 'quartiles', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
-    ('ridgeline', 'rug', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
-    ('ridgeline', 'rug', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
-    ('ridgeline', 'spaced', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.03', '0.05', '0.07', '0.08', '0.10', '0.12']",
-    ('ridgeline', 'spaced', '1e9', 'tick form'):
-        "zk-xt: ticks in more than one form: ['985200000.00', '2853466666.67', '4721733333.33', '6590000000.00', '8458266666.67', '10326533333.33', '12.2B']",
-    ('scatter', 'categorical', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
-    ('scatter', 'continuous_hue', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
-    ('scatter', 'dual_style', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
-    ('scatter', 'gradient', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.43 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # earlier, earlier2 only
-    ('scatter', 'labeled', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
-    ('scatter', 'regression', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
-    ('scatter', 'residual', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
-    ('scatter', 'rug', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
-    ('scatter', 'sized', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
-    ('scatter', 'symbols', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.42 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",
-    ('scatter', 'wide_form', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.43 of a step off their places: ['0.01', '0.02', '0.04', '0.06', '0.08', '0.09', '0.11']",  # current only
-    ('stackplot', 'basic', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.13', '0.17', '0.20']",  # current only
-    ('stackplot', 'ribbon', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['0.00', '0.03', '0.07', '0.10', '0.13', '0.17', '0.20']",  # current only
-    ('stackplot', 'streamgraph', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.12 of a step off their places: ['-0.10', '-0.07', '-0.03', '0.00', '0.03', '0.07', '0.10']",  # current only
+    # (the tree's own total, a parent's value over its children's sum, which no
+    # sum of the payload's lists gives: the sweep cannot derive it)
     ('sunburst', 'donut', 'stretched', 'read'):
-        # the total of the tree the layout keeps (a parent's own value over its
-        # children's), which no sum of the payload's lists gives
         "'3.16e308' in '3.16e308' reads as no datum, card value or tick",
-    ('venn', 'basic', '1e-2', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'basic', '1e-6', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'basic', 'stretched', 'bad text'):
-        "svg text holds '9223372036854775807'",
-    ('venn', 'basic', 'stretched', 'read'):
-        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
-    ('venn', 'euler', '1e-2', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'euler', '1e-6', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'euler', 'stretched', 'bad text'):
-        "svg text holds '9223372036854775807'",
-    ('venn', 'euler', 'stretched', 'read'):
-        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
-    ('venn', 'exclusive', '1e-2', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",  # current only
-    ('venn', 'exclusive', '1e-6', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",  # current only
-    ('venn', 'exclusive', 'stretched', 'bad text'):
-        "svg text holds '9223372036854775807'",  # current only
-    ('venn', 'exclusive', 'stretched', 'read'):
-        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",  # current only
-    ('venn', 'filled', '1e-2', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'filled', '1e-6', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'filled', 'stretched', 'bad text'):
-        "svg text holds '9223372036854775807'",
-    ('venn', 'filled', 'stretched', 'read'):
-        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
-    ('venn', 'gradient', '1e-2', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",  # earlier, earlier2 only
-    ('venn', 'gradient', '1e-6', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",  # earlier, earlier2 only
-    ('venn', 'gradient', 'stretched', 'bad text'):
-        "svg text holds '9223372036854775807'",  # earlier, earlier2 only
-    ('venn', 'gradient', 'stretched', 'read'):
-        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",  # earlier, earlier2 only
-    ('venn', 'minimal', '1e-2', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'minimal', '1e-6', 'read'):
-        "'0' in '0' reads as no datum, card value or tick",
-    ('venn', 'minimal', 'stretched', 'bad text'):
-        "svg text holds '9223372036854775807'",
-    ('venn', 'minimal', 'stretched', 'read'):
-        "'-9223372036854775808' in '-9223372036854775808' reads as no datum, card value or tick",
-    ('violin', 'basic', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'box', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'half', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'horizontal', '1e-2', 'tick place'):
-        "zk-xt: ticks stand up to 0.47 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'mean', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'points', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'quartile', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'split', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'strip', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
-    ('violin', 'with_box', '1e-2', 'tick place'):
-        "zk-yt: ticks stand up to 0.46 of a step off their places: ['0.16', '0.18', '0.20', '0.22', '0.24', '0.25']",
 }
 
 # Families whose svg writes no number text at x1 in any variant, and why.
@@ -381,6 +97,12 @@ def faults_by_build():
 def test_every_number_reads_as_its_data(build):
     new = {k: v for k, v in faults_by_build()[build].items() if k not in KNOWN_FAULTS}
     assert new == {}
+
+
+def test_known_faults_still_show():
+    # a mended page drops its row, so the table says what is still wrong
+    shown = set().union(*(set(found) for found in faults_by_build().values()))
+    assert sorted(set(KNOWN_FAULTS) - shown) == []
 
 
 def test_known_faults_name_rows_and_checks_that_exist():

@@ -33,13 +33,8 @@ NOT_SWEPT["joint"] = "a page of framed panels, each drawn by a family swept on i
 # (in every build unless said). Mend the page, then drop its row.
 KNOWN_FAULTS = {
     # current only
-    "kde/contour x1000000000.0":
-        "ticks of two forms: ['-3816000000.00', '-1329600000.00', '1156800k', '3643200k', '6129600k', '8.62B']",
     # current only
-    "kde/levels x1000000000.0":
-        "ticks of two forms: ['-4023200000.00', '-1453920000.00', '1115360k', '3684640k', '6253920k', '8.82B']",
     "plot_web/radial xhuge": "marks cover 0.00 of their share at x1",
-    "plot_web/scatter xhuge": "the picture reads nan or inf",
 }
 
 
@@ -348,7 +343,8 @@ def test_split_bubble_sizes_stay_inside_the_svg(sizes):
     for c in root.iter(NS + "circle"):
         r, cx, cy = float(c.get("r")), float(c.get("cx")), float(c.get("cy"))
         assert r <= cell / 2 and 0 <= cx <= W and 0 <= cy <= H, (r, cx, cy)
-    key = [t.text for t in root.iter(NS + "text") if t.get("fill") == "#ffffff"]
+    # (the key's values: bold 10 px texts, in the ink their circles give them)
+    key = [t.text for t in root.iter(NS + "text") if t.get("font-weight") == "700" and t.get("font-size") == "10"]
     assert len(key) == 5
     if max(sizes) > 0:
         # the key's values read apart, the largest as the largest size

@@ -49,24 +49,11 @@ RANKS_TIE = {("slope", "highlighted")}
 # Cases that still fail, "family/variant xscale": the first fault each shows
 # (in every build unless said). Mend the page, then drop its row.
 KNOWN_FAULTS = {
-    'circle_pack/basic x1e-06': 'marks span y 68..612, not 89..550',
-    'circle_pack/basic x1e-09': 'marks span y 68..612, not 89..550',
-    'circle_pack/bubble x1e-06': 'marks span x 347..352, not 190..477',
-    'circle_pack/bubble x1e-09': 'marks span x 350..350, not 190..477',
     'circle_pack/bubble xstretched': 'marks span y 350..350, not 227..493',
-    'circle_pack/flat x1e-06': "texts by class [], not [('', 5)]",
-    'circle_pack/flat x1e-09': "texts by class [], not [('', 5)]",
     'circle_pack/flat xstretched': "texts by class [], not [('', 3)]",
     'circle_pack/gradient x1e-06': 'marks span y 68..612, not 89..550',  # earlier, earlier2 only
     'circle_pack/gradient x1e-09': 'marks span y 68..612, not 89..550',  # earlier, earlier2 only
-    'circle_pack/leaf_focus x1e-06': 'marks span y 68..612, not 89..550',  # current only
-    'circle_pack/leaf_focus x1e-09': 'marks span y 68..612, not 89..550',  # current only
-    'circle_pack/outlined x1e-06': 'marks span y 68..612, not 89..550',
-    'circle_pack/outlined x1e-09': 'marks span y 68..612, not 89..550',
-    'funnel/compare x1e-09': "texts by class [('', 12), ('zk-ttl', 1), ('zk-val', 9)], not [('', 12), ('zk-ttl', 1), ('zk-val', 10)]",
     'funnel/grouped x0.01': "texts by class [('', 8), ('zk-ttl', 1), ('zk-val', 8)], not [('', 8), ('zk-ttl', 1), ('zk-val', 7)]",
-    'gauge/sparkline xstretched': "texts read ['NaN', 'inf', 'inf']",  # current only
-    'gauge/tick xstretched': "texts read ['NaN', 'inf', 'inf']",
     'hive/basic x0.01': 'marks span x 274..346, not 109..485',
     'hive/basic x1000000000.0': 'marks span x 100..520, not 109..485',
     'hive/basic x1e-06': 'marks span x 275..345, not 109..485',
@@ -97,8 +84,6 @@ KNOWN_FAULTS = {
     'hive/weighted x1e-06': 'marks span x 275..345, not 109..485',
     'hive/weighted x1e-09': 'marks span x 275..345, not 109..485',
     'plot_web/radial xstretched': 'marks span x 0..758, not 584..919',
-    'plot_web/scatter xstretched': 'marks span x 90..90, not 90..1350',
-    'scatter/regression xstretched': 'a mark leaves the svg: x 56..880, y -2147483200..448',
     'wordcloud/bubble x1e-06': 'marks span x 392..500, not 237..738',
     'wordcloud/bubble x1e-09': 'marks span x 392..496, not 237..738',
     'wordcloud/network x1e-06': 'marks span x 255..648, not 386..510',

@@ -36,30 +36,12 @@ TIES = {("slope", "highlighted")}
 # Cases that still fail, "family/variant xscale": the first fault each shows
 # (in every build unless said). Mend the page, then drop its row.
 KNOWN_FAULTS = {
-    'boxplot/outliers xlargest':
-        "tick rows [], at x1 [['51.24', '39.14', '27.05', '14.95', '2.86', '-9.24']]",
-    'circle_pack/bubble x1e-12':
-        'marks cover 0.009 x 0.009 of the svg, 0.673 x 0.688 at x1',
-    'circle_pack/bubble x1e-6':
-        'marks cover 0.017 x 0.020 of the svg, 0.673 x 0.688 at x1',
-    'circle_pack/bubble x1e-9':
-        'marks cover 0.009 x 0.009 of the svg, 0.673 x 0.688 at x1',
     'circle_pack/bubble xlargest':
         'marks cover 0.016 x 0.009 of the svg, 0.673 x 0.688 at x1',
-    'circle_pack/flat x1e-12':
-        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
-    'circle_pack/flat x1e-6':
-        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
-    'circle_pack/flat x1e-9':
-        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
     'circle_pack/flat xlargest':
         'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
-    'funnel/compare x1e-9':
-        "value texts ['0.000012 · 100.0%', '0.0000054 · 45.0%', '0.0000023 · 19.2%', '0.00000095 · 7.9%', ...",
     'funnel/grouped xlargest':
         "value texts ['1.7e308', '1.13e308', '7.65e307', '6.23e307', '3.26e307', '3.68e307'], at x1 ['1200...",
-    'heatmap/correlation xlargest':
-        "ticks repeat ['0.00', '0.00', '0.00', '0.00', '0.00']",
     'heatmap/pivot xlargest':
         "ticks repeat ['0.00', '0.00', '0.00', '0.00', '0.00', '0.00', '0.00']",
     'histogram/normalized xlargest':
@@ -148,18 +130,8 @@ KNOWN_FAULTS = {
         'marks cover 0.838 x 0.920 of the svg, 0.838 x 0.851 at x1',
     'ridgeline/quartiles xlargest':
         'marks cover 0.838 x 0.912 of the svg, 0.838 x 0.842 at x1',
-    'sankey/basic xlargest':
-        "('sankey/basicxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity': ...",
-    'sankey/gapped xlargest':
-        "('sankey/gappedxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity':...",
     'sankey/gradient xlargest':
         "('sankey/gradientxlargest', '{http://www.w3.org/2000/svg}path', {'fill': 'url(#sg0)', 'd': 'M26.0...",  # earlier, earlier2 only
-    'sankey/minimal xlargest':
-        "('sankey/minimalxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity'...",
-    'sankey/ribbon xlargest':
-        "('sankey/ribbonxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity':...",
-    'sankey/sorted xlargest':
-        "('sankey/sortedxlargest', '{http://www.w3.org/2000/svg}path', {'fill': '#636efa', 'fill-opacity':...",  # current only
     'venn/euler x1e-12':
         'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
     'venn/euler x1e-2':
