@@ -68,7 +68,7 @@ void append_no_decimal(std::string& out, double v);
 int own_decimals(double v, int decimals);
 // v with own_decimals(v, least) decimals.
 void append_own_decimals(std::string& out, double v, int least);
-// A readout of v on the spec's dial: v's own decimals, at least `least`
+// A readout of v on the gauge's dial: v's own decimals, at least `least`
 // (the readout's usual form) and at most those the dial's span asks for
 // where it is 10 or less (a 0-1 dial reads 0.72, a 0-100 one keeps its form),
 // trailing zeros past `least` dropped, and more where those would not show
