@@ -60,10 +60,14 @@ std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_vie
 }
 
 std::uint32_t seen_last_shape(std::string_view svg) noexcept {
+  // One walk back over the tags to the nearest shape: a search for each kind
+  // would cross the whole page for a kind it has none of, once a text.
   std::size_t at = std::string_view::npos;
-  for (const std::string_view open : {"<rect", "<path", "<circle", "<ellipse", "<polygon"}) {
-    const std::size_t k = svg.rfind(open);
-    if (k != std::string_view::npos && (at == std::string_view::npos || k > at)) at = k;
+  for (std::size_t k = svg.rfind('<'); k != std::string_view::npos && at == std::string_view::npos;
+       k = k == 0 ? std::string_view::npos : svg.rfind('<', k - 1)) {
+    const std::string_view rest = svg.substr(k);
+    for (const std::string_view open : {"<rect", "<path", "<circle", "<ellipse", "<polygon"})
+      if (rest.starts_with(open)) at = k;
   }
   if (at == std::string_view::npos) return html::drawn_page_rgb();
   std::string_view tag = svg.substr(at);
