@@ -3,12 +3,11 @@ cells or are left out with one line; radar, slope and sunburst names
 inside the svg, cut with an ellipsis where they must be, and whole in a
 title or the mark's card."""
 import json
-import os
-import tempfile
 import xml.etree.ElementTree as ET
 
 import pytest
 
+import catalog_kit
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -20,16 +19,7 @@ NUM_EM = {**{d: 0.636 for d in "0123456789"}, ".": 0.318, ",": 0.318, "-": 0.361
 
 def call(name, payload):
     """(svg root, standard error text) of one chart call."""
-    with tempfile.TemporaryFile(mode="w+b") as err:
-        saved = os.dup(2)
-        os.dup2(err.fileno(), 2)
-        try:
-            page = korvanth._korv_call(name, json.dumps(payload))
-        finally:
-            os.dup2(saved, 2)
-            os.close(saved)
-        err.seek(0)
-        text = err.read().decode()
+    page, text = catalog_kit.render(name, payload)
     return ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6]), text
 
 
