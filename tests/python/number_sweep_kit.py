@@ -7,8 +7,8 @@ each number text of the svg is either
   a tick: a zk-xt, zk-yt or zk-gl text, a row of other numbers along one
      line, or four or more round a dial; it stands where its value is (value
      against position fitted by least squares over the ticks of its axis,
-     within a twentieth of a step), the ticks of an axis share one form and
-     none repeats; or
+     within a twentieth of a step), the ticks of an axis share one form
+     (no zero with a minus sign) and none repeats; or
   a read: it reads back, within its shown rounding and to a tenth of itself
      (a text equal to its value may be coarser), as a datum of the payload,
      a value the page's card holds, a whole count of items outside the value
@@ -468,6 +468,9 @@ def axis_faults(ticks, each=1):
     if any(vals.count(v) > each for v in vals):
         return [f"ticks repeat: {texts}"]
     out = [] if one_form(ticks) else [f"ticks in more than one form: {texts}"]
+    # a zero is no less than nothing: "-0.00" beside "0.20" reads as a sign
+    if any(r.value == 0 and r.text.lstrip().startswith(("-", "\u2212")) for _, r in ticks):
+        out.append(f"ticks in more than one form, a minus zero among them: {texts}")
     if each > 1:
         # each half on its own
         ticks = sorted(ticks, key=lambda t: t[0])

@@ -126,6 +126,11 @@ def page_faults(page, family=""):
         texts = [t for _, t in sorted(ticks)]
         if not one_form(texts):
             out.append(f"{cls} ticks in more than one form: {texts}")
+        if any(re.fullmatch(r"-0(?:\.0*)?", t) for t in texts):
+            out.append(f"{cls} ticks read a minus zero: {texts}")
+        # (a mirrored axis, a pyramid's, writes each value twice)
+        if max(texts.count(t) for t in texts) > 2:
+            out.append(f"{cls} ticks repeat: {texts}")
         for run in runs(ticks):
             off = misplaced(run)
             if off:
@@ -181,6 +186,22 @@ EDGE_CASES = [
     ("compare funnel near 1e308", "funnel",
      {"variant": "compare", "series": [[1.0, 1e308, 1e300], [1e308, 1e308, 1e308]], "series_names": ["a", "b"],
       "text_info": "value+percent_initial+percent_total"}, None),
+    # subnormal values: a fifth of 5e-324 is no double of its own
+    *[(f"{call} of subnormal values", call, payload, 12) for call, payload in [
+        ("build_bar_chart", {"labels": list("abc"), "values": [5e-324, -5e-324, 0.0]}),
+        ("build_hbar", {"labels": list("abc"), "values": [5e-324, -5e-324, 0.0]}),
+        ("build_multiline_chart", {"x_labels": list("abc"), "series": [[1e-320, 3e-321, -2e-321]],
+                                   "series_names": ["s"]}),
+        ("build_grouped_bar", {"labels": list("abc"), "series": [[5e-324, -5e-324, 0.0]] * 2,
+                               "series_names": ["s", "t"]}),
+        ("build_stacked_bar", {"labels": list("abc"), "series": [[1e-320, 3e-321, -2e-321]] * 2,
+                               "series_names": ["s", "t"]}),
+        ("bar", {"variant": "grouped_stacked", "labels": list("abc"), "series": [[5e-324, -5e-324, 0.0]] * 2,
+                 "series_names": ["s", "t"], "offset_groups": ["g", "h"]}),
+    ]],
+    # the second sixth of -0.2 .. 1 is -2.8e-17, which reads 0
+    ("line of a tick a rounding off 0", "build_multiline_chart",
+     {"x_labels": list("abc"), "series": [[-0.2, 1.0, 0.5]], "series_names": ["s"]}, 8),
     ("compare funnel of a tiny first stage", "funnel",
      {"variant": "compare", "series": [[1e-300, 1e308], [2.0, 1.0]], "series_names": ["a", "b"],
       "text_info": "value+percent_previous"}, None),

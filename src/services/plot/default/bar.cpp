@@ -138,7 +138,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     }
   }
   const PresentRange range = present_range(s_values);
-  const SignedScale scale = signed_scale(range, fitted_top(range.hi));
+  const SignedScale scale = signed_scale_in_units(range, fitted_top(range.hi));
 
   // Distinct groups in order of first appearance and each bar's group index.
   std::vector<std::string_view> groups;

@@ -53,7 +53,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   }
 
   const PresentRange range = present_range(val);
-  const SignedScale scale = signed_scale(range, fitted_top(range.hi));
+  const SignedScale scale = signed_scale_in_units(range, fitted_top(range.hi));
 
   // A point writes its value, its label quoted in the run's label list and
   // its coordinates: about 50 bytes past the label, written up to twice

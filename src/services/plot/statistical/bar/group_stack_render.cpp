@@ -132,6 +132,12 @@ Prepared prepare(const GroupedBarSpec& spec) {
           vmin = std::min(vmin, x);
         }
   }
+  // Subnormal values have no fifth of their own: take them in a unit that does.
+  if (unit == 0) {
+    unit = axis_unit(vmin, vmax);
+    vmin = std::ldexp(vmin, -unit);
+    vmax = std::ldexp(vmax, -unit);
+  }
   p.vmax = fitted_top(vmax);
   p.scale = signed_scale(vmin, vmax, p.vmax, 6);
   p.scale.unit += unit;

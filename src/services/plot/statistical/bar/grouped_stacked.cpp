@@ -1,5 +1,6 @@
 // Side-by-side stacks per category; series share a stack by its name in
 // offset_groups. Positive values stack up from 0, negative ones down.
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -62,7 +63,12 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
       if (total > ymax) ymax = total;
       if (below < ymin) ymin = below;
     }
-  const SignedScale scale = signed_scale(ymin, ymax, fitted_top(ymax), 6);
+  // Subnormal sums have no sixth of their own: the axis takes them in a unit
+  // that does, and every place below is found in that unit.
+  const int unit = axis_unit(ymin, ymax);
+  const auto in_units = [unit](double v) { return std::ldexp(v, -unit); };
+  SignedScale scale = signed_scale(in_units(ymin), in_units(ymax), fitted_top(in_units(ymax)), 6);
+  scale.unit += unit;
   const double hi = scale.hi;
 
   PlotFrame f = open_bar_axis_frame(std::move(out), in, reserve_size(18096, 220, n * s_count));
@@ -77,7 +83,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   }
   write_bar_axis_titles(f, in);
   if (scale.crosses_zero())
-    write_zero_line_h(o, left, add32(left, pw), add32(top, to_px(scale.share(hi) * ph)));
+    write_zero_line_h(o, left, add32(left, pw), add32(top, to_px(scale.part(0.0, hi) * ph)));
 
   const double slot = pw / static_cast<double>(n);
   const double sw = (1.0 - in.bar_gap) * slot / static_cast<double>(g_count);
@@ -95,7 +101,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         const double v = value_at(in.series[m], c);
         if (!is_present(v)) continue;
         const bool down = v < 0;
-        const std::int32_t y = add32(top, to_px(down ? scale.part(q, hi) * ph : scale.part(v, hi - a) * ph));
+        const std::int32_t y = add32(top, to_px(down ? scale.part(in_units(q), hi) * ph : scale.part(in_units(v), hi - in_units(a)) * ph));
         std::int32_t h = to_px(scale.share(down ? -v : v) * ph);
         if (h < 1) h = 1;
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + m));

@@ -433,6 +433,16 @@ AxisTickTexts::AxisTickTexts(std::span<const double> values, std::span<const dou
 void AxisTickTexts::choose(std::span<const double> values, std::span<const double> xs, TickAnchor anchor,
                            TickForm form, double step, double font_px, int unit, double fine_below) {
   const std::size_t n = values.size();
+  // A tick a thousandth of a step or less off 0 reads 0, as every form
+  // would round it: the second sixth of -0.2 .. 1 is -2.8e-17 ("-0.00"), and
+  // of subnormal ends a fraction of the least double ("-8.23e-325").
+  std::vector<double> snapped;
+  for (std::size_t k = 0; k < n; ++k)
+    if (std::fabs(values[k]) <= std::fabs(step) * 1e-3 && (values[k] != 0.0 || std::signbit(values[k]))) {
+      if (snapped.empty()) snapped.assign(values.begin(), values.end());
+      snapped[k] = 0.0;
+    }
+  if (!snapped.empty()) values = snapped;
   const auto write_all = [&](auto&& write) {
     texts_.clear();
     ends_.clear();
@@ -771,13 +781,6 @@ void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
 }
 
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const SignedScale& s, int k) {
-  // (a scale in units writes every tick from them, in one form already)
-  if (s.unit != 0) {
-    write_y_tick_open(out, x, y);
-    append_scale_tick(out, s, k, TickForm::y_rule, tick_room(x, TickAnchor::end));
-    out.append("</text>");
-    return;
-  }
   // Every tick of a y axis stands at this x: the axis's texts in one form,
   // tick k of them.
   double xs[64];
@@ -900,13 +903,18 @@ void write_x_value_axis(PlotFrame& f, double min, double max) {
   const std::int32_t bottom = add32(f.top, f.plot_height);
   // Each axis writes its ticks in one form (ends near +-1e308 take their
   // span through halves).
+  // Subnormal ends are taken in a unit that holds their sixths.
+  const int unit = axis_unit(min, max);
+  min = std::ldexp(min, -unit);
+  max = std::ldexp(max, -unit);
   double values[7], xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double t = i / 6.0;
     xs[i] = add32(f.left, text::to_px(f.plot_width * t));
     values[i] = std::isfinite(max - min) ? t * (max - min) + min : span_point(min, max, t);
   }
-  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(min, max) / 6.0);
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(min, max) / 6.0, 9.0,
+                            unit);
   for (int i = 0; i <= 6; ++i) {
     const std::int32_t x = static_cast<std::int32_t>(xs[i]);
     if (i > 0) write_v_grid_line(f.out, x, f.top, bottom, false);
@@ -915,6 +923,13 @@ void write_x_value_axis(PlotFrame& f, double min, double max) {
 }
 
 void write_y_value_axis(PlotFrame& f, double min, double max, bool show, int unit) {
+  // Subnormal values have no sixth of their own: the ticks are taken in a
+  // unit that holds them.
+  if (unit == 0) {
+    unit = axis_unit(min, max);
+    min = std::ldexp(min, -unit);
+    max = std::ldexp(max, -unit);
+  }
   const std::int32_t right = add32(f.left, f.plot_width);
   double values[7], xs[7];
   bool finite = true;
@@ -924,7 +939,9 @@ void write_y_value_axis(PlotFrame& f, double min, double max, bool show, int uni
     finite = finite && std::isfinite(values[i]);
     xs[i] = add32(f.left, -4);
   }
-  // (a stack whose sums pass the largest double writes every tick from its units)
+  // (a stack whose sums pass the largest double, or subnormal values, write
+  // every tick from their units)
+  if (finite && unit < 0) finite = false;
   if (!finite)
     for (int i = 0; i <= 6; ++i)
       values[i] = std::isfinite(max - min) ? i / 6.0 * (max - min) + min : span_point(min, max, i / 6.0);
