@@ -122,14 +122,16 @@ TEST(FlowLayout, NodesHoldTheFlowThroughThem) {
       {4, {0, 1, 2}, {2, 2, 3}, {6, 4, 7}, {6, 4, 10, 7}},     // more in than out: the inflow
       {4, {0, 1, 1}, {1, 2, 3}, {5, 4, 3}, {5, 7, 4, 3}},      // more out than in: the outflow
       {3, {0, 1}, {1, 2}, {1e-6, 1e-6}, {1e-6, 1e-6, 1e-6}},  // a flow below 1 is its own
-      {3, {0}, {1}, {2}, {2, 2, 1}},                           // a node without links counts 1
+      {3, {0}, {1}, {2}, {2, 2, 0}},                           // a node without links holds no flow
+      {3, {0}, {1}, {1e-6}, {1e-6, 1e-6, 0}},                  // nor does it outgrow flows below 1
   };
   for (const Row& r : rows) {
     const FlowLayout L = lay(r.n, r.s, r.t, r.w);
     EXPECT_EQ(L.through, r.through);
     const double unit = L.h[0] / L.through[0];
+    // (a node of no flow stands at the least height)
     for (std::size_t i = 0; i < r.n; ++i)
-      EXPECT_NEAR(L.h[i], L.through[i] * unit, 1e-9);
+      EXPECT_NEAR(L.h[i], L.through[i] > 0.0 ? L.through[i] * unit : 4.0, 1e-9);
     for (std::size_t k = 0; k < r.s.size(); ++k)
       EXPECT_NEAR(flow_band_thickness(L, std::size_t(r.s[k]), std::size_t(r.t[k]), r.w[k]), r.w[k] * unit, 1e-9);
   }

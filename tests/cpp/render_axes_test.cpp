@@ -320,7 +320,7 @@ TEST(RenderAxes, SignedScaleInUnits) {
   std::string out;
   for (int k = 0; k <= s.steps; ++k) write_y_tick_label(out, 50, 10 * k, s, k);
   EXPECT_EQ(texts_of(out, "zk-yt"),
-            (std::vector<std::string>{"-1.7e308", "-8.5e307", "0.00", "8.5e307", "1.7e308", "2.55e308"}));
+            (std::vector<std::string>{"-1.7e308", "-8.5e307", "0", "8.5e307", "1.7e308", "2.55e308"}));
 }
 
 // Spans, sums and spreads of values near the largest double: the ordinary

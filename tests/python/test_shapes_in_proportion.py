@@ -65,10 +65,14 @@ def assert_in_proportion(heights, through, bands, weights):
     thick at both ends and at that height per unit of its weight."""
     unit = max(heights) / max(through)
     for i, (h, f) in enumerate(zip(heights, through)):
-        assert abs(h - f * unit) < 0.02, (i, h, f * unit)
+        # a node of no flow stands at the least height a node is drawn at
+        assert abs(h - (f * unit if f else LEAST)) < 0.02, (i, h, f * unit)
     for k, ((t0, t1), w) in enumerate(zip(bands, weights)):
         assert abs(t0 - t1) < 0.015, (k, t0, t1)
         assert abs(t0 - w * unit) < 0.02, (k, t0, w * unit)
+
+
+LEAST = 4.0
 
 
 def scaled(payload, key, factor):
@@ -82,9 +86,12 @@ LEAK = {"labels": list("ABCDE"), "edges_i": [0, 0, 1, 2], "edges_j": [2, 3, 4, 4
 MERGE = {"labels": list("ABCDEFG"), "edges_i": [0, 0, 1, 2, 3, 3, 4], "edges_j": [1, 2, 3, 3, 4, 6, 5],
          "edges_w": [6, 4, 6, 4, 7, 3, 7]}
 GRID = demo_call("sankey", "basic")[1]
+# D has no link: it holds no flow, in any unit.
+LONE = dict(CHAIN, labels=["A", "B", "C", "D"])
 SANKEYS = {
-    "chain": CHAIN, "leak": LEAK, "merge": MERGE, "grid": GRID,
+    "chain": CHAIN, "leak": LEAK, "merge": MERGE, "grid": GRID, "lone": LONE,
     "grid_x1e-2": scaled(GRID, "edges_w", 1e-2), "grid_x1e-6": scaled(GRID, "edges_w", 1e-6),
+    "lone_x1e-6": scaled(LONE, "edges_w", 1e-6),
 }
 
 
@@ -104,8 +111,8 @@ def test_sankey_nodes_hold_their_flow_through_and_bands_one_thickness(build):
         heights[key] = h
     # the same flows in another unit draw the same nodes
     for key, h in heights.items():
-        if key.startswith("grid_x"):
-            base = heights["grid/" + key.split("/")[1]]
+        if "_x" in key:
+            base = heights[key.split("_x")[0] + "/" + key.split("/")[1]]
             assert all(abs(a - b) < 0.011 for a, b in zip(h, base)), key
 
 
@@ -120,6 +127,8 @@ def tips_rows(n=60):
     # a category only one row holds, and rows that end early
     pytest.param([["a", "x", "p"], ["a", "y", "p"], ["b", "y", "q"], ["b", "y", "p"], ["c", "x", "q"], ["a"]],
                  id="small"),
+    # "d" and "z" stand only in rows that end early: they hold no row
+    pytest.param([["a", "x", "p"], ["b", "y", "q"], ["d", "z"]], id="only_incomplete"),
 ])
 def test_parcats_axes_hold_every_row_once(rows):
     axes = ["one", "two", "three", "four"][:len(rows[0])]
@@ -134,8 +143,8 @@ def test_parcats_axes_hold_every_row_once(rows):
         ribbons = list(svg.iter(NS + "path"))
         assert_in_proportion([float(b.get("height")) for b in bars], counts, [band_ends(r) for r in ribbons],
                              [float(r.get("data-y")) for r in ribbons])
-        # every axis stands as tall as the others
-        tops = [sum(float(b.get("height")) for b in bars if b.get("x") == x) for x in xs]
+        # every axis stands as tall as the others (a bar of no row aside)
+        tops = [sum(float(b.get("height")) for b, c in zip(bars, counts) if b.get("x") == x and c) for x in xs]
         assert max(tops) - min(tops) < 0.05, (variant, tops)
 
 
@@ -166,3 +175,14 @@ def test_circle_packs_do_not_depend_on_the_unit_of_their_values(build):
         assert names == base_names, key
     # the issue's case: the two smaller leaves keep their names
     assert {"France", "Spain"} <= set(circles_and_names(pages["x1/basic"])[1])
+
+
+@pytest.mark.parametrize("rows,line", [
+    ([["a", "x", "p"], ["b", "y", "q"], ["d", "z"], ["e"]],
+     "korvanth: parcats: 2 of 4 rows hold fewer categories than there are axes and add no ribbon"),
+    ([["a", "x", "p"], ["b", "y", "q", "surplus"]], None),
+])
+def test_parcats_says_which_rows_add_no_ribbon(rows, line):
+    from catalog_kit import render
+    err = render("parcats", {"axes": ["one", "two", "three"], "category_series": rows})[1]
+    assert [x for x in err.splitlines() if "parcats" in x] == ([line] if line else [])

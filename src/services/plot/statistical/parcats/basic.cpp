@@ -6,6 +6,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -20,6 +21,11 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
   std::string out;
   const ParcatsGraph g = count_parcats(in.axes, in.rows);
   if (g.labels.empty() || g.weights.empty()) return out;
+  // Rows that end before the last axis cross no axis pair: said, not dropped unseen.
+  std::size_t short_rows = 0;
+  for (const auto& row : in.rows) short_rows += row.size() < in.axes ? 1 : 0;
+  say_small_marks("parcats", short_rows, in.rows.size(), "rows",
+                  "hold fewer categories than there are axes and add no ribbon");
   const std::size_t n = g.labels.size(), m = g.weights.size();
   const FlowLayout L = layout_flow_nodes(n, g.sources, g.targets, g.weights, 10, 40, add32(in.width, -20),
                                          add32(in.height, -52), in.bar_width, in.bar_gap, false);

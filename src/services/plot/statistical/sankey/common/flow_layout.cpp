@@ -125,7 +125,8 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     // NaN on either side stays NaN, as a sum would.
     if (sides[i] != 3 || std::isnan(a) || std::isnan(b)) value[i] = a + b;
     else value[i] = std::max(a, b);
-    if (value[i] == 0.0) value[i] = 1.0;
+    // A node of no flow stays at 0 and is drawn at the least height: a
+    // floor of 1 would draw it above every flow of data below 1.
   }
 
   if (sort_by_value)
