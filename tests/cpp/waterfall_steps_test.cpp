@@ -139,18 +139,43 @@ TEST(WaterfallSteps, Geometry) {
   EXPECT_EQ(m->bar_w, 4);
 }
 
-TEST(WaterfallAxis, TickAndValueTexts) {
-  struct Case { double v; const char* tick; const char* label; };
-  const Case cases[] = {{1500.75, "1500", "1.50k"},   {-2500, "-2500", "-2.50k"},  {2500.4, "2500", "2.50k"},
-                        {999.999, "1000.00", "1000.00"}, {999999.999, "999999", "1000.00k"},
-                        {-2000000, "-2.00M", "-2.00M"}, {0, "0.00", "0.00"},       {-0.004, "-0.00", "-0.004"},
-                        {2.675, "2.68", "2.68"}};
+TEST(WaterfallAxis, ValueTexts) {
+  struct Case { double v; const char* label; };
+  const Case cases[] = {{1500.75, "1.50k"},   {-2500, "-2.50k"},  {2500.4, "2.50k"},
+                        {999.999, "1000.00"}, {999999.999, "1000.00k"},
+                        {-2000000, "-2.00M"}, {0, "0.00"},       {-0.004, "-0.004"},
+                        {2.675, "2.68"}};
   for (const Case& c : cases) {
-    std::string t, l;
-    append_tick_text(t, c.v);
+    std::string l;
     korv::text::append_compact_label(l, c.v);
-    EXPECT_EQ(t, c.tick) << c.v;
     EXPECT_EQ(l, c.label) << c.v;
+  }
+}
+
+// Every tick of the value axis in one form: "300000" beside "1.20M" read
+// as two scales.
+TEST(WaterfallAxis, TicksOfAnAxisInOneForm) {
+  struct Case {
+    std::vector<double> values;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {{400000, 600000, -200000, 1000000}, {"0.00", "300000", "600000", "900000", "1200000", "1500000", "1800000"}},
+      {{1.5e9, 2e8, -3e8, 7e8}, {"0.00", "0.35B", "0.70B", "1.05B", "1.40B", "1.75B", "2.10B"}},
+      {{0.5, 0.25, -0.1, 0.3}, {"0.00", "0.16", "0.32", "0.48", "0.63", "0.79", "0.95"}},
+  };
+  for (const Case& c : cases) {
+    Input in{{"a", "b", "c", "d"}, c.values};
+    auto s = waterfall_steps(in.spec());
+    std::string out;
+    write_value_axis(out, false, *s);
+    std::vector<std::string> got;
+    for (std::size_t at = out.find("fill=\"#6b7280\">"); at != std::string::npos;
+         at = out.find("fill=\"#6b7280\">", at + 1)) {
+      const std::size_t from = at + std::string_view("fill=\"#6b7280\">").size();
+      got.push_back(out.substr(from, out.find('<', from) - from));
+    }
+    EXPECT_EQ(got, c.texts) << c.values[0];
   }
 }
 

@@ -21,8 +21,9 @@ FAMILIES = {"lollipop": None, "eventplot": None, "kde": None, "ridgeline": None,
             "correlogram": {"mixed", "text", "number"}, "funnel": {"compare"}}
 SCALES = (1, 1e-2, 1e-6, 1e9, "stretched")
 # Tick labels written without a tick class, by their fill: the earlier
-# build's horizontal lollipop ticks, the web scatter's and the radar's rings.
-TICK_FILLS = {"lollipop": {"#9ca3af"}, "plot_web": {"#334155"}, "radar": {"#6b7280"}}
+# build's horizontal lollipop ticks, the web scatter's, the radar's rings
+# and the waterfall's value axis.
+TICK_FILLS = {"lollipop": {"#9ca3af"}, "plot_web": {"#334155"}, "radar": {"#6b7280"}, "waterfall": {"#6b7280"}}
 NUMBER = re.compile(r"^(-?\d+(?:\.(\d+))?(?:e-?\d+)?)([kMBT]?)$")
 UNITS = {"": 1.0, "k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
 BAD = re.compile(r"\d{25,}|(?<![A-Za-z])(?:nan|inf)(?![A-Za-z])|2147483647|4294967295|9223372036854775807"
@@ -199,6 +200,10 @@ EDGE_CASES = [
         ("bar", {"variant": "grouped_stacked", "labels": list("abc"), "series": [[5e-324, -5e-324, 0.0]] * 2,
                  "series_names": ["s", "t"], "offset_groups": ["g", "h"]}),
     ]],
+    # a running total through a million: "900000" beside "1.20M" read as two scales
+    *[(f"{v} waterfall through a million", "waterfall",
+       {"variant": v, "labels": list("abcd"), "values": [400000, 600000, -200000, 1000000]}, 8)
+      for v in ("basic", "horizontal")],
     # the second sixth of -0.2 .. 1 is -2.8e-17, which reads 0
     ("line of a tick a rounding off 0", "build_multiline_chart",
      {"x_labels": list("abc"), "series": [[-0.2, 1.0, 0.5]], "series_names": ["s"]}, 8),

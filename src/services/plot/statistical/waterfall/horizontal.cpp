@@ -34,6 +34,9 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
   const std::int32_t tick_y = wrap32(std::int64_t{H} - 30);
 
   write_svg_open_titled(svg, spec, WATERFALL_TITLE_BASELINE);
+  double xs[6];
+  for (int k = 0; k <= 5; ++k) xs[k] = wrap32(std::int64_t{130} + text::to_px(static_cast<double>(k) / 5.0 * PW));
+  const AxisTickTexts ticks = waterfall_tick_texts(s, xs, TickAnchor::middle);
   for (int k = 0; k <= 5; ++k) {
     const double f = static_cast<double>(k) / 5.0;
     const std::int32_t X = wrap32(std::int64_t{130} + text::to_px(f * PW));
@@ -45,11 +48,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
       if (!spec.grid) svg.append(" style=\"display:none\"");
       svg.append("/>");
     }
-    put_i(svg, "<text x=\"", X);
-    put_i(svg, "\" y=\"", tick_y);
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    append_units_tick(svg, s.at(f), s.unit, tick_room(X, TickAnchor::middle), s.span / 5.0);
-    svg.append("</text>");
+    write_tick_text(svg, X, tick_y, ticks, static_cast<std::size_t>(k), "fill=\"#6b7280\"");
   }
   const std::int32_t X0 = wrap32(std::int64_t{130} + px(0.0));
   put_i(svg, "<line x1=\"", X0);

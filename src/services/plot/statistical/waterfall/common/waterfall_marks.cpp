@@ -17,31 +17,22 @@ namespace korv::plot {
 using text::put_f2;
 using text::put_i;
 
-void append_tick_text(std::string& out, double v) {
-  const double a = std::fabs(v);
-  if (a >= 1'000'000.0) {
-    text::append_compact_label(out, v);
-  } else if (a >= 1000.0) {
-    text::append_int(out, text::to_px(v));
-  } else {
-    text::append_two_decimals(out, v);
+AxisTickTexts waterfall_tick_texts(const WaterfallSteps& s, std::span<const double> xs, TickAnchor anchor) {
+  // Ticks in the data's numbers where they are doubles, else in units (a
+  // running total past the largest double), every tick in one form.
+  const std::size_t n = std::min<std::size_t>(xs.size(), 16);
+  const double parts = static_cast<double>(n > 1 ? n - 1 : 1);
+  double values[16];
+  bool finite = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    values[k] = s.at(static_cast<double>(k) / parts);
+    finite = finite && std::isfinite(std::ldexp(values[k], s.unit));
   }
-}
-
-
-void append_units_tick(std::string& out, double u, int unit, double room, double step) {
-  const double v = std::ldexp(u, unit);
-  if (!std::isfinite(v)) {  // a tick past the largest double, from its units
-    append_scaled_number(out, u, unit);
-    return;
-  }
-  if (unit == 0 && step > 0.0 && step < 0.01) {
-    append_tick(out, v, TickForm::two_decimals, room, 9.0, step);
-    return;
-  }
-  const std::size_t at = out.size();
-  append_tick_text(out, v);
-  fit_tick(out, at, v, true, room);
+  if (finite)
+    for (std::size_t k = 0; k < n; ++k) values[k] = std::ldexp(values[k], s.unit);
+  const double step = s.span / parts;
+  return AxisTickTexts(std::span<const double>(values, n), xs.first(n), anchor, TickForm::y_rule,
+                       finite ? std::ldexp(step, s.unit) : step, 9.0, finite ? 0 : s.unit);
 }
 
 char* write_units_label(char* p, double u, int unit) noexcept {
@@ -56,6 +47,10 @@ char* write_units_label(char* p, double u, int unit) noexcept {
 
 void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
   const std::int32_t right = wrap32(std::int64_t{s.left} + s.plot_w);
+  const std::int32_t x = wrap32(std::int64_t{s.left} - 4);
+  double xs[7];
+  std::fill(xs, xs + 7, static_cast<double>(x));
+  const AxisTickTexts ticks = waterfall_tick_texts(s, xs, TickAnchor::end);
   for (int i = 0; i <= 6; ++i) {
     const double f = static_cast<double>(i) / 6.0;
     const std::int32_t y = wrap32(std::int64_t{s.top} + text::to_px((1.0 - f) * static_cast<double>(s.plot_h)));
@@ -68,12 +63,7 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
       if (!grid) out.append(" style=\"display:none\"");
       out.append("/>");
     }
-    const std::int32_t x = wrap32(std::int64_t{s.left} - 4);
-    put_i(out, "<text x=\"", x);
-    put_i(out, "\" y=\"", wrap32(std::int64_t{y} + 4));
-    out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    append_units_tick(out, s.at(f), s.unit, tick_room(x, TickAnchor::end), s.span / 6.0);
-    out.append("</text>");
+    write_tick_text(out, x, wrap32(std::int64_t{y} + 4), ticks, static_cast<std::size_t>(i), "fill=\"#6b7280\"");
   }
   put_i(out, "<line x1=\"", s.left);
   put_i(out, "\" y1=\"", s.zero_y);

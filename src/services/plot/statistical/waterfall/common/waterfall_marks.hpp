@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/waterfall/common/waterfall_steps.hpp"
 
@@ -27,15 +29,11 @@ struct ValueTextPlace {
 ValueTextPlace value_text_place(std::int32_t mark_top, std::int32_t mark_bottom, std::int32_t above,
                                 std::uint32_t rgb, bool holds = true) noexcept;
 
-// |v| >= 1e6: the compact label (text::write_compact_label); >= 1000: the
-// truncated integer; else 2dp. Value labels are compact labels throughout.
-void append_tick_text(std::string& out, double v);
-// A value-axis tick of u in units of 2^unit, fitted to `room` (fit_tick); a
-// tick past the largest double is written from its units ("3.4e308"). Below
-// a `step` (u's units) of 0.01 the ticks take the fine form that tells them
-// apart.
-void append_units_tick(std::string& out, double u, int unit, double room, double step = 0.0);
-// The compact label of u in units of 2^unit, likewise.
+// The texts of a value axis's ticks at equal parts of it, one a place of
+// `xs` (seven on the vertical axis, six across), in one form.
+AxisTickTexts waterfall_tick_texts(const WaterfallSteps& s, std::span<const double> xs, TickAnchor anchor);
+// The compact label of u in units of 2^unit; a value past the largest
+// double is written from its units.
 char* write_units_label(char* p, double u, int unit) noexcept;
 
 void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s);
