@@ -107,8 +107,10 @@ TEST(GaugeRadial, RingsAndPercentage) {
     if (c.ring) {
       EXPECT_NE(svg.find(c.ring), std::string::npos) << c.value;
     }
-    EXPECT_NE(svg.find(std::string("<text class=\"zk-val\" x=\"200.00\" y=\"159.00\" text-anchor=\"middle\" "
-                                   "font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">") +
+    // clear above the 28 px readout, in the dark title ink: the grey reads
+    // under 3:1 on the white page
+    EXPECT_NE(svg.find(std::string("<text class=\"zk-val\" x=\"200.00\" y=\"145.00\" text-anchor=\"middle\" "
+                                   "font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#1a202c\">") +
                        c.pct + "</text>"),
               std::string::npos)
         << c.value;
@@ -127,8 +129,8 @@ TEST(GaugeArc270, BandsValueArcAndLabels) {
   EXPECT_EQ(svg,
             bands + readout("200.00", "173.00", "30", "0.0") +
                 "<text x=\"115.76\" y=\"256.80\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" "
-                "font-size=\"10\" fill=\"#94a3b8\">0</text><text x=\"284.24\" y=\"256.80\" text-anchor=\"middle\" "
-                "font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">100</text>");
+                "font-size=\"10\" fill=\"#1a202c\">0</text><text x=\"284.24\" y=\"256.80\" text-anchor=\"middle\" "
+                "font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#1a202c\">100</text>");
   const struct {
     double value;
     std::string arc;
@@ -146,8 +148,8 @@ TEST(GaugeArc270, BandsValueArcAndLabels) {
   s.max_val = 2.5;
   svg = draw(draw_gauge_arc270, s, 0.55, 0.36);
   // Ends that are no whole numbers read as given, not cut to 0 and 2.
-  EXPECT_NE(svg.find("#94a3b8\">0.50</text>"), std::string::npos);
-  EXPECT_NE(svg.find("#94a3b8\">2.50</text>"), std::string::npos);
+  EXPECT_NE(svg.find("#1a202c\">0.50</text>"), std::string::npos);
+  EXPECT_NE(svg.find("#1a202c\">2.50</text>"), std::string::npos);
 }
 
 TEST(GaugeSleek, TrackArcAndWholeReadout) {
@@ -259,7 +261,7 @@ TEST(GaugeConcentric, WorkedExampleWithAndWithoutComparison) {
       arc("M 86.00 195.00 A 114.00 114.00 0 0 1 274.04 108.31", "#f59e0b", "15.86", "1.00");
   auto second = [](const char* t) {
     return std::string("<text class=\"zk-val\" x=\"200.00\" y=\"187.00\" text-anchor=\"middle\" "
-                       "font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">") +
+                       "font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#1a202c\">") +
            t + "</text>";
   };
   const std::string rest = readout("200.00", "213.00", "28", "72.5") +
@@ -291,7 +293,7 @@ TEST(GaugeConcentric, SecondaryTextAndInnerArcChoice) {
     s.min_val = c.lo;
     s.max_val = c.hi;
     const std::string svg = draw(draw_gauge_concentric, s, 0.65, 0.38);
-    EXPECT_NE(svg.find(std::string("#94a3b8\">") + c.text + "</text>"), std::string::npos) << c.text;
+    EXPECT_NE(svg.find(std::string("#1a202c\">") + c.text + "</text>"), std::string::npos) << c.text;
     EXPECT_NE(svg.find(std::string("stroke=\"#94a3b8\" stroke-width=\"15.36\" stroke-linecap=\"round\" opacity=\"") +
                        c.opacity),
               std::string::npos)

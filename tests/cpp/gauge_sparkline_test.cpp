@@ -24,15 +24,17 @@ TEST(GaugeSparkline, WorkedExampleCard) {
   GaugeSpec s;
   s.history = {10, 12, 11, 15};
   const std::string svg = spark(s);
+  // white reads under 3:1 on the green pill and the grey on the light card:
+  // both take the dark title ink
   const std::string card =
       "<rect x=\"22.00\" y=\"188.00\" width=\"356.00\" height=\"98.00\" rx=\"10\" fill=\"#f8fafc\" stroke=\"#e2e8f0\" "
       "stroke-width=\"1\"/>"
       "<rect class=\"zk-val\" x=\"314.00\" y=\"196.00\" width=\"56.00\" height=\"17\" rx=\"8.5\" fill=\"#10B981\" "
       "opacity=\"0.94\"/>"
       "<text class=\"zk-val\" x=\"342.00\" y=\"208.50\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" "
-      "font-size=\"10\" font-weight=\"700\" fill=\"#fff\">\u25B2 50.0%</text>"
+      "font-size=\"10\" font-weight=\"700\" fill=\"#1a202c\">\u25B2 50.0%</text>"
       "<text x=\"32.00\" y=\"205.00\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
-      "fill=\"#94a3b8\">HISTORY</text>"
+      "fill=\"#1a202c\">HISTORY</text>"
       "<path d=\"M 32.00,278.00 L 32.00,278.00 L 144.00,252.40 L 256.00,265.20 L 368.00,214.00 L 368.00,278.00 Z\" "
       "fill=\"#dbf5ec\" opacity=\"0.65\"/>"
       "<polyline points=\"32.00,278.00 144.00,252.40 256.00,265.20 368.00,214.00\" fill=\"none\" stroke=\"#ffffff\" "

@@ -363,7 +363,8 @@ def test_marimekko_columns(labels, widths, columns, label_x, weights):
     assert [(r.get("x"), r.get("width")) for r in marks(root)] == columns
     cats = texts(root, fill="#475569")
     assert [t.get("x") for t in cats] == label_x and [t.text for t in cats] == labels
-    assert [t.text for t in texts(root, fill="#94a3b8")] == weights
+    # the weights' grey reads under 3:1 on the white page: the dark title ink
+    assert [t.text for t in texts(root, fill="#1a202c", font_size="9")] == weights
 
 
 def test_marimekko_segment_labels_follow_height_and_column_width():

@@ -15,6 +15,9 @@ from earlier_kit import run_json
 PTS = {"x": [1, 2, 3, 4, 5, 6, 7], "y": [3, 5, 2, 7, 6, 8, 4], "sizes": [20, 40, 15, 55, 30, 45, 25],
        "labels": list("ABCDEFG"), "x_label": "Price", "y_label": "Score"}
 CATS = dict(PTS, categories=["X", "Y", "X", "Y", "Z", "X", "Z"])
+# Muted texts on the white page (colour bar ends, ring values) take the ink
+# rule's dark title colour: their grey reads under 3:1 there.
+PAGE_INK = "#1a202c"
 DUMB = {"labels": ["North", "South", "East", "West"], "start": [32, 41.5, 18, 27], "end": [48, 37, 29.5, 44],
         "series_name_start": "2020", "series_name_end": "2025", "x_label": "Share"}
 LOLLI = {"labels": ["North", "South", "East", "West", "Central", "Coast"], "values": [42, 31.5, -12, 27.25, 18, 36],
@@ -229,8 +232,8 @@ def bubble_expected(p, colours, W=900, H=500):
     h = max(PH - 12, 40)
     bar = (f'<rect x="{W - 64}" y="{T + 6}" width="14" height="{h}" fill="url(#zkbg)" stroke="#475569" '
            f'stroke-width="0.5"/><text x="{W - 46}" y="{T + 14}" font-family="Arial,sans-serif" font-size="10" '
-           f'fill="#94a3b8">{two(hi)}</text><text x="{W - 46}" y="{T + 6 + h}" font-family="Arial,sans-serif" '
-           f'font-size="10" fill="#94a3b8">{two(lo)}</text>')
+           f'fill="{PAGE_INK}">{two(hi)}</text><text x="{W - 46}" y="{T + 6 + h}" font-family="Arial,sans-serif" '
+           f'font-size="10" fill="{PAGE_INK}">{two(lo)}</text>')
     return out, bar
 
 
@@ -282,7 +285,7 @@ def test_gradient_bubble_missing_values_are_not_drawn():
     page = run_json(DRAW % json.dumps([["p", "bubble", p]]), "earlier")["p"]
     assert re.findall(r'<circle data-idx="(\d+)"', page) == ["1", "0"]
     # the scale and its bar cover the bubbles drawn
-    assert 'font-size="10" fill="#94a3b8">5.00</text>' in page and 'fill="#94a3b8">1.00</text>' in page
+    assert f'font-size="10" fill="{PAGE_INK}">5.00</text>' in page and f'fill="{PAGE_INK}">1.00</text>' in page
     assert not re.search(r"\b(?:nan|inf)\b", svg(page).lower())
 
 
@@ -324,7 +327,7 @@ def test_gradient_scatter_worked_examples(extra, colours):
         else:
             assert "<circle" not in g and 'stroke-width="2.00"' in g
     assert '"">' not in s  # the point group ends with one quote
-    assert 'fill="url(#zksg)"' in s and f'fill="#94a3b8">{two(hi)}</text>' in s
+    assert 'fill="url(#zksg)"' in s and f'fill="{PAGE_INK}">{two(hi)}</text>' in s
 
 
 def test_scatter_words_the_earlier_build_lacks_draw_basic():
@@ -533,11 +536,13 @@ def test_lollipop_labels_ticks_pills_and_rings(pages):
     assert 'height="18" rx="4"' in ear["lollipop_office"] and 'height="18" rx="9"' in cur["lollipop_office"]
     assert 'rx="9"' not in svg(ear["lollipop_office"])
     c, e = svg(cur["lollipop_circular"]), svg(ear["lollipop_circular"])
-    assert c.count('font-size="8" fill="#94a3b8"') == 4 and 'font-size="8"' not in e
-    # the row label of the first spoke (straight up) stands on the rim itself
+    assert c.count(f'font-size="8" fill="{PAGE_INK}"') == 4 and 'font-size="8"' not in e
+    # the row label of the first spoke (straight up) stands on the rim itself;
+    # the current page's 16 beyond it, and below a title's line at 34
     R = min(900, 480) * 0.42
     cy = 480 * 0.5 + 10
-    assert f'<text x="450.00" y="{two(cy - R + 3)}"' in e and f'<text x="450.00" y="{two(cy - R - 16 + 3)}"' in c
+    rc = min(R, cy - (34 if 'class="zk-ttl"' in c else 0) - 16 - 5)
+    assert f'<text x="450.00" y="{two(cy - R + 3)}"' in e and f'<text x="450.00" y="{two(cy - rc - 16 + 3)}"' in c
     for case in ("lollipop_basic", "lollipop_cleveland", "lollipop_diverging", "lollipop_circular", "lollipop_office"):
         assert marks(ear[case]) == marks(cur[case]), case
 

@@ -138,10 +138,11 @@ def test_ribbon_example():
     page = pl(dict(EX, variant="ribbon"))
     chart = re.search(r'id="zkp(\d+)"', page).group(1)
     band = marks(page, "path")[0]
-    assert band.get("d") == ("M 50.00 444.00 C 130.00 444.00 236.67 32.00 316.67 32.00 L 316.67 56.00 "
-                             "C 236.67 56.00 130.00 468.00 50.00 468.00 Z")
+    # the bands keep inside the plot (44 to 456), clear of the axis texts
+    assert band.get("d") == ("M 50.00 432.00 C 130.00 432.00 236.67 44.00 316.67 44.00 L 316.67 68.00 "
+                             "C 236.67 68.00 130.00 456.00 50.00 456.00 Z")
     assert [g.get("fill") for g in paint_groups(page)] == [f"url(#rbng{chart}_0)", f"url(#rbng{chart}_1)"]
-    assert marks(page, "polyline")[0].get("points") == "50.00,456.00 316.67,44.00 583.33,456.00 850.00,456.00"
+    assert marks(page, "polyline")[0].get("points") == "50.00,444.00 316.67,56.00 583.33,444.00 850.00,444.00"
     assert [t.get("y") for t in marks(page, "text")][-2:] == ["55", "75"]
     assert [t.text for t in marks(page, "text")][1:3] == ["0.0", "4.0"]
 

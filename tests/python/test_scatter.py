@@ -35,6 +35,12 @@ def els(root, tag):
     return list(root.iter(NS + tag))
 
 
+def key_texts(root):
+    """The texts of a key: 11 px, in the page's ink for their grey (on the
+    white page the grey reads under 3:1, so the dark title ink)."""
+    return [t.text for t in els(root, "text") if t.get("font-size") == "11" and t.get("fill") == "#1a202c"]
+
+
 def chart_id(page):
     return int(re.search(r'<div id="zkp(\d+)"', page).group(1))
 
@@ -203,7 +209,7 @@ def test_symbols_cycle_and_key():
     assert list(m[0])[0].tag == NS + "circle"
     assert len(list(m[1])[0].get("points").split()) == 10
     assert list(m[9])[0].get("fill") == "#636efa"
-    key = [t.text for t in els(root, "text") if t.get("fill") == "#cbd5e1"]
+    key = key_texts(root)
     assert key == ["A", "B", "C"]
 
 
@@ -345,7 +351,7 @@ def test_sized_legend_worked_example():
 def test_sized_without_values():
     root = svg_of(scatter(dict(BASE, variant="sized")))
     assert {c.get("r") for c in marks(root)} == {"4.00"}
-    vals = [t.text for t in els(root, "text") if t.get("fill") == "#cbd5e1"]
+    vals = key_texts(root)
     assert vals == ["0.00", "0.33", "0.67", "1.00"]
 
 
@@ -353,7 +359,7 @@ def test_wide_form_indices_and_key():
     page = scatter({"x": [1, 2, 3], "series": [[1, 2, 3], [4, 5]], "variant": "wide_form"})
     root = svg_of(page)
     assert [m.get("data-idx") for m in marks(root)] == ["0", "1", "2", "3", "4"]
-    assert [t.text for t in els(root, "text") if t.get("fill") == "#cbd5e1"] == ["S1", "S2"]
+    assert key_texts(root) == ["S1", "S2"]
     assert scatter({"x": [], "series": [[1]], "variant": "wide_form"}) == ""
     assert scatter(dict(BASE, variant="wide_form")) == ""
 
@@ -421,7 +427,7 @@ def test_series_thinning():
 def test_series_names():
     page = scatter({"x": [1], "series": [[1], [2], [3]], "series_names": ["a"]})
     root = svg_of(page)
-    assert [t.text for t in els(root, "text") if t.get("fill") == "#cbd5e1"] == ["a", "S2", "S3"]
+    assert key_texts(root) == ["a", "S2", "S3"]
 
 
 # The default scatter renderer.

@@ -3,7 +3,10 @@ reach 3:1 against the page, the slice, the stage or the bar under them, on a
 white page, on dark page backgrounds and under the dark theme; funnel texts
 keep inside their stage or beside it, or end in an ellipsis with the whole
 text on the card; nightingale values stand apart from their names; a funnel
-says the stages it leaves out for want of a value."""
+says the stages it leaves out for want of a value; texts drawn in a muted
+grey (keys, ring values, axis ranges, dial labels) read on the page, card or
+mark behind them in every build; dial readouts, titles and rim names keep
+apart, and ribbon bands clear of the axis texts."""
 import math
 import re
 
@@ -405,3 +408,183 @@ def test_names_on_fills_read_at_three_to_one(call, payload, background):
     poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind, round(contrast(ink, behind), 2))
             for e, ink, behind in on_shapes if contrast(ink, behind) < 2.95]
     assert not poor
+
+
+# --- texts in a muted grey on the page, a card or a mark -------------------------
+
+def all_texts_and_behind(page, background):
+    """named_texts_and_behind for every visible text, the grid's and the
+    title's too."""
+    root = svg_of(page)
+    page_rgb = rgb(background) or (255, 255, 255)
+    shapes, out = [], []
+    for e in walk(root):
+        if e.tag == NS + "text":
+            if not (e.text or "").strip():
+                continue
+            l, t, r, b = text_box(e)
+            behind = page_rgb
+            for poly, colour in shapes:
+                if inside(poly, (l + r) / 2, (t + b) / 2):
+                    behind = colour
+            ink = rgb(e.get("fill") or "")
+            if ink:
+                out.append((e, ink, behind))
+            continue
+        poly = circle_polygon(e) if e.tag == NS + "circle" else shape_of(e)
+        colour = rgb(e.get("fill") or "")
+        if poly and colour:
+            opacity = float(e.get("opacity", 1)) * float(e.get("fill-opacity", 1))
+            shapes.append((poly, over(colour, opacity, page_rgb)))
+    return out
+
+
+def small(px):
+    return lambda t: t.get("font-size") == px
+
+
+def words(*ws):
+    return lambda t: (t.text or "").strip() in ws
+
+
+MIXED = {"labels": ["North", "South", "East", "West", "Central", "Coast"], "values": [42, 31.5, -12, 27.25, 18, 36]}
+AXES = {"axes": ["Speed", "Power", "Range", "Cost"], "series": [[40, 90, 70, 30], [80, 50, 40, 75], [60, 70, 90, 50]],
+        "series_names": ["Alpha", "Beta", "Gamma"]}
+POINTS = {"x": [1, 2, 3, 4, 5, 6], "y": [3, 5, 2, 7, 6, 8]}
+# (call, payload, the texts drawn in a light grey of their own)
+GREYS = [
+    ("gauge", {"title": "Load", "value": 72.5, "variant": "arc270"}, words("0", "100")),
+    ("gauge", {"title": "Load", "value": 72.5, "comparison": 80, "variant": "concentric"},
+     lambda t: (t.text or "").startswith("vs ")),
+    ("gauge", {"title": "Load", "value": 72.5, "variant": "radial"}, words("72.5%", "73%", "72%")),
+    ("gauge", {"title": "Load", "value": 72, "history": [55, 58, 60, 72], "base_style": "tick", "variant": "sparkline"},
+     words("HISTORY", "\u25b2 30.9%")),
+    ("gauge", {"title": "Load", "value": 20, "history": [60, 40, 20], "variant": "sparkline"}, words("HISTORY", "\u25bc 66.7%")),
+    ("lollipop", dict(MIXED, title="Sales", variant="circular"), small("8")),
+    ("bar", dict(MIXED, title="Sales", variant="circular", gridlines=True), small("8")),
+    ("bar", {"variant": "marimekko", "labels": list("abc"), "series": [[1, 2, 3], [3, 2, 1]], "widths": [1, 2, 3]},
+     lambda t: (t.text or "").startswith("w=")),
+    ("pie", {"labels": list("abcd"), "values": [4, 3, 2, 1], "variant": "nightingale", "gridlines": True},
+     lambda t: t.get("class") == "zk-gl"),
+    ("parallel", dict(AXES, variant="basic"), small("8")),
+    ("parallel", dict(AXES, variant="ribbon"), small("8")),
+    ("scatter", dict(POINTS, variant="sized", color_values=[12, 18, 9, 27, 22, 31]),
+     lambda t: t.get("font-size") in ("10", "11") and t.get("class") is None),
+    ("scatter", dict(POINTS, variant="symbols", categories=list("ABCABC")), small("11")),
+    ("scatter", {"x": [1, 2, 3], "series": [[1, 2, 3], [3, 2, 1]], "series_names": ["North", "South"],
+                 "variant": "wide_form"}, words("North", "South")),
+    ("scatter", dict(POINTS, variant="dual_style", categories=list("ABABAB"), categories2=list("xxyyzz")),
+     words("HUE", "STYLE", "x", "y", "z")),
+    ("bubble", dict(POINTS, sizes=[20, -40, 15, -55, 30, -45], variant="negative"), words("positive", "negative")),
+    ("hexbin", {"x": [1, 2, 2, 3, 3, 3, 4, 4, 5], "y": [1, 2, 2, 3, 3, 3, 4, 4, 5], "variant": "log_counts"},
+     words("log scale")),
+    ("sunburst", dict(TREE, variant="donut"), words("TOTAL")),
+]
+
+
+@pytest.mark.parametrize("background", ["#ffffff", "#111827"])
+@pytest.mark.parametrize("call,payload,pick", GREYS, ids=[f"{c}-{p.get('variant', 'basic')}" for c, p, _ in GREYS])
+def test_muted_texts_read_on_what_lies_behind_them(call, payload, pick, background):
+    extra = {} if background == "#ffffff" else {"background": background}
+    page, _ = render(call, dict(payload, **extra))
+    found = [(e, ink, behind) for e, ink, behind in all_texts_and_behind(page, background) if pick(e)]
+    assert found, "none of the muted texts is drawn"
+    poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind, round(contrast(ink, behind), 2))
+            for e, ink, behind in found if contrast(ink, behind) < 2.95]
+    assert not poor
+
+
+# --- texts kept apart: dial readouts, titles over dials and rims, ribbon bands ---
+
+def glyph_box(t):
+    """The box of a text's glyphs at its own font size (no page rule)."""
+    size = float(t.get("font-size") or 11)
+    w = 0.55 * size * len((t.text or "").strip())
+    x, y = float(t.get("x")), float(t.get("y"))
+    anchor = t.get("text-anchor") or "start"
+    left = x - w / 2 if anchor == "middle" else x - w if anchor == "end" else x
+    return left, y - 0.72 * size, left + w, y + 0.22 * size
+
+
+def apart(a, b):
+    return a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1]
+
+
+def covered_pairs(root):
+    texts = [t for t in root.iter(NS + "text") if (t.text or "").strip() and t.get("x") and t.get("y")]
+    return [(p.text, q.text) for i, p in enumerate(texts) for q in texts[i + 1:]
+            if not apart(glyph_box(p), glyph_box(q))]
+
+
+SIZES = [(400, 300), (320, 240), (600, 420), (900, 480), (500, 700)]
+APART = [
+    ("gauge", {"title": "Load average", "value": 72.5, "label": "CPU", "variant": "radial"}),
+    ("gauge", {"title": "Load average", "value": 72, "history": [55, 58, 60, 72], "base_style": "tick",
+               "variant": "sparkline"}),
+    ("gauge", {"title": "Load average", "value": 72, "history": [55, 58, 60, 72], "base_style": "radial",
+               "variant": "sparkline"}),
+    ("lollipop", dict(MIXED, title="Circular sales", variant="circular")),
+]
+
+
+@pytest.mark.parametrize("size", SIZES, ids=[f"{w}x{h}" for w, h in SIZES])
+@pytest.mark.parametrize("call,payload", APART, ids=[f"{c}-{p['variant']}-{p.get('base_style', '')}" for c, p in APART])
+def test_dial_and_rim_texts_keep_apart(call, payload, size):
+    w, h = size
+    root = svg_of(render(call, dict(payload, width=w, height=h))[0])
+    assert not covered_pairs(root)
+
+
+def band_spans(d):
+    """The x and y extent of a ribbon band's path."""
+    nums = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", d)]
+    xs, ys = nums[0::2], nums[1::2]
+    return min(xs), max(xs), min(ys), max(ys)
+
+
+@pytest.mark.parametrize("series", [AXES["series"], [[0, 100, 0, 100], [100, 0, 100, 0]], [[5, 5, 5, 5]]])
+def test_ribbon_bands_leave_the_axis_texts_clear(series):
+    payload = dict(AXES, series=series, series_names=AXES["series_names"][:len(series)], variant="ribbon")
+    root = svg_of(render("parallel", payload)[0])
+    bands = [band_spans(p.get("d")) for p in root.iter(NS + "path") if p.get("data-series") is not None]
+    assert bands
+    axis_texts = [t for t in root.iter(NS + "text") if t.get("text-anchor") == "middle" and t.get("class") != "zk-ttl"]
+    assert axis_texts
+    for t in axis_texts:
+        l, top, r, b = glyph_box(t)
+        over_it = [s for s in bands if s[0] <= r and l <= s[1] and s[2] < b and top < s[3]]
+        assert not over_it, t.text
+
+
+# the earlier builds draw the same rules on their own pages
+EARLIER_GREYS = [
+    ("lollipop", dict(MIXED, title="Sales", variant="circular"), "words", ["North"]),
+    ("gauge", {"title": "Load", "value": 72.5, "variant": "radial"}, "words", ["72%"]),
+    ("gauge", {"title": "Load", "value": 72.5, "variant": "arc270"}, "words", ["0", "100"]),
+    ("sunburst", dict(TREE, variant="donut"), "words", ["TOTAL"]),
+    ("parallel", dict(AXES, variant="ribbon"), "size", ["8"]),
+    ("bubble", dict(POINTS, sizes=[20, -40, 15, -55, 30, -45], variant="negative"), "words", ["positive", "negative"]),
+    ("bubble", dict(POINTS, sizes=[1, 2, 3, 4, 5, 6], color_values=[12, 18, 9, 27, 22, 31], variant="gradient"),
+     "right", ["46"]),
+]
+
+
+@pytest.mark.parametrize("which", ["earlier", "earlier2"])
+def test_the_earlier_builds_ink_their_muted_texts_by_the_rule(which):
+    import json
+    import earlier_kit
+    out, err, rc = earlier_kit.run(
+        "import json, korvanth\n"
+        f"cases = json.loads({json.dumps([[c, p] for c, p, _, _ in EARLIER_GREYS])!r})\n"
+        "print(json.dumps([korvanth._korv_call(c, json.dumps(p)) for c, p in cases]))", which)
+    assert rc == 0, err
+    for (call, payload, how, keys), page in zip(EARLIER_GREYS, json.loads(out), strict=True):
+        width = float(svg_of(page).get("width"))
+        pick = {"words": lambda t: (t.text or "").strip() in keys, "size": lambda t: t.get("font-size") in keys,
+                "right": lambda t: t.get("x") and width - float(t.get("x")) == float(keys[0])}[how]
+        found = [(e, ink, behind) for e, ink, behind in all_texts_and_behind(page, "#ffffff") if pick(e)]
+        assert found, (call, payload["variant"])
+        poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind) for e, ink, behind in found
+                if contrast(ink, behind) < 2.95]
+        assert not poor, (call, payload["variant"])
+        assert not covered_pairs(svg_of(page)), (call, payload["variant"])

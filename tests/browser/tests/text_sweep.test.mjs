@@ -45,15 +45,6 @@ const SKIP = {
 // on ("current light" is the current build on the default page) and the
 // first text the sweep found at fault there.
 const KNOWN_FAULTS = {
-  'bar/marimekko': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"w=1.00\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'bubble/gradient': {
-    ink: { where: ['earlier light', 'earlier2 light'], shows: "\"12.00\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'bubble/negative': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"negative\" #cbd5e1 on #ffffff 1.48:1" },
-  },
   'bullet/thermo': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Orders\" #374151 on #636efa 2.52:1" },
   },
@@ -87,25 +78,8 @@ const KNOWN_FAULTS = {
   'gantt/progress': {
     outside: { where: ['current light', 'current dark'], shows: "\"40%\" 6.5 px outside" },
   },
-  'gauge/arc270': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"0\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'gauge/concentric': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"vs 80\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'gauge/radial': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"72%\" #94a3b8 on #ffffff 2.56:1" },
-    overlap: { where: ['earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"72.5\" and \"72%\" 100 %" },
-  },
-  'gauge/sparkline': {
-    ink: { where: ['current light', 'current dark'], shows: "\"HISTORY\" #94a3b8 on #f8fafc 2.45:1" },
-    overlap: { where: ['current light', 'current dark'], shows: "\"Sparkline demo\" and \"50\" 100 %" },
-  },
   'heatmap/confusion': {
     ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"203.90\" #f9fafb on #4c99ca 2.99:1" },
-  },
-  'hexbin/log_counts': {
-    ink: { where: ['current light'], shows: "\"log scale\" #94a3b8 on #ffffff 2.56:1" },
   },
   'joint/hexbin_kde': {
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
@@ -122,10 +96,6 @@ const KNOWN_FAULTS = {
   },
   'line/stepped': {
     outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
-  },
-  'lollipop/circular': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"1.50\" #94a3b8 on #ffffff 2.56:1" },
-    overlap: { where: ['current light', 'current dark'], shows: "\"Circular demo\" and \"North\" 33 %" },
   },
   'lollipop/office': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"S3\" #00cc96 on #ffffff 2.08:1" },
@@ -151,27 +121,6 @@ const KNOWN_FAULTS = {
   'orbita/trail': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
   },
-  'parallel/basic': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'parallel/categorical': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'parallel/density': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'parallel/gradient': {
-    ink: { where: ['earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'parallel/highlight': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'parallel/ribbon': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"75.0\" #94a3b8 on #087862 2.13:1" },
-  },
-  'parallel/smooth': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"30.0\" #94a3b8 on #ffffff 2.56:1" },
-  },
   'plot_web/radial': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"core\" #828bfb on #ffffff 2.98:1" },
   },
@@ -193,21 +142,6 @@ const KNOWN_FAULTS = {
   'radar/stacked': {
     ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"104\" #6b7280 on #6d5f65 1.25:1" },
   },
-  'scatter/dual_style': {
-    ink: { where: ['current light'], shows: "\"Fri\" #cbd5e1 on #ffffff 1.48:1" },
-  },
-  'scatter/gradient': {
-    ink: { where: ['earlier light', 'earlier2 light'], shows: "\"24.00\" #94a3b8 on #ffffff 2.56:1" },
-  },
-  'scatter/sized': {
-    ink: { where: ['current light'], shows: "\"22.67\" #cbd5e1 on #ffffff 1.48:1" },
-  },
-  'scatter/symbols': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Brunch\" #cbd5e1 on #ffffff 1.48:1" },
-  },
-  'scatter/wide_form': {
-    ink: { where: ['current light'], shows: "\"North\" #cbd5e1 on #ffffff 1.48:1" },
-  },
   'scatterternary/basic': {
     overlap: { where: ['current light', 'current dark'], shows: "\"Basic demo\" and \"Sand\" 50 %" },
   },
@@ -222,9 +156,6 @@ const KNOWN_FAULTS = {
   },
   'stackplot/radial': {
     ink: { where: ['current light', 'current dark'], shows: "\"10.06\" #6b7280 on #059373 1.25:1" },
-  },
-  'sunburst/donut': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"TOTAL\" #94a3b8 on #ffffff 2.56:1" },
   },
   'venn/exclusive': {
     ink: { where: ['current light'], shows: "\"30\" #475569 on #f3816e 2.95:1" },

@@ -11,6 +11,7 @@
 #include "services/plot/html/hover/css_value.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/transform.hpp"
+#include "services/plot/html/ink_script.hpp"
 
 namespace korv::methods {
 namespace {
@@ -110,14 +111,18 @@ std::string inject_caption(std::string page, std::string_view text_in) {
 }
 
 std::string inject_subtitle(std::string page, std::string_view text_in) {
-  std::string sc =
-      "<script>(function(){var t=document.querySelector('.zk-ttl');if(!t)return;"
+  // Its grey where that reads on the svg's background, else the ink rule's.
+  std::string sc = "<script>(function(){";
+  sc.append(plot::html::kInkJs);
+  sc.append(
+      "var t=document.querySelector('.zk-ttl');if(!t)return;"
       "var s=document.createElementNS('http://www.w3.org/2000/svg','text');"
       "var y=parseFloat(t.getAttribute('y'));if(isNaN(y))y=0;"
       "s.setAttribute('x',t.getAttribute('x')||'0');s.setAttribute('y',y+16);"
       "s.setAttribute('text-anchor',t.getAttribute('text-anchor')||'middle');"
       "s.setAttribute('font-family','-apple-system,Arial,sans-serif');s.setAttribute('font-size','12');"
-      "s.setAttribute('fill','#94a3b8');s.setAttribute('class','zk-subtitle');s.textContent=";
+      "s.setAttribute('fill',t.ownerSVGElement?zkInk(t.ownerSVGElement,'#94a3b8'):'#94a3b8');"
+      "s.setAttribute('class','zk-subtitle');s.textContent=");
   push_script_string(sc, text_in);
   sc.append(";t.parentNode.insertBefore(s,t.nextSibling)})()</script>");
   return add_body_script(std::move(page), sc);

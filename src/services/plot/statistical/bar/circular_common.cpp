@@ -14,6 +14,7 @@
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -87,8 +88,8 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
       // Without a value above 0 the scale's floor above 0 is no number of
       // the data: those rings read 0.
       const double ring = lo < 0.0 ? axis_value(lo, vmax, vspan, k * 0.25) : k * vmax * 0.25;
-      text::put_lbl(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">",
-                    range.hi > 0.0 ? ring : std::min(ring, 0.0));
+      svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"").append(ink_on_page("#94a3b8"));
+      text::put_lbl(svg, "\">", range.hi > 0.0 ? ring : std::min(ring, 0.0));
       svg.append("</text>");
     }
   }

@@ -113,8 +113,9 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     text::push_xml_escaped(o, in.category_labels[c]);
     put_i(o, "</text><text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 28));
-    put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#94a3b8\">w=",
-           weight(c));
+    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+    o.append(ink_on_page("#94a3b8"));
+    put_f2(o, "\">w=", weight(c));
     o.append("</text>");
     xf += share;
   }

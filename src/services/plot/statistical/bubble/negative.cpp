@@ -5,6 +5,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -49,19 +50,20 @@ std::string render_bubble_negative(const BubbleSpec& spec) {
     }
   }
   const std::int32_t W = spec.width, T = f.top;
+  const std::string_view key_ink = ink_on_page("#cbd5e1");
   put_i(o, "<rect x=\"", sub32(W, 130));
   put_i(o, "\" y=\"", add32(T, 6));
   o.append("\" width=\"12\" height=\"12\" fill=\"").append(A).append("\" fill-opacity=\"0.6\"/>");
   put_i(o, "<text x=\"", sub32(W, 112));
   put_i(o, "\" y=\"", add32(T, 16));
-  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">positive</text>");
+  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">positive</text>");
   put_i(o, "<rect x=\"", sub32(W, 130));
   put_i(o, "\" y=\"", add32(T, 26));
   o.append("\" width=\"12\" height=\"12\" fill=\"").append(B).append("\" fill-opacity=\"0.25\" stroke=\"").append(B);
   o.append("\" stroke-width=\"1.5\" stroke-dasharray=\"4,3\"/>");
   put_i(o, "<text x=\"", sub32(W, 112));
   put_i(o, "\" y=\"", add32(T, 36));
-  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">negative</text>");
+  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">negative</text>");
   return close_bubble_frame(std::move(f), spec);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
@@ -169,10 +170,11 @@ void write_colour_bar(PlotFrame& f, const ColourScale& s, std::string_view id) {
   // Both labels start 46 units from the svg's right edge.
   const double ends[2] = {s.hi, s.lo}, rooms[2] = {46.0, 46.0};
   const ColourBarTexts texts(ends, rooms, 10.0, BarTextForm::label);
+  const std::string_view ink = ink_on_page("#94a3b8");
   const auto label = [&](std::int32_t y, std::size_t k) {
     put_i(o, "<text x=\"", sub32(f.width, 46));
     put_i(o, "\" y=\"", y);
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"").append(ink).append("\">");
     texts.append(o, k);
     o.append("</text>");
   };

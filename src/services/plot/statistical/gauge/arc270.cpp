@@ -1,6 +1,7 @@
 // 270-degree arc open at the bottom: faint bands, value arc, readout,
 // caption and end labels below the arc's ends.
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 
 namespace korv::plot {
@@ -29,7 +30,8 @@ void draw_gauge_arc270(std::string& svg, const GaugeSpec& spec, const GaugeGeome
   const double xs[2] = {g.cx - 0.78 * g.radius, g.cx + 0.78 * g.radius};
   const double values[2] = {spec.min_val, spec.max_val};
   const AxisTickTexts ends = gauge_label_texts(values, xs, 10.0);
-  for (std::size_t k = 0; k < 2; ++k) write_gauge_label(svg, xs[k], g.cy + 0.85 * g.radius, "#94a3b8", ends, k);
+  const std::string_view ink = ink_on_page("#94a3b8");
+  for (std::size_t k = 0; k < 2; ++k) write_gauge_label(svg, xs[k], g.cy + 0.85 * g.radius, ink, ends, k);
 }
 
 }  // namespace korv::plot

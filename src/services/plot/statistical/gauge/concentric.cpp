@@ -1,6 +1,7 @@
 // Two concentric half rings: the value outside, the comparison (or a faint
 // echo of the value) inside.
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 
 namespace korv::plot {
@@ -24,7 +25,8 @@ void draw_gauge_concentric(std::string& svg, const GaugeSpec& spec, const GaugeG
   if (!(spec.comparison > 0) && !g.has_value) return;  // nothing to read
   put_f2(svg, gauge_value_text_open(spec), g.cx);
   put_f2(svg, "\" y=\"", g.cy - 8);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+  svg.append(ink_on_page("#94a3b8")).append("\">");
   // Each number gets its share of the room, so "value/max" keeps inside as one text.
   const double room = gauge_centred_room(g.cx, static_cast<double>(spec.width));
   if (spec.comparison > 0) {

@@ -1,6 +1,7 @@
 // Full ring: grey track, value ring from the top clockwise, readout,
 // caption and a small percentage.
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 
 namespace korv::plot {
@@ -31,8 +32,10 @@ void draw_gauge_radial(std::string& svg, const GaugeSpec& spec, const GaugeGeome
   write_gauge_caption(svg, spec.caption, g.cx, g.cy + 28);
   if (!g.has_value) return;
   put_f2(svg, gauge_value_text_open(spec), g.cx);
-  put_f2(svg, "\" y=\"", g.cy - 6);
-  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#94a3b8\">");
+  // Clear above the readout's glyphs (28 px, from cy + 6 up to about cy - 14).
+  put_f2(svg, "\" y=\"", g.cy - 20);
+  svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+  svg.append(ink_on_page("#94a3b8")).append("\">");
   append_own_decimals(svg, g.fraction * 100, 0);
   svg.append("%</text>");
 }

@@ -14,6 +14,7 @@
 #include "services/plot/utils/finish.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -94,8 +95,8 @@ std::string render_count_variant(const HexbinSpec& spec) {
   if (spec.variant == HEXBIN_LOG_COUNTS) {
     text::put_i(f.out, "<text x=\"", add32(add32(f.left, f.plot_width), 18));
     text::put_i(f.out, "\" y=\"", sub32(f.top, 6));
-    f.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-style=\"italic\" fill=\"#94a3b8\">log "
-                 "scale</text>");
+    f.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-style=\"italic\" fill=\"");
+    f.out.append(ink_on_page("#94a3b8")).append("\">log scale</text>");
   }
   return close_hexbin_page(std::move(f));
 }

@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -20,17 +21,22 @@ using text::put_v;
   std::string& o = f.out;
   write_svg_open_plot_area(o, chart.width, chart.height, 0, 0, chart.width, chart.height);
   write_svg_title(o, chart.title, chart.width / 2, 26);
+  const build::LollipopForms& look = lollipop_look();
   const double cx = chart.width * 0.5;
   const double cy = chart.height * 0.5 + 10.0;
-  const double R = double(std::min(chart.width, chart.height)) * 0.42;
+  // The top row name (10 px, its baseline 3 px below the rim's reach) ends
+  // below the title's line at 34, or the page's top edge.
+  const double top = chart.title.empty() ? 0.0 : 34.0;
+  const double R = std::min(double(std::min(chart.width, chart.height)) * 0.42,
+                            std::max(cy - top - look.rim_label_reach - 5.0, 0.0));
   const double r0 = 0.32 * R;
   const double band = R - r0;
   // The zero scale of the other lollipops; rows that reach 1 in size keep
   // their rings up to 1 at least, as their pages always had.
   LollipopScale sc = zero_scale(*rows);
   if (sc.hi < 1.0 && -sc.lo >= 1.0) sc = {sc.lo, 1.0 - sc.lo, 1.0};
-  const build::LollipopForms& look = lollipop_look();
   const double rim = R + look.rim_label_reach;
+  const std::string_view ring_ink = ink_on_page("#94a3b8");
   for (int k = 1; k <= 4; ++k) {
     const double rk = band * k * 0.25 + r0;
     put_f2(o, "<circle cx=\"", cx);
@@ -40,7 +46,8 @@ using text::put_v;
     if (!look.ring_values) continue;
     put_f2(o, "<text x=\"", chart.width * 0.5 + 4.0);
     put_f2(o, "\" y=\"", cy - rk - 2.0);
-    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">", sc.at(k * 0.25));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"").append(ring_ink);
+    text::put_lbl(o, "\">", sc.at(k * 0.25));
     o.append("</text>");
   }
   const std::size_t n = rows->count;
@@ -70,10 +77,13 @@ using text::put_v;
       text::put_hex(o, "\" r=\"5\" fill=\"", colours[i]);
       o.append("\"/>");
     }
+    // A name on the rim lies on the head of a spoke that reaches it.
+    const bool on_head = is_present(v) && std::abs(rim - r) < 5.0;
     put_f2(o, "<text x=\"", c * rim + cx);
     put_f2(o, "\" y=\"", s * rim + cy + 3.0);
     o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
-             "fill=\"#475569\">");
+             "fill=\"");
+    o.append(on_head ? ink_on_mark(colours[i], 1.0, "#475569") : std::string_view("#475569")).append("\">");
     text::push_xml_escaped(o, cut_name(label, 12));
     o.append("</text>");
   }

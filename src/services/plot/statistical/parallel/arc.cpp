@@ -16,7 +16,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
   const std::size_t m = L.axis_count, n = L.series_count;
   PlotFrame f = begin_parallel_svg(in, m, n, 300);
   std::string& svg = f.out;
-  write_bare_parallel_axes(svg, in.axis_names, L, "#6b7280\" stroke-width=\"1\"", "#475569", false);
+  write_bare_parallel_axes(svg, in.axis_names, L, "#6b7280\" stroke-width=\"1\"", "#475569", "");
   static constexpr std::string_view kStops[] = {"0%", "0.2", "50%", "0.7", "100%", "0.2"};
   write_parallel_gradients(svg, in, L, "arcg", f.chart_id, kStops);
   for (std::size_t s = 0; s < n; ++s) {

@@ -4,10 +4,13 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
 namespace {
+
+constexpr std::uint32_t kPanel = 0x080d1a;  // the opaque panel every mark and text is drawn on
 
 void filter_id(std::string& svg, std::uint64_t chart) {
   svg.append("dlxpf");
@@ -31,13 +34,15 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
              "</filter></defs>");
   text::put_i(svg, "<rect x=\"0\" y=\"0\" width=\"", in.width);
   text::put_i(svg, "\" height=\"", in.height);
-  svg.append("\" fill=\"#080d1a\" rx=\"4\"/>");
+  text::put_hex(svg, "\" fill=\"", kPanel);
+  svg.append("\" rx=\"4\"/>");
   // The shared title is dark ink; on the dark panel it takes the light one.
   const std::size_t title_at = svg.size();
   write_svg_title(svg, in.title, in.width / 2, 26);
   const std::size_t ink = svg.find("fill=\"#1a202c\"", title_at);
   if (ink != std::string::npos) svg.replace(ink, std::string_view("fill=\"#1a202c\"").size(), "fill=\"#e2e8f0\"");
-  write_bare_parallel_axes(svg, in.axis_names, L, "#334155\" stroke-width=\"1\"", "#94a3b8", true);
+  write_bare_parallel_axes(svg, in.axis_names, L, "#334155\" stroke-width=\"1\"", "#94a3b8",
+                           ink_on_mark(kPanel, 1.0, "#94a3b8"));
   for (std::size_t s = 0; s < n; ++s) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);

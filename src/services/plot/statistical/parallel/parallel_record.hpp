@@ -64,9 +64,12 @@ void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::sp
                               std::string_view colour, double stroke_width, double stroke_opacity,
                               std::int32_t series_index, std::string_view series_name);
 // Axis lines with their names below, without ticks; `stroke` is the line's
-// colour and width attributes, `ranges` adds the min and max labels.
+// colour and width attributes; a `range_ink` adds the min and max labels in
+// it. The texts stand `clear` px further out than the lines' ends, past
+// marks that reach beyond them.
 void write_bare_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L,
-                              std::string_view stroke, std::string_view name_ink, bool ranges);
+                              std::string_view stroke, std::string_view name_ink, std::string_view range_ink,
+                              std::int32_t clear = 0);
 // One gradient a series across the plot, id `prefix`<chart>_<series>;
 // `stops` alternate offset and opacity.
 void write_parallel_gradient_id(std::string& svg, std::string_view prefix, std::uint64_t chart, std::size_t s);

@@ -1,9 +1,11 @@
 // Ribbon variant: translucent bands of constant thickness around S-curves
 // between neighbouring axes, a centre line and dots over them.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
@@ -20,12 +22,20 @@ void pair(std::string& svg, std::string_view lead, double x, double y) {
 std::string render_parallel_ribbon(const ParallelInput& in) {
   const auto layout = compute_parallel_layout(in);
   if (!layout) return {};
-  const ParallelLayout& L = *layout;
+  ParallelLayout L = *layout;
   const std::size_t A = L.axis_count, n = L.series_count;
   PlotFrame f = begin_parallel_svg(in, A, n, 600);
   std::string& svg = f.out;
-  write_bare_parallel_axes(svg, in.axis_names, L, "#94a3b8\" stroke-width=\"2\"", "#475569", true);
   const double h = std::min(12.0, std::max(2.0, double(L.plot_height) / (6.0 * double(n) + 2.0)));
+  // A band reaches h past its centre line: the axes and values keep that far
+  // inside the plot, and the axis texts outside it, clear of the bands.
+  const auto reach = static_cast<std::int32_t>(std::ceil(h));
+  if (L.plot_height > 2 * reach) {
+    L.top = add32(L.top, reach);
+    L.plot_height = sub32(L.plot_height, 2 * reach);
+  }
+  write_bare_parallel_axes(svg, in.axis_names, L, "#94a3b8\" stroke-width=\"2\"", "#475569", ink_on_page("#94a3b8"),
+                           L.top == layout->top ? 0 : reach);
   static constexpr std::string_view kStops[] = {"0%", "0.18", "40%", "0.45", "60%", "0.45", "100%", "0.18"};
   write_parallel_gradients(svg, in, L, "rbng", f.chart_id, kStops);
   for (std::size_t s = 0; s < n; ++s) {
@@ -78,7 +88,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       svg.append("\" r=\"2\" fill=\"#fff\" fill-opacity=\"0.6\"/>");
     }
   }
-  write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"7\" rx=\"2\"", " fill-opacity=\"0.8\"", 7,
+  write_parallel_swatch_legend(svg, in, *layout, "width=\"12\" height=\"7\" rx=\"2\"", " fill-opacity=\"0.8\"", 7,
                                "#475569");
   return close_parallel_page(std::move(f));
 }

@@ -81,7 +81,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
     if (rings.font_px() == std::floor(rings.font_px())) text::append_int(out, static_cast<std::int64_t>(rings.font_px()));
     else text::append_fixed(out, rings.font_px(), 1);
-    out.append("\" fill=\"#94a3b8\"").append(hide).append(">");
+    out.append("\" fill=\"").append(ink_on_page("#94a3b8")).append("\"").append(hide).append(">");
     rings.append(out, static_cast<std::size_t>(k - 1));
     out.append("</text>");
   }

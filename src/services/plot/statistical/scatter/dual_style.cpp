@@ -4,6 +4,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
 namespace korv::plot {
@@ -32,10 +33,12 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     o.append("</g>");
   }
   const std::int32_t lx = add32(spec.width, -160), t = f.top;
+  const std::string_view heading_ink = ink_on_page("#94a3b8"), key_ink = ink_on_page("#cbd5e1");
   const auto heading = [&](std::int32_t y, std::string_view word) {
     text::put_i(o, "<text x=\"", lx);
     text::put_i(o, "\" y=\"", y);
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"#94a3b8\">");
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"");
+    o.append(heading_ink).append("\">");
     o.append(word);
     o.append("</text>");
   };
@@ -51,7 +54,7 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
                          0x9ca3af, 0x9ca3af, 1.2, 0.85);
     text::put_i(o, "<text x=\"", add32(spec.width, -138));
     text::put_i(o, "\" y=\"", ry);
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
     text::push_xml_escaped(o, cs.names[k]);
     o.append("</text>");
   }

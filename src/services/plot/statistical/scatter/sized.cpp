@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
 namespace korv::plot {
@@ -43,7 +44,9 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
   }
   text::put_i(o, "<text x=\"", add32(spec.width, -118));
   text::put_i(o, "\" y=\"", add32(f.top, 14));
-  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"#94a3b8\">size</text>");
+  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" fill=\"");
+  o.append(ink_on_page("#94a3b8")).append("\">size</text>");
+  const std::string_view key_ink = ink_on_page("#cbd5e1");
   const std::int32_t lx = add32(spec.width, -106);
   for (int k = 0; k < 4; ++k) {
     const double fk = k / 3.0;
@@ -57,7 +60,8 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     text::put_hex(o, "\" fill-opacity=\"0.78\" stroke=\"", c);
     text::put_i(o, "\" stroke-width=\"1\"/><text x=\"", add32(add32(lx, rm), 10));
     text::put_i(o, "\" y=\"", add32(ly, 4));
-    text::put_lbl(o, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">", std::isfinite(se.hi - se.lo) ? se.lo + fk * sspan : span_point(se.lo, se.hi, fk));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink);
+    text::put_lbl(o, "\">", std::isfinite(se.hi - se.lo) ? se.lo + fk * sspan : span_point(se.lo, se.hi, fk));
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f));

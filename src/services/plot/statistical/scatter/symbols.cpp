@@ -4,6 +4,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
 namespace korv::plot {
@@ -43,6 +44,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
                          scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, sw, 0.78);
     o.append("</g>");
   }
+  const std::string_view key_ink = ink_on_page("#cbd5e1");
   for (std::size_t k = 0; k < cats.names.size(); ++k) {
     const std::int32_t row = text::to_px(22.0 * static_cast<double>(k));
     const std::uint32_t c = series_colour(spec.palette, k);
@@ -50,7 +52,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
                          add32(add32(f.top, row), 10), 6.0, c, c, 1.2, 0.85);
     text::put_i(o, "<text x=\"", add32(spec.width, -128));
     text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
     text::push_xml_escaped(o, cats.names[k]);
     o.append("</text>");
   }

@@ -4,6 +4,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
 namespace korv::plot {
@@ -45,13 +46,14 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
       o.append("</g>");
     }
   }
+  const std::string_view key_ink = ink_on_page("#cbd5e1");
   for (std::size_t s = 0; s < ns; ++s) {
     const std::int32_t row = text::to_px(22.0 * static_cast<double>(s));
     const std::uint32_t c = series_colour(spec.palette, s);
     write_scatter_marker(o, "circle", add32(spec.width, -132), add32(add32(f.top, row), 10), 6.0, c, c, 1.2, 0.85);
     text::put_i(o, "<text x=\"", add32(spec.width, -118));
     text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
     text::push_xml_escaped(o, spec.series[s].name);
     o.append("</text>");
   }

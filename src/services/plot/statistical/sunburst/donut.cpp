@@ -5,6 +5,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/sunburst/common/sunburst_segments.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 void render_sunburst_donut(std::string& out, const SunburstSpec& spec) {
@@ -24,8 +25,10 @@ void render_sunburst_donut(std::string& out, const SunburstSpec& spec) {
     svg.append("\" fill=\"none\" stroke=\"rgba(255,255,255,0.18)\" stroke-width=\"1\"/>");
     text::put_i(svg, "<text x=\"", L.cx);
     text::put_i(svg, "\" y=\"", add32(L.cy, -4));
+    // The hole shows the page.
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
-               "fill=\"#94a3b8\">TOTAL</text>");
+               "fill=\"");
+    svg.append(ink_on_page("#94a3b8")).append("\">TOTAL</text>");
     text::put_i(svg, "<text x=\"", L.cx);
     text::put_i(svg, "\" y=\"", add32(L.cy, 12));
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "

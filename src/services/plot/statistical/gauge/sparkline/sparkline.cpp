@@ -8,6 +8,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 
@@ -17,6 +18,8 @@ using text::put_f2;
 using text::put_hex;
 
 namespace {
+
+constexpr std::uint32_t kCard = 0xf8fafc;  // the history card's fill
 
 // Each channel moved 85 % of the way to white, halves away from zero.
 std::uint32_t lighten(std::uint32_t c) {
@@ -63,7 +66,8 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
   put_f2(svg, "<rect x=\"22.00\" y=\"", Y);
   put_f2(svg, "\" width=\"", std::max(W - 44, 0.0));
   put_f2(svg, "\" height=\"", CH);
-  svg.append("\" rx=\"10\" fill=\"#f8fafc\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+  put_hex(svg, "\" rx=\"10\" fill=\"", kCard);
+  svg.append("\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
 
   // The change runs from the first present point to the last one.
   std::size_t first_at = 0, last_at = spec.history.size() - 1;
@@ -83,6 +87,7 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
     put_f2(svg, "<rect class=\"zk-val\" x=\"", PX);
     put_f2(svg, "\" y=\"", Y + 8);
     put_f2(svg, "\" width=\"", PW);
+    const std::uint32_t pill = down ? 0xEF4444 : 0x10B981;
     svg.append("\" height=\"17\" rx=\"8.5\" fill=\"");
     svg.append(down ? "#EF4444" : "#10B981");
     svg.append("\" opacity=\"0.94\"/>");
@@ -90,12 +95,14 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
     put_f2(svg, "\" y=\"", Y + 8 + 12.5);
     svg.append(
         "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
-        "fill=\"#fff\">");
+        "fill=\"");
+    svg.append(ink_on_mark(pill, 0.94, "#fff")).append("\">");
     svg.append(delta);
     svg.append("</text>");
   }
   put_f2(svg, "<text x=\"32.00\" y=\"", Y + 17);
-  svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"#94a3b8\">HISTORY</text>");
+  svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"");
+  svg.append(ink_on_mark(kCard, 1.0, "#94a3b8")).append("\">HISTORY</text>");
 
   const std::size_t n = spec.history.size();
   std::vector<std::pair<double, double>> pts;
@@ -139,10 +146,29 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
   svg.append("\" stroke=\"#fff\" stroke-width=\"1.3\"/>");
 }
 
+// The raised dial shrinks, about its centre, until what it draws above the
+// arc's middle (its stroke, and the tick style's labels) ends below the
+// title's line.
+void fit_dial_below_title(GaugeGeometry& geo, const GaugeSpec& spec, std::uint8_t style) {
+  if (spec.title.empty()) return;
+  constexpr double kTitleFoot = 34.0;  // the title's baseline is at 28, its 15 px glyphs end near 31
+  // Above cy: k * radius + c, the tick style's labels (9 px, 12 px past its
+  // long ticks) being the highest texts of a dial.
+  const bool ticks = style == GAUGE_TICK;
+  const double k = ticks ? 1.0 + 0.85 * 0.18 : 1.09;
+  const double c = ticks ? 12.0 - 3.0 + 0.75 * 9.0 : 2.0;
+  const double room = (geo.cy - kTitleFoot - c) / k;
+  if (!(room < geo.radius)) return;
+  geo.radius = std::max(room, 0.5 * geo.radius);
+  geo.thickness = 0.18 * geo.radius;
+}
+
 }  // namespace
 
 void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
-  const GaugeGeometry geo = gauge_geometry(spec, 0.42, 0.27);
+  const std::uint8_t style = match_gauge_variant(spec.base_style);
+  GaugeGeometry geo = gauge_geometry(spec, 0.42, 0.27);
+  fit_dial_below_title(geo, spec, style);
   // The history card: under 64 bytes a point in its area and two lines, and
   // under 512 a run of present points (a gap starts another).
   const std::size_t gaps = static_cast<std::size_t>(
@@ -151,7 +177,7 @@ void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
                                  html::hover_data_json(spec.hover));
   std::string& svg = f.out;
   write_gauge_svg_root(svg, spec);
-  gauge_drawer(match_gauge_variant(spec.base_style))(svg, spec, geo);
+  gauge_drawer(style)(svg, spec, geo);
 
   double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -94,7 +95,8 @@ void write_range_label(std::string& svg, double v) {
 }
 
 void write_bare_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L,
-                              std::string_view stroke, std::string_view name_ink, bool ranges) {
+                              std::string_view stroke, std::string_view name_ink, std::string_view range_ink,
+                              std::int32_t clear) {
   const std::int32_t bottom = add32(L.top, L.plot_height);
   for (std::size_t k = 0; k < L.axis_count; ++k) {
     const std::int32_t x = parallel_axis_px(L, k);
@@ -105,20 +107,22 @@ void write_bare_parallel_axes(std::string& svg, std::span<const std::string> nam
     svg.append("\" stroke=\"");
     svg.append(stroke);
     text::put_i(svg, "/><text x=\"", x);
-    text::put_i(svg, "\" y=\"", add32(bottom, 18));
+    text::put_i(svg, "\" y=\"", add32(add32(bottom, 18), clear));
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
                "fill=\"");
     svg.append(name_ink);
     svg.append("\">");
     text::push_xml_escaped(svg, names[k]);
-    if (ranges) {
+    if (!range_ink.empty()) {
       text::put_i(svg, "</text><text x=\"", x);
-      text::put_i(svg, "\" y=\"", add32(bottom, 32));
-      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+      text::put_i(svg, "\" y=\"", add32(add32(bottom, 32), clear));
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+      svg.append(range_ink).append("\">");
       write_range_label(svg, L.mins[k]);
       text::put_i(svg, "</text><text x=\"", x);
-      text::put_i(svg, "\" y=\"", add32(L.top, -6));
-      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+      text::put_i(svg, "\" y=\"", sub32(add32(L.top, -6), clear));
+      svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+      svg.append(range_ink).append("\">");
       write_range_label(svg, L.maxs[k]);
     }
     svg.append("</text>");
@@ -181,6 +185,7 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
 
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L) {
   const std::int32_t top = L.top, bottom = add32(L.top, L.plot_height);
+  const std::string_view range_ink = ink_on_page("#94a3b8");
   for (std::size_t k = 0; k < L.axis_count; ++k) {
     const std::int32_t x = parallel_axis_px(L, k);
     text::put_i(svg, "<line x1=\"", x);
@@ -194,11 +199,13 @@ void write_parallel_axes(std::string& svg, std::span<const std::string> names, c
     text::push_xml_escaped(svg, names[k]);
     text::put_i(svg, "</text><text x=\"", x);
     text::put_i(svg, "\" y=\"", add32(bottom, 32));
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+    svg.append(range_ink).append("\">");
     write_range_label(svg, L.mins[k]);
     text::put_i(svg, "</text><text x=\"", x);
     text::put_i(svg, "\" y=\"", add32(top, -6));
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#94a3b8\">");
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+    svg.append(range_ink).append("\">");
     write_range_label(svg, L.maxs[k]);
     svg.append("</text>");
     for (int j = 0; j < 5; ++j) {
