@@ -2,6 +2,7 @@
 // point, and the colour they lay over the page in drawn order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -66,21 +67,24 @@ TEST(SeenAtPoints, MarksHoldWhatTheyCover) {
 TEST(SeenAtPoints, FillsLayInDrawnOrderOverThePage) {
   korv::plot::html::plan_page_background(std::nullopt);
   SeenAtPoints s;
-  s.add(5, 5);     // under both squares
-  s.add(15, 15);   // under the second only
   s.add(100, 100); // under none
+  s.add(15, 15);   // under the second only
+  s.add(5, 5);     // under both squares
+  s.add(std::nan(""), 5);  // nowhere
   const Pts a{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, b{{0, 0}, {20, 0}, {20, 20}, {0, 20}};
   s.cover_polygon(a, 0xff0000, 0.5);
   s.cover_polygon(b, 0x0000ff, 0.5);
   // white, then half red (ff8080), then half blue over that
-  EXPECT_EQ(s.seen(0), 0x8040c0u);
+  EXPECT_EQ(s.seen(2), 0x8040c0u);
   EXPECT_EQ(s.seen(1), 0x8080ffu);
-  EXPECT_EQ(s.seen(2), 0xffffffu);
-  EXPECT_EQ(s.last_cover(0), 2u);
-  EXPECT_EQ(s.last_cover(2), 0u);
+  EXPECT_EQ(s.seen(0), 0xffffffu);
+  EXPECT_EQ(s.seen(3), 0xffffffu);
+  EXPECT_EQ(s.last_cover(2), 2u);
+  EXPECT_EQ(s.last_cover(0), 0u);
+  EXPECT_EQ(s.last_cover(3), 0u);
   // the usual grey reads on white, not on the blue-grey where both lie
-  EXPECT_EQ(s.ink(2, "#6b7280"), "#6b7280");
-  EXPECT_NE(s.ink(0, "#6b7280"), "#6b7280");
+  EXPECT_EQ(s.ink(0, "#6b7280"), "#6b7280");
+  EXPECT_NE(s.ink(2, "#6b7280"), "#6b7280");
 }
 
 }  // namespace

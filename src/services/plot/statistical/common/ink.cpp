@@ -126,8 +126,20 @@ std::size_t SeenAtPoints::add(double x, double y) {
   return points_.size() - 1;
 }
 
+void SeenAtPoints::sort_by_x() {
+  by_x_.resize(points_.size());
+  for (std::size_t k = 0; k < by_x_.size(); ++k) by_x_[k] = k;
+  // NaN coordinates last: no box holds them
+  std::stable_sort(by_x_.begin(), by_x_.end(), [&](std::size_t a, std::size_t b) {
+    const double xa = points_[a].first, xb = points_[b].first;
+    if (std::isnan(xa)) return false;
+    return std::isnan(xb) || xa < xb;
+  });
+}
+
 void SeenAtPoints::clear() noexcept {
   points_.clear();
+  by_x_.clear();
   seen_.clear();
   last_.clear();
   covers_ = 0;

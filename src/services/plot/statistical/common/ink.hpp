@@ -3,6 +3,7 @@
 // chart is drawn on, or the mark (slice, stage, bar) a text sits on. One
 // rule for every family: the text's usual ink where it reads at 3:1 or
 // better there, else the dark title colour or white (html::text_ink).
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -61,17 +62,35 @@ class SeenAtPoints {
   // clockwise with y up, from <= to).
   void cover_wedge(double cx, double cy, double rho, double from, double to, std::uint32_t fill, double opacity);
 
+  // Calls visit(k, x, y) for every point k within the box x0..x1, y0..y1.
+  template <class Visit>
+  void visit(double x0, double y0, double x1, double y1, Visit visit) {
+    // by x, so that a mark looks only at the points across its width
+    if (by_x_.size() != points_.size()) sort_by_x();
+    auto it = std::lower_bound(by_x_.begin(), by_x_.end(), x0,
+                               [&](std::size_t k, double x) { return points_[k].first < x; });
+    for (; it != by_x_.end() && points_[*it].first <= x1; ++it) {
+      const auto [x, y] = points_[*it];
+      if (y >= y0 && y <= y1) visit(*it, x, y);
+    }
+  }
+
   // A mark of any other shape: within the box x0..x1, y0..y1, it holds the
   // point (x, y) where holds(k, x, y), k the point's number.
   template <class Holds>
   void cover_where(double x0, double y0, double x1, double y1, std::uint32_t fill, double opacity, Holds holds) {
     ++covers_;
-    for (std::size_t k = 0; k < points_.size(); ++k) {
-      const auto [x, y] = points_[k];
-      if (x < x0 || x > x1 || y < y0 || y > y1 || !holds(k, x, y)) continue;
+    visit(x0, y0, x1, y1, [&](std::size_t k, double x, double y) {
+      if (!holds(k, x, y)) return;
       seen_[k] = seen_mark_over(fill, opacity, seen_[k]);
       last_[k] = covers_;
-    }
+    });
+  }
+
+  // A mark the caller knows holds point k, laid over it alone.
+  void cover_point(std::size_t k, std::uint32_t fill, double opacity) noexcept {
+    seen_[k] = seen_mark_over(fill, opacity, seen_[k]);
+    last_[k] = ++covers_;
   }
 
   std::uint32_t seen(std::size_t k) const noexcept { return seen_[k]; }
@@ -81,7 +100,10 @@ class SeenAtPoints {
   std::string_view ink(std::size_t k, std::string_view usual) const noexcept;
 
  private:
+  void sort_by_x();
+
   std::vector<Point> points_;
+  std::vector<std::size_t> by_x_;
   std::vector<std::uint32_t> seen_;
   std::vector<std::size_t> last_;
   std::size_t covers_ = 0;

@@ -2,6 +2,7 @@
 // variant sizes them by value, the exclusive one masks out the overlaps.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -211,14 +212,23 @@ std::string render_venn(const VennInput& in) {
   const auto inside = [](const VennCircle& c, double x, double y) {
     return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= c.r * c.r;
   };
-  const auto cover = [&](const VennCircle& c, std::uint32_t col, double opacity) {
-    seen.cover_circle(c.x, c.y, c.r, col, opacity);
+  // Up to 64 sets every circle over a text is laid in. Past that the ring
+  // of circles runs so deep that each text lies under scores of them (every
+  // pair would be looked at): each takes its ink from its own circle alone.
+  const bool deep = n > 64;
+  const auto cover = [&](std::size_t i, std::uint32_t col, double opacity) {
+    if (!deep) {
+      seen.cover_circle(circles[i].x, circles[i].y, circles[i].r, col, opacity);
+      return;
+    }
+    seen.cover_point(2 * i, col, opacity);
+    seen.cover_point(2 * i + 1, col, opacity);
   };
   for (std::size_t i = 0; i < n; ++i) {
     if (in.euler && missing(i)) continue;
     const std::uint32_t col = series_colour(in.palette, i);
     // the gradient's stops, 0.65 and 0.15, taken at their mean
-    cover(circles[i], col, in.filled ? 0.55 : in.minimal ? 0.0 : in.gradient ? 0.4 : in.exclusive ? 0.14 : 0.38);
+    cover(i, col, in.filled ? 0.55 : in.minimal ? 0.0 : in.gradient ? 0.4 : in.exclusive ? 0.14 : 0.38);
     out.append("<circle");
     circle_geom(out, circles[i]);
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
@@ -242,16 +252,23 @@ std::string render_venn(const VennInput& in) {
     }
   }
   if (in.exclusive) {
-    // What of circle i no other circle covers.
-    const auto alone = [&](std::size_t i, double x, double y) {
-      for (std::size_t j = 0; j < n; ++j)
-        if (j != i && inside(circles[j], x, y)) return false;
-      return inside(circles[i], x, y);
-    };
+    // A count is on circle i's own region where circle i is the only one
+    // that holds it.
+    std::vector<std::uint32_t> holding(deep ? 0 : seen.size(), 0);
+    for (std::size_t i = 0; i < n && !deep; ++i) {
+      const VennCircle& c = circles[i];
+      seen.visit(c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, [&](std::size_t k, double x, double y) {
+        if (inside(c, x, y)) ++holding[k];
+      });
+    }
     for (std::size_t i = 0; i < n; ++i) {
       const VennCircle& c = circles[i];
+      if (deep) {
+        cover(i, series_colour(in.palette, i), 0.7);
+        continue;
+      }
       seen.cover_where(c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, series_colour(in.palette, i), 0.7,
-                       [&](std::size_t, double x, double y) { return alone(i, x, y); });
+                       [&](std::size_t k, double x, double y) { return holding[k] == 1 && inside(c, x, y); });
     }
   }
   if (in.exclusive)
