@@ -345,8 +345,10 @@ def circle_polygon(e, steps=24):
 
 
 def named_texts_and_behind(page, background):
-    """texts_and_behind, with circles among the shapes and each text's own
-    opacity taken into its ink."""
+    """texts_and_behind, with circles among the shapes, what lies behind a
+    text the shapes holding its middle laid in drawn order over the page (as
+    overlapping translucent circles show), and each text's own opacity taken
+    into its ink."""
     root = svg_of(page)
     page_rgb = rgb(background) or (255, 255, 255)
     shapes, out = [], []
@@ -356,9 +358,9 @@ def named_texts_and_behind(page, background):
                 continue
             l, t, r, b = text_box(e)
             behind = page_rgb
-            for poly, colour in shapes:
+            for poly, colour, opacity in shapes:
                 if inside(poly, (l + r) / 2, (t + b) / 2):
-                    behind = colour
+                    behind = over(colour, opacity, behind)
             fill, alpha = e.get("fill") or "", float(e.get("opacity", 1))
             m = re.fullmatch(r"rgba\((\d+),(\d+),(\d+),([\d.]+)\)", fill.replace(" ", ""))
             ink = tuple(int(m.group(k)) for k in (1, 2, 3)) if m else rgb(fill)
@@ -370,8 +372,7 @@ def named_texts_and_behind(page, background):
         poly = circle_polygon(e) if e.tag == NS + "circle" else shape_of(e)
         colour = rgb(e.get("fill") or "")
         if poly and colour:
-            opacity = float(e.get("opacity", 1)) * float(e.get("fill-opacity", 1))
-            shapes.append((poly, over(colour, opacity, page_rgb)))
+            shapes.append((poly, colour, float(e.get("opacity", 1)) * float(e.get("fill-opacity", 1))))
     return out
 
 

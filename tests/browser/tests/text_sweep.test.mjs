@@ -45,18 +45,6 @@ const SKIP = {
 // on ("current light" is the current build on the default page) and the
 // first text the sweep found at fault there.
 const KNOWN_FAULTS = {
-  'bullet/thermo': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Orders\" #374151 on #636efa 2.52:1" },
-  },
-  'candlestick/volume': {
-    ink: { where: ['current dark'], shows: "\"D3\" #6b7280 on #1a7745 1.15:1" },
-  },
-  'circle_pack/bubble': {
-    ink: { where: ['earlier dark', 'earlier2 dark'], shows: "\"India\" #ffffff on #4bbdd8 2.20:1" },
-  },
-  'circle_pack/flat': {
-    ink: { where: ['current dark', 'earlier dark', 'earlier2 dark'], shows: "\"India\" #ffffff on #4bbdd8 2.20:1" },
-  },
   'dendrogram/elegant': {
     overlap: { where: ['earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Elegant demo\" and \"Europe\" 36 %" },
   },
@@ -78,14 +66,10 @@ const KNOWN_FAULTS = {
   'gantt/progress': {
     outside: { where: ['current light', 'current dark'], shows: "\"40%\" 6.5 px outside" },
   },
-  'heatmap/confusion': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"203.90\" #f9fafb on #4c99ca 2.99:1" },
-  },
   'joint/hexbin_kde': {
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
   },
   'joint/hexbin_outlined_kde': {
-    ink: { where: ['current light'], shows: "\"1\" #ffffff on #aa8bb1 2.97:1" },
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
   },
   'joint/scatter_bar': {
@@ -127,21 +111,6 @@ const KNOWN_FAULTS = {
   'plot_web/scatter': {
     ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"CRITIQUE\" #561a32 on #111827 1.34:1" },
   },
-  'radar/band': {
-    ink: { where: ['current dark', 'earlier dark', 'earlier2 dark'], shows: "\"34\" #6b7280 on #42252b 2.83:1" },
-  },
-  'radar/basic': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"17\" #6b7280 on #52547b 1.48:1" },
-  },
-  'radar/filled': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"17\" #6b7280 on #4b6f94 1.09:1" },
-  },
-  'radar/polar_bar': {
-    ink: { where: ['current dark', 'earlier dark', 'earlier2 dark'], shows: "\"17\" #6b7280 on #0b574e 1.75:1" },
-  },
-  'radar/stacked': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"104\" #6b7280 on #6d5f65 1.25:1" },
-  },
   'scatterternary/basic': {
     overlap: { where: ['current light', 'current dark'], shows: "\"Basic demo\" and \"Sand\" 50 %" },
   },
@@ -154,25 +123,19 @@ const KNOWN_FAULTS = {
   'slope/diverging': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"+6.00\" #10b981 on #ffffff 2.54:1" },
   },
-  'stackplot/radial': {
-    ink: { where: ['current light', 'current dark'], shows: "\"10.06\" #6b7280 on #059373 1.25:1" },
-  },
-  'venn/exclusive': {
-    ink: { where: ['current light'], shows: "\"30\" #475569 on #f3816e 2.95:1" },
-  },
   'waterfall/delta': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"↑ +32.14%\" #10b981 on #ffffff 2.54:1" },
   },
   'wordcloud/basic': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axe\" #ff6692 on #ffffff 2.77:1" },
     overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"données\" and \"couleur\" 50 %" },
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axe\" #ff6692 on #ffffff 2.77:1" },
   },
   'wordcloud/bubble': {
     ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"axis\" #fcf8f1 on #d3ab4a 2.05:1" },
   },
   'wordcloud/context': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axis\" #fecb52 on #ffffff 1.51:1" },
     overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"chart\" and \"speed\" 65 %" },
+    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axis\" #fecb52 on #ffffff 1.51:1" },
   },
   'wordcloud/cosmos': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"chart\" #f16851 on #fef2f3 2.82:1" },
@@ -423,14 +386,15 @@ function sweepFrame(names) {
   return faults;
 }
 
-// Loads a page and lets its entry motion and load scripts run out.
+// Loads a page and lets its entry motion and load scripts run out, in every
+// frame (a panel page draws each chart in a frame of its own).
 async function load(page, html) {
   await page.setContent(html, { waitUntil: 'load' });
   for (let k = 0; k < 2; k++) {
-    await page.evaluate(() => {
+    await Promise.all(page.frames().map((frame) => frame.evaluate(() => {
       for (const a of document.getAnimations()) { try { a.finish(); } catch { /* endless motion keeps going */ } }
       return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50))));
-    });
+    })));
   }
 }
 

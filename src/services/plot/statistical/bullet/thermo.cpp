@@ -7,6 +7,7 @@
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
@@ -44,6 +45,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
   const std::int32_t label_y = bullet_add(h, -26);
 
   open_bullet_svg_sized(svg, spec.title, wc, h);
+  SeenAtPoints seen;
   for (std::size_t i = 0; i < n; ++i) {
     const double m = bullet_scale_max(*rows, i);
     const double frac = std::max(std::min(rows->values[i] / m, 1.0), 0.0);
@@ -80,9 +82,14 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
       put_i(svg, "\" y2=\"", y);
       svg.append("\" stroke=\"#1a202c\" stroke-width=\"2.2\"/>");
     }
+    // A wide tube's bulb reaches down over the name.
+    seen.clear();
+    seen.add(cx, label_y - 0.35 * 11.0);
+    seen.cover_circle(cx, bulb_y, bullet_size(r), 0x636efa, 1.0);
     put_i(svg, "<text x=\"", cx);
     put_i(svg, "\" y=\"", label_y);
-    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
+    svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
+    svg.append(seen.ink(0, "#374151")).append("\">");
     text::push_xml_escaped(svg, cut_utf8(rows->labels[i], 12));
     svg.append("</text>");
   }

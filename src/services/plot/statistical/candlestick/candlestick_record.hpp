@@ -66,6 +66,8 @@ struct PriceFrame {
   std::int32_t plot_w = 0;
   std::int32_t plot_h = 0;
   std::int32_t candle_width = 3;
+  // Room between the price plot and its x texts: the volume panel's.
+  std::int32_t below_plot = 0;
   std::uint32_t up_color = 0x22c55e;
   std::uint32_t down_color = 0xef4444;
   std::uint64_t chart_id = 0;  // taken by begin_candle_page

@@ -156,7 +156,8 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
     out.append("</text>");
   }
   write_axis_lines(out, f.left, f.top, f.plot_w, f.plot_h);
-  write_x_axis_label(out, spec.x_label, mid, add32(add32(f.top, f.plot_h), 42));
+  const std::int32_t foot = add32(add32(f.top, f.plot_h), f.below_plot);
+  write_x_axis_label(out, spec.x_label, mid, add32(foot, 42));
   write_y_axis_label(out, spec.y_label, 14, f.top, f.plot_h);
   const std::size_t n = f.candle_count;
   if (n >= 1) {
@@ -168,7 +169,7 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
       for (const std::string& l : f.labels) widest = std::max(widest, label_text_width(cut_name(l, 10), 8.0));
       step = std::max(step, label_step(f.slot_width, widest + 4.0));
     }
-    const std::int32_t y = add32(add32(f.top, f.plot_h), 14);
+    const std::int32_t y = add32(foot, 14);
     for (std::size_t i = 0; i < n; i += step) {
       put_i(out, "<text x=\"", candle_centre_x(f, i));
       put_i(out, "\" y=\"", y);

@@ -24,6 +24,8 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
   std::int32_t price_h = panel ? add32(sub32(full_h, volume_h), -10) : full_h;
   if (price_h < 10) price_h = 10;
   f->plot_h = price_h;
+  // The period names go below the volume bars, not over them.
+  if (panel) f->below_plot = add32(volume_h, 10);
   begin_candle_page(out, spec, *f, 300);
   const std::int32_t half = f->candle_width / 2;
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 // The `flat` variant: one circle per label/value pair on a ring.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <numeric>
 #include <string>
@@ -66,18 +67,41 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   const std::uint64_t id = next_chart_id();
   out = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) + html::page_tail_size(hover.size()));
   write_bare_svg_open(out, w, h, !spec.earlier_form);
+  // The circles overlap on the ring: a name takes its ink from every circle
+  // laid over its centre, and one that a later circle covers is written
+  // over all of them.
+  auto shown_r = [&](std::size_t i) { return std::isnan(r[i]) ? 4.0 : std::max(r[i], 4.0); };
+  auto font_px = [&](std::size_t i) { return std::max(std::min(r[i] * 0.35, 13.0), 8.0); };
+  SeenAtPoints seen;
+  std::vector<std::size_t> name_at(n, SIZE_MAX), own_cover(n, 0);
+  for (const std::size_t i : order)
+    if (drawn(i) && spec.show_text && r[i] > 10.0) name_at[i] = seen.add(x[i], y[i] + 4.0 - 0.35 * font_px(i));
+  std::size_t covers = 0;
+  for (const std::size_t i : order) {
+    if (!drawn(i)) continue;
+    seen.cover_circle(x[i], y[i], shown_r(i), series_colour(spec.palette, i), 0.75);
+    own_cover[i] = ++covers;
+  }
+  auto name = [&](std::size_t i) {
+    write_label(out, x[i], y[i], seen.ink(name_at[i], "#fff"), "", font_px(i), spec.labels[i]);
+  };
+  bool covered = false;
   for (const std::size_t i : order) {
     if (!drawn(i)) continue;  // missing or negative: its place on the ring stays empty
     text::put_f2(out, "<circle cx=\"", x[i]);
     text::put_f2(out, "\" cy=\"", y[i]);
-    text::put_f2(out, "\" r=\"", std::isnan(r[i]) ? 4.0 : std::max(r[i], 4.0));
+    text::put_f2(out, "\" r=\"", shown_r(i));
     text::put_hex(out, "\" fill=\"", series_colour(spec.palette, i));
     out.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"1.5\"");
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     out.append("\"/>");
-    if (spec.show_text && r[i] > 10.0)
-      write_label(out, x[i], y[i], ink_on_last_shape(out, "#fff"), "", std::max(std::min(r[i] * 0.35, 13.0), 8.0), spec.labels[i]);
+    if (name_at[i] == SIZE_MAX) continue;
+    if (seen.last_cover(name_at[i]) <= own_cover[i]) name(i);
+    else covered = true;
   }
+  if (covered)
+    for (const std::size_t i : order)
+      if (name_at[i] != SIZE_MAX && seen.last_cover(name_at[i]) > own_cover[i]) name(i);
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
   return out;

@@ -46,9 +46,13 @@ thread_local ThemeEffect planned_theme = ThemeEffect::None;
 void plan_ink_theme(ThemeEffect theme) noexcept { planned_theme = theme; }
 ThemeEffect planned_ink_theme() noexcept { return planned_theme; }
 
-std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept {
+std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under) noexcept {
   const std::uint32_t lit = planned_theme == ThemeEffect::Deluxe ? through_matrix(fill) : fill;
-  return html::seen_through(lit, opacity, html::drawn_page_rgb());
+  return html::seen_through(lit, opacity, under);
+}
+
+std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept {
+  return seen_mark_over(fill, opacity, html::drawn_page_rgb());
 }
 
 std::string_view ink_on_page(std::string_view usual) noexcept {
@@ -84,6 +88,99 @@ std::uint32_t seen_last_shape(std::string_view svg) noexcept {
 
 std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept {
   return html::text_ink(seen_last_shape(svg), usual);
+}
+
+namespace {
+
+// Crossings of a ray from (x, y) to the right with the outline's edges: odd
+// inside.
+bool crosses_odd(std::span<const SeenAtPoints::Point> outline, double x, double y) noexcept {
+  bool odd = false;
+  const std::size_t n = outline.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const auto [xi, yi] = outline[i];
+    const auto [xj, yj] = outline[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) odd = !odd;
+  }
+  return odd;
+}
+
+struct Box {
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  void take(std::span<const SeenAtPoints::Point> outline) noexcept {
+    for (const auto& [x, y] : outline) {
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+  }
+};
+
+}  // namespace
+
+std::size_t SeenAtPoints::add(double x, double y) {
+  points_.emplace_back(x, y);
+  seen_.push_back(html::drawn_page_rgb());
+  last_.push_back(0);
+  return points_.size() - 1;
+}
+
+void SeenAtPoints::sort_by_x() {
+  by_x_.resize(points_.size());
+  for (std::size_t k = 0; k < by_x_.size(); ++k) by_x_[k] = k;
+  // NaN coordinates last: no box holds them
+  std::stable_sort(by_x_.begin(), by_x_.end(), [&](std::size_t a, std::size_t b) {
+    const double xa = points_[a].first, xb = points_[b].first;
+    if (std::isnan(xa)) return false;
+    return std::isnan(xb) || xa < xb;
+  });
+}
+
+void SeenAtPoints::clear() noexcept {
+  points_.clear();
+  by_x_.clear();
+  seen_.clear();
+  last_.clear();
+  covers_ = 0;
+}
+
+void SeenAtPoints::cover_circle(double cx, double cy, double r, std::uint32_t fill, double opacity) {
+  cover_where(cx - r, cy - r, cx + r, cy + r, fill, opacity,
+              [&](std::size_t, double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
+}
+
+void SeenAtPoints::cover_polygon(std::span<const Point> outline, std::uint32_t fill, double opacity) {
+  cover_outlines({outline}, fill, opacity);
+}
+
+void SeenAtPoints::cover_outlines(std::initializer_list<std::span<const Point>> outlines, std::uint32_t fill,
+                                  double opacity) {
+  Box b;
+  for (const auto& o : outlines) b.take(o);
+  cover_where(b.x0, b.y0, b.x1, b.y1, fill, opacity, [&](std::size_t, double x, double y) {
+    bool odd = false;
+    for (const auto& o : outlines)
+      if (!o.empty() && crosses_odd(o, x, y)) odd = !odd;
+    return odd;
+  });
+}
+
+void SeenAtPoints::cover_wedge(double cx, double cy, double rho, double from, double to, std::uint32_t fill,
+                               double opacity) {
+  constexpr double kTurn = 6.283185307179586;
+  cover_where(cx - rho, cy - rho, cx + rho, cy + rho, fill, opacity, [&](std::size_t, double x, double y) {
+    const double dx = x - cx, dy = cy - y;
+    if (dx * dx + dy * dy > rho * rho) return false;
+    // the point's angle taken into [from, from + one turn)
+    const double a = std::atan2(dy, dx);
+    const double past = a - from - kTurn * std::floor((a - from) / kTurn);
+    return past <= to - from;
+  });
+}
+
+std::string_view SeenAtPoints::ink(std::size_t k, std::string_view usual) const noexcept {
+  return html::text_ink(seen_[k], usual);
 }
 
 }  // namespace korv::plot

@@ -3,8 +3,13 @@
 // chart is drawn on, or the mark (slice, stage, bar) a text sits on. One
 // rule for every family: the text's usual ink where it reads at 3:1 or
 // better there, else the dark title colour or white (html::text_ink).
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "services/plot/statistical/theme/theme_effect.hpp"
 
@@ -19,6 +24,8 @@ ThemeEffect planned_ink_theme() noexcept;
 // page, under the page's theme effect (the dark theme's colour step
 // brightens marks to near white; other effects keep their fill here).
 std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept;
+// The same mark drawn over `under` (a colour already seen there).
+std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under) noexcept;
 
 // Ink of a text on the page now drawn, and on a mark of it.
 std::string_view ink_on_page(std::string_view usual) noexcept;
@@ -30,5 +37,76 @@ std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_vie
 std::uint32_t seen_last_shape(std::string_view svg) noexcept;
 // Ink of a text on the last shape written to `svg`.
 std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept;
+
+// What a reader sees at a few points (the centres of texts still to be
+// written) once translucent marks are drawn over them: each point starts as
+// the page, and every mark that holds it lays its seen colour over what was
+// there, in drawn order. Texts over several fills (the rings of a polar
+// chart, overlapping circles) take their ink from this composite.
+class SeenAtPoints {
+ public:
+  using Point = std::pair<double, double>;
+
+  // Points are added before the marks are drawn over them.
+  std::size_t add(double x, double y);
+  std::size_t size() const noexcept { return points_.size(); }
+  // Drops the points, keeping the room they took.
+  void clear() noexcept;
+
+  void cover_circle(double cx, double cy, double r, std::uint32_t fill, double opacity);
+  // A polygon filled by the even-odd rule; several outlines make one shape
+  // (a ring between an outer and an inner outline).
+  void cover_polygon(std::span<const Point> outline, std::uint32_t fill, double opacity);
+  void cover_outlines(std::initializer_list<std::span<const Point>> outlines, std::uint32_t fill, double opacity);
+  // A wedge from (cx, cy) out to rho between two angles (radians, counter-
+  // clockwise with y up, from <= to).
+  void cover_wedge(double cx, double cy, double rho, double from, double to, std::uint32_t fill, double opacity);
+
+  // Calls visit(k, x, y) for every point k within the box x0..x1, y0..y1.
+  template <class Visit>
+  void visit(double x0, double y0, double x1, double y1, Visit visit) {
+    // by x, so that a mark looks only at the points across its width
+    if (by_x_.size() != points_.size()) sort_by_x();
+    auto it = std::lower_bound(by_x_.begin(), by_x_.end(), x0,
+                               [&](std::size_t k, double x) { return points_[k].first < x; });
+    for (; it != by_x_.end() && points_[*it].first <= x1; ++it) {
+      const auto [x, y] = points_[*it];
+      if (y >= y0 && y <= y1) visit(*it, x, y);
+    }
+  }
+
+  // A mark of any other shape: within the box x0..x1, y0..y1, it holds the
+  // point (x, y) where holds(k, x, y), k the point's number.
+  template <class Holds>
+  void cover_where(double x0, double y0, double x1, double y1, std::uint32_t fill, double opacity, Holds holds) {
+    ++covers_;
+    visit(x0, y0, x1, y1, [&](std::size_t k, double x, double y) {
+      if (!holds(k, x, y)) return;
+      seen_[k] = seen_mark_over(fill, opacity, seen_[k]);
+      last_[k] = covers_;
+    });
+  }
+
+  // A mark the caller knows holds point k, laid over it alone.
+  void cover_point(std::size_t k, std::uint32_t fill, double opacity) noexcept {
+    seen_[k] = seen_mark_over(fill, opacity, seen_[k]);
+    last_[k] = ++covers_;
+  }
+
+  std::uint32_t seen(std::size_t k) const noexcept { return seen_[k]; }
+  // The number of the last cover call whose mark holds point k (calls
+  // counted from 1), 0 where none does.
+  std::size_t last_cover(std::size_t k) const noexcept { return last_[k]; }
+  std::string_view ink(std::size_t k, std::string_view usual) const noexcept;
+
+ private:
+  void sort_by_x();
+
+  std::vector<Point> points_;
+  std::vector<std::size_t> by_x_;
+  std::vector<std::uint32_t> seen_;
+  std::vector<std::size_t> last_;
+  std::size_t covers_ = 0;
+};
 
 }  // namespace korv::plot

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "services/plot/statistical/common/ink.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
@@ -85,8 +86,10 @@ std::vector<std::int32_t> weighted_cell_positions(std::span<const double> weight
 }
 
 std::string_view value_text_colour(std::uint32_t rgb) noexcept {
+  // The cell's own pick of dark or light ink, held to the ink rule where it
+  // reads under 3:1 on the cell as seen.
   const double r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
-  return 0.299 * r + 0.587 * g + 0.114 * b > 140 ? "#1f2937" : "#f9fafb";
+  return ink_on_mark(rgb, 1.0, 0.299 * r + 0.587 * g + 0.114 * b > 140 ? "#1f2937" : "#f9fafb");
 }
 
 std::string heatmap_hover_json(const HeatmapSpec& spec) {

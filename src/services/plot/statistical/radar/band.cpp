@@ -73,7 +73,8 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
   std::string& svg = f.out;
   write_svg_open(svg, spec.width, spec.height);
   write_svg_title(svg, spec.title, text::to_px(g.cx), spec.title.empty() ? 0 : 24);
-  write_radar_grid(svg, spec.axes, g);
+  SeenAtPoints over;
+  write_radar_grid(svg, spec.axes, g, &over);
 
   std::vector<std::string> labels;
   labels.reserve(bands);
@@ -110,6 +111,8 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
       put_point(svg, hi[0].first, hi[0].second);
       svg.append(" Z\" fill=\"#").append(c).append("\" fill-opacity=\"0.22\" stroke=\"#").append(c);
       svg.append("\" stroke-width=\"1\" stroke-opacity=\"0.5\"/>");
+      // the band: outside the low edge, inside the high one
+      over.cover_outlines({hi, lo}, series_colour(spec.palette, k), 0.22);
     }
     RadarPoints mid(m);
     for (std::size_t j = 0; j < m; ++j)
@@ -123,6 +126,7 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
     }
     svg.append("</g>");
   }
+  write_radar_ring_ticks(svg, g, over);
   if (n > 3) {
     const std::int32_t x = spec.width - 130;
     for (std::size_t k = 0; k < bands; ++k)

@@ -16,12 +16,12 @@ void tail(std::string& svg, std::string_view c, [[maybe_unused]] std::string_vie
 void marks(std::string& svg, const RadarPoints& p, std::string_view c) { write_vertex_dots(svg, p, c, 3.5); }
 }  // namespace
 
-void draw_radar_basic(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
+void draw_radar_basic(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over) {
   std::vector<std::size_t> order(spec.series.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::string o;
   text::append_two_decimals(o, spec.fill_opacity / 255.0);
-  draw_polygon_series(svg, spec, g, order, o, &tail, &marks);
+  draw_polygon_series(svg, spec, g, order, o, &tail, &marks, over);
 }
 
 }  // namespace korv::plot

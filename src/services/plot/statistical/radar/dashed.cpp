@@ -16,10 +16,10 @@ void tail(std::string& svg, std::string_view c, [[maybe_unused]] std::string_vie
 void marks(std::string& svg, const RadarPoints& p, std::string_view c) { write_vertex_dots(svg, p, c, 3.0); }
 }  // namespace
 
-void draw_radar_dashed(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
+void draw_radar_dashed(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over) {
   std::vector<std::size_t> order(spec.series.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  draw_polygon_series(svg, spec, g, order, {}, &tail, &marks);
+  draw_polygon_series(svg, spec, g, order, {}, &tail, &marks, over);
 }
 
 }  // namespace korv::plot

@@ -17,7 +17,7 @@ void tail(std::string& svg, std::string_view c, [[maybe_unused]] std::string_vie
 
 }  // namespace
 
-void draw_radar_filled(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
+void draw_radar_filled(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over) {
   // Largest sum of the present values first, equal sums in series order;
   // NaN sums go last, in series order, so that the comparison stays a
   // strict weak order.
@@ -33,7 +33,7 @@ void draw_radar_filled(std::string& svg, const RadarSpec& spec, const RadarGeome
   });
   std::string o;
   text::append_two_decimals(o, std::min(std::max(spec.fill_opacity / 255.0 * 1.5, 0.18), 0.85));
-  draw_polygon_series(svg, spec, g, order, o, &tail, nullptr);
+  draw_polygon_series(svg, spec, g, order, o, &tail, nullptr, over);
 }
 
 }  // namespace korv::plot

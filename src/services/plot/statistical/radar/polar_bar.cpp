@@ -2,6 +2,7 @@
 // of an axis side by side around its spoke.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "platform/text/numtext.hpp"
@@ -11,7 +12,7 @@
 
 namespace korv::plot {
 
-void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
+void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over) {
   const std::size_t q = spec.axes.size();
   const std::size_t n = spec.series.size();
   const double group = 6.283185307179586 / static_cast<double>(q) * 0.78;
@@ -20,12 +21,14 @@ void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGe
   const double first = h - group * 0.5;
   std::string o;
   text::append_two_decimals(o, std::min(std::max(spec.fill_opacity / 255.0 * 1.6, 0.35), 0.95));
+  const double fill_opacity = std::strtod(o.c_str(), nullptr);
   std::string start;
   text::put_f2(start, "<path d=\"M ", g.cx);
   text::put_f2(start, " ", g.cy);
   for (std::size_t i = 0; i < n; ++i) {
     const std::vector<double>& vals = spec.series[i].values;
-    const std::string c = colour_digits(series_colour(spec.palette, i));
+    const std::uint32_t colour = series_colour(spec.palette, i);
+    const std::string c = colour_digits(colour);
     open_radar_group(svg, i);
     for (std::size_t j = 0; j < q; ++j) {
       const double v = present_at(vals, j, 0.0);  // a missing value has no wedge
@@ -43,6 +46,7 @@ void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGe
       text::put_f2(svg, " ", g.cy - std::sin(theta + h) * rho);
       svg.append(" Z\" fill=\"#").append(c).append("\" fill-opacity=\"").append(o);
       svg.append("\" stroke=\"#").append(c).append("\" stroke-width=\"1\"/>");
+      over.cover_wedge(g.cx, g.cy, rho, theta - h, theta + h, colour, fill_opacity);
     }
     svg.append("</g>");
   }

@@ -79,8 +79,12 @@ void render_radar(std::string& page, const RadarSpec& spec) {
   std::string& svg = f.out;
   write_svg_open(svg, spec.width, spec.height);
   write_svg_title(svg, spec.title, text::to_px(g.cx), spec.title.empty() ? 0 : 24);
-  write_radar_grid(svg, spec.axes, g);
-  radar_drawer(spec.variant)(svg, spec, g);
+  // Where the series fill the plot, the ring texts are written over them.
+  const bool fills = spec.variant != RADAR_LINES && spec.variant != RADAR_MARKERS && spec.variant != RADAR_DASHED;
+  SeenAtPoints over;
+  write_radar_grid(svg, spec.axes, g, fills ? &over : nullptr);
+  radar_drawer(spec.variant)(svg, spec, g, over);
+  if (fills) write_radar_ring_ticks(svg, g, over);
   if (n >= 2) {
     const std::int32_t x = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 130, INT32_MIN));
     for (std::size_t i = 0; i < n; ++i)

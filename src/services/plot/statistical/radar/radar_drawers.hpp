@@ -1,21 +1,22 @@
 #pragma once
 // The series drawers of the radar variants; each writes its series groups
-// into the SVG between the grid and the legend.
+// into the SVG between the grid and the legend, and lays its fills over the
+// points `over` holds.
 #include <string>
 
 #include "services/plot/statistical/radar/common/radar_grid.hpp"
 
 namespace korv::plot {
 
-using RadarDrawer = void (*)(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+using RadarDrawer = void (*)(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
 
-void draw_radar_basic(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
-void draw_radar_lines(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
-void draw_radar_filled(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
-void draw_radar_markers(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
-void draw_radar_dashed(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
-void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
-void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGeometry& g);
+void draw_radar_basic(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
+void draw_radar_lines(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
+void draw_radar_filled(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
+void draw_radar_markers(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
+void draw_radar_dashed(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
+void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
+void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over);
 
 // The stacked scale: max(1, largest per-axis sum of the positive values).
 // The largest stack, in units of 2^unit where one passes the largest double.

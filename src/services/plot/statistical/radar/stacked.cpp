@@ -2,6 +2,7 @@
 // total and the one before it, outermost ring painted first.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/text/numtext.hpp"
@@ -41,7 +42,7 @@ double radar_stacked_max(const RadarSpec& spec, int& unit) noexcept {
   return fitted_top(m);
 }
 
-void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeometry& g) {
+void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeometry& g, SeenAtPoints& over) {
   const std::size_t q = spec.axes.size();
   const std::size_t n = spec.series.size();
   std::vector<std::pair<double, double>> dir(q);
@@ -81,6 +82,7 @@ void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeom
   }
   std::string o;
   text::append_two_decimals(o, std::min(std::max(spec.fill_opacity / 255.0 * 1.7, 0.25), 0.95));
+  const double fill_opacity = std::strtod(o.c_str(), nullptr);
   for (std::size_t k = n; k-- > 0;) {
     if (rings[k].empty()) continue;
     const std::string c = colour_digits(series_colour(spec.palette, k));
@@ -88,6 +90,7 @@ void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeom
     write_polygon_points(svg, rings[k]);
     svg.append(" fill=\"#").append(c).append("\" fill-opacity=\"").append(o);
     svg.append("\" stroke=\"#").append(c).append("\" stroke-width=\"1.5\" stroke-linejoin=\"round\"/></g>");
+    over.cover_polygon(rings[k], series_colour(spec.palette, k), fill_opacity);
   }
 }
 

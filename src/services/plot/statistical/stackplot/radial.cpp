@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -62,6 +63,12 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   }
   const AxisTickTexts ring_texts(ring_values, ring_xs, TickAnchor::start, TickForm::two_decimals,
                                  (layers->y_max - layers->y_min) * 0.25, 8.0, layers->unit);
+  // The ring texts are written over the bands, in the ink that reads on
+  // what the bands lay over their centres.
+  auto tick_x = [&](double rk) { return cx + rk * 0.3334870921408145 + 3; };
+  auto tick_y = [&](double rk) { return cy - rk * 0.9427546655283462 - 2; };
+  SeenAtPoints over;
+  std::string tick;
   for (int k = 0; k <= 4; ++k) {
     const double rk = (R - r0) * (k * 0.25) + r0;
     put_i(o, "<circle cx=\"", cx);
@@ -69,11 +76,9 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     put_f2(o, "\" r=\"", rk);
     o.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.6\" class=\"zk-gl\"/>");
     if (k >= 1) {
-      put_f2(o, "<text x=\"", cx + rk * 0.3334870921408145 + 3);
-      put_f2(o, "\" y=\"", cy - rk * 0.9427546655283462 - 2);
-      o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-yt\">");
-      ring_texts.append(o, static_cast<std::size_t>(k - 1));
-      o.append("</text>");
+      tick.clear();
+      ring_texts.append(tick, static_cast<std::size_t>(k - 1));
+      over.add(tick_x(rk) + number_text_width(tick, 8.0) * 0.5, tick_y(rk) - 0.35 * 8.0);
     }
   }
   std::vector<double> cs(n), sn(n);
@@ -108,6 +113,21 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
       vertex(b[j], j);
     }
   };
+  // What a band lays over the ring texts: its gradient's stops, 0.45 and
+  // 0.92, taken at their mean.
+  std::vector<SeenAtPoints::Point> outer, inner;
+  auto point = [&](double b, std::size_t j) { return SeenAtPoints::Point{cx + rho(b) * cs[j], cy + rho(b) * sn[j]}; };
+  auto cover_band = [&](std::size_t s, std::size_t m) {
+    outer.clear();
+    inner.clear();
+    for (std::size_t j = 0; j < m; ++j) outer.push_back(point(layers->upper[s][j], j));
+    if (m == n) {
+      for (std::size_t j = 0; j < n; ++j) inner.push_back(point(layers->lower[s][j], j));
+    } else {
+      for (std::size_t j = m; j-- > 0;) outer.push_back(point(layers->lower[s][j], j));
+    }
+    over.cover_outlines({outer, inner}, series_colour(spec.palette, s), (0.45 + 0.92) * 0.5);
+  };
   for (std::size_t s = 0; s < S; ++s) {
     const std::size_t m = layers->upper[s].size();
     if (m == 0) continue;
@@ -131,6 +151,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
       }
     }
     o.append("Z\" fill=\"url(#");
+    cover_band(s, m);
     grad_id(s);
     put_hex(o, ")\" fill-rule=\"evenodd\" stroke=\"", series_colour(spec.palette, s));
     o.append("\" stroke-width=\"1\" stroke-linejoin=\"round\"/>");
@@ -139,6 +160,16 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   put_i(o, "\" cy=\"", cy);
   put_f2(o, "\" r=\"", r0 - 2);
   o.append("\" fill=\"#ffffff\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+  for (int k = 1; k <= 4; ++k) {
+    const double rk = (R - r0) * (k * 0.25) + r0;
+    put_f2(o, "<text x=\"", tick_x(rk));
+    put_f2(o, "\" y=\"", tick_y(rk));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+    o.append(over.ink(static_cast<std::size_t>(k - 1), "#6b7280"));
+    o.append("\" class=\"zk-yt\">");
+    ring_texts.append(o, static_cast<std::size_t>(k - 1));
+    o.append("</text>");
+  }
   write_stack_legend(f, spec);
   out = close_stack_page(std::move(f));
 }

@@ -2,12 +2,16 @@
 // variant sizes them by value, the exclusive one masks out the overlaps.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -193,9 +197,38 @@ std::string render_venn(const VennInput& in) {
   // A set whose size is missing has no Euler circle; its label stays, and no
   // variant writes a count for it.
   const auto missing = [&](std::size_t i) { return i < in.values.size() && is_missing(in.values[i]); };
+  // Each set's name and count, out from its centre; the circles' fills laid
+  // over their centres give their ink.
+  std::vector<std::pair<double, double>> at(n);
+  SeenAtPoints seen;
+  for (std::size_t i = 0; i < n; ++i) {
+    const VennCircle& c = circles[i];
+    const double dx = c.x - Cx, dy = c.y - Cy, len = std::hypot(dx, dy);
+    at[i] = {c.x, c.y - c.r / 2};
+    if (!(len < 1)) at[i] = {c.x + 0.72 * c.r * dx / len, c.y + 0.72 * c.r * dy / len};
+    seen.add(at[i].first, at[i].second + 4 - 0.35 * 11);
+    seen.add(at[i].first, at[i].second + 17 - 0.35 * 9);
+  }
+  const auto inside = [](const VennCircle& c, double x, double y) {
+    return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= c.r * c.r;
+  };
+  // Up to 64 sets every circle over a text is laid in. Past that the ring
+  // of circles runs so deep that each text lies under scores of them (every
+  // pair would be looked at): each takes its ink from its own circle alone.
+  const bool deep = n > 64;
+  const auto cover = [&](std::size_t i, std::uint32_t col, double opacity) {
+    if (!deep) {
+      seen.cover_circle(circles[i].x, circles[i].y, circles[i].r, col, opacity);
+      return;
+    }
+    seen.cover_point(2 * i, col, opacity);
+    seen.cover_point(2 * i + 1, col, opacity);
+  };
   for (std::size_t i = 0; i < n; ++i) {
     if (in.euler && missing(i)) continue;
     const std::uint32_t col = series_colour(in.palette, i);
+    // the gradient's stops, 0.65 and 0.15, taken at their mean
+    cover(i, col, in.filled ? 0.55 : in.minimal ? 0.0 : in.gradient ? 0.4 : in.exclusive ? 0.14 : 0.38);
     out.append("<circle");
     circle_geom(out, circles[i]);
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
@@ -218,6 +251,26 @@ std::string render_venn(const VennInput& in) {
       out.append("\" stroke-width=\"1.5\" stroke-opacity=\"0.5\"/>");
     }
   }
+  if (in.exclusive) {
+    // A count is on circle i's own region where circle i is the only one
+    // that holds it.
+    std::vector<std::uint32_t> holding(deep ? 0 : seen.size(), 0);
+    for (std::size_t i = 0; i < n && !deep; ++i) {
+      const VennCircle& c = circles[i];
+      seen.visit(c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, [&](std::size_t k, double x, double y) {
+        if (inside(c, x, y)) ++holding[k];
+      });
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const VennCircle& c = circles[i];
+      if (deep) {
+        cover(i, series_colour(in.palette, i), 0.7);
+        continue;
+      }
+      seen.cover_where(c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, series_colour(in.palette, i), 0.7,
+                       [&](std::size_t k, double x, double y) { return holding[k] == 1 && inside(c, x, y); });
+    }
+  }
   if (in.exclusive)
     for (std::size_t i = 0; i < n; ++i) {
       out.append("<circle");
@@ -228,23 +281,19 @@ std::string render_venn(const VennInput& in) {
       out.append(")\"/>");
     }
   for (std::size_t i = 0; i < n; ++i) {
-    const VennCircle& c = circles[i];
-    const double dx = c.x - Cx, dy = c.y - Cy, len = std::hypot(dx, dy);
-    double lx = c.x, ly = c.y - c.r / 2;
-    if (!(len < 1)) {
-      lx = c.x + 0.72 * c.r * dx / len;
-      ly = c.y + 0.72 * c.r * dy / len;
-    }
+    const auto [lx, ly] = at[i];
     text::put_f2(out, "<text x=\"", lx);
     text::put_f2(out, "\" y=\"", ly + 4);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
-               "fill=\"#1e293b\">");
+               "fill=\"");
+    out.append(seen.ink(2 * i, "#1e293b")).append("\">");
     text::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
     if (i < in.values.size() && !missing(i)) {
       text::put_f2(out, "<text x=\"", lx);
       text::put_f2(out, "\" y=\"", ly + 17);
-      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
+      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      out.append(seen.ink(2 * i + 1, "#475569")).append("\">");
       append_set_size(out, in.values[i]);
       out.append("</text>");
     }

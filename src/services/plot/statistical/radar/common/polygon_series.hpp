@@ -15,8 +15,10 @@ using RadarOutlineTail = void (*)(std::string& svg, std::string_view colour, std
 // Writes the vertex marks of one series.
 using RadarVertexMarks = void (*)(std::string& svg, const RadarPoints& points, std::string_view colour);
 
+// `opacity` is the fill's (empty for an outline only); a filled polygon is
+// laid over the points of `over`.
 void draw_polygon_series(std::string& svg, const RadarSpec& spec, const RadarGeometry& g,
                          std::span<const std::size_t> order, std::string_view opacity, RadarOutlineTail tail,
-                         RadarVertexMarks marks);
+                         RadarVertexMarks marks, SeenAtPoints& over);
 
 }  // namespace korv::plot

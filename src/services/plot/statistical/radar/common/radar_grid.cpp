@@ -77,7 +77,51 @@ void write_vertex_dots(std::string& svg, const RadarPoints& points, std::string_
   }
 }
 
-void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, const RadarGeometry& g) {
+namespace {
+
+// The ring scale texts in one form: whole numbers where every ring is whole,
+// else two decimals (the shared tick texts; rings past the largest double
+// from their units).
+struct RingTicks {
+  double values[5];
+  double xs[5];
+  AxisTickTexts texts;
+  explicit RingTicks(const RadarGeometry& g) : texts(make(g, values, xs)) {}
+
+  static AxisTickTexts make(const RadarGeometry& g, double (&values)[5], double (&xs)[5]) {
+    bool whole = true;
+    for (int k = 1; k <= 5; ++k) {
+      values[k - 1] = (k / 5.0) * g.max_value;
+      xs[k - 1] = g.cx + 4.0;
+      whole = whole && values[k - 1] - std::trunc(values[k - 1]) == 0.0;
+    }
+    return AxisTickTexts(values, xs, TickAnchor::start, whole ? TickForm::whole : TickForm::two_decimals,
+                         g.max_value / 5.0);
+  }
+  double font_px(const RadarGeometry& g) const noexcept { return g.unit != 0 ? 9.0 : texts.font_px(); }
+  void append(std::string& svg, const RadarGeometry& g, int k) const {
+    if (g.unit != 0) append_scaled_number(svg, values[k - 1], g.unit);
+    else texts.append(svg, static_cast<std::size_t>(k - 1));
+  }
+  // Baseline of ring k's text, just above the ring on the upward spoke.
+  static double baseline(const RadarGeometry& g, int k) noexcept { return (g.cy - g.radius * (k / 5.0)) - 2.0; }
+};
+
+void write_ring_tick(std::string& svg, const RadarGeometry& g, const RingTicks& ticks, int k, std::string_view ink) {
+  svg.append("<text x=\"");
+  text::append_two_decimals(svg, g.cx + 4.0);
+  text::put_f2(svg, "\" y=\"", RingTicks::baseline(g, k));
+  svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"");
+  append_tick_px(svg, ticks.font_px(g));
+  svg.append("\" fill=\"").append(ink).append("\">");
+  ticks.append(svg, g, k);
+  svg.append("</text>");
+}
+
+}  // namespace
+
+void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, const RadarGeometry& g,
+                      SeenAtPoints* ticks_over) {
   const std::uint64_t n = g.axis_count;
   std::vector<std::pair<double, double>> dir;  // cos and sin per axis
   dir.reserve(std::min<std::uint64_t>(n, 4096));
@@ -85,21 +129,8 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
     const double a = radar_axis_angle(j, n);
     dir.emplace_back(std::cos(a), std::sin(a));
   }
-  std::string label_x;
-  text::append_two_decimals(label_x, g.cx + 4.0);
-  // The rings' values in one form: whole numbers where every ring is whole,
-  // else two decimals (the shared tick texts; rings past the largest double
-  // from their units).
-  double ring_values[5], ring_xs[5];
-  bool whole = true;
-  for (int k = 1; k <= 5; ++k) {
-    ring_values[k - 1] = (k / 5.0) * g.max_value;
-    ring_xs[k - 1] = g.cx + 4.0;
-    whole = whole && ring_values[k - 1] - std::trunc(ring_values[k - 1]) == 0.0;
-  }
-  const double ring_step = g.max_value / 5.0;
-  const AxisTickTexts rings(ring_values, ring_xs, TickAnchor::start,
-                            whole ? TickForm::whole : TickForm::two_decimals, ring_step);
+  const RingTicks ticks(g);
+  std::string tick;
   for (int k = 1; k <= 5; ++k) {
     const double d = g.radius * (k / 5.0);
     svg.append("<polygon points=\"");
@@ -108,14 +139,16 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
       put_point(svg, g.cx + dir[j].first * d, g.cy - dir[j].second * d);
     }
     svg.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.9\" class=\"zk-gl\"/>");
-    svg.append("<text x=\"").append(label_x);
-    text::put_f2(svg, "\" y=\"", (g.cy - d) - 2.0);
-    svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"");
-    append_tick_px(svg, g.unit != 0 ? 9.0 : rings.font_px());
-    svg.append("\" fill=\"#6b7280\">");
-    if (g.unit != 0) append_scaled_number(svg, ring_values[k - 1], g.unit);
-    else rings.append(svg, static_cast<std::size_t>(k - 1));
-    svg.append("</text>");
+    if (!ticks_over) {
+      write_ring_tick(svg, g, ticks, k, "#6b7280");
+      continue;
+    }
+    // Written over the series later: the centre of the text is where the
+    // fills drawn over it are looked up.
+    tick.clear();
+    ticks.append(tick, g, k);
+    const double px = ticks.font_px(g);
+    ticks_over->add(g.cx + 4.0 + number_text_width(tick, px) * 0.5, RingTicks::baseline(g, k) - 0.35 * px);
   }
   std::string centre;
   text::put_f2(centre, "<line x1=\"", g.cx);
@@ -146,6 +179,12 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
     }
     svg.append("</text>");
   }
+}
+
+void write_radar_ring_ticks(std::string& svg, const RadarGeometry& g, const SeenAtPoints& over) {
+  const RingTicks ticks(g);
+  for (int k = 1; k <= 5; ++k)
+    write_ring_tick(svg, g, ticks, k, over.ink(static_cast<std::size_t>(k - 1), "#6b7280"));
 }
 
 double radar_value(const std::vector<double>& values, std::uint64_t j) noexcept {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/radar/radar_record.hpp"
 
 namespace korv::plot {
@@ -37,7 +38,13 @@ double radar_scale_max(const std::vector<RadarSeries>& series) noexcept;
 // Angle of axis j of n: axis 0 up, then clockwise on screen.
 double radar_axis_angle(std::uint64_t j, std::uint64_t n) noexcept;
 
-void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, const RadarGeometry& g);
+// Rings, their scale texts, spokes and axis names. Where the series fill
+// the plot the scale texts are written over them instead: `ticks_over`
+// takes their centres, and write_radar_ring_ticks writes them once the
+// fills are drawn, in the ink that reads on what is seen there.
+void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, const RadarGeometry& g,
+                      SeenAtPoints* ticks_over = nullptr);
+void write_radar_ring_ticks(std::string& svg, const RadarGeometry& g, const SeenAtPoints& over);
 // The vertex of value v on axis j: negatives at the centre, the scale
 // maximum and beyond on the outer ring.
 std::pair<double, double> radar_point(double v, std::uint64_t j, const RadarGeometry& g) noexcept;
