@@ -74,7 +74,7 @@ using text::put_v;
     put_f2(o, "\" y=\"", s * rim + cy + 3.0);
     o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
              "fill=\"#475569\">");
-    text::push_xml_escaped(o, cut_name(label, 12));
+    push_marked_name(o, label, 12);
     o.append("</text>");
   }
   out = close_svg_in_page(std::move(f));
