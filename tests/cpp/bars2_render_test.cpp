@@ -178,7 +178,7 @@ TEST(GroupedBar, LabelsCutUnderAxisButWholeInTooltip) {
   s.series = {{"n\"m", {1, 2}}};
   s.legend_position = "right";
   const std::string page = render_grouped_bar(s);
-  EXPECT_NE(page.find("class=\"zk-xt\">abcdefghijklmnop</text>"), std::string::npos);
+  EXPECT_NE(page.find("class=\"zk-xt\">abcdefghijklmno\xe2\x80\xa6</text>"), std::string::npos);
   EXPECT_NE(page.find("data-lbl=\"n&quot;m &#8212; abcdefghijklmnopqrst\""), std::string::npos);
   EXPECT_NE(page.find("class=\"zk-xt\">A&lt;B &amp; C</text>"), std::string::npos);
   EXPECT_NE(page.find("data-legend=\"1\""), std::string::npos);

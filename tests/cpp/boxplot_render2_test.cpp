@@ -167,13 +167,13 @@ TEST(BoxHorizontal, NonFiniteAndDegenerateGroups) {
 }
 
 TEST(BoxHorizontal, LabelsAreCutAndEscaped) {
-  // 17 ASCII bytes then a 2-byte character crossing byte 18: dropped whole.
-  const std::string label = "abcdefghijklmnopq\xc3\xa9<z";
+  // 16 ASCII bytes then a 2-byte character crossing byte 17: dropped whole.
+  const std::string label = "abcdefghijklmnop\xc3\xa9<z";
   const std::string svg = hbox(R"("labels":[")" + label + R"(","b"],"values":[1,2])");
   EXPECT_TRUE(well_formed(svg));
-  EXPECT_NE(svg.find("fill=\"#6b7280\">abcdefghijklmnopq</text>"), std::string::npos);
-  EXPECT_NE(svg.find("data-lbl=\"abcdefghijklmnopq\xc3\xa9&lt;z\""), std::string::npos);
-  EXPECT_NE(svg.find("aria-label=\"abcdefghijklmn\""), std::string::npos);  // legend: 14 bytes
+  EXPECT_NE(svg.find("fill=\"#6b7280\">abcdefghijklmnop\xe2\x80\xa6</text>"), std::string::npos);
+  EXPECT_NE(svg.find("data-lbl=\"abcdefghijklmnop\xc3\xa9&lt;z\""), std::string::npos);
+  EXPECT_NE(svg.find("aria-label=\"abcdefghijklm\xe2\x80\xa6\""), std::string::npos);  // legend: 14 bytes
   const std::string exact = hbox(R"("labels":["abcdefghijklmnopqr"],"values":[1])");
   EXPECT_NE(exact.find(">abcdefghijklmnopqr</text>"), std::string::npos);
 }
@@ -341,9 +341,9 @@ TEST(BoxLetterValue, SortLabelsAndSizes) {
   EXPECT_NE(svg.find("<g data-series=\"2\"><rect data-idx=\"1\" data-lbl=\"lo\""), std::string::npos);
   // Labels: 22 bytes under the plot, 14 in the legend, whole in data-lbl.
   const std::string longl = lv(R"("labels":["abcdefghijklmnopqrstuvwxyz","b"],"values":[1,2])");
-  EXPECT_NE(longl.find(">abcdefghijklmnopqrstuv</text>"), std::string::npos);
+  EXPECT_NE(longl.find(">abcdefghijklmnopqrstu\xe2\x80\xa6</text>"), std::string::npos);
   EXPECT_NE(longl.find("data-lbl=\"abcdefghijklmnopqrstuvwxyz\""), std::string::npos);
-  EXPECT_NE(longl.find("aria-label=\"abcdefghijklmn\""), std::string::npos);
+  EXPECT_NE(longl.find("aria-label=\"abcdefghijklm\xe2\x80\xa6\""), std::string::npos);
   // Tiny and negative sizes stay valid.
   for (const char* size : {R"("width":0,"height":0)", R"("width":-100,"height":-100)", R"("width":50,"height":40)"}) {
     const std::string s = lv(std::string(R"("labels":["a","b"],"values":[1,2],)") + size);

@@ -5,19 +5,24 @@
 #include <vector>
 
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 
 namespace {
 
 using namespace korv::plot;
 
+// Row names go through the shared marked cut: at most limit - 1 bytes on a
+// character boundary, then the ellipsis.
 TEST(BulletPieces, Utf8Cut) {
-  EXPECT_EQ(cut_utf8("abcdefghijklmnopqrstuvw", 16), "abcdefghijklmnop");
-  // the 16th and 17th bytes form one character: cut after 15
-  EXPECT_EQ(cut_utf8("abcdefghijklmno\xc3\xa9z", 16), "abcdefghijklmno");
-  EXPECT_EQ(cut_utf8("short", 16), "short");
-  EXPECT_EQ(cut_utf8("\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 12),
+  EXPECT_EQ(marked_name("abcdefghijklmnopqrstuvw", 16), "abcdefghijklmno\xe2\x80\xa6");
+  // the 15th and 16th bytes form one character: cut after 14
+  EXPECT_EQ(marked_name("abcdefghijklmn\xc3\xa9z", 16), "abcdefghijklmn\xe2\x80\xa6");
+  EXPECT_EQ(marked_name("short", 16), "short");
+  EXPECT_EQ(marked_name("\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 12),
             "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac");
-  EXPECT_EQ(cut_utf8("abcdefghijk\xe2\x82\xac", 12), "abcdefghijk");
+  EXPECT_EQ(marked_name("\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac", 12),
+            "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x80\xa6");
+  EXPECT_EQ(marked_name("abcdefghijk\xe2\x82\xac", 12), "abcdefghijk\xe2\x80\xa6");
 }
 
 BulletRows one_row(std::string label, double value) {
@@ -50,7 +55,7 @@ TEST(BulletPieces, LabelIsCutButDataLabelIsWhole) {
   std::string svg;
   push_bullet_label(svg, rows, 0, 70, 29);
   EXPECT_EQ(svg, "<text x=\"124\" y=\"88\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
-                 "fill=\"#374151\">A&amp;B &lt;very long l</text>");
+                 "fill=\"#374151\">A&amp;B &lt;very long \xe2\x80\xa6</text>");
   svg.clear();
   push_bullet_bar(svg, rows, 0, 0, 0, 5, 5, 0, 0, 1.0f);
   EXPECT_NE(svg.find("data-lbl=\"A&amp;B &lt;very long label&gt; here\""), std::string::npos);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sector_path.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 #include "services/plot/statistical/icicle/common/icicle_tree.hpp"
@@ -92,9 +93,9 @@ TEST(IcicleCells, RectAttrs) {
 }
 
 TEST(IcicleCells, LabelCutAndColours) {
-  EXPECT_EQ(cut_label("Engineering", label_budget(52 / 6.5)), "Engineer");
-  EXPECT_EQ(cut_label("\xc3\x9c" "ber", 2), "\xc3\x9c");
-  EXPECT_EQ(cut_label("\xc3\x9c" "ber", 1), "");
+  EXPECT_EQ(marked_name("Engineering", label_budget(52 / 6.5)), "Enginee\xe2\x80\xa6");
+  EXPECT_EQ(marked_name("\xc3\x9c" "ber", 3), "\xc3\x9c\xe2\x80\xa6");
+  EXPECT_EQ(marked_name("\xc3\x9c" "ber", 2), "\xe2\x80\xa6");
   EXPECT_EQ(label_budget(kNaN), 1u);
   EXPECT_EQ(label_budget(-4), 1u);
   EXPECT_EQ(label_budget(1e300), static_cast<std::size_t>(-1));

@@ -149,7 +149,7 @@ TEST(KdeRender, PaletteWrapsAndLongNamesAreCut) {
   const auto g = svg.find("<g data-series=\"10\"");
   ASSERT_NE(g, std::string::npos);
   EXPECT_EQ(svg.compare(svg.find("fill=\"#", g), 14, "fill=\"#636efa\""), 0);
-  EXPECT_NE(svg.find("aria-label=\"series-number-\""), std::string::npos);  // 14 bytes
+  EXPECT_NE(svg.find("aria-label=\"series-number\xe2\x80\xa6\""), std::string::npos);  // 14 bytes
   spec.palette = {0x112233, 0xabcdef};
   svg = svg_of(render(spec));
   EXPECT_NE(svg.find("<g data-series=\"2\" data-idx=\"2\"><path d=\""), std::string::npos);

@@ -13,21 +13,30 @@ TEST(NameFit, WholeCutOrNothing) {
     std::size_t limit;
     const char* shown;
   };
-  // 10 px names: 7.5 px a character, 10 px for the ellipsis.
+  // 10 px names, each character as wide as DejaVu Sans or Arial draws it
+  // ("Oslo" 21.99 px), 10 px for the ellipsis.
   const Row rows[] = {
       {"Oslo", 100, std::size_t(-1), "Oslo"},
-      {"Oslo", 30, std::size_t(-1), "Oslo"},                           // exactly its room
+      {"Oslo", 22, std::size_t(-1), "Oslo"},                           // just its room
+      {"Oslo", 21.9, std::size_t(-1), "O\xe2\x80\xa6"},
+      {"Porto", 28, std::size_t(-1), "Porto"},                         // no longer over-cut
+      {"WWWW", 30, std::size_t(-1), "WW\xe2\x80\xa6"},                   // wide letters take their width
       {"abcdefghij", 40, std::size_t(-1), "abcd\xe2\x80\xa6"},
       {"abcdefghij", 5, std::size_t(-1), ""},                          // not even the ellipsis fits
       {"abcdefghijklmnop", 1000, 14, "abcdefghijklm\xe2\x80\xa6"},     // past the byte limit
       {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 40, std::size_t(-1),
-       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x80\xa6"},                // cut between characters
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"},                // 36.96 px: fits
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 30, std::size_t(-1),
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x80\xa6"},                        // cut between characters
   };
   for (const Row& r : rows) {
     EXPECT_EQ(fitted_name(r.name, 10.0, r.room, r.limit), r.shown) << r.name << " " << r.room;
     const NameFit f = fit_name(r.name, 10.0, r.room, r.limit);
     EXPECT_EQ(f.whole, std::string(r.shown) == r.name);
   }
+  // bold letters are wider: "Oslo" takes 24.78 px
+  EXPECT_EQ(fitted_name("Oslo", 10.0, 25, kAnyLength, true), "Oslo");
+  EXPECT_EQ(fitted_name("Oslo", 10.0, 22, kAnyLength, true), "O\xe2\x80\xa6");
 }
 
 TEST(NameFit, AppendedEscapedAndTellsACut) {

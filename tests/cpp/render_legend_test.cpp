@@ -73,9 +73,9 @@ TEST(RenderLegend, ItemMarkup) {
   // The limit counts raw bytes; the escaped text may be longer.
   std::string esc;
   write_legend_item(esc, 0, "&&&&&&&&&&&&&&&&", 0, 0, 0, 14);
-  std::string fourteen;
-  for (int i = 0; i < 14; ++i) fourteen += "&amp;";
-  EXPECT_EQ(items(esc)[0].name, fourteen);
+  std::string thirteen;
+  for (int i = 0; i < 13; ++i) thirteen += "&amp;";
+  EXPECT_EQ(items(esc)[0].name, thirteen + "\xe2\x80\xa6");
 }
 
 TEST(RenderLegend, PaletteCycles) {

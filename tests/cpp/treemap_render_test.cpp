@@ -129,7 +129,7 @@ TEST(TreemapTiles, LabelSizes) {
   EXPECT_EQ(label_of({0, 0, 50, 17.99}, "abc"), "");
   EXPECT_EQ(label_of({0, 0, 30, 18}, "abcdef"),
             "<text x=\"15.00\" y=\"9.00\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" "
-            "font-weight=\"600\" fill=\"#fff\" dy=\"0.35em\" pointer-events=\"none\">abcd</text>");
+            "font-weight=\"600\" fill=\"#fff\" dy=\"0.35em\" pointer-events=\"none\">abc\xe2\x80\xa6</text>");
   struct Case { TreemapRect r; const char* size; };
   const Case cases[] = {{{0, 0, 101, 41}, "font-size=\"12\""}, {{0, 0, 100, 41}, "font-size=\"10\""},
                         {{0, 0, 61, 29}, "font-size=\"10\""},  {{0, 0, 61, 28}, "font-size=\"8\""}};
@@ -163,8 +163,9 @@ TEST(TreemapTiles, LabelInkReadsOnItsTile) {
 }
 
 TEST(TreemapTiles, LabelCutKeepsCharactersWhole) {
-  EXPECT_NE(label_of({0, 0, 30, 20}, "aaa\xC3\xA9").find(">aaa</text>"), std::string::npos);
-  EXPECT_NE(label_of({0, 0, 30, 20}, "\xC3\x89" "clair").find(">\xC3\x89" "cl</text>"), std::string::npos);
+  EXPECT_NE(label_of({0, 0, 30, 20}, "aa\xC3\xA9z").find(">aa\xe2\x80\xa6</text>"), std::string::npos);
+  EXPECT_NE(label_of({0, 0, 30, 20}, "\xC3\x89" "clair").find(">\xC3\x89" "c\xe2\x80\xa6</text>"), std::string::npos);
+  EXPECT_NE(label_of({0, 0, 30, 20}, "\xC3\x89" "cl").find(">\xC3\x89" "cl</text>"), std::string::npos);
   EXPECT_NE(label_of({0, 0, 30, 20}, "a<b").find(">a&lt;b</text>"), std::string::npos);
 }
 

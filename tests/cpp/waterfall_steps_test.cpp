@@ -210,10 +210,10 @@ TEST(WaterfallAxis, LabelsAndHover) {
   std::string a;
   write_category_label(a, 5, 7, "abcdefghijkl");
   EXPECT_EQ(a, "<text x=\"5\" y=\"7\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-               "fill=\"#6b7280\">abcdefghij</text>");
+               "fill=\"#6b7280\">abcdefghi\xe2\x80\xa6</text>");
   std::string b;
-  write_category_label(b, 0, 0, "abcdefghi\xc3\xa9z");
-  EXPECT_NE(b.find(">abcdefghi</text>"), std::string::npos);
+  write_category_label(b, 0, 0, "abcdefgh\xc3\xa9z");
+  EXPECT_NE(b.find(">abcdefgh\xe2\x80\xa6</text>"), std::string::npos);
   std::string c;
   write_category_label(c, 0, 0, "a<b");
   EXPECT_NE(c.find(">a&lt;b</text>"), std::string::npos);

@@ -5,6 +5,7 @@ import html
 import json
 import os
 import re
+import subprocess
 import tempfile
 
 import korvanth
@@ -19,6 +20,20 @@ SCRIPT_DRAWN = ("bar_3d", "bubble3d", "candlestick3d", "dumbbell3d", "funnel3d",
                 "stacked_bar3d", "streamtube", "sunburst3d", "violin3d")
 SHAPES = re.compile(r'<(?:path|rect|circle|polygon|polyline|line|ellipse)\b(?![^>]*class="zk-bg")')
 DATA_VAR = re.compile(r"var [A-Z][A-Z0-9]*=\[(?:-?[0-9.]|\[)")
+
+
+_FACES = {}
+
+
+def drawn_width(text, px, bold=False):
+    """The width of a text as Chromium draws the pages' "Arial,sans-serif"
+    on this machine: in the face fontconfig gives for Arial."""
+    if bold not in _FACES:
+        from PIL import ImageFont
+        path = subprocess.run(["fc-match", "-f", "%{file}", "Arial:bold" if bold else "Arial"],
+                              capture_output=True, text=True, check=True).stdout
+        _FACES[bold] = ImageFont.truetype(path, 1000)
+    return _FACES[bold].getlength(text) * px / 1000
 
 
 def payload_of(text):

@@ -141,9 +141,9 @@ def test_markers_labels_and_legend():
     assert [c.get("data-idx") for c in circles] == [str(i) for i in range(0, 31, 2)]
     assert circles[0].get("data-lbl") == "N" * 40 + "<&" and circles[0].get("opacity") == "0"
     xt = [t for t in tags(root, "text") if t.get("class") == "zk-xt"]
-    assert len(xt) == 11 and xt[0].text == "abcdefghijk"
+    assert len(xt) == 11 and xt[0].text == "abcdefghijk\u2026"
     legend = [g for g in root.iter(NS + "g") if g.get("data-legend")]
-    assert legend[0].find(NS + "text").text == "N" * 18
+    assert legend[0].find(NS + "text").text == "N" * 17 + "\u2026"
     assert legend[0].get("style") == "display:none"
 
 

@@ -222,11 +222,11 @@ def test_circular_label_cut_and_pairs():
     root = svg_of(bar({"labels": [long, "b", "c"], "values": [1, 2], "variant": "circular", "show_values": True}))
     lines = marks(root, "line")
     assert len(lines) == 2 and lines[0].get("data-lbl") == long
-    assert [t.text for t in root.iter(NS + "text") if t.get("transform")][0] == long[:14]
-    # a multi-byte character across byte 14 is dropped whole
-    label = "abcdefghijklm\u00e9z"
+    assert [t.text for t in root.iter(NS + "text") if t.get("transform")][0] == long[:13] + "\u2026"
+    # a multi-byte character across byte 13 is dropped whole
+    label = "abcdefghijkl\u00e9z"
     root = svg_of(bar({"labels": [label], "values": [1], "variant": "circular", "show_values": True}))
-    assert [t.text for t in root.iter(NS + "text") if t.get("transform")] == ["abcdefghijklm"]
+    assert [t.text for t in root.iter(NS + "text") if t.get("transform")] == ["abcdefghijkl\u2026"]
 
 
 # --- population pyramid ------------------------------------------------------
@@ -275,9 +275,9 @@ def test_pyramid_scale_and_rows():
     # W = 200: cx 100 and the half-span stays 20
     ({"width": 200}, lambda root: [t.get("x") for t in root.iter(NS + "text") if t.get("class") == "zk-xt"][-2:]
      == ["32", "168"]),
-    # labels cut to 12 bytes, whole at 12
+    # labels past 12 bytes cut with an ellipsis, whole at 12
     ({"labels": ["abcdefghijklmn", "abcdefghijkl"], "series": [[1, 1], [1, 1]]},
-     lambda root: [t.text for t in texts(root, font_size="10")] == ["abcdefghijkl", "abcdefghijkl"]),
+     lambda root: [t.text for t in texts(root, font_size="10")] == ["abcdefghijk\u2026", "abcdefghijkl"]),
     # any position word but "none" draws the same legend row
     ({"legend_position": "None"}, lambda root: [c.get("cx") for c in root.iter(NS + "circle")] == ["390", "460"]),
 ])

@@ -156,7 +156,7 @@ def test_labeled_cuts_labels_at_18_bytes_and_escapes():
     page = bub({"x": [1, 2], "y": [1, 2], "sizes": [1, 2], "variant": "labeled",
                 "labels": ["abcdefghijklmnopqrstuvwxyz0123", "<é&>"]})
     texts = [t.text for t in svg_of(page).iter(NS + "text") if t.get("paint-order")]
-    assert sorted(texts) == sorted(["abcdefghijklmnopqr", "<é&>"])
+    assert sorted(texts) == sorted(["abcdefghijklmnopq\u2026", "<é&>"])
 
 
 def test_categorical_legend_and_series():

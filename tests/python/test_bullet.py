@@ -277,9 +277,9 @@ def test_thermo_edges():
     tubes, fills = thermo_parts(root)
     assert [(f.get("data-y"), f.get("height")) for f in fills][:2] == [("-5.00", "0"), ("0.00", "0")]
     assert ints(fills[2], "y", "height") == ints(tubes[2], "y", "height")
-    long = "abcdefghijk\u00e9z"  # the two-byte character straddles byte 12
+    long = "abcdefghij\u00e9z"  # the two-byte character straddles byte 11, the last a cut one keeps
     root = svg_of(bullet({"labels": [long], "values": [1], "variant": "thermo"}))
-    assert [t.text for t in els(root, "text")] == ["abcdefghijk"]
+    assert [t.text for t in els(root, "text")] == ["abcdefghij\u2026"]
     assert marks(root)[0].get("data-lbl") == long
     root = svg_of(bullet({"labels": ["a"], "values": [1], "variant": "thermo", "height": 40}))
     assert thermo_parts(root)[0][0].get("height") == "0"  # a negative tube is not written

@@ -154,7 +154,7 @@ def test_period_label_step(n, shown):
 
 def test_period_labels_cut_at_ten_bytes_on_a_character_boundary():
     p = {"labels": ["abcdefghijkl", "abcdefghé<"], "open": [1, 1], "high": [2, 2], "low": [0, 0], "close": [1, 1]}
-    assert period_labels(svg_of(cs(p))) == ["abcdefghij", "abcdefghé"]
+    assert period_labels(svg_of(cs(p))) == ["abcdefghi\u2026", "abcdefgh\u2026"]
 
 
 def test_single_candle_is_centred_and_wide():

@@ -6,6 +6,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+import catalog_kit
 import earlier_kit
 import korvanth
 
@@ -221,16 +222,20 @@ def own_label(shown, labels):
 
 
 def assert_labels_apart(page, labels):
-    """No two labels' boxes meet, every one keeps inside the page, and the
-    labels are the groups' own, in group order."""
+    """No two labels' boxes meet, every one keeps inside the page as Chromium
+    draws it here, and the labels are the groups' own, in group order."""
     root = svg_of(page)
     width = float(root.get("width"))
     boxes = label_boxes(page)
     names = [b[0] for b in boxes]
     owners = [own_label(n, labels) for n in names]
     assert owners == sorted(owners)
+    for t in svg_of(page).iter(NS + "text"):
+        if t.get("class") != "zk-ttl":
+            x, w = float(t.get("x")), catalog_kit.drawn_width(t.text, 11)
+            x0 = x if t.get("text-anchor") == "start" else x - w
+            assert 0 <= x0 and x0 + w <= width, (t.text, x0, x0 + w)
     for i, (a, ax0, ax1, ay) in enumerate(boxes):
-        assert 0 <= ax0 and ax1 <= width, (a, ax0, ax1)
         for b, bx0, bx1, by in boxes[i + 1:]:
             assert not (abs(ay - by) < 13 and ax0 < bx1 and bx0 < ax1), (a, b)
     return names

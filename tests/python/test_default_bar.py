@@ -90,10 +90,10 @@ def test_labels_are_cut_and_escaped():
     label = "A<B & Cdefghijklmnopq"
     v = call("build_bar_chart", {"labels": [label], "values": [1]})
     cat = [t.text for t in svg_of(v).iter(NS + "text") if t.get("class") == "zk-xt" and t.get("y") == "446"]
-    assert cat == ["A<B & Cdefgh"]
+    assert cat == ["A<B & Cdefg\u2026"]
     assert bars(v)[0].get("data-lbl") == label
     h = call("hbar", {"labels": [label], "values": [1]})
-    assert [t.text for t in svg_of(h).iter(NS + "text") if t.get("x") == "127"] == ["A<B & Cdefghijklmn"]
+    assert [t.text for t in svg_of(h).iter(NS + "text") if t.get("x") == "127"] == ["A<B & Cdefghijklm\u2026"]
 
 
 @pytest.mark.parametrize("payload", [{}, {"labels": ["a"]}, {"values": [1]}])
@@ -170,10 +170,10 @@ def test_bar_edge_geometry(name, payload, want):
 
 
 def test_multibyte_character_crossing_the_cut_is_dropped_whole():
-    label = "abcdefghijk\u00e9z"  # the é takes bytes 12 and 13
+    label = "abcdefghij\u00e9z"  # the é takes bytes 11 and 12, past the 11 a cut name keeps
     page = call("build_bar_chart", {"labels": [label], "values": [1]})
     cat = [t.text for t in svg_of(page).iter(NS + "text") if t.get("class") == "zk-xt" and t.get("y") == "446"]
-    assert cat == ["abcdefghijk"]
+    assert cat == ["abcdefghij\u2026"]
 
 
 def test_negative_values_never_give_invalid_sizes():

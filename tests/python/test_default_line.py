@@ -68,7 +68,7 @@ def test_options():
 def test_label_cut_and_empty_title():
     page = call({"labels": ["Temperature", "abcdefghi\u00e9x"], "values": [1, 2]})
     root = svg_of(page)
-    assert [t.text for t in tags(root, "text") if t.get("class") == "zk-xt"] == ["Temperatur", "abcdefghi"]
+    assert [t.text for t in tags(root, "text") if t.get("class") == "zk-xt"] == ["Temperatu\u2026", "abcdefghi\u2026"]
     assert root.find(NS + "title").text == "Chart"
 
 

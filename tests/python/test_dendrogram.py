@@ -232,14 +232,15 @@ def matrix_rows(kind, seed, n):
 
 # Digests of the svg of trees clustered by the exhaustive pair scan (ties
 # everywhere in all but the first and the last); a faster linkage must make
-# the same merges at the same heights.
+# the same merges at the same heights. (Leaf names that would meet their
+# neighbours' are left to the cards.)
 @pytest.mark.parametrize("kind,seed,n,digest", [
-    ("uniform", 1, 60, "eecffb41131a51495a1be98a535e7d14"),
-    ("small_ints", 2, 50, "bd45b666db4f278b955654248c1e1580"),
-    ("line", 3, 80, "b6e0fbea0a6dc7f05df93ef9888b4647"),
-    ("lattice", 4, 49, "0edf292531dce533b7fd7199b723a97c"),
+    ("uniform", 1, 60, "d41a4498bbf19a66322595b4f3ec185b"),
+    ("small_ints", 2, 50, "f0538882058f5d40bb0681d5b1b4a087"),
+    ("line", 3, 80, "3d6464b853a18c86081ca84dea81fdc5"),
+    ("lattice", 4, 49, "4ff3f99ae526181d8bdea9065b00b498"),
     ("duplicates", 5, 30, "607e0100a1877933ea40b9cc6e2d1cab"),
-    ("uniform", 6, 2000, "4d8539dbd33773642e8401a38962c41a"),
+    ("uniform", 6, 2000, "f745805143bd853d4e83fcde1cceb2ac"),
 ])
 def test_clustered_trees_are_pinned(kind, seed, n, digest):
     page = dg({"labels": [f"r{k}" for k in range(n)], "matrix": matrix_rows(kind, seed, n), "k": 4})

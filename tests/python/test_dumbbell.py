@@ -195,11 +195,12 @@ def test_empty_series_name_writes_no_legend_entry():
 def test_legend_name_cut_to_twenty_bytes():
     root = draw("basic", series_name_start="x" * 30)
     g = [g for g in els(root, "g") if g.get("data-legend") == "1"][0]
-    assert g.get("aria-label") == "x" * 20
+    assert g.get("aria-label") == "x" * 19 + "\u2026"
 
 
 @pytest.mark.parametrize("label,shown", [
-    ("a" * 18, "a" * 18), ("a" * 19, "a" * 18), ("a" * 17 + "é", "a" * 17), ("a" * 16 + "é", "a" * 16 + "é"),
+    ("a" * 18, "a" * 18), ("a" * 19, "a" * 17 + "\u2026"), ("a" * 16 + "é", "a" * 16 + "é"),
+    ("a" * 16 + "éz", "a" * 16 + "\u2026"),
 ])
 def test_row_label_cut(label, shown):
     root = svg_of(dumbbell({"labels": [label], "start": [1], "end": [2]}))
@@ -461,7 +462,7 @@ def test_ranked_asc_ties_keep_input_order():
     assert [t.text for t in row_labels(root)] == ["first", "second", "big"]
 
 
-@pytest.mark.parametrize("label,shown", [("a" * 20, "a" * 16), ("a" * 15 + "é", "a" * 15), ("a" * 16, "a" * 16)])
+@pytest.mark.parametrize("label,shown", [("a" * 20, "a" * 15 + "\u2026"), ("a" * 14 + "éz", "a" * 14 + "\u2026"), ("a" * 16, "a" * 16)])
 def test_ranked_label_cut(label, shown):
     root = draw("ranked", base={"labels": [label], "start": [1], "end": [2]})
     assert row_labels(root)[0].text == shown
@@ -469,7 +470,7 @@ def test_ranked_label_cut(label, shown):
 
 def test_ranked_escapes_after_cut():
     page = dumbbell({"labels": ["&" * 20], "start": [1], "end": [2], "variant": "ranked"})
-    assert ">" + "&amp;" * 16 + "</text>" in page
+    assert ">" + "&amp;" * 15 + "\u2026</text>" in page
 
 
 @pytest.mark.parametrize("variant", ["glow", "dotted", "ranked", "basic", "arrow"])

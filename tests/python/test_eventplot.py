@@ -98,8 +98,8 @@ def test_density_rows():
 def test_labels_are_cut_and_escaped():
     root = svg_of(ev({"x_values": [1, 2], "categories": ["ABCDEFGHIJKLMNOPQRST", "<é" * 10]}))
     labels = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#374151"]
-    assert labels[0] == "ABCDEFGHIJKLMNOPQR"
-    assert labels[1] == "<é" * 6
+    assert labels[0] == "ABCDEFGHIJKLMNOPQ\u2026"
+    assert labels[1] == "<é" * 5 + "<\u2026"
     assert "&lt;" in ev({"x_values": [1], "categories": ["<"]})
 
 

@@ -355,7 +355,7 @@ def test_grouped_cuts_and_palette():
     shown = [t for t in texts(root) if t and t.startswith("x")]
     assert len(shown) == 1 and shown[0].endswith("\u2026") and len(shown[0]) <= 22
     assert marks(root)[0].get("data-kv-Stage") == "x" * 30
-    assert [e.text for e in root.iter(NS + "text") if e.get("font-size") == "10.5"][0] == "fifteen bytes!!"
+    assert [e.text for e in root.iter(NS + "text") if e.get("font-size") == "10.5"][0] == "fifteen bytes!!\u2026"
     assert marks(root)[0].get("data-lbl") == "fifteen bytes!!éz"
     assert [m.get("fill") for m in marks(root)] == ["#000001", "#000002", "#000003", "#000001", "#000002"]
 

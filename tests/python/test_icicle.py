@@ -241,7 +241,7 @@ def test_labels_are_cut_to_the_cell():
                       "values": [0, 52, 700], "width": 760 + 0, "palette": [1, 2, 3]}))
     # PW 752: the Engineering cell is 52 * 752 / 752 pixels wide.
     eng = [t.text for t in texts(root) if t.text and t.text.startswith("Engin")]
-    assert eng == ["Engineer"]
+    assert eng == ["Enginee\u2026"]
 
 
 def test_hover_slots_and_deep_chain():

@@ -258,7 +258,7 @@ def test_frame_x_label_step(n, want):
 
 def test_frame_label_cut_and_mode_widths():
     page = call({"variant": "dashed", "labels": ["abcdefghijkl", "abcdefghi\u00e9"], "values": [1, 2]})
-    assert x_texts(page) == ["abcdefghij", "abcdefghi"]
+    assert x_texts(page) == ["abcdefghi\u2026", "abcdefghi\u2026"]
     single = tags(svg_of(page), "polyline")[0].get("points").split()
     assert single[0].startswith("56,") and single[-1].startswith("900,")
     multi = call({"variant": "dashed", "x_labels": ["a", "b"], "series": [[1, 2]]})

@@ -273,7 +273,7 @@ def test_basic_label_rules(n, margin, rotated, labelled):
 
 def test_basic_label_cutting():
     root = svg_of(lolli({"labels": ["abcdefghijkl", "abcdefghijklm", "abcdefghijk\u00e9"], "values": [1, 2, 3]}))
-    assert [e.text for e in texts_of(root, "zk-xt")] == ["abcdefghijkl", "abcdefghijkl", "abcdefghijk"]
+    assert [e.text for e in texts_of(root, "zk-xt")] == ["abcdefghijkl", "abcdefghijk\u2026", "abcdefghijk\u2026"]
 
 
 def test_basic_one_row_and_empty_values():
@@ -343,7 +343,7 @@ def test_cleveland_worked_example():
 def test_row_labels_cut_to_18_bytes():
     for v in ["cleveland", "conditional_color"]:
         root = svg_of(lolli({"labels": ["a" * 20, "b" * 17 + "\u00e9"], "values": [1, 2], "variant": v}))
-        assert [e.text for e in texts_of(root, "zk-yt")] == ["a" * 18, "b" * 17]
+        assert [e.text for e in texts_of(root, "zk-yt")] == ["a" * 17 + "\u2026", "b" * 17 + "\u2026"]
 
 
 def test_conditional_color_worked_example():
@@ -424,7 +424,7 @@ def test_circular_ring_labels_and_cut():
     assert [e.text for e in tags(root, "text") if e.get("font-size") == "8"] == ["-1.00", "1.00", "3.00", "5.00"]
     sp = stems(root)
     assert sp[0].get("data-lbl") == "x" * 17
-    assert [e.text for e in tags(root, "text") if e.get("fill") == "#475569"][0] == "x" * 12
+    assert [e.text for e in tags(root, "text") if e.get("fill") == "#475569"][0] == "x" * 11 + "\u2026"
 
 
 # --- office --------------------------------------------------------------------------

@@ -23,10 +23,9 @@ def call(name, payload):
     return ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6]), text
 
 
-def name_width(s, px):
-    """The bound the pages fit names by: three quarters of an em a character,
-    a whole em for wide ones."""
-    return sum(1.0 if ord(c) >= 0x1000 else 0.75 for c in s) * px
+def name_width(s, px, bold=False):
+    """A name's width as Chromium draws it here."""
+    return catalog_kit.drawn_width(s, px, bold)
 
 
 def shown_name(t):
@@ -112,7 +111,7 @@ def test_radar_names_stay_inside_the_svg(wine):
             whole = title_of(t) or shown_name(t)
             if whole not in axes:
                 continue
-            lo, hi = extent(t, lambda e: name_width(shown_name(e), 11))
+            lo, hi = extent(t, lambda e: name_width(shown_name(e), 11, bold=True))
             assert 0 <= lo and hi <= width, (variant, shown_name(t), lo, hi)
             cut += assert_cut_names_read_as_cut(t, whole)
     assert cut > 0
@@ -176,3 +175,121 @@ def test_sunburst_names_cut_with_an_ellipsis():
             assert s.endswith(ELLIPSIS) and any(l.startswith(s[:-1]) for l in labels), (variant, s)
             cut += 1
     assert cut > 0
+
+
+# The name lists of the catalog's example calls; each distinct name becomes
+# a long one, the same for every list it is in (parents still name their
+# nodes).
+NAME_KEYS = ("labels", "series_names", "categories", "axes", "parents", "x_labels", "col_labels", "facet_by",
+             "color_groups", "color_labels", "cluster_labels", "subplot_titles", "x_categories", "y_categories",
+             "secondary_labels", "categories2")
+LONG_NAMES = {
+    # 60 characters, each name told from the others by its first three
+    "ascii": lambda k: (f"N{k:02d} Wide Mountain Observatory Station of the Northern Ridge")[:60],
+    # 60 characters of two-byte letters but the first three
+    "multibyte": lambda k: (f"Ж{k:02d} Łódź Ærøskøbing Ñandú Ölçü Ąžuolų Σαλονίκη Ђурђевак Ķēķava")[:60],
+}
+
+
+def long_named(payload, form):
+    names = {}
+    out = dict(payload)
+    for key in NAME_KEYS:
+        if isinstance(out.get(key), list) and all(isinstance(s, str) for s in out[key]):
+            out[key] = [s and names.setdefault(s, LONG_NAMES[form](len(names))) for s in out[key]]
+    return out, list(names.values())
+
+
+def name_rows():
+    rows = []
+    for family, variant in catalog_kit.rows():
+        if family in catalog_kit.SCRIPT_DRAWN:
+            continue
+        call_name, payload = catalog_kit.demo_call(family, variant)
+        if any(isinstance(payload.get(k), list) for k in NAME_KEYS):
+            rows.append((family, variant))
+    return rows
+
+
+def bare_cut(shown, whole):
+    """Where a text starts as `whole` does but stops short of it without the
+    ellipsis: the start it shows, else None."""
+    n = 0
+    while n < min(len(shown), len(whole)) and shown[n] == whole[n]:
+        n += 1
+    if n < 3 or n == len(whole) or shown[n:n + 1] == ELLIPSIS:
+        return None
+    return shown[:n] if n == len(shown) or not shown[n].isalnum() else None
+
+
+@pytest.mark.parametrize("form", sorted(LONG_NAMES))
+@pytest.mark.parametrize("family,variant", name_rows())
+def test_long_names_show_whole_or_cut_with_an_ellipsis(family, variant, form):
+    import html
+    call_name, payload = catalog_kit.demo_call(family, variant)
+    payload, names = long_named(catalog_kit.payload_with_variant(family, variant, payload), form)
+    page, _ = catalog_kit.render(call_name, payload)
+    if "<svg" not in page:
+        pytest.skip("no svg page")
+    svg = ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6])
+    whole_page = html.unescape(page)
+    kept = [w for w in names if w in whole_page or json.dumps(w)[1:-1] in page]
+    hidden = {id(e) for g in svg.iter() if "display:none" in (g.get("style") or "") for e in g.iter()}
+    shown = 0
+    for t in svg.iter(NS + "text"):
+        s = "".join(t.itertext()) if title_of(t) is None else shown_name(t)
+        for whole in names:
+            if not s.startswith(whole[:3]):
+                continue
+            shown += 1
+            assert bare_cut(s, whole) is None, (s, whole)
+            # where the page names its marks in their cards (or a title), a
+            # name shown cut is held whole there too; a tick or a hidden
+            # legend entry has no card of its own
+            if kept and s != whole and t.get("class") not in ("zk-xt", "zk-yt") and id(t) not in hidden:
+                assert whole in kept, (s, whole)
+    if not shown:
+        pytest.skip("the row shows none of its names")
+
+
+DENDRO_CASES = {
+    # (labels changed, page width): the demo's names all fit as they are
+    "demo": ({}, None),
+    "one long name": ({3: LONG_NAMES["ascii"](3)}, None),
+    "one long multibyte name": ({1: LONG_NAMES["multibyte"](1)}, None),
+    "a narrow page": ({0: "Kristiansund", 5: "Villafranca del Bierzo"}, 300),
+}
+
+
+@pytest.mark.parametrize("case", sorted(DENDRO_CASES))
+@pytest.mark.parametrize("variant", sorted(json.loads(korvanth._params_json())["dendrogram"]))
+def test_dendrogram_leaf_names_fit_apart_inside_the_svg(variant, case):
+    changed, width = DENDRO_CASES[case]
+    _, payload = catalog_kit.demo_call("dendrogram", variant)
+    payload = dict(payload, variant=variant)
+    labels = [changed.get(i, s) for i, s in enumerate(payload["labels"])]
+    payload["labels"] = labels
+    if width:
+        payload["width"] = width
+    svg, _ = call("dendrogram", payload)
+    w = float(svg.get("width"))
+    rows = {}
+    names = 0
+    for t in svg.iter(NS + "text"):
+        s, whole = shown_name(t), title_of(t) or shown_name(t)
+        if whole not in labels:
+            continue
+        names += 1
+        if s != whole:
+            assert s.endswith(ELLIPSIS) and whole.startswith(s[:-1]) and len(s) > 1, (s, whole)
+        lo, hi = extent(t, lambda e: name_width(s, float(e.get("font-size"))))
+        assert -0.5 <= lo and hi <= w + 0.5, (variant, s, lo, hi)
+        rows.setdefault(t.get("y"), []).append((lo, hi, s))
+    # the demo's names ("Porto", "Bergen") are shown whole, the compact
+    # form's groups hiding theirs; names on one line keep apart
+    if case == "demo":
+        assert names == (0 if variant == "compact" else len(labels))
+        assert all(s in labels for row in rows.values() for _, _, s in row)
+    for row in rows.values():
+        row.sort()
+        assert all(a[1] <= b[0] for a, b in zip(row, row[1:])), (variant, row)

@@ -261,7 +261,7 @@ def test_floating_labels_replace_percentages():
     pct = texts(root, "zk-val")
     assert pct == ["1%", "99%"]
     names = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#64748b"]
-    assert names == ["tiny", "a label of twent"]
+    assert names == ["tiny", "a label of twen\u2026"]
     anchors = [e.get("text-anchor") for e in root.iter(NS + "text") if e.get("fill") == "#64748b"]
     assert anchors == ["start", "end"]  # mid angles right of and left of the vertical
 
@@ -270,9 +270,9 @@ def test_label_cuts_respect_characters():
     two_byte = "abcdefghijklmno" + "é" + "z"  # bytes 16 and 17 form é
     root = svg_of(pie({"labels": [two_byte, "x" * 22, "y" * 23], "values": [1, 1, 1], "labeled": True}))
     names = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#64748b"]
-    assert names[0] == "abcdefghijklmno"
+    assert names[0] == "abcdefghijklmno\u2026"
     legend = [r.find(NS + "text").text for r in legend_rows(root)]
-    assert legend[1] == "x" * 22 + " (33.33%)" and legend[2] == "y" * 22 + " (33.33%)"
+    assert legend[1] == "x" * 22 + " (33.33%)" and legend[2] == "y" * 21 + "\u2026 (33.33%)"
 
 
 @pytest.mark.parametrize("pattern,hatch", [
@@ -452,7 +452,7 @@ def test_nightingale_rings_texts_and_labels():
     ring_texts = [e for e in root.iter(NS + "text") if e.get("class") == "zk-gl"]
     assert [e.text for e in ring_texts] == ["8.00", "16.00", "24.00", "32.00", "40.00"]
     assert all(e.get("style") == "display:none" for e in root.iter() if e.get("class") == "zk-gl")
-    assert "sixteen by" in texts(root) and marks(root)[2].get("data-lbl") == "sixteen bytes!!!"
+    assert "sixteen b\u2026" in texts(root) and marks(root)[2].get("data-lbl") == "sixteen bytes!!!"
     assert texts(root, "zk-val") == ["10.00", "20.00", "40.00"]
     root = svg_of(pie({"labels": ["a"], "values": [1], "variant": "nightingale", "show_pct": False}))
     assert texts(root, "zk-val") == [] and marks(root)[0].get("data-v") == "1.00"
@@ -577,7 +577,7 @@ def test_waffle_cuts_legend_names_only():
     root = svg_of(pie({"labels": [name, "b\"&'<>"], "values": [1, 1], "variant": "waffle"}))
     assert squares(root)[0].get("data-lbl") == name
     names = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#1f2937"]
-    assert names == ["fifteen bytes!! (50.00%)", "b\"&'<> (50.00%)"]
+    assert names == ["fifteen bytes!!\u2026 (50.00%)", "b\"&'<> (50.00%)"]
 
 
 def test_waffle_tiny_chart_has_no_negative_squares():
@@ -650,7 +650,7 @@ def test_grid_names_empty_cells_and_long_legends():
     long = svg_of(pie({"labels": [f"name number {i} is long" for i in range(20)], "series": [[1] * 20],
                        "variant": "subplots"}))
     shown = [g.find(NS + "text").text for g in legend_rows(long)]
-    assert 0 < len(shown) < 20 and all(len(s.encode()) <= 18 for s in shown)
+    assert 0 < len(shown) < 20 and all(s == f"name number {i} is long"[:17] + "\u2026" for i, s in enumerate(shown))
 
 
 def test_grid_labels_shorter_than_series():

@@ -411,7 +411,7 @@ def test_axis_names_and_legend_names_are_escaped():
                   "series_names": ["x&y", "a very long series name here"]})
     root = svg_of(page)
     assert [t.text for t in axis_labels(root)] == ["a<b", "c&d", "e\"f"]
-    assert [i.find(NS + "text").text for i in legend(root)] == ["x&y", "a very long seri"]
+    assert [i.find(NS + "text").text for i in legend(root)] == ["x&y", "a very long ser\u2026"]
 
 
 # --- band labels ----------------------------------------------------------------

@@ -176,4 +176,4 @@ def test_equal_values_draw_a_visible_ridge():
 def test_names_are_cut_and_escaped():
     root = svg_of(ridge({"values": [1, 2], "categories": ["ABCDEFGHIJKLMNOPQRST", "a&b"]}))
     names = [g.find(NS + "text").text for g in groups(root)]
-    assert "ABCDEFGHIJKLMN" in names and "a&b" in names
+    assert "ABCDEFGHIJKLM\u2026" in names and "a&b" in names

@@ -217,7 +217,7 @@ def test_labeled_captions():
     labels = ["A", "", "abcdefghijklmnopqrstuvwxyz", "x" * 19 + "é", "<&"]
     root = svg_of(scatter(dict(BASE, variant="labeled", labels=labels)))
     caps = [t.text for t in els(root, "text") if t.get("paint-order") == "stroke"]
-    assert caps == ["A", "abcdefghijklmnopqrst", "x" * 19, "<&"]
+    assert caps == ["A", "abcdefghijklmnopqrs\u2026", "x" * 19 + "\u2026", "<&"]
     assert all(set(e.attrib) == {"data-idx"} for e in marks(root))
 
 
@@ -459,7 +459,7 @@ def test_default_groups_sizes_and_text():
     assert [e.get("r") for e in c] == ["3", "12", "21", "5"]
     assert [e.get("fill") for e in c] == ["#636efa", "#ef553b", "#636efa", "#ff0000"]
     labels = [t.text for t in els(root, "text") if t.get("font-size") == "8"]
-    assert labels == ["Montréal-Nord", "c", "d"]
+    assert labels == ["Montréal-Nor\u2026", "c", "d"]
     legend = [g for g in root.iter(NS + "g") if g.get("data-legend")]
     assert [list(g)[1].text for g in legend] == ["a", "b"]
 

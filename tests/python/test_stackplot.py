@@ -131,7 +131,7 @@ def test_x_label_stride(n, shown):
 
 def test_labels_cut_at_twelve_bytes():
     root = svg_of(sp({"x_labels": ["abcdefghijklmnopqrst", "abcdefghijké"], "series": [[1, 1]]}))
-    assert [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"] == ["abcdefghijkl", "abcdefghijk"]
+    assert [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-xt"] == ["abcdefghijk\u2026", "abcdefghijk\u2026"]
 
 
 def test_negative_short_and_long_series_count_zero_outside_their_values():

@@ -87,7 +87,7 @@ def test_labeled_cut_and_escape():
     labels = ["A" * 19, "é" * 9, "", "<&"]
     root = svg_of(ternary(dict(BASE, variant="labeled", labels=labels)))
     texts = [t.text or "" for t in root.iter(NS + "text") if t.get("font-size") == "9.5"]
-    assert texts == ["A" * 14, "é" * 7, "", "<&"]
+    assert texts == ["A" * 13 + "\u2026", "é" * 6 + "\u2026", "", "<&"]
 
 
 def test_lengths_and_empty():

@@ -39,6 +39,9 @@ CASES = [("pie", dict(PIE, variant=v)) for v in
     ("build_bar_chart", {"labels": COUNTRIES, "values": POPS, "show_text": True}),
     ("bar", {"variant": "marimekko", "labels": COUNTRIES[:4], "series": [POPS[:4], POPS[4:]],
              "series_names": ["a", "b"], "show_values": True}),
+    # leaf names in their cluster's colour (a light green among them)
+    ("dendrogram", {"variant": "radial", "labels": COUNTRIES, "k": 3,
+                    "matrix": [[math.log10(p), i % 3] for i, p in enumerate(POPS)]}),
 ]
 BACKGROUNDS = [("white", {}), ("#111827", {"background": "#111827"}), ("#0f172a", {"background": "#0f172a"}),
                ("dark theme", {"theme": "dark"})]
@@ -229,7 +232,7 @@ def test_texts_read_on_what_lies_behind_them(call, payload, background, extra):
         pytest.skip("the dark theme draws the bar family with its own renderer, not this variant")
     page, _ = render(call, dict(payload, **extra))
     found = texts_and_behind(page, background if background.startswith("#") else "#ffffff")
-    if call != "pie" and call != "funnel":
+    if call not in ("pie", "funnel", "dendrogram"):
         # the bars' value texts: those on a bar, and those beside one
         page_rgb = rgb(background) or (255, 255, 255)
         found = [f for f in found if f[0].get("class") == "zk-val" or f[2] != page_rgb]

@@ -167,4 +167,4 @@ def test_labels_cut_and_escaped():
     root = svg_of(vio({"labels": ["ABCDEFGHIJKLMNOPQRST", "<&>"], "values": [1, 2]}))
     assert [p.get("data-lbl") for p in outlines(root)] == ["ABCDEFGHIJKLMNOPQRST", "<&>"]
     shown = [t.text for t in root.iter(NS + "text") if t.get("fill") == "#6b7280" and t.get("class") is None]
-    assert "ABCDEFGHIJKLMN" in shown
+    assert "ABCDEFGHIJKLM\u2026" in shown

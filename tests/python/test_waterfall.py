@@ -316,7 +316,7 @@ def test_horizontal_rows_and_labels():
     root = svg_of(wf({"labels": ["Marketing and advertising"], "values": [5], "variant": "h"}))
     bar = marks(root)[0]
     assert bar.get("height") == "382" and bar.get("data-lbl") == "Marketing and advertising"
-    assert "Marketing and adve" in [e.text for e in root.iter(NS + "text")]
+    assert "Marketing and adv\u2026" in [e.text for e in root.iter(NS + "text")]
     root = svg_of(wf({"labels": ["x"] * 40, "values": [1] * 40, "variant": "h"}))
     ys = [int(m.get("y")) for m in marks(root)]
     assert ys[1] - ys[0] == 14 and marks(root)[0].get("height") == "6"

@@ -45,15 +45,6 @@ const SKIP = {
 // on ("current light" is the current build on the default page) and the
 // first text the sweep found at fault there.
 const KNOWN_FAULTS = {
-  'dendrogram/elegant': {
-    overlap: { where: ['earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Elegant demo\" and \"Europe\" 36 %" },
-  },
-  'dendrogram/horizontal': {
-    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Bergen\" 2.8 px outside" },
-  },
-  'dendrogram/radial': {
-    ink: { where: ['current light'], shows: "\"Bergen\" #00cc96 on #ffffff 2.08:1" },
-  },
   'facet/faceted_histogram': {
     outside: { where: ['current light', 'current dark'], shows: "\"Faceted_histogram demo — Dinner\" 3.7 px outside" },
   },

@@ -243,13 +243,12 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       // One room per bar: the fixed markup, the numbers and both labels
       // escaped at their longest.
       const std::string_view label = s_labels[i];
-      const std::string_view cut = cut_name(label, 12);
       // A missing value draws no bar; its category keeps its slot and label.
       const bool present = is_present(v);
       // The texts of a bar between labelled ones would only pile up.
       const bool labelled = i % step == 0;
       {
-        text::Room r(o, 512 + width_text.size() + 6 * (label.size() + cut.size()));
+        text::Room r(o, 512 + width_text.size() + 6 * (label.size() + std::min<std::size_t>(label.size(), 12)));
         char* p = r.p;
         if (present) p = write_bar(p, i, series, v, label, x, y, width_text, h, colour_of(i));
         if (labelled) {
@@ -259,7 +258,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
           p = text::write_int(p, label_y);
           p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
                                  "fill=\"#6b7280\" class=\"zk-xt\">");
-          p = text::write_xml_escaped(p, cut);
+          p = write_marked_name(p, label, 12);
           p = text::write_lit(p, "</text>");
         }
         r.p = p;
@@ -318,7 +317,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       if (labelled) {
         put_i(o, "<text x=\"127\" y=\"", yt);
         o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-        text::push_xml_escaped(o, cut_name(s_labels[i], 18));
+        push_marked_name(o, s_labels[i], 18);
         o.append("</text>");
       }
       if (labelled && present && show_text && len >= 9) {

@@ -115,7 +115,7 @@ std::string write_layer(const Layer& L) {
     o.append(L.kmeans ? "],GN=[" : "];var GN=[");
     for (std::size_t g = 0; g < ng; ++g) {
       if (g) o.push_back(',');
-      put_js_quoted(o, cut ? cut_name(L.names[g], 22) : std::string_view(L.names[g]));
+      put_js_quoted(o, cut ? marked_name(L.names[g], 22) : L.names[g]);
     }
   };
   if (L.kmeans) {

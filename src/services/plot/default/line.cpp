@@ -225,7 +225,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
     put_i(o, "\" y=\"", add32(height, -34));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    text::push_xml_escaped(o, cut_name(lab[i], 10));
+    push_marked_name(o, lab[i], 10);
     o.append("</text>");
   }
   o.append("</svg>");

@@ -208,7 +208,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
       put_i(o, "<text x=\"", cx);
       put_i(o, "\" y=\"", add32(add32(cy, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(r))), -3));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#374151\">");
-      text::push_xml_escaped(o, cut_name(in.labels[i], 14));
+      push_marked_name(o, in.labels[i], 14);
       o.append("</text>");
     }
   }
@@ -235,7 +235,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
       put_i(o, "\"/><text x=\"", add32(W, -151));
       put_i(o, "\" y=\"", add32(55, row));
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-      text::push_xml_escaped(o, cut_name(names[g], 20));
+      push_marked_name(o, names[g], 20);
       o.append("</text></g>");
     }
   }

@@ -83,7 +83,7 @@ void render_scatter_canvas(std::string& out, const DefaultScatterInput& in) {
   if (grouped)
     for (std::size_t g = 0; g < names.size(); ++g) {
       if (g) o.push_back(',');
-      put_js_quoted(o, cut_name(names[g], 22));
+      put_js_quoted(o, marked_name(names[g], 22));
     }
   o.append("];var GL=");
   o.append(in.grid ? "1" : "0");

@@ -141,7 +141,7 @@ void render_circular_bar(std::string& out, const BarRenderInput& in, bool show_v
         put_f2(svg, " ", y0);
         svg.append(c < 0 ? ")\" text-anchor=\"end\"" : ")\" text-anchor=\"start\"");
         svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" fill=\"#475569\">");
-        text::push_xml_escaped(svg, cut_name(in.labels[i], 14));
+        push_marked_name(svg, in.labels[i], 14);
         svg.append("</text>");
       }
     }

@@ -252,7 +252,7 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
     put_i(o, "\" y=\"", label_y);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    text::push_xml_escaped(o, cut_name(label, kLabelCut));
+    push_marked_name(o, label, kLabelCut);
     o.append("</text>");
 
     if (spec.stacked) {
@@ -345,7 +345,7 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
     put_f2(o, "\" y=\"", rowtop + band * 0.5 + 4);
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-yt\">");
-    text::push_xml_escaped(o, cut_name(label, kLabelCut));
+    push_marked_name(o, label, kLabelCut);
     o.append("</text>");
 
     if (spec.stacked) {

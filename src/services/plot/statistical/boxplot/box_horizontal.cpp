@@ -132,7 +132,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
     put_i(o, "<text x=\"", add32(f.left, -8));
     put_i(o, "\" y=\"", add32(yc, 4));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-    text::push_xml_escaped(o, cut_name(boxes.names[i], 18));
+    push_marked_name(o, boxes.names[i], 18);
     o.append("</text></g>");
   }
   // Legend rows at width - 118 when there are two or more rows, then the titles.

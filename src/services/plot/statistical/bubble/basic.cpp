@@ -115,7 +115,7 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       put_i(o, "\" y=\"", static_cast<std::int64_t>(sub32(sub32(static_cast<std::int32_t>(CY), text::to_px(R)), 4)));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
                "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
-      text::push_xml_escaped(o, cut_name(spec.labels[I], 18));
+      push_marked_name(o, spec.labels[I], 18);
       o.append("</text>");
     }
   }

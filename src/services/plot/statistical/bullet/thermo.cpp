@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -90,7 +91,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
     put_i(svg, "\" y=\"", label_y);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
     svg.append(seen.ink(0, "#374151")).append("\">");
-    text::push_xml_escaped(svg, cut_utf8(rows->labels[i], 12));
+    push_marked_name(svg, rows->labels[i], 12);
     svg.append("</text>");
   }
   page = close_svg_in_page(std::move(frame));

@@ -166,7 +166,7 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
     std::size_t step = std::max<std::size_t>(n / 12, 1);
     if (n > 60) {
       double widest = 0.0;
-      for (const std::string& l : f.labels) widest = std::max(widest, label_text_width(cut_name(l, 10), 8.0));
+      for (const std::string& l : f.labels) widest = std::max(widest, label_text_width(marked_name(l, 10), 8.0));
       step = std::max(step, label_step(f.slot_width, widest + 4.0));
     }
     const std::int32_t y = add32(foot, 14);
@@ -175,7 +175,7 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
       put_i(out, "\" y=\"", y);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
                  "class=\"zk-xt\">");
-      text::push_xml_escaped(out, cut_name(f.labels[i], 10));
+      push_marked_name(out, f.labels[i], 10);
       out.append("</text>");
     }
   }

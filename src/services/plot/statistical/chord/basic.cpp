@@ -69,12 +69,15 @@ RingLabels place_labels(const ChordInput& in, const ChordLayout& L, std::span<co
     const bool right = c >= 0;
     const double room = right ? in.width - kEdge - x : x - kEdge;
     std::string_view label = in.labels[k];
+    // The ring is sized by the looser bound; a label past it is fitted by
+    // the close one, whole where that finds it fits.
     const double whole = label_text_width(label, kLabelPx);
     double w = whole;
     if (w > room) {
-      label = label_prefix_within(label, kLabelPx, room - kLabelPx);
+      const NameFit fit = fit_name(label, kLabelPx, room);
+      label = fit.start;
       if (label.empty()) continue;
-      w = label_text_width(label, kLabelPx) + kLabelPx;
+      w = name_text_width(label, kLabelPx) + (fit.whole ? 0.0 : name_text_width(kEllipsis, kLabelPx));
     }
     const LabelBox box{right ? x : x - w, right ? x + w : x, y};
     if (std::any_of(placed.begin(), placed.end(), [&](const LabelBox& b) { return labels_meet(box, b); })) continue;

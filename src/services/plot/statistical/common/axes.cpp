@@ -119,7 +119,90 @@ double label_char_em(unsigned char c) noexcept {
   if ((c & 0xC0) == 0x80) return 0.0;
   return c >= 0xE1 ? 1.0 : 0.75;
 }
+
+// Thousandths of an em of each printable ASCII character: the wider of
+// DejaVu Sans, which Chromium draws "Arial,sans-serif" with where Arial is
+// missing (as on Debian), and Arial.
+constexpr std::uint16_t kAsciiMilliEm[95] = {
+    318, 401, 460, 838, 637, 951, 780, 275, 391, 391, 500, 838, 318, 361, 318, 337, 637, 637, 637,
+    637, 637, 637, 637, 637, 637, 637, 337, 337, 838, 838, 838, 556, 1015, 685, 687, 722, 771, 667,
+    611, 778, 752, 295, 500, 667, 558, 863, 749, 788, 667, 788, 722, 667, 611, 732, 685, 989, 686,
+    667, 686, 391, 337, 391, 838, 556, 500, 613, 635, 550, 635, 616, 353, 635, 634, 278, 278, 580,
+    278, 975, 634, 612, 635, 635, 412, 521, 393, 634, 592, 818, 592, 592, 525, 637, 337, 637, 838};
+// The widest of the 64 characters under each two-byte lead byte 0xC2..0xDF
+// as Chromium draws them here (Latin, Greek, Cyrillic, Hebrew, Arabic...);
+// combining marks (0xCC) take no room.
+constexpr std::uint16_t kTwoByteMilliEm[30] = {1000, 982, 917, 1070, 984, 1422, 999, 975,  1058, 519,
+                                               0,    862, 872, 934,  1094, 1180, 1082, 1078, 1523, 980,
+                                               974,  710, 1221, 1037, 1221, 783, 601,  601,  601,  1473};
+
+// The same in the bold face (weights of 600 and more): DejaVu Sans Bold,
+// Arial Bold, or the regular face where that is wider; where the bold face
+// has no glyph Chromium emboldens the regular one, a tenth of an em wider.
+constexpr std::uint16_t kAsciiBoldMilliEm[95] = {
+    349, 457, 521, 838, 696, 1002, 873, 307, 458, 458, 523, 838, 380, 416, 380, 366, 696, 696, 696,
+    696, 696, 696, 696, 696, 696, 696, 400, 400, 838, 838, 838, 611, 1015, 774, 763, 734, 831, 684,
+    684, 821, 837, 373, 556, 775, 638, 996, 837, 851, 733, 851, 771, 721, 683, 813, 774, 1104, 771,
+    725, 726, 458, 366, 458, 838, 556, 500, 675, 716, 593, 716, 679, 436, 716, 712, 343, 343, 666,
+    343, 1042, 712, 688, 716, 716, 494, 596, 479, 712, 652, 924, 646, 652, 583, 712, 366, 712, 838};
+constexpr std::uint16_t kTwoByteBoldMilliEm[30] = {1036, 1085, 974,  1167, 1083, 1556, 1088, 1042, 1215, 658,
+                                                   0,    1022, 1009, 1093, 1326, 1406, 1291, 1225, 1523, 985,
+                                                   1074, 810,  1321, 1137, 1321, 883,  701,  701,  701,  1573};
+
+// The Latin letters with marks (U+00C0..U+017F, lead bytes 0xC3..0xC5) one
+// by one, as wide as the plain letter under the mark or the drawn glyph,
+// regular and bold.
+constexpr std::uint16_t kLatinMilliEm[192] = {
+     685,  685,  685,  685,  685,  685, 1000,  722,  667,  667,  667,  667,  295,  295,  295,  295,
+     775,  749,  788,  788,  788,  788,  788,  838,  788,  732,  732,  732,  732,  667,  667,  630,
+     613,  613,  613,  613,  613,  613,  982,  550,  616,  616,  616,  616,  278,  278,  278,  278,
+     612,  634,  612,  612,  612,  612,  612,  838,  612,  634,  634,  634,  634,  592,  635,  592,
+     685,  613,  685,  613,  685,  613,  722,  550,  722,  550,  722,  550,  722,  550,  771,  635,
+     775,  635,  667,  616,  667,  616,  667,  616,  667,  616,  667,  616,  778,  635,  778,  635,
+     778,  635,  778,  635,  752,  634,  917,  695,  295,  278,  295,  278,  295,  278,  295,  278,
+     295,  278,  778,  556,  500,  278,  667,  580,  580,  558,  278,  558,  278,  558,  375,  558,
+     342,  563,  285,  749,  634,  749,  634,  749,  634,  814,  749,  634,  788,  612,  788,  612,
+     788,  612, 1070, 1023,  722,  412,  722,  412,  722,  412,  667,  521,  667,  521,  667,  521,
+     667,  521,  611,  393,  611,  393,  611,  393,  732,  634,  732,  634,  732,  634,  732,  634,
+     732,  634,  732,  634,  989,  818,  667,  592,  667,  686,  525,  686,  525,  686,  525,  353};
+constexpr std::uint16_t kLatinBoldMilliEm[192] = {
+     774,  774,  774,  774,  774,  774, 1085,  734,  684,  684,  684,  684,  373,  373,  373,  373,
+     838,  837,  851,  851,  851,  851,  851,  838,  851,  813,  813,  813,  813,  725,  738,  720,
+     675,  675,  675,  675,  675,  675, 1048,  593,  679,  679,  679,  679,  343,  343,  343,  343,
+     688,  712,  688,  688,  688,  688,  688,  838,  688,  712,  712,  712,  712,  652,  716,  652,
+     774,  675,  774,  675,  774,  675,  734,  593,  734,  593,  734,  593,  734,  593,  831,  716,
+     838,  716,  684,  679,  684,  679,  684,  679,  684,  679,  684,  679,  821,  716,  821,  716,
+     821,  716,  821,  716,  837,  712,  974,  791,  373,  343,  373,  343,  373,  343,  373,  343,
+     373,  343,  833,  686,  556,  343,  775,  666,  666,  638,  343,  638,  343,  638,  480,  638,
+     557,  643,  372,  837,  712,  837,  712,  837,  712,  983,  837,  712,  851,  688,  851,  688,
+     851,  688, 1167, 1095,  771,  494,  771,  494,  771,  494,  721,  596,  721,  596,  721,  596,
+     721,  596,  683,  479,  683,  479,  683,  479,  813,  712,  813,  712,  813,  712,  813,  712,
+     813,  712,  813,  712, 1104,  924,  725,  652,  725,  726,  583,  726,  583,  726,  583,  436};
+
+// Ems of the character of a shown name that starts at s[i]; continuation
+// bytes count 0. Three-byte characters take an em (CJK and nearly all
+// symbols), four-byte ones a quarter more (the fallback faces' pictographs).
+double name_char_em(std::string_view s, std::size_t i, bool bold) noexcept {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    if (c < 0x20 || c == 0x7F) return 0.0;
+    return (bold ? kAsciiBoldMilliEm : kAsciiMilliEm)[c - 0x20] * 0.001;
+  }
+  if ((c & 0xC0) == 0x80) return 0.0;
+  if (c >= 0xC3 && c <= 0xC5 && i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+    const unsigned k = ((c & 0x1Fu) << 6 | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu)) - 0xC0u;
+    return (bold ? kLatinBoldMilliEm : kLatinMilliEm)[k] * 0.001;
+  }
+  if (c >= 0xC2 && c <= 0xDF) return (bold ? kTwoByteBoldMilliEm : kTwoByteMilliEm)[c - 0xC2] * 0.001;
+  return c >= 0xF0 ? 1.25 : 1.0;
+}
 }  // namespace
+
+double name_text_width(std::string_view s, double font_px, bool bold) noexcept {
+  double em = 0.0;
+  for (std::size_t i = 0; i < s.size(); ++i) em += name_char_em(s, i, bold);
+  return em * font_px;
+}
 
 double label_text_width(std::string_view s, double font_px) noexcept {
   double em = 0.0;
@@ -127,33 +210,34 @@ double label_text_width(std::string_view s, double font_px) noexcept {
   return em * font_px;
 }
 
-std::string_view label_prefix_within(std::string_view s, double font_px, double room) noexcept {
+std::string_view label_prefix_within(std::string_view s, double font_px, double room, bool bold) noexcept {
   double em = 0.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const double e = label_char_em(static_cast<unsigned char>(s[i]));
+    const double e = name_char_em(s, i, bold);
     if (e > 0.0 && (em + e) * font_px > room) return s.substr(0, i);
     em += e;
   }
   return s;
 }
 
-NameFit fit_name(std::string_view name, double font_px, double room, std::size_t limit) noexcept {
-  if (name.size() <= limit && label_text_width(name, font_px) <= room) return {name, true};
+NameFit fit_name(std::string_view name, double font_px, double room, std::size_t limit, bool bold) noexcept {
+  if (name.size() <= limit && name_text_width(name, font_px, bold) <= room) return {name, true};
   // A cut name is at most `limit` - 1 bytes before its ellipsis.
   return {label_prefix_within(cut_name(name, limit > 0 ? limit - 1 : 0), font_px,
-                              room - label_text_width(kEllipsis, font_px)),
+                              room - name_text_width(kEllipsis, font_px, bold), bold),
           false};
 }
 
-std::string fitted_name(std::string_view name, double font_px, double room, std::size_t limit) {
-  const NameFit f = fit_name(name, font_px, room, limit);
+std::string fitted_name(std::string_view name, double font_px, double room, std::size_t limit, bool bold) {
+  const NameFit f = fit_name(name, font_px, room, limit, bold);
   std::string out(f.start);
   if (!f.whole && !f.start.empty()) out.append(kEllipsis);
   return out;
 }
 
-bool append_fitted_name(std::string& out, std::string_view name, double font_px, double room, std::size_t limit) {
-  const NameFit f = fit_name(name, font_px, room, limit);
+bool append_fitted_name(std::string& out, std::string_view name, double font_px, double room, std::size_t limit,
+                        bool bold) {
+  const NameFit f = fit_name(name, font_px, room, limit, bold);
   text::push_xml_escaped(out, f.start);
   if (!f.whole && !f.start.empty()) out.append(kEllipsis);
   return !f.whole;

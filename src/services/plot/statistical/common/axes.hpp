@@ -102,6 +102,12 @@ double number_text_width(std::string_view s, double font_px, bool bold = false) 
 // draw it with: three quarters of an em for each character, a whole em
 // for wide ones.
 double label_text_width(std::string_view s, double font_px) noexcept;
+// A close bound on the width of a shown name at font_px: each character as
+// wide as Chromium draws it with the pages' "Arial,sans-serif" here or in
+// Arial, in the bold face where `bold` (weights of 600 and more). Names are
+// fitted by it; margins keep the looser bound above, so that pages sized by
+// it keep their layout.
+double name_text_width(std::string_view s, double font_px, bool bold = false) noexcept;
 // Value texts (class zk-val) show at the page's 12 px, semi-bold: the
 // tooltip card's rule for that class reaches them past their own
 // font-size. The size at which `text` fits `room` pixels with one to spare
@@ -118,26 +124,27 @@ struct EndTextPlace {
   double px;
 };
 EndTextPlace place_end_text(std::string_view text, double outside_room, double inside_room) noexcept;
-// The longest start of s, cut between characters, whose label_text_width
+// The longest start of s, cut between characters, whose name_text_width
 // is at most `room`.
-std::string_view label_prefix_within(std::string_view s, double font_px, double room) noexcept;
+std::string_view label_prefix_within(std::string_view s, double font_px, double room, bool bold = false) noexcept;
 // A name shown within `room` px at font_px: whole where it fits (and has at
 // most `limit` bytes); else its longest start that fits with the ellipsis
 // after it, `whole` false (an empty start where not even that does). The
-// card or a title keeps the whole name.
+// card or a title keeps the whole name. `bold` fits a name drawn bold.
 inline constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
+inline constexpr std::size_t kAnyLength = static_cast<std::size_t>(-1);
 struct NameFit {
   std::string_view start;
   bool whole = true;
 };
-NameFit fit_name(std::string_view name, double font_px, double room,
-                 std::size_t limit = static_cast<std::size_t>(-1)) noexcept;
+NameFit fit_name(std::string_view name, double font_px, double room, std::size_t limit = kAnyLength,
+                 bool bold = false) noexcept;
 // That fit as text: the start and its ellipsis, empty where nothing fits.
-std::string fitted_name(std::string_view name, double font_px, double room,
-                        std::size_t limit = static_cast<std::size_t>(-1));
+std::string fitted_name(std::string_view name, double font_px, double room, std::size_t limit = kAnyLength,
+                        bool bold = false);
 // Appends the fit escaped for markup; true where the name was cut.
 bool append_fitted_name(std::string& out, std::string_view name, double font_px, double room,
-                        std::size_t limit = static_cast<std::size_t>(-1));
+                        std::size_t limit = kAnyLength, bool bold = false);
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);

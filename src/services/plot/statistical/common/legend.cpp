@@ -76,15 +76,20 @@ void push_marked_name(std::string& out, std::string_view name, std::size_t limit
   out.append("\xE2\x80\xA6");
 }
 
+char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexcept {
+  if (name.size() <= limit) return text::write_xml_escaped(p, name);
+  p = text::write_xml_escaped(p, cut_name(name, limit > 0 ? limit - 1 : 0));
+  return text::write_lit(p, "\xE2\x80\xA6");
+}
+
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit) {
   if (name.empty()) return;
-  const std::string_view cut = cut_name(name, byte_limit);
   // The earlier build shows its entries as written, with no access attributes.
   static const bool hidden = build::page_forms().legend_hidden;
   if (hidden) {
     out.append("<g data-legend=\"1\" style=\"display:none\" tabindex=\"0\" role=\"button\" aria-label=\"");
-    text::push_xml_escaped(out, cut);
+    push_marked_name(out, name, byte_limit);
     text::put_i(out, "\" data-series=\"", index);
   } else {
     text::put_i(out, "<g data-legend=\"1\" data-series=\"", index);
@@ -96,7 +101,7 @@ void write_legend_item(std::string& out, std::int32_t index, std::string_view na
   text::put_i(out, "\"/><text x=\"", add32(x, 16));
   text::put_i(out, "\" y=\"", add32(y, 10));
   out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::push_xml_escaped(out, cut);
+  push_marked_name(out, name, byte_limit);
   out.append("</text></g>");
 }
 

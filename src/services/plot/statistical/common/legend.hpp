@@ -33,6 +33,9 @@ std::string marked_name(std::string_view name, std::size_t limit);
 
 // The same appended escaped for markup, with no text of its own.
 void push_marked_name(std::string& out, std::string_view name, std::size_t limit);
+// The same written escaped at p, which has room for six bytes per byte of
+// the name's first `limit`.
+char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexcept;
 
 // One hidden legend group; nothing for an empty name.
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,

@@ -1,7 +1,10 @@
 // Elegant variant: one cubic curve per link, leaving and entering vertically.
+#include <algorithm>
+
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -35,6 +38,12 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
     put_f2(out, ",", c.y);
     out.append("\"/>");
   }
+  std::vector<std::size_t> leaves;
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    if (nodes[k].children.empty()) leaves.push_back(k);
+  const std::vector<double> rooms = centred_name_rooms(nodes, leaves, spec.width);
+  // The title's box, which an inner node's name keeps clear of.
+  const double title_half = spec.title.empty() ? 0.0 : name_text_width(spec.title, 13.0, true) * 0.5;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const auto& n = nodes[k];
     const bool leaf = n.children.empty();
@@ -45,21 +54,30 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
     out.append("\"/>");
     if (!spec.show_labels) continue;
+    double room = 0.0;
+    const std::size_t at = out.size();
     if (leaf) {
       put_f2(out, "<text x=\"", n.x);
       put_f2(out, "\" y=\"", n.y + 14.0);
       out.append("\" text-anchor=\"middle\"");
+      room = rooms[k];
     } else if (spec.earlier_form) {
-      // The earlier build names the inner nodes too, up and right of the dot.
-      put_f2(out, "<text x=\"", n.x + 6.0);
-      put_f2(out, "\" y=\"", n.y - 6.0);
+      // The earlier build names the inner nodes too, up and right of the
+      // dot; beside it where that would meet the title.
+      const double x = n.x + 6.0;
+      room = spec.width - x - 2.0;
+      const double wide = std::min(name_text_width(n.label, 10.0), room);
+      const bool under_title = title_half > 0.0 && n.y - 14.0 < 22.0 && x < spec.width * 0.5 + title_half &&
+                               x + wide > spec.width * 0.5 - title_half;
+      put_f2(out, "<text x=\"", under_title ? x + 2.0 : x);
+      put_f2(out, "\" y=\"", under_title ? n.y + 3.5 : n.y - 6.0);
       out.append("\" text-anchor=\"start\"");
+      if (under_title) room -= 2.0;
     } else {
       continue;
     }
     out.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    text::push_xml_escaped(out, n.label);
-    out.append("</text>");
+    if (write_node_name(out, at, n.label, 10.0, room)) out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);
   return out;

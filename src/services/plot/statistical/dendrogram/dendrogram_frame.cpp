@@ -6,6 +6,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -57,6 +58,38 @@ std::uint32_t dendrogram_node_colour(const DendrogramSpec& spec, const Dendrogra
 std::size_t dendrogram_reserve(std::size_t nodes, std::size_t per_node) {
   constexpr std::size_t kCapNodes = std::size_t{1} << 18;  // the buffer grows past this on demand
   return std::min(nodes, kCapNodes) * per_node + 4096;
+}
+
+std::vector<double> centred_name_rooms(const std::vector<DendrogramNode>& nodes, std::span<const std::size_t> shown,
+                                       double width) {
+  std::vector<double> room(nodes.size(), 0.0);
+  std::vector<std::size_t> order(shown.begin(), shown.end());
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return nodes[a].x < nodes[b].x; });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const double x = nodes[order[k]].x;
+    double r = 2.0 * std::min(x, width - x) - 4.0;
+    if (k > 0) r = std::min(r, x - nodes[order[k - 1]].x - 2.0);
+    if (k + 1 < order.size()) r = std::min(r, nodes[order[k + 1]].x - x - 2.0);
+    room[order[k]] = r;
+  }
+  return room;
+}
+
+bool write_node_name(std::string& out, std::size_t text_at, std::string_view name, double font_px, double room) {
+  const NameFit fit = fit_name(name, font_px, room);
+  if (fit.whole) {
+    text::push_xml_escaped(out, name);
+    return true;
+  }
+  if (fit.start.empty()) {
+    out.resize(text_at);
+    return false;
+  }
+  text::push_xml_escaped(out, fit.start);
+  out.append(kEllipsis).append("<title>");
+  text::push_xml_escaped(out, name);
+  out.append("</title>");
+  return true;
 }
 
 void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id) {

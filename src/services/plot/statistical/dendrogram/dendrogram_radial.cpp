@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -115,16 +116,23 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     if (!leaf || !spec.show_labels) continue;
     const double dx = n.x - cx, dy = n.y - cy;
     const double d = std::max(std::sqrt(dx * dx + dy * dy), 1.0);
-    put_f2(out, "<text x=\"", n.x + dx / d * 10.0);
+    const double tx = n.x + dx / d * 10.0;
+    const std::size_t at = out.size();
+    put_f2(out, "<text x=\"", tx);
     put_f2(out, "\" y=\"", n.y + dy / d * 10.0 + 3.5);
     out.append(dx > 1.0 ? "\" text-anchor=\"start\"" : dx < -1.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"middle\"");
     if (older) out.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
     else {
-      put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", col);
+      // The cluster's colour where it reads on the page, else the page's ink.
+      char hex[7];
+      text::write_hex_rgb(hex, col);
+      out.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      out.append(ink_on_page(std::string_view(hex, 7)));
       out.append("\">");
     }
-    text::push_xml_escaped(out, n.label);
-    out.append("</text>");
+    // Within the svg on its side.
+    const double room = dx > 1.0 ? w - tx - 2.0 : dx < -1.0 ? tx - 2.0 : 2.0 * std::min(tx, w - tx) - 4.0;
+    if (write_node_name(out, at, n.label, older ? 9.5 : 9.0, room)) out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);
   return out;

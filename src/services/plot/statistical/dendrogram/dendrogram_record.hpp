@@ -85,6 +85,16 @@ void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::u
 std::uint32_t dendrogram_node_colour(const DendrogramSpec& spec, const DendrogramNode& node);
 // Output reservation: a per-node estimate, capped.
 std::size_t dendrogram_reserve(std::size_t nodes, std::size_t per_node);
+// The room across for each name centred under its node in `shown` (other
+// nodes get none): the distance to the nearer neighbour, 2 px short, so that
+// no two names meet, and no farther from the node than the svg's edges.
+std::vector<double> centred_name_rooms(const std::vector<DendrogramNode>& nodes, std::span<const std::size_t> shown,
+                                       double width);
+// A node's name as the text of its element begun at `text_at`, fitted
+// within `room` px at font_px; where it is cut, with the ellipsis and a
+// title holding it whole. Where not even a start fits, the element is taken
+// back out and false returned (the node's card still names it).
+bool write_node_name(std::string& out, std::size_t text_at, std::string_view name, double font_px, double room);
 // Closes the svg and writes the page tail with the hover data.
 void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id);
 

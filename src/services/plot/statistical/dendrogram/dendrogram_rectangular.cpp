@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
@@ -53,7 +54,16 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
   std::string out;
   auto tree = build_dendrogram_tree(spec);
   if (!tree) return out;
-  if (horizontal) layout_horizontal(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
+  // The horizontal form's names run right of the leaves: its right margin
+  // holds the widest, up to a third of the page (a longer one is cut).
+  double right = 40.0;
+  if (horizontal && spec.show_labels) {
+    double widest = 0.0;
+    for (const auto& n : tree->nodes)
+      if (n.children.empty()) widest = std::max(widest, name_text_width(n.label, 10.0));
+    right = std::clamp(widest + 9.0, right, std::max(right, spec.width / 3.0));
+  }
+  if (horizontal) layout_horizontal(*tree, spec.width, spec.height, 20.0, right, 32.0, 48.0);
   else if (compact) layout_dendrogram(*tree, spec.width, spec.height, 16.0, 16.0, 28.0, 36.0);
   else layout_dendrogram(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
   const auto& nodes = tree->nodes;
@@ -130,6 +140,14 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     }
   }
 
+  std::vector<double> rooms;
+  if (spec.show_labels && !horizontal) {
+    std::vector<std::size_t> shown;
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+      if (nodes[k].children.empty() && !is_hidden(k)) shown.push_back(k);
+    rooms = centred_name_rooms(nodes, shown, spec.width);
+  }
+  const double name_px = compact ? 8.5 : 10.0;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     if (is_hidden(k)) continue;
     const auto& n = nodes[k];
@@ -141,6 +159,7 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
     out.append("\"/>");
     if (!leaf || !spec.show_labels) continue;
+    const std::size_t at = out.size();
     if (horizontal) {
       put_f2(out, "<text x=\"", n.x + 7.0);
       put_f2(out, "\" y=\"", n.y + 3.5);
@@ -152,8 +171,8 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
                          : "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10.00\"");
     }
     out.append(" fill=\"#374151\">");
-    text::push_xml_escaped(out, n.label);
-    out.append("</text>");
+    if (write_node_name(out, at, n.label, name_px, horizontal ? spec.width - n.x - 9.0 : rooms[k]))
+      out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);
   return out;

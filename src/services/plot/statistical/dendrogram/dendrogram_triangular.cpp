@@ -29,6 +29,10 @@ std::string render_dendrogram_triangular(const DendrogramSpec& spec) {
     put_hex(out, "\" stroke=\"", dendrogram_node_colour(spec, c));
     out.append("\" stroke-width=\"1.50\" stroke-opacity=\"0.8\" stroke-linecap=\"round\"/>");
   }
+  std::vector<std::size_t> leaves;
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    if (nodes[k].children.empty()) leaves.push_back(k);
+  const std::vector<double> rooms = centred_name_rooms(nodes, leaves, spec.width);
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const auto& n = nodes[k];
     const bool leaf = n.children.empty();
@@ -39,11 +43,11 @@ std::string render_dendrogram_triangular(const DendrogramSpec& spec) {
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
     out.append("\"/>");
     if (!leaf) continue;
+    const std::size_t at = out.size();
     put_f2(out, "<text x=\"", n.x);
     put_f2(out, "\" y=\"", n.y + 14.0);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    text::push_xml_escaped(out, n.label);
-    out.append("</text>");
+    if (write_node_name(out, at, n.label, 10.0, rooms[k])) out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);
   return out;

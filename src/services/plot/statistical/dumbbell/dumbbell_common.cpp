@@ -213,7 +213,7 @@ void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::strin
   put_i(o, "<text x=\"", add32(frame.left, -6));
   put_i(o, "\" y=\"", add32(y, 3));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::push_xml_escaped(o, cut_name(labels[i], 18));
+  push_marked_name(o, labels[i], 18);
   o.append("</text>");
 }
 

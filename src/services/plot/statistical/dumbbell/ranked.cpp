@@ -20,7 +20,7 @@ void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRo
   text::put_i(o, "<text x=\"", add32(f.left, -6));
   text::put_i(o, "\" y=\"", add32(p.y, 3));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::push_xml_escaped(o, cut_name(r.labels[p.i], 16));
+  push_marked_name(o, r.labels[p.i], 16);
   o.append("</text>");
   dumbbell_marks::connector(o, p, "\" stroke=\"#475569\" stroke-width=\"3.2\" stroke-linecap=\"round\"/>");
   dumbbell_marks::dots(f, c, r, p, 6, 6);

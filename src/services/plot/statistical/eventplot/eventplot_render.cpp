@@ -58,7 +58,7 @@ void write_row_label(std::string& o, std::int32_t left, double yc, std::string_v
   put_i(o, "<text x=\"", add32(left, -6));
   put_f2(o, "\" y=\"", yc + 3.0);
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::push_xml_escaped(o, cut_name(name, 18));
+  push_marked_name(o, name, 18);
   o.append("</text>");
 }
 

@@ -244,7 +244,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     put_i(svg, "\" y=\"", Y);
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"");
     svg.append(ink_on_page("#374151")).append("\">");
-    text::push_xml_escaped(svg, cut_name(f.series[j].name, 16));
+    push_marked_name(svg, f.series[j].name, 16);
     svg.append("</text>");
   }
   report_tip_cut("funnel chart's", cut);

@@ -396,7 +396,8 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
       // it starts just past the tick and reads away from the wheel, cut to
       // the room left to the edge.
       const double ca = std::cos(a), sa = std::sin(a);
-      std::string_view name = col_label(c);
+      const std::string_view name = col_label(c);
+      double room = 0.0;
       const bool side = std::fabs(ca) > 0.3 && label_text_width(name, 7.5) / 2 > 17;
       if (!side) {
         put_f2(o, "<text x=\"", (R + 19) * ca + cx);
@@ -404,13 +405,14 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
         o.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
       } else {
         const double x = (R + 10) * ca + cx;
-        name = label_prefix_within(name, 7.5, (ca > 0 ? spec.width - x : x) - 2);
+        room = (ca > 0 ? spec.width - x : x) - 2;
         put_f2(o, "<text x=\"", x);
         put_f2(o, "\" y=\"", (R + 10) * sa + cy + 3.5);
         o.append(ca > 0 ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
         o.append(" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
       }
-      text::push_xml_escaped(o, name);
+      if (side) append_fitted_name(o, name, 7.5, room);
+      else text::push_xml_escaped(o, name);
       o.append("</text>");
     }
   }
@@ -434,7 +436,10 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_i(o, "\"/><text x=\"", x + 12);
     put_i(o, "\" y=\"", ky + 2);
     o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
-    text::push_xml_escaped(o, first_chars(spec.row_labels[r], 13));
+    const std::string_view name = spec.row_labels[r];
+    const std::string_view first = first_chars(name, 13);
+    if (first.size() == name.size()) text::push_xml_escaped(o, name);
+    else text::push_xml_escaped(o, first_chars(name, 12)), o.append(kEllipsis);
     o.append("</text>");
   }
   // The two ends of the bar share its 200 units, the high end's unit

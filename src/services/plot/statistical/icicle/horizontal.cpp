@@ -2,6 +2,7 @@
 // basic layout swapped.
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 
@@ -20,13 +21,12 @@ std::size_t draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
     }
     write_icicle_rect_cell(svg, t, p, r, icicle_fill_color(t, p));
     if (!(CW > 22 && r.h > 14)) continue;
-    const std::string_view shown = cut_label(n.label, label_budget(CW / 6.5));
     text::put_f2(svg, "<text x=\"", r.x + CW * 0.5);
     text::put_f2(svg, "\" y=\"", (r.y + r.h * 0.5) + 4);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\"");
     svg.append(" fill=\"").append(ink_on_last_shape(svg, n.depth < 2 ? "#fff" : "#1f2937")).push_back('"');
     svg.append(" pointer-events=\"none\">");
-    text::push_xml_escaped(svg, shown);
+    push_marked_name(svg, n.label, label_budget(CW / 6.5));
     svg.append("</text>");
   }
   return small;

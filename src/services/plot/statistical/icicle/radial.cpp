@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sector_path.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -38,13 +39,12 @@ std::size_t draw_icicle_radial(std::string& svg, const IcicleSpec& spec, const I
     if (!(M > 0.05 && r_out - r_in > 12)) continue;
     const double rm = (r_in + r_out) * 0.5;
     const double a = ((s + e) * 0.5) * kTurn - kQuarter;
-    const std::string_view shown = cut_label(n.label, label_budget((M * kTurn * rm) / 7));
     text::put_f2(svg, "<text x=\"", cx + rm * std::cos(a));
     text::put_f2(svg, "\" y=\"", (cy + rm * std::sin(a)) + 3);
     const std::string_view ink = ink_on_last_shape(svg, "#fff");
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
     svg.append(ink).append("\" pointer-events=\"none\">");
-    text::push_xml_escaped(svg, shown);
+    push_marked_name(svg, n.label, label_budget((M * kTurn * rm) / 7));
     svg.append("</text>");
   }
   return small;

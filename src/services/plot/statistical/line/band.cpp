@@ -168,7 +168,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
       o.append("\" data-lbl=\"");
       o.append(esc);
       o.append("\" data-x=\"");
-      text::push_xml_escaped(o, cut_name(spec.x_labels[k], 16));
+      push_marked_name(o, spec.x_labels[k], 16);
       text::put_derived(o, "\" data-y=\"", mid);
       put_f2(o, "\" cx=\"", X(k));
       put_f2(o, "\" cy=\"", Y(mid));
@@ -183,7 +183,7 @@ std::string render_band_line(const LineRenderSpec& spec) {
     put_i(o, "\" y=\"", ly);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    text::push_xml_escaped(o, cut_name(spec.x_labels[k], 12));
+    push_marked_name(o, spec.x_labels[k], 12);
     o.append("</text>");
   }
   if (S >= 4) write_legend_at(f, names, spec.palette, spec.legend_position);

@@ -101,7 +101,7 @@ std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool la
                            "fill=\"#6b7280\" class=\"zk-xt\">"
                          : "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
                            "fill=\"#6b7280\">");
-    text::push_xml_escaped(o, cut_name(fr.axis_labels[j], 10));
+    push_marked_name(o, fr.axis_labels[j], 10);
     o.append("</text>");
   }
   if (fr.multi) {

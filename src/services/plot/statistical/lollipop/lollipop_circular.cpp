@@ -84,7 +84,7 @@ using text::put_v;
     o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
              "fill=\"");
     o.append(on_head ? ink_on_mark(colours[i], 1.0, "#475569") : std::string_view("#475569")).append("\">");
-    text::push_xml_escaped(o, cut_name(label, 12));
+    push_marked_name(o, label, 12);
     o.append("</text>");
   }
   out = close_svg_in_page(std::move(f));

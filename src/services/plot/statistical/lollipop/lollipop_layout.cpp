@@ -114,7 +114,7 @@ void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, st
   o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
            "fill=\"#6b7280\"");
   o.append(lollipop_look().x_label_class).push_back('>');
-  text::push_xml_escaped(o, cut_name(label, 12));
+  push_marked_name(o, label, 12);
   o.append("</text>");
 }
 
@@ -127,7 +127,7 @@ void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32
   o.append(")\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" "
            "fill=\"#6b7280\"");
   o.append(lollipop_look().x_label_class).push_back('>');
-  text::push_xml_escaped(o, cut_name(label, 16));
+  push_marked_name(o, label, 16);
   o.append("</text>");
 }
 
@@ -157,7 +157,7 @@ void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, 
   o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
            "fill=\"#374151\"");
   o.append(lollipop_look().row_label_class).push_back('>');
-  text::push_xml_escaped(o, cut_name(label, 18));
+  push_marked_name(o, label, 18);
   o.append("</text>");
 }
 

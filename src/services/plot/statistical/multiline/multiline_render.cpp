@@ -111,7 +111,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
     put_i(o, "\" y=\"", add32(add32(T, ph), 14));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    text::push_xml_escaped(o, cut_name(spec.labels[j], 12));
+    push_marked_name(o, spec.labels[j], 12);
     o.append("</text>");
   }
 

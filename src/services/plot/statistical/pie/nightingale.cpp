@@ -93,7 +93,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     const double mid = (static_cast<double>(i) + 0.5) * step - 1.5707963267948966;
     const std::string_view label = items.labels[i];
     names[i] = centred_box(cx + (R + 16.0) * std::cos(mid), cy + (R + 16.0) * std::sin(mid) + 3.0,
-                           label_text_width(label.size() >= 11 ? cut_name(label, 10) : label, 11.0), 11.0);
+                           label_text_width(marked_name(label, 10), 11.0), 11.0);
   }
   // Values placed so far; past kAllChecked items only the first and the
   // last are looked at, which keeps a page of many petals linear.
@@ -127,7 +127,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     // The name at a fixed radius past the largest petal.
     const double nx = cx + (R + 16.0) * std::cos(mid), ny = cy + (R + 16.0) * std::sin(mid) + 3.0;
     const std::string_view label = items.labels[i];
-    const std::string_view shown = label.size() >= 11 ? cut_name(label, 10) : label;
+    const std::string shown = marked_name(label, 10);
     put_f2(out, "<text x=\"", nx);
     put_f2(out, "\" y=\"", ny);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");

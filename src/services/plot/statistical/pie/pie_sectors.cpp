@@ -114,7 +114,7 @@ void write_floating_label(std::string& out, double sx, double sy, double R, doub
   put_f2(out, "\" y=\"", y2 + 11.0);
   out.append("\" text-anchor=\"").append(anchor);
   out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"").append(ink_on_page("#64748b")).append("\">");
-  text::push_xml_escaped(out, cut_name(label, 16));
+  push_marked_name(out, label, 16);
   out.append("</text>");
 }
 
@@ -208,14 +208,14 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
     const std::size_t to = std::min(last, from + kBlock);
     std::size_t most = 0;
     for (std::size_t i = from; i < to; ++i)
-      most += kRowMost + 6 * (i < n ? cut_name(labels[i], 22).size() : cut_name(m.label, 22).size());
+      most += kRowMost + 6 * std::min<std::size_t>(i < n ? labels[i].size() : m.label.size(), 22);
     text::Room w(out, most);
     char* q = w.p;
     for (std::size_t i = from; i < to; ++i) {
       if (i < n && !m.merged.empty() && m.merged[i]) continue;
       const bool other = i == n;
       const std::int32_t yi = static_cast<std::int32_t>(y);
-      const std::string_view name = cut_name(other ? std::string_view(m.label) : std::string_view(labels[i]), 22);
+      const std::string_view name = other ? std::string_view(m.label) : std::string_view(labels[i]);
       const double v = other ? m.value : values[i];
       q = text::write_lit(q, "<g data-legend=\"1\" style=\"display:none\" data-series=\"");
       q = text::write_int(q, static_cast<std::int64_t>(other ? m.index : i));
@@ -232,7 +232,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       q = text::write_lit(q, "\" y=\"");
       q = text::write_int(q, static_cast<std::int32_t>(y + 11u));
       q = text::write_lit(q, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#cbd5e1\">");
-      q = text::write_xml_escaped(q, name);
+      q = write_marked_name(q, name, 22);
       if (is_slice(v)) {  // a missing or negative item keeps its row, without a share
         q = text::write_lit(q, " (");
         q = text::write_two_decimals(q, (other ? m.part : total.share(v)) * 100.0);

@@ -88,7 +88,7 @@ void render_pie_grid(std::string& out, const PieRenderSpec& spec, bool proportio
   const std::int32_t y = H - 15;
   std::int64_t x = 12;
   for (std::size_t j = 0; j < m; ++j) {
-    const std::string_view name = cut_name(names[j], 18);
+    const std::string name = marked_name(names[j], 18);
     const std::int64_t end = x + 6 * static_cast<std::int64_t>(name.size()) + 36;
     if (end > W - 12) break;
     put_i(out, "<g data-legend=\"1\" style=\"display:none\" data-series=\"", static_cast<std::int64_t>(j));

@@ -123,7 +123,7 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
     put_f2(out, "\"/><text x=\"", tx);
     put_f2(out, "\" y=\"", ly + 10.0);
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(ink_on_page("#1f2937")).append("\">");
-    text::push_xml_escaped(out, cut_name(items.labels[i], 16));
+    push_marked_name(out, items.labels[i], 16);
     if (!pct[i].empty()) out.append(" (").append(pct[i]).append("%)");
     out.append("</text>");
   }

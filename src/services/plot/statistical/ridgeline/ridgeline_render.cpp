@@ -91,7 +91,7 @@ void write_ridge_label(std::string& o, const RidgeLayout& L, std::int32_t base, 
   put_i(o, "\" y=\"", add32(sub32(base, L.row_height / 2), 4));
   o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
            "font-weight=\"600\" fill=\"#374151\">");
-  text::push_xml_escaped(o, cut_name(name, 14));
+  push_marked_name(o, name, 14);
   o.append("</text>");
 }
 

@@ -36,7 +36,7 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "\" y=\"", add32(add32(py, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s))), -5));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
              "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
-    text::push_xml_escaped(o, cut_name(spec.labels[i], 20));
+    push_marked_name(o, spec.labels[i], 20);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f));

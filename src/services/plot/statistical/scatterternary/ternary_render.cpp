@@ -83,7 +83,7 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
       text::put_f2(svg, "<text x=\"", (cx + ps) + 3);
       text::put_f2(svg, "\" y=\"", cy + 3);
       svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
-      text::push_xml_escaped(svg, cut_name(spec.labels[i], 14));
+      push_marked_name(svg, spec.labels[i], 14);
       svg.append("</text>");
     }
   }

@@ -104,7 +104,7 @@ void write_splom_diagonal(std::string& out, const SplomLayout& l, std::size_t i,
   put_f2(out, "\" y=\"", l.panel_height * 0.5 + y0 + 4);
   out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
              "fill=\"#334155\" pointer-events=\"none\">");
-  text::push_xml_escaped(out, cut_name(name, fit_limit(l.panel_width, 6.5)));
+  push_marked_name(out, name, fit_limit(l.panel_width, 6.5));
   out.append("</text>");
 }
 
@@ -122,7 +122,7 @@ void write_splom_edge_labels(std::string& out, const SplomLayout& l, std::span<c
     put_f2(out, "<text x=\"", static_cast<double>(k) * l.panel_width + l.left + l.panel_width * 0.5);
     put_f2(out, "\" y=\"", l.top - 8);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">");
-    text::push_xml_escaped(out, cut_name(names[k], limit));
+    push_marked_name(out, names[k], limit);
     out.append("</text>");
   }
 }

@@ -152,7 +152,7 @@ void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std
     put_i(f.out, "\" y=\"", y);
     f.out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
                  "class=\"zk-xt\">");
-    text::push_xml_escaped(f.out, cut_name(labels[e], 12));
+    push_marked_name(f.out, labels[e], 12);
     f.out.append("</text>");
   }
 }

@@ -99,7 +99,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     o.append("\" text-anchor=\"");
     o.append(c > 0.3 ? "start" : c < -0.3 ? "end" : "middle");
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
-    text::push_xml_escaped(o, cut_name(spec.labels[j], 10));
+    push_marked_name(o, spec.labels[j], 10);
     o.append("</text>");
   }
   auto vertex = [&](double b, std::size_t j) {

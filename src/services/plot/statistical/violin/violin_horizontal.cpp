@@ -126,7 +126,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     text::push_xml_escaped(o, g.label);
     put_i(o, "\"/><text x=\"56\" y=\"", add32(cy, 4));
     o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-    text::push_xml_escaped(o, cut_name(g.label, 14));
+    push_marked_name(o, g.label, 14);
     o.append("</text></g>");
   }
   std::vector<std::string> names;

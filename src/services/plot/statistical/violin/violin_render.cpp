@@ -224,7 +224,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
       put_i(o, "<text x=\"", c);
       put_i(o, "\" y=\"", add32(bottom, 16));
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-      text::push_xml_escaped(o, cut_name(text, 22));
+      push_marked_name(o, text, 22);
       o.append("</text>");
     }
   }

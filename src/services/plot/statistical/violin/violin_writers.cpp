@@ -56,7 +56,7 @@ void write_violin_x_label(PlotFrame& f, std::int32_t x, std::string_view label) 
   put_i(o, "<text x=\"", x);
   put_i(o, "\" y=\"", add32(add32(f.top, f.plot_height), 16));
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-  text::push_xml_escaped(o, cut_name(label, 14));
+  push_marked_name(o, label, 14);
   o.append("</text>");
 }
 

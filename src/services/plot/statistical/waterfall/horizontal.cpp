@@ -87,7 +87,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
     }
     put_i(svg, "<text x=\"122\" y=\"", wrap32(std::int64_t{c} + 4));
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    text::push_xml_escaped(svg, cut_name(s.labels[i], 18));
+    push_marked_name(svg, s.labels[i], 18);
     svg.append("</text>");
     if (w0 >= 17 && spec.show_text && !s.missing[i]) {
       // Past the step's end up to the svg's edge; a rising step whose end

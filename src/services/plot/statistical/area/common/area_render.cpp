@@ -275,7 +275,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     put_i(o, "\" y=\"", ly);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
              "class=\"zk-xt\">");
-    text::push_xml_escaped(o, cut_name(spec.labels[i], 12));
+    push_marked_name(o, spec.labels[i], 12);
     o.append("</text>");
   }
   for (std::size_t s = 0; s < S; ++s) {
@@ -287,7 +287,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     put_i(o, "\" fill-opacity=\".5\"/><text x=\"", add32(spec.width, -130));
     put_i(o, "\" y=\"", add32(T + 16, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * s))));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
-    text::push_xml_escaped(o, cut_name(ser(s).name, 18));
+    push_marked_name(o, ser(s).name, 18);
     o.append("</text></g>");
   }
   return close_svg_with_tail(std::move(f), hover_json);

@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 
 #include <algorithm>
@@ -40,12 +41,6 @@ void bullet_vline(std::string& svg, std::int32_t x, std::int32_t y1, std::int32_
   svg.append(tail);
 }
 
-std::string_view cut_utf8(std::string_view s, std::size_t max_bytes) noexcept {
-  if (s.size() <= max_bytes) return s;
-  std::size_t cut = max_bytes;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-  return s.substr(0, cut);
-}
 
 void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_t width, std::int32_t height) {
   write_svg_open(svg, bullet_size(width), bullet_size(height));
@@ -65,7 +60,7 @@ void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, 
   put_i(svg, "<text x=\"", static_cast<std::int64_t>(rows.left) - 6);
   put_i(svg, "\" y=\"", bullet_add(static_cast<std::int64_t>(y) + h / 2, 4));
   svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-  text::push_xml_escaped(svg, cut_utf8(rows.labels[i], 16));
+  push_marked_name(svg, rows.labels[i], 16);
   svg.append("</text>");
 }
 

@@ -33,9 +33,6 @@ void bullet_vline(std::string& svg, std::int32_t x, std::int32_t y1, std::int32_
 // Pixel length of x on a row of scale m: plot_width * min(max(x / m, 0), 1).
 std::int32_t bullet_px(std::int32_t plot_width, double x, double m) noexcept;
 
-// The longest beginning of at most `max_bytes` that ends on a UTF-8 boundary.
-std::string_view cut_utf8(std::string_view s, std::size_t max_bytes) noexcept;
-
 // Root, background and (when not empty) the title; the root stays open.
 void open_bullet_svg(std::string& svg, const BulletSpec& spec, std::int32_t height);
 void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_t width, std::int32_t height);

@@ -92,7 +92,7 @@ std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLay
 
 char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name, double room,
                            std::string_view ink) noexcept {
-  const auto [start, whole] = fit_name(name, 11.0, room, 18);
+  const auto [start, whole] = fit_name(name, 11.0, room, 18, true);
   if (start.empty()) return p;  // no room: the card holds the name
   p = text::write_lit(p, "<text x=\"");
   p = text::write_int(p, x);

@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 
 #include <algorithm>
@@ -72,23 +73,16 @@ std::size_t label_budget(double v) noexcept {
   return std::max<std::size_t>(k, 1);
 }
 
-std::string_view cut_label(std::string_view s, std::size_t k) noexcept {
-  if (s.size() <= k) return s;
-  std::size_t cut = k;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-  return s.substr(0, cut);
-}
 
 void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p, const CellRect& r, bool light) {
   if (r.w < 26 || r.h < 14) return;
-  const std::string_view shown = cut_label(tree.nodes[p].label, label_budget(r.w / 6.5));
   text::put_f2(out, "<text x=\"", r.x + 6);
   text::put_f2(out, "\" y=\"", (r.y + r.h * 0.5) + 4);
   out.append("\" font-family=\"Arial,sans-serif\" font-size=\"");
   out.append(r.h <= 30 ? "9" : "11");
   out.append("\" fill=\"").append(ink_on_last_shape(out, light ? "#fff" : "#1f2937")).push_back('"');
   out.append(" pointer-events=\"none\">");
-  text::push_xml_escaped(out, shown);
+  push_marked_name(out, tree.nodes[p].label, label_budget(r.w / 6.5));
   out.append("</text>");
 }
 

@@ -27,8 +27,6 @@ std::uint32_t icicle_fill_color(const IcicleTree& tree, std::size_t p);
 
 // Byte budget of a label: v truncated (NaN and negatives 0, saturating), at least 1.
 std::size_t label_budget(double v) noexcept;
-// Longest prefix of at most k bytes that ends on a UTF-8 character boundary.
-std::string_view cut_label(std::string_view s, std::size_t k) noexcept;
 
 // A left-aligned label, or nothing when the cell is under 26 x 14 pixels.
 void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p, const CellRect& r, bool light);

@@ -171,7 +171,7 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
       // holds the whole name.
       const double x = g.cx + c * L, w = static_cast<double>(g.width);
       const double room = anchor[0] == 's' ? w - x - 2.0 : anchor[0] == 'e' ? x - 2.0 : 2.0 * std::min(x, w - x) - 4.0;
-      if (append_fitted_name(svg, axes[j], 11.0, room)) {
+      if (append_fitted_name(svg, axes[j], 11.0, room, kAnyLength, true)) {
         svg.append("<title>");
         text::push_xml_escaped(svg, axes[j]);
         svg.append("</title>");

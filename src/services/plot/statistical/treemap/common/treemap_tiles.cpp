@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/treemap/common/treemap_tiles.hpp"
 
 #include <algorithm>
@@ -68,16 +69,6 @@ void write_tile_data_attrs(std::string& svg, const TreemapLayout& L, std::size_t
 
 void write_fill_hex(std::string& svg, std::uint32_t color) { text::put_hex(svg, "\" fill=\"", color); }
 
-namespace {
-
-// Longest prefix of at most `n` bytes that does not split a UTF-8 character.
-std::string_view cut_label(std::string_view s, std::size_t n) {
-  if (s.size() <= n) return s;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
-}  // namespace
 
 void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, std::string_view usual, bool show_pct) {
   const TreemapRect& r = L.tiles[k];
@@ -91,7 +82,6 @@ void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, s
   const int fs = (r.h > 40 && r.w > 100) ? 12 : (r.w > 60 && r.h > 28) ? 10 : 8;
   const double budget = std::floor(r.w / 7);
   const std::size_t n = budget >= 1e15 ? std::size_t(-1) : std::max<std::size_t>(1, std::size_t(budget));
-  const std::string_view label = cut_label(L.labels[L.kept[k]], n);
   const double cx = r.x + r.w * 0.5, cy = r.y + 0.5 * r.h;
   auto open_text = [&](std::string_view cls, int size) {
     svg.append("<text");
@@ -107,7 +97,7 @@ void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, s
   svg.append(" font-weight=\"600\" fill=\"");
   svg.append(color);
   svg.append(tall ? "\" dy=\"-0.3em\" pointer-events=\"none\">" : "\" dy=\"0.35em\" pointer-events=\"none\">");
-  text::push_xml_escaped(svg, label);
+  push_marked_name(svg, L.labels[L.kept[k]], n);
   svg.append("</text>");
   if (tall && show_pct) {
     open_text(" class=\"zk-val\"", fs - 1);

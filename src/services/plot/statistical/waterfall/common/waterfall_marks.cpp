@@ -121,7 +121,7 @@ char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_vi
   p = text::write_int(p, y);
   p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
                          "fill=\"#6b7280\">");
-  p = text::write_xml_escaped(p, cut_name(label, 10));
+  p = write_marked_name(p, label, 10);
   return text::write_lit(p, "</text>");
 }
 
