@@ -405,3 +405,90 @@ def test_names_on_fills_read_at_three_to_one(call, payload, background):
     poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind, round(contrast(ink, behind), 2))
             for e, ink, behind in on_shapes if contrast(ink, behind) < 2.95]
     assert not poor
+
+
+# --- texts in their series' colour ---------------------------------------------
+
+from catalog_kit import demo_call  # noqa: E402
+from pagekit import hex_rgb, hued_fault  # noqa: E402
+
+PALETTE = ["#636efa", "#ef553b", "#00cc96", "#ab63fa", "#ffa15a", "#19d3f3", "#ff6692", "#b6e880", "#ff97ff",
+           "#fecb52"]
+
+
+def _texts(root):
+    return [t for t in root.iter(NS + "text") if (t.text or "").strip()]
+
+
+def _orbit_names(root, payload):
+    names = [t for t in _texts(root) if t.get("font-size") == "9" and t.get("text-anchor") == "end"]
+    return [(t, PALETTE[k], float(t.get("fill-opacity"))) for k, t in enumerate(names)]
+
+
+def _office_groups(root, payload):
+    groups = list(dict.fromkeys(payload["color_groups"]))
+    own = ["#%06x" % c for c in payload["palette"]]
+    return [(t, own[groups.index(t.text) % len(own)], 1.0) for t in _texts(root) if t.text in groups]
+
+
+def _changes(root, payload):
+    # a rise's green, a fall's red
+    return [(t, "#10b981" if t.text[0] in "+0" else "#f43f5e", 1.0) for t in _texts(root)
+            if t.get("font-weight") == "700" and t.text[0] in "+-0123456789"]
+
+
+def _deltas(root, payload):
+    return [(t, "#10b981" if t.text.startswith("\u2191") else "#dc2626", 1.0) for t in _texts(root)
+            if t.text[0] in "\u2191\u2193"]
+
+
+def _web_groups(root, payload):
+    groups = list(dict.fromkeys(payload["categories"]))
+    return [(t, PALETTE[groups.index(t.text)], 1.0) for t in _texts(root) if t.get("font-size") == "8.5"]
+
+
+def _zones(root, payload):
+    own = {"OPTIMAL": "#0891b2", "CRITIQUE": "#e11d48"}
+    return [(t, own[t.text], 1.0) for t in _texts(root) if t.text in own]
+
+
+def _words(root, payload):
+    return [(t, PALETTE[payload["words"].index(t.text) % 10], 1.0) for t in _texts(root)
+            if t.get("data-idx") is not None]
+
+
+def _clusters(root, payload):
+    names = payload["cluster_labels"]
+    return [(t, PALETTE[names.index(t.text) % 10], 1.0) for t in _texts(root) if t.text in names]
+
+
+SERIES_TEXTS = [
+    ("orbita", "basic", _orbit_names), ("orbita", "trail", _orbit_names), ("lollipop", "office", _office_groups),
+    ("slope", "diverging", _changes), ("waterfall", "delta", _deltas), ("plot_web", "radial", _web_groups),
+    ("plot_web", "scatter", _zones), ("wordcloud", "basic", _words), ("wordcloud", "context", _words),
+    ("wordcloud", "neuron", _words), ("wordcloud", "labelmap", _clusters),
+]
+
+
+# A text whose colour names its series (a year's orbit, a word, a group, the
+# green of a rise) keeps that colour where it reads at 3:1 on the page, at
+# its own opacity; where it does not, it takes that colour moved toward the
+# dark title colour or white, never plain dark or white, so that it still
+# names its series.
+@pytest.mark.parametrize("background", ["#ffffff", "#111827", "#f1f5f9"])
+@pytest.mark.parametrize("family,variant,pick", SERIES_TEXTS, ids=[f"{f}-{v}" for f, v, _ in SERIES_TEXTS])
+def test_series_coloured_texts_keep_their_hue_and_read(family, variant, pick, background):
+    call, payload = demo_call(family, variant)
+    extra = {} if background == "#ffffff" else {"background": background}
+    root = svg_of(render(call, dict(payload, **extra))[0])
+    found = pick(root, payload)
+    assert found
+    page = hex_rgb(background)
+    # (a fill of eight digits carries its own opacity)
+    seen_alpha = lambda t, alpha: alpha * (int(t.get("fill")[7:9], 16) / 255 if len(t.get("fill")) == 9 else 1)
+    faults = [(t.text, own, t.get("fill"), hued_fault(hex_rgb(own), hex_rgb(t.get("fill")), page, seen_alpha(t, alpha)))
+              for t, own, alpha in found]
+    assert [f for f in faults if f[3]] == []
+    if family == "wordcloud" and variant == "neuron":
+        # the outline under the glyphs parts them from their glowing node
+        assert {(t.get("stroke"), t.get("paint-order")) for t, _, _ in found} == {(background, "stroke")}
