@@ -410,7 +410,7 @@ def test_names_on_fills_read_at_three_to_one(call, payload, background):
 # --- texts in their series' colour ---------------------------------------------
 
 from catalog_kit import demo_call  # noqa: E402
-from pagekit import hex_rgb, hued_fault  # noqa: E402
+from pagekit import hex_rgb, hued_fault, seen  # noqa: E402
 
 PALETTE = ["#636efa", "#ef553b", "#00cc96", "#ab63fa", "#ffa15a", "#19d3f3", "#ff6692", "#b6e880", "#ff97ff",
            "#fecb52"]
@@ -462,7 +462,33 @@ def _clusters(root, payload):
     return [(t, PALETTE[names.index(t.text) % 10], 1.0) for t in _texts(root) if t.text in names]
 
 
+def _after(root, keep):
+    """(text, the element drawn just before it) for the texts `keep` takes."""
+    order = [e for e in root.iter() if e.tag != NS + "tspan"]
+    return [(e, order[k - 1]) for k, e in enumerate(order) if e.tag == NS + "text" and k and keep(e)]
+
+
+def _leaves(root, payload):
+    # a radial tree's leaf name follows its node, in its cluster's colour
+    return [(t, n.get("fill"), 1.0) for t, n in _after(root, lambda t: t.get("font-size") == "9")
+            if n.tag == NS + "circle"]
+
+
+def _slice_labels(root, payload):
+    # an exploded slice's share hangs at the end of its leader line
+    return [(t, n.get("stroke"), 1.0) for t, n in _after(root, lambda t: t.get("class") == "zk-val")
+            if n.tag == NS + "line"]
+
+
+def _group_frames(root, payload):
+    # a group's name on its frame, tinted with the group's colour
+    return [(t, n.get("fill"), 1.0, float(n.get("fill-opacity")))
+            for t, n in _after(root, lambda t: t.get("font-size") == "11" and t.get("font-weight") == "700")
+            if n.tag == NS + "rect" and n.get("fill-opacity") == "0.10"]
+
+
 SERIES_TEXTS = [
+    ("dendrogram", "radial", _leaves), ("pie", "exploded", _slice_labels), ("treemap", "nested", _group_frames),
     ("orbita", "basic", _orbit_names), ("orbita", "trail", _orbit_names), ("lollipop", "office", _office_groups),
     ("slope", "diverging", _changes), ("waterfall", "delta", _deltas), ("plot_web", "radial", _web_groups),
     ("plot_web", "scatter", _zones), ("wordcloud", "basic", _words), ("wordcloud", "context", _words),
@@ -479,16 +505,18 @@ SERIES_TEXTS = [
 @pytest.mark.parametrize("family,variant,pick", SERIES_TEXTS, ids=[f"{f}-{v}" for f, v, _ in SERIES_TEXTS])
 def test_series_coloured_texts_keep_their_hue_and_read(family, variant, pick, background):
     call, payload = demo_call(family, variant)
-    extra = {} if background == "#ffffff" else {"background": background}
-    root = svg_of(render(call, dict(payload, **extra))[0])
+    root = svg_of(render(call, dict(payload, background=background))[0])
     found = pick(root, payload)
     assert found
     page = hex_rgb(background)
     # (a fill of eight digits carries its own opacity)
     seen_alpha = lambda t, alpha: alpha * (int(t.get("fill")[7:9], 16) / 255 if len(t.get("fill")) == 9 else 1)
-    faults = [(t.text, own, t.get("fill"), hued_fault(hex_rgb(own), hex_rgb(t.get("fill")), page, seen_alpha(t, alpha)))
-              for t, own, alpha in found]
+    # on the page, or on a tint of its own colour
+    ground = lambda own, tint: seen(hex_rgb(own), tint[0], page) if tint else page
+    faults = [(t.text, own, t.get("fill"),
+               hued_fault(hex_rgb(own), hex_rgb(t.get("fill")), ground(own, tint), seen_alpha(t, alpha)))
+              for t, own, alpha, *tint in found]
     assert [f for f in faults if f[3]] == []
     if family == "wordcloud" and variant == "neuron":
         # the outline under the glyphs parts them from their glowing node
-        assert {(t.get("stroke"), t.get("paint-order")) for t, _, _ in found} == {(background, "stroke")}
+        assert {(t.get("stroke"), t.get("paint-order")) for t, *_ in found} == {(background, "stroke")}

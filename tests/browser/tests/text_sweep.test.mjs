@@ -72,9 +72,6 @@ const KNOWN_FAULTS = {
   'dendrogram/horizontal': {
     outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Bergen\" 2.8 px outside" },
   },
-  'dendrogram/radial': {
-    ink: { where: ['current light'], shows: "\"Bergen\" #00cc96 on #ffffff 2.08:1" },
-  },
   'facet/faceted_histogram': {
     outside: { where: ['current light', 'current dark'], shows: "\"Faceted_histogram demo — Dinner\" 3.7 px outside" },
   },

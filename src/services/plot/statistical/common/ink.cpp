@@ -99,4 +99,8 @@ std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual)
   return html::text_ink(seen_last_shape(svg), usual);
 }
 
+std::uint32_t hued_ink_on_last_shape(std::string_view svg, std::uint32_t colour) noexcept {
+  return html::hued_ink(seen_last_shape(svg), colour);
+}
+
 }  // namespace korv::plot

@@ -38,7 +38,9 @@ std::uint32_t hued_ink_on_mark(std::uint32_t fill, double fill_opacity, std::uin
 // fill-opacity and opacity), for a text drawn on it next; the page where the
 // last shape has no colour fill.
 std::uint32_t seen_last_shape(std::string_view svg) noexcept;
-// Ink of a text on the last shape written to `svg`.
+// Ink of a text on the last shape written to `svg`, and of one in its
+// series' colour there.
 std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept;
+std::uint32_t hued_ink_on_last_shape(std::string_view svg, std::uint32_t colour) noexcept;
 
 }  // namespace korv::plot

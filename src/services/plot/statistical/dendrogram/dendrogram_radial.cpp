@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -120,7 +121,8 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     out.append(dx > 1.0 ? "\" text-anchor=\"start\"" : dx < -1.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"middle\"");
     if (older) out.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
     else {
-      put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", col);
+      // the cluster's colour where it reads on the page, else that colour moved toward the ink rule's
+      put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", hued_ink_on_page(col));
       out.append("\">");
     }
     text::push_xml_escaped(out, n.label);
