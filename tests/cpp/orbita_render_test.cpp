@@ -34,11 +34,13 @@ std::string dot(const char* x, const char* y, const char* r, const char* fill, i
 
 TEST(OrbitaRender, ClassicWorkedExample) {
   const std::string p = render_orbita(example(), false, false, false, false, false);
+  // The ring names in their ring's colour, drawn at 0.8: on white #636efa
+  // and #ef553b read under 3:1 so, and step toward the dark title colour.
   EXPECT_TRUE(has(p, "<circle cx=\"290.00\" cy=\"290.00\" r=\"58.00\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.8\" "
                      "stroke-dasharray=\"3,3\"/><text x=\"228.00\" y=\"294.00\" text-anchor=\"end\" "
-                     "font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#636efa\" fill-opacity=\"0.8\">A</text>"));
+                     "font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#626df8\" fill-opacity=\"0.8\">A</text>"));
   EXPECT_TRUE(has(p, "r=\"94.00\" fill=\"none\""));
-  EXPECT_TRUE(has(p, "<text x=\"192.00\" y=\"294.00\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#ef553b\""));
+  EXPECT_TRUE(has(p, "<text x=\"192.00\" y=\"294.00\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#dd513a\""));
   EXPECT_TRUE(has(p, "<line x1=\"290.00\" y1=\"266.00\" x2=\"290.00\" y2=\"170.80\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>"
                      "<text x=\"290.00\" y=\"160.80\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" "
                      "font-weight=\"500\" fill=\"#374151\">a</text>"));

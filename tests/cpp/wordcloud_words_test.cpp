@@ -11,13 +11,23 @@
 
 using namespace korv::plot;
 
-TEST(WordCloudBoxes, WidthByCharacterClass) {
+// A word's box is 8 px of page and its width in the widest bold face a
+// browser may draw it in: its own advance for each ASCII character, other
+// letters by their case, the wide scripts a whole em.
+TEST(WordCloudBoxes, WidthByCharacter) {
   struct Case {
     const char* word;
     double width;
   };
-  const Case cases[] = {{"AAA", 29.6}, {"aaa", 24.5}, {"a a", 22.0}, {"", 8.0}, {"\xC3\x89t\xC3\xA9", 8 + 7.2 + 5.5 + 5.5},
-                        {"\xD0\x96\xD0\xB6", 8 + 7.2 + 5.5}};
+  const Case cases[] = {{"AAA", 8 + 3 * 7.74},
+                        {"aaa", 8 + 3 * 6.75},
+                        {"a a", 8 + 2 * 6.75 + 3.49},
+                        {"iii", 8 + 3 * 3.43},
+                        {"WWW", 8 + 3 * 11.04},
+                        {"", 8.0},
+                        {"\xC3\x89t\xC3\xA9", 8 + 9.0 + 4.79 + 7.5},
+                        {"\xD0\x96\xD0\xB6", 8 + 9.0 + 7.5},
+                        {"\xE6\xBC\xA2\xE5\xAD\x97", 8 + 2 * 10.0}};
   for (const Case& c : cases) EXPECT_NEAR(word_box_width(c.word, 10.0), c.width, 1e-9) << c.word;
 }
 
@@ -186,4 +196,47 @@ TEST(WordCloudBubbles, SameAsTestingEveryStep) {
     std::string why;
     EXPECT_TRUE(same_bubbles(got, want, why)) << why;
   }
+}
+
+namespace {
+
+bool apart(const WordBox& a, const WordBox& b) {
+  return a.x + a.w <= b.x + 1e-9 || b.x + b.w <= a.x + 1e-9 || a.y + a.h <= b.y + 1e-9 || b.y + b.h <= a.y + 1e-9;
+}
+
+}  // namespace
+
+// Boxes laid out by forces or a golden angle: a box clear of those before it
+// stays where it was wanted, one on top of them moves to a clear place near
+// by, and none leaves the area more than where it was wanted.
+TEST(WordCloudPlacement, NearPlacesKeepBoxesApart) {
+  const NearArea area{0, 0, 400, 300, 20, 20, 380, 280};
+  struct Case {
+    const char* what;
+    std::vector<double> ws, hs, xs, ys;
+  };
+  const Case cases[] = {
+      {"two apart", {60, 60}, {20, 20}, {100, 300}, {100, 200}},
+      {"three on one spot", {80, 80, 80}, {30, 30, 30}, {200, 200, 200}, {150, 150, 150}},
+      {"a row overlapping its neighbours", {90, 90, 90, 90}, {24, 24, 24, 24}, {150, 180, 210, 240}, {150, 150, 150, 150}},
+      {"one wanted past the area's edge", {120, 120}, {40, 40}, {10, 30}, {150, 150}},
+  };
+  for (const Case& c : cases) {
+    const auto boxes = place_near(c.ws, c.hs, c.xs, c.ys, area);
+    ASSERT_EQ(boxes.size(), c.ws.size()) << c.what;
+    // the first box never moves
+    EXPECT_DOUBLE_EQ(boxes[0].x + boxes[0].w / 2, c.xs[0]) << c.what;
+    EXPECT_DOUBLE_EQ(boxes[0].y + boxes[0].h / 2, c.ys[0]) << c.what;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_DOUBLE_EQ(boxes[i].w, c.ws[i]);
+      for (std::size_t j = 0; j < i; ++j) EXPECT_TRUE(apart(boxes[i], boxes[j])) << c.what << ": " << i << " on " << j;
+      const double wanted_out = std::max(0.0, area.x0 - (c.xs[i] - c.ws[i] / 2));
+      EXPECT_GE(boxes[i].x, area.x0 - wanted_out - 1e-6) << c.what;
+      EXPECT_LE(boxes[i].y + boxes[i].h, area.y1 + 1e-6) << c.what;
+    }
+  }
+  // clear boxes stay where they were wanted
+  const auto kept = place_near(cases[0].ws, cases[0].hs, cases[0].xs, cases[0].ys, area);
+  EXPECT_DOUBLE_EQ(kept[1].x, 300 - 30.0);
+  EXPECT_DOUBLE_EQ(kept[1].y, 200 - 10.0);
 }

@@ -5,6 +5,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 import korvanth
+from pagekit import hex_rgb, hued_fault
 
 NS = "{http://www.w3.org/2000/svg}"
 ONE = {"labels": ["a"], "categories": ["g"], "x": [1], "y": [1]}
@@ -152,8 +153,9 @@ def test_escaping():
 
 
 # The radial web's title and group names read on the page it is drawn on: the
-# light title and the groups' own colours on a dark page, the dark title and
-# the dark ink for colours that would not reach 3:1 on a white one.
+# light title and the groups' own colours on a dark page, the dark title on a
+# white one, and there the groups' colours, drawn at 0.8, moved toward dark
+# where they would not reach 3:1.
 @pytest.mark.parametrize("background,title", [(None, "#1a202c"), ("#111827", "#e2e8f0")])
 def test_radial_title_and_group_names_read_on_the_page(background, title):
     payload = {"title": "Web", "variant": "radial", "labels": ["api", "auth", "db", "cache", "cdn", "dns"],
@@ -167,7 +169,11 @@ def test_radial_title_and_group_names_read_on_the_page(background, title):
     assert [t.get("fill") for t in heading] == [title]
     names = [t.get("fill") for t in texts if t.get("font-size") == "8.5"]
     assert names
+    assert all(f.endswith("cc") for f in names)
+    page = hex_rgb(background or "#ffffff")
+    palette = ["#636efa", "#ef553b", "#00cc96"]
+    assert [hued_fault(hex_rgb(own), hex_rgb(f), page, 0.8) for own, f in zip(palette, names)] == [None] * 3
     if background:
-        assert all(f.endswith("cc") for f in names)  # the palette reads on the dark page
+        assert names == [c + "cc" for c in palette]  # the palette reads on the dark page
     else:
-        assert "#1a202c" in names and any(f.endswith("cc") for f in names)
+        assert names != [c + "cc" for c in palette]

@@ -385,8 +385,8 @@ NATIONS = ["Nigeria", "Egypt", "Ethiopia", "South Africa", "China", "India", "Ja
            "France", "Brazil", "Mexico"]
 CONTINENTS = ["Africa"] * 4 + ["Asia"] * 4 + ["Europe"] * 2 + ["Americas"] * 2
 MILLIONS = [135.0, 80.3, 76.5, 43.9, 1318.7, 1110.4, 127.5, 223.5, 82.4, 61.1, 190.0, 108.7]
-GROUPED = {"title": "Population", "labels": NATIONS, "parents": CONTINENTS, "values": MILLIONS,
-           "show_text": True}
+NATIONS_GROUPED = {"title": "Population", "labels": NATIONS, "parents": CONTINENTS, "values": MILLIONS,
+                   "show_text": True}
 _PARTS = list(dict.fromkeys(CONTINENTS))
 TREE = {"title": "Population", "labels": ["World"] + _PARTS + NATIONS,
         "parents": [""] + ["World"] * len(_PARTS) + CONTINENTS, "values": [0] * (1 + len(_PARTS)) + MILLIONS,
@@ -394,7 +394,7 @@ TREE = {"title": "Population", "labels": ["World"] + _PARTS + NATIONS,
 TIPS = {"title": "Tips", "axes": ["time", "day", "sex"],
         "category_series": [["Lunch", "Thu", "Female"], ["Dinner", "Sun", "Male"], ["Dinner", "Sat", "Male"],
                             ["Lunch", "Fri", "Female"], ["Dinner", "Sun", "Female"], ["Dinner", "Sat", "Male"]]}
-NAMED = ([("treemap", dict(GROUPED, variant=v)) for v in
+NAMED = ([("treemap", dict(NATIONS_GROUPED, variant=v)) for v in
           ("basic", "flat", "gapped", "mono", "nested", "trend", "outlined", "heat")] +
          [("icicle", dict(TREE, variant=v)) for v in ("basic", "gapped", "horizontal", "radial", "rank")] +
          [("sunburst", dict(TREE, variant=v)) for v in ("basic", "donut", "gapped", "mono", "depth_fade")] +
@@ -592,3 +592,118 @@ def test_the_earlier_builds_ink_their_muted_texts_by_the_rule(which):
                 if contrast(ink, behind) < 2.95]
         assert not poor, (call, payload["variant"])
         assert not covered_pairs(svg_of(page)), (call, payload["variant"])
+
+
+# --- texts in their series' colour ---------------------------------------------
+
+from catalog_kit import demo_call  # noqa: E402
+from pagekit import hex_rgb, hued_fault, seen  # noqa: E402
+
+PALETTE = ["#636efa", "#ef553b", "#00cc96", "#ab63fa", "#ffa15a", "#19d3f3", "#ff6692", "#b6e880", "#ff97ff",
+           "#fecb52"]
+
+
+def _texts(root):
+    return [t for t in root.iter(NS + "text") if (t.text or "").strip()]
+
+
+def _orbit_names(root, payload):
+    names = [t for t in _texts(root) if t.get("font-size") == "9" and t.get("text-anchor") == "end"]
+    return [(t, PALETTE[k], float(t.get("fill-opacity"))) for k, t in enumerate(names)]
+
+
+def _office_groups(root, payload):
+    groups = list(dict.fromkeys(payload["color_groups"]))
+    own = ["#%06x" % c for c in payload["palette"]]
+    return [(t, own[groups.index(t.text) % len(own)], 1.0) for t in _texts(root) if t.text in groups]
+
+
+def _changes(root, payload):
+    # a rise's green, a fall's red
+    return [(t, "#10b981" if t.text[0] in "+0" else "#f43f5e", 1.0) for t in _texts(root)
+            if t.get("font-weight") == "700" and t.text[0] in "+-0123456789"]
+
+
+def _deltas(root, payload):
+    return [(t, "#10b981" if t.text.startswith("\u2191") else "#dc2626", 1.0) for t in _texts(root)
+            if t.text[0] in "\u2191\u2193"]
+
+
+def _web_groups(root, payload):
+    groups = list(dict.fromkeys(payload["categories"]))
+    return [(t, PALETTE[groups.index(t.text)], 1.0) for t in _texts(root) if t.get("font-size") == "8.5"]
+
+
+def _zones(root, payload):
+    own = {"OPTIMAL": "#0891b2", "CRITIQUE": "#e11d48"}
+    return [(t, own[t.text], 1.0) for t in _texts(root) if t.text in own]
+
+
+def _words(root, payload):
+    return [(t, PALETTE[payload["words"].index(t.text) % 10], 1.0) for t in _texts(root)
+            if t.get("data-idx") is not None]
+
+
+def _clusters(root, payload):
+    names = payload["cluster_labels"]
+    return [(t, PALETTE[names.index(t.text) % 10], 1.0) for t in _texts(root) if t.text in names]
+
+
+def _after(root, keep):
+    """(text, the element drawn just before it) for the texts `keep` takes."""
+    order = [e for e in root.iter() if e.tag != NS + "tspan"]
+    return [(e, order[k - 1]) for k, e in enumerate(order) if e.tag == NS + "text" and k and keep(e)]
+
+
+def _leaves(root, payload):
+    # a radial tree's leaf name follows its node, in its cluster's colour
+    return [(t, n.get("fill"), 1.0) for t, n in _after(root, lambda t: t.get("font-size") == "9")
+            if n.tag == NS + "circle"]
+
+
+def _slice_labels(root, payload):
+    # an exploded slice's share hangs at the end of its leader line
+    return [(t, n.get("stroke"), 1.0) for t, n in _after(root, lambda t: t.get("class") == "zk-val")
+            if n.tag == NS + "line"]
+
+
+def _group_frames(root, payload):
+    # a group's name on its frame, tinted with the group's colour
+    return [(t, n.get("fill"), 1.0, float(n.get("fill-opacity")))
+            for t, n in _after(root, lambda t: t.get("font-size") == "11" and t.get("font-weight") == "700")
+            if n.tag == NS + "rect" and n.get("fill-opacity") == "0.10"]
+
+
+SERIES_TEXTS = [
+    ("dendrogram", "radial", _leaves), ("pie", "exploded", _slice_labels), ("treemap", "nested", _group_frames),
+    ("orbita", "basic", _orbit_names), ("orbita", "trail", _orbit_names), ("lollipop", "office", _office_groups),
+    ("slope", "diverging", _changes), ("waterfall", "delta", _deltas), ("plot_web", "radial", _web_groups),
+    ("plot_web", "scatter", _zones), ("wordcloud", "basic", _words), ("wordcloud", "context", _words),
+    ("wordcloud", "neuron", _words), ("wordcloud", "labelmap", _clusters),
+]
+
+
+# A text whose colour names its series (a year's orbit, a word, a group, the
+# green of a rise) keeps that colour where it reads at 3:1 on the page, at
+# its own opacity; where it does not, it takes that colour moved toward the
+# dark title colour or white, never plain dark or white, so that it still
+# names its series.
+@pytest.mark.parametrize("background", ["#ffffff", "#111827", "#f1f5f9"])
+@pytest.mark.parametrize("family,variant,pick", SERIES_TEXTS, ids=[f"{f}-{v}" for f, v, _ in SERIES_TEXTS])
+def test_series_coloured_texts_keep_their_hue_and_read(family, variant, pick, background):
+    call, payload = demo_call(family, variant)
+    root = svg_of(render(call, dict(payload, background=background))[0])
+    found = pick(root, payload)
+    assert found
+    page = hex_rgb(background)
+    # (a fill of eight digits carries its own opacity)
+    seen_alpha = lambda t, alpha: alpha * (int(t.get("fill")[7:9], 16) / 255 if len(t.get("fill")) == 9 else 1)
+    # on the page, or on a tint of its own colour
+    ground = lambda own, tint: seen(hex_rgb(own), tint[0], page) if tint else page
+    faults = [(t.text, own, t.get("fill"),
+               hued_fault(hex_rgb(own), hex_rgb(t.get("fill")), ground(own, tint), seen_alpha(t, alpha)))
+              for t, own, alpha, *tint in found]
+    assert [f for f in faults if f[3]] == []
+    if family == "wordcloud" and variant == "neuron":
+        # the outline under the glyphs parts them from their glowing node
+        assert {(t.get("stroke"), t.get("paint-order")) for t, *_ in found} == {(background, "stroke")}

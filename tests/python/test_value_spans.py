@@ -86,11 +86,16 @@ KNOWN_FAULTS = {
     'plot_web/radial xstretched': 'marks span x 0..758, not 584..919',
     'wordcloud/bubble x1e-06': 'marks span x 392..500, not 237..738',
     'wordcloud/bubble x1e-09': 'marks span x 392..496, not 237..738',
-    'wordcloud/network x1e-06': 'marks span x 255..648, not 386..510',
-    'wordcloud/network x1e-09': 'marks span x 255..648, not 386..510',
-    'wordcloud/neuron x0.01': 'marks span x 368..544, not 282..622',
-    'wordcloud/neuron x1e-06': 'marks span x 395..502, not 282..622',
-    'wordcloud/neuron x1e-09': 'marks span x 395..502, not 282..622',
+    # The words' sizes follow the clouds' font scale, which floors the
+    # frequencies' range at 1: below it they come out smaller, and the nodes
+    # and words, kept clear of each other, spread less.
+    'wordcloud/network x0.01': 'marks span y 186..370, not 176..403',
+    'wordcloud/network x1e-06': 'marks span x 255..648, not 337..554',
+    'wordcloud/network x1e-09': 'marks span x 255..648, not 337..554',
+    'wordcloud/neuron x0.01': 'marks span x 355..554, not 256..641',
+    'wordcloud/neuron x1e-06': 'marks span x 399..513, not 256..641',
+    'wordcloud/neuron x1e-09': 'marks span x 399..513, not 256..641',
+    'wordcloud/neuron xstretched': 'marks span y 123..376, not 180..381',
 }
 
 

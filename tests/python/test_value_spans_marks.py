@@ -141,11 +141,16 @@ KNOWN_FAULTS = {
     'venn/euler x1e-9':
         'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
     'wordcloud/network x1e-12':
-        'marks cover 0.445 x 0.792 of the svg, 0.171 x 0.343 at x1',
+        'marks cover 0.445 x 0.792 of the svg, 0.275 x 0.514 at x1',
+    # The names' sizes follow the clouds' font scale, which floors the
+    # frequencies' range at 1: at a hundredth they come out smaller, and the
+    # nodes, kept clear of each other's names, spread less.
+    'wordcloud/network x1e-2':
+        'marks cover 0.200 x 0.426 of the svg, 0.275 x 0.514 at x1',
     'wordcloud/network x1e-6':
-        'marks cover 0.445 x 0.792 of the svg, 0.171 x 0.343 at x1',
+        'marks cover 0.445 x 0.792 of the svg, 0.275 x 0.514 at x1',
     'wordcloud/network x1e-9':
-        'marks cover 0.445 x 0.792 of the svg, 0.171 x 0.343 at x1',
+        'marks cover 0.445 x 0.792 of the svg, 0.275 x 0.514 at x1',
 }
 
 

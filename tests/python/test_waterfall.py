@@ -6,6 +6,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 import korvanth
+from pagekit import WHITE, hex_rgb, hued_fault
 
 NS = "{http://www.w3.org/2000/svg}"
 
@@ -252,7 +253,9 @@ def test_lollipop_stem_head_and_value_label_always():
 def test_delta_percent_labels(values, text, colour):
     root = svg_of(wf({"labels": ["a", "b"], "values": values, "variant": "delta"}))
     pct = [e for e in root.iter(NS + "text") if e.get("font-weight") == "700"]
-    assert len(pct) == 1 and pct[0].text == text and pct[0].get("fill") == colour
+    assert len(pct) == 1 and pct[0].text == text
+    # the direction's colour, moved toward dark where it does not read on the page
+    assert hued_fault(hex_rgb(colour), hex_rgb(pct[0].get("fill")), WHITE) is None
 
 
 def test_delta_no_percent_after_zero_base_first_row_or_total():

@@ -6,6 +6,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 import korvanth
+from pagekit import WHITE, hex_rgb, hued_fault, seen
 
 NS = "{http://www.w3.org/2000/svg}"
 
@@ -88,11 +89,12 @@ def test_no_pair_gives_no_chart(p):
 
 def test_three_words_worked_example():
     root = svg_of(wc(WORDS))
-    got = [(e.get("data-idx"), e.text, e.get("data-v"), e.get("data-kv-Pct"), e.get("font-size"), e.get("fill"))
-           for e in items(root)]
-    assert got[0] == ("0", "gamma", "30.00", "50.00%", "72.00", "#00cc96")
-    assert sorted(got[1:]) == [("1", "beta", "20.00", "33.33%", "42.00", "#ef553b"),
-                               ("2", "alpha", "10.00", "16.67%", "12.00", "#636efa")]
+    got = [(e.get("data-idx"), e.text, e.get("data-v"), e.get("data-kv-Pct"), e.get("font-size")) for e in items(root)]
+    assert got[0] == ("0", "gamma", "30.00", "50.00%", "72.00")
+    assert sorted(got[1:]) == [("1", "beta", "20.00", "33.33%", "42.00"), ("2", "alpha", "10.00", "16.67%", "12.00")]
+    # each word in its palette colour, the green moved toward dark to read on the page
+    own = {"gamma": "#00cc96", "beta": "#ef553b", "alpha": "#636efa"}
+    assert [hued_fault(hex_rgb(own[e.text]), hex_rgb(e.get("fill")), WHITE) for e in items(root)] == [None] * 3
     # The largest word sits at the centre of the area without a title.
     g = items(root)[0]
     assert g.get("x") == "450.00"
@@ -125,8 +127,9 @@ def test_extra_frequencies_enter_the_scale_only_without_a_sort():
 
 def test_sort_word_changes_colours_not_sizes():
     p = {"words": ["b", "a", "c"], "frequencies": [1, 1, 1]}
-    fills = {e.text: e.get("fill") for e in items(svg_of(wc(dict(p, sort_order="alpha"))))}
-    assert fills == {"a": "#636efa", "b": "#ef553b", "c": "#00cc96"}
+    fills = {e.text: hex_rgb(e.get("fill")) for e in items(svg_of(wc(dict(p, sort_order="alpha"))))}
+    own = {"a": "#636efa", "b": "#ef553b", "c": "#00cc96"}
+    assert {w: hued_fault(hex_rgb(own[w]), fills[w], WHITE) for w in own} == dict.fromkeys(own)
 
 
 def test_max_below_min_runs_the_scale_downwards():
@@ -154,32 +157,103 @@ def test_palette_colour_follows_the_word_order():
 # --- placement --------------------------------------------------------------
 
 
-def boxes(root, size_to_h=True):
+# The bold face a browser here draws the words in when neither Segoe UI nor
+# Arial is installed, and the widest of them: a word's drawn box is measured
+# from its advance widths and its ascent and descent.
+FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+
+
+@pytest.fixture(scope="module")
+def face():
+    tt = pytest.importorskip("fontTools.ttLib")
+    try:
+        font = tt.TTFont(FACE)
+    except OSError:
+        pytest.skip("no DejaVu Sans Bold to measure words with")
+    upm, cmap, hmtx = font["head"].unitsPerEm, font.getBestCmap(), font["hmtx"]
+    ascent, descent = font["hhea"].ascent / upm, -font["hhea"].descent / upm
+
+    def drawn(word, size, x, y, anchor="middle", baseline="alphabetic"):
+        """(left, top, right, bottom) of a word drawn at (x, y)."""
+        w = size * sum(hmtx[cmap.get(ord(c), ".notdef")][0] for c in word) / upm
+        left = x - w / 2 if anchor == "middle" else x
+        if baseline == "central":
+            return left, y - size * (ascent + descent) / 2, left + w, y + size * (ascent + descent) / 2
+        return left, y - size * ascent, left + w, y + size * descent
+    return drawn
+
+
+def boxes(root, drawn):
+    """The drawn boxes of the words, as (x, y, w, h)."""
     out = []
     for e in items(root):
-        m = float(e.get("font-size"))
-        h = 1.3 * m + 4
-        word = e.text
-        w = 8 + sum((0.72 if c.isupper() else 0.3 if c == " " else 0.55) * m for c in word)
-        cx, base = float(e.get("x")), float(e.get("y"))
-        out.append((cx - w / 2, base - 0.72 * h, w, h))
+        l, t, r, b = drawn(e.text, float(e.get("font-size")), float(e.get("x")), float(e.get("y")),
+                           baseline=e.get("dominant-baseline") or "alphabetic")
+        out.append((l, t, r - l, b - t))
     return out
 
 
-def test_placed_boxes_never_overlap_and_stay_on_the_canvas():
+def test_placed_boxes_never_overlap_and_stay_on_the_canvas(face):
     p = {"words": [f"word{i}" for i in range(150)], "frequencies": [(i * 37) % 101 + 1 for i in range(150)]}
     root = svg_of(wc(p))
-    b = boxes(root)
-    assert len(b) > 30
+    b = boxes(root, face)
+    assert len(b) > 25
     for i, (x, y, w, h) in enumerate(b):
         assert x >= 2 - 0.01 and x + w <= 898 + 0.01 and y >= 8 - 0.01 and y + h <= 498 + 0.01
         for (x2, y2, w2, h2) in b[:i]:
             assert not (x + w > x2 + 0.02 and x2 + w2 > x + 0.02 and y + h > y2 + 0.02 and y2 + h2 > y + 0.02)
 
 
-def test_circle_shape_keeps_corners_inside_the_ellipse():
+FRENCH = {"words": ["données", "graphique", "vitesse", "échelle", "légende", "série", "axe", "couleur"],
+          "frequencies": [100, 92, 85, 77, 70, 64, 58, 51]}
+LINKED = {"words": ["data", "chart", "python", "speed", "graph", "plot", "layout", "colour", "series", "axis",
+                    "legend", "tooltip"], "frequencies": list(range(100, 64, -3)),
+          "edges_i": [0, 0, 1, 2, 3, 4, 5, 6, 0, 7], "edges_j": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10],
+          "edges_w": [9, 4, 4, 2, 2, 1, 1, 1, 3, 1]}
+FORTY = {"words": [f"Word{i}" for i in range(40)], "frequencies": [(i * 37) % 41 + 1 for i in range(40)],
+         "max_font": 32}
+
+
+def drawn_boxes(root, drawn):
+    """(word, left, top, right, bottom) of each drawn word, and of each node's
+    circle where the words hang on nodes."""
+    out = []
+    for g in root.iter(NS + "g"):
+        if g.get("data-idx") is None:
+            continue
+        c, t = g.find(NS + "circle"), g.find(NS + "text")
+        cx, cy, r = (float(c.get(k)) for k in ("cx", "cy", "r"))
+        out.append((t.text + " node", cx - r, cy - r, cx + r, cy + r))
+        out.append((t.text, *drawn(t.text, float(t.get("font-size")), float(t.get("x")), float(t.get("y")))))
+    for e in items(root):
+        out.append((e.text, *drawn(e.text, float(e.get("font-size")), float(e.get("x")), float(e.get("y")),
+                                   baseline=e.get("dominant-baseline") or "alphabetic")))
+    return out
+
+
+# The layouts keep each word's box clear of the others: the box the browser
+# draws, measured in the widest bold face (words once packed by a box a
+# quarter narrower than that face draws them, or not packed at all).
+@pytest.mark.parametrize("variant,payload", [
+    ("basic", FRENCH), ("basic", FORTY), ("basic", dict(FRENCH, title="Demo", width=600, height=400)),
+    ("image", dict(FORTY, mask=[1, 1, 1, 1, 1, 1, 0, 1, 1], mask_width=3, mask_height=3)),
+    ("context", LINKED), ("context", dict(LINKED, title="Demo")), ("context", FORTY),
+    ("network", LINKED), ("network", dict(LINKED, title="Demo")), ("network", FORTY),
+    ("neuron", LINKED),
+], ids=lambda v: v if isinstance(v, str) else None)
+def test_drawn_words_keep_apart(face, variant, payload):
+    found = drawn_boxes(svg_of(wc(dict(payload, variant=variant))), face)
+    # (the spiral clouds leave out a word that fits nowhere)
+    assert len(found) >= (len(payload["words"]) if variant in ("context", "network") else 8)
+    met = [(a[0], b[0]) for i, a in enumerate(found) for b in found[:i]
+           if min(a[3], b[3]) - max(a[1], b[1]) > 0.5 and min(a[4], b[4]) - max(a[2], b[2]) > 0.5
+           and a[0].split()[0] != b[0].split()[0]]
+    assert met == []
+
+
+def test_circle_shape_keeps_corners_inside_the_ellipse(face):
     p = {"words": [f"w{i}" for i in range(80)], "frequencies": [80 - i for i in range(80)], "shape": "circle"}
-    b = boxes(svg_of(wc(p)))
+    b = boxes(svg_of(wc(p)), face)
     cx, cy, rx, ry = 450, 8 + 492 / 2, 444, 492 / 2 - 6
     for (x, y, w, h) in b[1:]:
         for px, py in [(x, y), (x + w, y), (x, y + h), (x + w, y + h)]:
@@ -192,10 +266,10 @@ def test_first_word_too_wide_is_still_placed_centred():
     assert first.get("x") == "150.00"
 
 
-def test_image_mask_keeps_words_in_the_middle_cell():
+def test_image_mask_keeps_words_in_the_middle_cell(face):
     p = {"words": [f"w{i}" for i in range(60)], "frequencies": [1] * 60, "min_font": 10, "max_font": 10,
          "variant": "image", "mask": [0, 0, 0, 0, 1, 0, 0, 0, 0], "mask_width": 3, "mask_height": 3}
-    b = boxes(svg_of(wc(p)))
+    b = boxes(svg_of(wc(p)), face)
     cx, cy, rx, ry = 450, 254, 444, 240
     assert len(b) > 1
     for (x, y, w, h) in b[1:]:
@@ -273,8 +347,8 @@ def test_labelmap_worked_numbers():
     assert dots(root)[2][2] == "#ef553b"
     got = labels(root)
     assert [g[0] for g in got] == ["Alpha", "Beta"]
-    # Alpha: centre (450, 263), box 49.04 wide, 30 to the right of it.
-    assert got[0][1:] == ("504.52", "268.00", "#636efa", "12.00")
+    # Alpha: centre (450, 263), box 14 + 3.22 em (bold) = 52.64 wide, 30 to the right of it.
+    assert got[0][1:] == ("506.32", "268.00", "#636efa", "12.00")
     line = next(root.iter(NS + "line"))
     assert (line.get("x1"), line.get("y1"), line.get("x2"), line.get("y2")) == ("450.00", "263.00", "480.00", "264.00")
 
@@ -292,7 +366,8 @@ def test_labelmap_label_flips_near_the_right_edge():
     root = labelmap(points_x=[0, 100], points_y=[0, 0], category_indices=[0, 1], cluster_labels=["L", "Right"])
     right = [l for l in labels(root) if l[0] == "Right"][0]
     line = list(root.iter(NS + "line"))[1]
-    assert float(right[1]) < 884 - 30 and float(line.get("x2")) == float(right[1]) + (14 + 12 * (0.72 + 4 * 0.55)) / 2
+    # "Right" is 3.021 em wide in the bold face
+    assert float(right[1]) < 884 - 30 and float(line.get("x2")) == round(float(right[1]) + (14 + 12 * 3.021) / 2, 2)
 
 
 def test_labelmap_clusters_without_points_or_labels():
@@ -464,7 +539,8 @@ def test_context_three_words(extra, places):
 def test_context_single_word_and_groups():
     assert context(words=["one"], frequencies=[4], title="T")[0] == ("450.00", "269.00", "#636efa", "100.00%")
     got = context(words=["a", "b", "c"], frequencies=[10, 5, 3], category_indices=[2, -1, 0])
-    assert [g[2] for g in got] == ["#00cc96", "#636efa", "#636efa"]
+    own = ["#00cc96", "#636efa", "#636efa"]
+    assert [hued_fault(hex_rgb(o), hex_rgb(g[2]), WHITE) for o, g in zip(own, got)] == [None] * 3
 
 
 def test_context_many_words_finish():
@@ -628,18 +704,11 @@ def test_cosmos_names_stay_on_the_canvas():
             assert float(t.get("y")) + 0.25 * float(t.get("font-size")) <= 500
 
 
-def _contrast(a, b):
-    def lum(h):
-        c = [int(h[k:k + 2], 16) / 255 for k in (1, 3, 5)]
-        c = [v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4 for v in c]
-        return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]
-    x, y = lum(a), lum(b)
-    return (max(x, y) + 0.05) / (min(x, y) + 0.05)
-
-
-# Each word hangs on the page under its star: in the star's colour where that
-# reads at 3:1 on the page, else in the ink rule's (the palette's yellow and
-# light green on white).
+# Each word hangs on the page under its star, among the faint halos of its
+# star and its neighbours: in the star's colour where that, drawn at 0.88,
+# reads at 3:1 on what lies under the name's middle, else in that colour
+# moved toward dark or white (the palette's red, yellow and light green on
+# white).
 @pytest.mark.parametrize("background", [None, "#111827"])
 def test_cosmos_words_read_on_the_page(background):
     words = [f"w{k}" for k in range(10)]
@@ -647,13 +716,18 @@ def test_cosmos_words_read_on_the_page(background):
     root = cosmos(words=words, frequencies=list(range(10, 0, -1)), **extra)
     page = background or "#ffffff"
     nodes = group(root, "cs-nodes")
-    stars = {}
-    for e in nodes:
-        if e.tag == NS + "circle" and e.get("fill-opacity") == "0.88":
-            stars[len(stars)] = e.get("fill")
+    circles = [e for e in nodes if e.tag == NS + "circle"]
+    stars = [e.get("fill") for e in circles if e.get("fill-opacity") == "0.88"]
     labels = [e for e in nodes if e.tag == NS + "text"]
     assert len(labels) == 10
+    assert [t.get("fill-opacity") for t in labels] == ["0.88"] * 10
     for k, t in enumerate(labels):
-        assert _contrast(t.get("fill"), page) >= 3, (t.text, t.get("fill"), page)
-        reads = _contrast(stars[k], page) >= 3
-        assert (t.get("fill") == stars[k]) == reads, (t.text, t.get("fill"), stars[k])
+        # the middle of the name's box (the face's ascent 0.93, descent 0.24 of its size)
+        x, y = float(t.get("x")), float(t.get("y")) - 0.345 * float(t.get("font-size"))
+        under = hex_rgb(page)
+        for c in circles:
+            if math.hypot(x - float(c.get("cx")), y - float(c.get("cy"))) < float(c.get("r")):
+                under = seen(hex_rgb(c.get("fill")), float(c.get("fill-opacity")), under)
+        assert hued_fault(hex_rgb(stars[k]), hex_rgb(t.get("fill")), under, 0.88) is None, t.text
+    if not background:
+        assert any(t.get("fill") != stars[k] for k, t in enumerate(labels))

@@ -72,36 +72,6 @@ const KNOWN_FAULTS = {
   'line/stepped': {
     outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
   },
-  'lollipop/office': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"S3\" #00cc96 on #ffffff 2.08:1" },
-  },
-  'orbita/basic': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
-  },
-  'orbita/bubble': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
-  },
-  'orbita/classic': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
-  },
-  'orbita/delta': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
-  },
-  'orbita/glow': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
-  },
-  'orbita/minimal': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
-  },
-  'orbita/trail': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"2022\" #828bfb on #ffffff 2.98:1" },
-  },
-  'plot_web/radial': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"core\" #828bfb on #ffffff 2.98:1" },
-  },
-  'plot_web/scatter': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"CRITIQUE\" #561a32 on #111827 1.34:1" },
-  },
   'scatterternary/basic': {
     overlap: { where: ['current light', 'current dark'], shows: "\"Basic demo\" and \"Sand\" 50 %" },
   },
@@ -110,35 +80,6 @@ const KNOWN_FAULTS = {
   },
   'scatterternary/labeled': {
     overlap: { where: ['current light', 'current dark'], shows: "\"Labeled demo\" and \"Sand\" 50 %" },
-  },
-  'slope/diverging': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"+6.00\" #10b981 on #ffffff 2.54:1" },
-  },
-  'waterfall/delta': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"↑ +32.14%\" #10b981 on #ffffff 2.54:1" },
-  },
-  'wordcloud/basic': {
-    overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"données\" and \"couleur\" 50 %" },
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axe\" #ff6692 on #ffffff 2.77:1" },
-  },
-  'wordcloud/bubble': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"axis\" #fcf8f1 on #d3ab4a 2.05:1" },
-  },
-  'wordcloud/context': {
-    overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"chart\" and \"speed\" 65 %" },
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"axis\" #fecb52 on #ffffff 1.51:1" },
-  },
-  'wordcloud/cosmos': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"chart\" #f16851 on #fef2f3 2.82:1" },
-  },
-  'wordcloud/labelmap': {
-    ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"Topic 2\" #00cc96 on #ffffff 2.08:1" },
-  },
-  'wordcloud/network': {
-    overlap: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"chart\" and \"axis\" 54 %" },
-  },
-  'wordcloud/neuron': {
-    ink: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"axis\" #fecb52 on #e8ba4e 1.20:1" },
   },
 };
 

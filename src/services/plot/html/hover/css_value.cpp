@@ -216,6 +216,27 @@ std::string_view text_ink(std::uint32_t behind, std::string_view usual) noexcept
   return contrast_ratio(behind, dark) >= contrast_ratio(behind, 0xffffff) ? kDarkTitle : kWhiteInk;
 }
 
+std::uint32_t hued_ink(std::uint32_t behind, std::uint32_t colour, double opacity) noexcept {
+  constexpr double kLeast = 3.0;
+  const double ground = relative_luminance(channels(behind));
+  const auto reads = [&](std::uint32_t c) {
+    return contrast(ground, relative_luminance(channels(seen_through(c, opacity, behind)))) >= kLeast;
+  };
+  if (reads(colour)) return colour;
+  const std::uint32_t dark = *opaque_rgb(kDarkTitle);
+  const std::uint32_t toward = contrast_ratio(behind, dark) >= contrast_ratio(behind, 0xffffff) ? dark : 0xffffff;
+  const std::array<int, 3> from = channels(colour), to = channels(toward);
+  // Step by step rather than halving: on the way from a light colour toward
+  // dark on a mid-tone ground the contrast first falls, then rises.
+  for (int k = 1; k < 255; ++k) {
+    std::uint32_t mix = 0;
+    for (std::size_t c = 0; c < 3; ++c)
+      mix = mix << 8 | static_cast<std::uint32_t>((from[c] * (255 - k) + to[c] * k + 127) / 255);
+    if (reads(mix)) return mix;
+  }
+  return toward;
+}
+
 bool is_css_colour(std::string_view s) noexcept {
   s = trim_blanks(s);
   if (s.empty()) return false;

@@ -40,6 +40,13 @@ std::uint32_t seen_through(std::uint32_t fill, double opacity, std::uint32_t und
 // over a fill or a page background takes its ink from here.
 inline constexpr std::string_view kWhiteInk = "#ffffff";
 std::string_view text_ink(std::uint32_t behind, std::string_view usual) noexcept;
+// The same rule for a text whose colour names its series (a word's colour, a
+// year's orbit, the green of a rise), which plain dark or white would part
+// from its series: `colour` where, drawn at `opacity` over `behind`, it reads
+// at 3:1 or better; else `colour` mixed toward text_ink's dark or white by
+// the least step (of 1/255) that reads, as 0xRRGGBB; that dark or white
+// itself where no mix reads (a text too faint to read at all).
+std::uint32_t hued_ink(std::uint32_t behind, std::uint32_t colour, double opacity = 1.0) noexcept;
 
 // A background value without any way out of its declaration: a colour, or
 // words, numbers with units, "#" colours, commas and slashes, and calls of

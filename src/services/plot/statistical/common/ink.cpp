@@ -46,13 +46,13 @@ thread_local ThemeEffect planned_theme = ThemeEffect::None;
 void plan_ink_theme(ThemeEffect theme) noexcept { planned_theme = theme; }
 ThemeEffect planned_ink_theme() noexcept { return planned_theme; }
 
+std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept {
+  return seen_mark_over(fill, opacity, html::drawn_page_rgb());
+}
+
 std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under) noexcept {
   const std::uint32_t lit = planned_theme == ThemeEffect::Deluxe ? through_matrix(fill) : fill;
   return html::seen_through(lit, opacity, under);
-}
-
-std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept {
-  return seen_mark_over(fill, opacity, html::drawn_page_rgb());
 }
 
 std::string_view ink_on_page(std::string_view usual) noexcept {
@@ -61,6 +61,15 @@ std::string_view ink_on_page(std::string_view usual) noexcept {
 
 std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual) noexcept {
   return html::text_ink(seen_mark(fill, opacity), usual);
+}
+
+std::uint32_t hued_ink_on_page(std::uint32_t colour, double opacity) noexcept {
+  return html::hued_ink(html::drawn_page_rgb(), colour, opacity);
+}
+
+std::uint32_t hued_ink_on_mark(std::uint32_t fill, double fill_opacity, std::uint32_t colour,
+                               double opacity) noexcept {
+  return html::hued_ink(seen_mark(fill, fill_opacity), colour, opacity);
 }
 
 std::uint32_t seen_last_shape(std::string_view svg) noexcept {
@@ -88,6 +97,10 @@ std::uint32_t seen_last_shape(std::string_view svg) noexcept {
 
 std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept {
   return html::text_ink(seen_last_shape(svg), usual);
+}
+
+std::uint32_t hued_ink_on_last_shape(std::string_view svg, std::uint32_t colour) noexcept {
+  return html::hued_ink(seen_last_shape(svg), colour);
 }
 
 namespace {

@@ -123,11 +123,8 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     out.append(dx > 1.0 ? "\" text-anchor=\"start\"" : dx < -1.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"middle\"");
     if (older) out.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
     else {
-      // The cluster's colour where it reads on the page, else the page's ink.
-      char hex[7];
-      text::write_hex_rgb(hex, col);
-      out.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-      out.append(ink_on_page(std::string_view(hex, 7)));
+      // the cluster's colour where it reads on the page, else that colour moved toward the ink rule's
+      put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", hued_ink_on_page(col));
       out.append("\">");
     }
     // Within the svg on its side.

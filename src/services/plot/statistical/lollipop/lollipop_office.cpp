@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
@@ -119,8 +120,9 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     o.append("\" stroke-width=\"1\"/>");
     put_f2(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(T, -13));
+    // the group's name in its colour where that reads on the page, else that colour moved toward the ink rule's
     put_hex(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
-               "font-weight=\"600\" fill=\"", c);
+               "font-weight=\"600\" fill=\"", hued_ink_on_page(c));
     o.append("\">");
     text::push_xml_escaped(o, p.name);
     o.append("</text>");

@@ -10,6 +10,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -81,8 +82,9 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     }
     put_f2(page, "<text x=\"", cx - rs - 4.0);
     put_f2(page, "\" y=\"", cy + 4.0);
+    // the ring's colour where it reads on the page, else that colour moved toward the ink rule's
     put_hex(page, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"",
-            series_colour(spec.palette, s));
+            hued_ink_on_page(series_colour(spec.palette, s), 0.8));
     page.append("\" fill-opacity=\"0.8\">");
     text::push_xml_escaped(page, spec.series_names[s]);
     page.append("</text>");

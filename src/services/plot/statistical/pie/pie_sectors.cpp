@@ -102,12 +102,8 @@ void write_floating_label(std::string& out, double sx, double sy, double R, doub
   put_f2(out, "\" y=\"", y2 - 3.0);
   out.append("\" text-anchor=\"").append(anchor);
   out.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" fill=\"");
-  {
-    char own[8];
-    const std::string_view ink = ink_on_page(std::string_view(own, static_cast<std::size_t>(text::write_hex_rgb(own, colour) - own)));
-    if (ink.data() == own) text::append_hex_rgb(out, colour);  // its own colour reads there
-    else out.append(ink);
-  }
+  // the slice's colour where it reads on the page, else that colour moved toward the ink rule's
+  text::append_hex_rgb(out, hued_ink_on_page(colour));
   out.append("\">");
   put_whole_percent(out, f);
   put_f2(out, "%</text><text x=\"", tx);

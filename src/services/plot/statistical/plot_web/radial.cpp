@@ -229,12 +229,11 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     text::put_f2(svg, "<text x=\"", L.cx + c * (L.outer + 22));
     text::put_f2(svg, "\" y=\"", L.cy + std::sin(th) * (L.outer + 22) + 4);
     svg.append("\" text-anchor=\"").append(c > 0.05 ? "start" : c < -0.05 ? "end" : "middle");
-    // the group's colour where it reads on the page, else the ink rule's
-    std::string own("#");
-    web::append_hex6(own, web::group_colour(in, g));
-    own.append("cc");
-    svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"8.5\" font-weight=\"700\" fill=\"");
-    svg.append(ink_on_page(own)).append("\">");
+    // the group's colour, drawn at 0.8 (cc), where it reads on the page, else that colour moved toward the
+    // ink rule's
+    svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"8.5\" font-weight=\"700\" fill=\"#");
+    web::append_hex6(svg, hued_ink_on_page(web::group_colour(in, g), 0.8));
+    svg.append("cc\">");
     web::push_display_name(svg, G.names[g]);
     svg.append("</text>");
   }

@@ -17,6 +17,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 namespace {
@@ -206,8 +207,10 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::put_i(svg, "<text x=\"", (std::int64_t(add32(x0, 90)) + add32(x1, 90)) / 2);
     svg.append("\" y=\"86\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" "
                "font-weight=\"700\" fill=\"#");
-    web::append_hex6(svg, z.colour);
-    svg.append("55\" letter-spacing=\"2\">").append(z.caption).append("</text>");
+    // the zone's colour, whole (a third of it read on no page), where it reads on the page, else that
+    // colour moved toward the ink rule's
+    web::append_hex6(svg, hued_ink_on_page(z.colour));
+    svg.append("\" letter-spacing=\"2\">").append(z.caption).append("</text>");
   }
   for (int q = 0; q <= 5; ++q) {
     const std::int32_t x = add32(px(q / 5.0 * pw), 90);

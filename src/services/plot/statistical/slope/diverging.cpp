@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/css_value.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -116,8 +118,11 @@ void render_slope_diverging(std::string& out, const SlopeRenderSpec& spec) {
     svg.append(" font-family=\"Arial,sans-serif\" font-size=\"");
     if (px == 10.0) svg.append("10");
     else text::append_fixed(svg, px, 1);
+    // the direction's colour where it reads on the page, else that colour moved toward the ink rule's
     svg.append("\" font-weight=\"700\" fill=\"");
-    svg.append(colour);
+    const std::uint32_t own = *html::opaque_rgb(colour), ink = hued_ink_on_page(own);
+    if (ink == own) svg.append(colour);
+    else text::append_hex_rgb(svg, ink);
     svg.append("\">");
     svg.append(change);
     svg.append("</text>");

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/waterfall/common/waterfall_marks.hpp"
 
 namespace korv::plot {
@@ -34,7 +35,9 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         put_i(svg, "\" y=\"", wrap32(std::int64_t{g.bar_top} - 4));
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
                    "fill=\"");
-        svg.append(rise ? "#10b981\">&#8593; +" : "#dc2626\">&#8595; ");
+        // the direction's colour where it reads on the page, else that colour moved toward the ink rule's
+        text::append_hex_rgb(svg, hued_ink_on_page(rise ? 0x10b981 : 0xdc2626));
+        svg.append(rise ? "\">&#8593; +" : "\">&#8595; ");
         text::append_two_decimals(svg, std::fabs(change));
         svg.append("%</text>");
       },

@@ -8,8 +8,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -215,7 +217,13 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" y=\"", b.y + 0.38 * fs);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"",
            fs);
-    svg.append("\" fill=\"rgba(255,255,255,0.92)\" style=\"cursor:pointer\">");
+    // white, a little faint, where it reads on the bubble; else the ink rule's
+    const std::uint32_t under = seen_mark(series_colour(spec.palette, pw->order[i]), 0.82);
+    if (html::contrast_ratio(under, html::seen_through(0xffffff, 0.92, under)) >= 3.0)
+      svg.append("\" fill=\"rgba(255,255,255,0.92)");
+    else
+      svg.append("\" fill=\"").append(html::text_ink(under, html::kWhiteInk));
+    svg.append("\" style=\"cursor:pointer\">");
     text::push_xml_escaped(svg, pw->words[i]);
     svg.append("</text>");
   }

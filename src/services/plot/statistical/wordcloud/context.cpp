@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -122,6 +123,22 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
     x[i] = (x[i] - mx) * z + cx;
     y[i] = (y[i] - my) * z + cy;
   }
+  // The forces keep centres apart, not the words' boxes: each word, largest
+  // first, moves to the nearest place clear of the words before it, its
+  // centre within the frame the layout was scaled to.
+  {
+    std::vector<double> ws(N), hs(N);
+    for (std::size_t i = 0; i < N; ++i) {
+      ws[i] = word_box_width(pw->words[i], pw->sizes[i]);
+      hs[i] = 1.3 * pw->sizes[i] + 4.0;
+    }
+    const NearArea area{2.0, pw->top, W - 2.0, spec.height - 2.0, 54.0, pw->top + 40.5, W - 54.0, spec.height - 40.5};
+    const std::vector<WordBox> placed = place_near(ws, hs, x, y, area);
+    for (std::size_t i = 0; i < N; ++i) {
+      x[i] = placed[i].x + placed[i].w / 2.0;
+      y[i] = placed[i].y + placed[i].h / 2.0;
+    }
+  }
   const bool grouped = spec.category_indices.size() >= N;
   PlotFrame page = open_wordcloud_page(spec, 2048 + 340 * std::min<std::size_t>(N, std::size_t{1} << 20), &*pw);
   std::string& svg = page.out;
@@ -150,7 +167,8 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
            "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"'Segoe UI',Arial,sans-serif\" "
            "font-weight=\"700\" font-size=\"",
            pw->sizes[i]);
-    text::put_hex(svg, "\" fill=\"", fill);
+    // the word's colour where it reads on the page, else that colour moved toward the ink rule's
+    text::put_hex(svg, "\" fill=\"", hued_ink_on_page(fill));
     svg.append("\" style=\"cursor:pointer\">");
     text::push_xml_escaped(svg, pw->words[i]);
     svg.append("</text>");

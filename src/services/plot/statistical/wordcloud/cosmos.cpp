@@ -7,6 +7,8 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -186,6 +188,46 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   }
   svg.append("</g><g id=\"cs-nodes").append(ids).append("\">");
   const double fs_hi = 0.8 * spec.max_font;
+  // min over max: defined also when the bounds cross (the upper one wins).
+  auto font_of = [&](std::size_t i) { return std::min(fs_hi, std::max(8.5, 1.05 * rs[i] + 5.5)); };
+  // The name hangs below its star, or above it where below would pass the
+  // canvas's bottom edge (descenders take about a quarter of the size).
+  auto baseline_of = [&](std::size_t i) {
+    const double fs = font_of(i), below = ys[i] + rs[i] + fs + 2.0;
+    return below + 0.25 * fs > H ? ys[i] - rs[i] - 0.25 * fs - 2.0 : below;
+  };
+  // The stars bucketed by place: a name's ground is the page through every
+  // halo and core that covers its middle (its own and its neighbours'), in
+  // the order they are drawn.
+  const double reach = std::max(2.8 * rmax, 1.0);
+  const std::size_t cols = static_cast<std::size_t>(std::clamp(std::ceil(std::max(W, 1.0) / reach), 1.0, 256.0));
+  const std::size_t rows = static_cast<std::size_t>(std::clamp(std::ceil(std::max(H, 1.0) / reach), 1.0, 256.0));
+  auto cell = [&](double v, std::size_t count) {
+    const double c = std::floor(v / reach);
+    if (!(c > 0.0)) return std::size_t{0};
+    return c >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(c);
+  };
+  std::vector<std::vector<std::size_t>> cells(cols * rows);
+  for (std::size_t j = 0; j < n; ++j)
+    if (drawn(j)) cells[cell(ys[j], rows) * cols + cell(xs[j], cols)].push_back(j);
+  std::vector<std::size_t> near;
+  auto ground_at = [&](double px, double py) {
+    near.clear();
+    for (std::size_t r = cell(py - reach, rows); r <= cell(py + reach, rows); ++r)
+      for (std::size_t c = cell(px - reach, cols); c <= cell(px + reach, cols); ++c)
+        near.insert(near.end(), cells[r * cols + c].begin(), cells[r * cols + c].end());
+    std::sort(near.begin(), near.end());
+    std::uint32_t g = html::drawn_page_rgb();
+    for (const std::size_t j : near) {
+      const double d = std::hypot(px - xs[j], py - ys[j]), r = rs[j];
+      const std::uint32_t Cj = series_colour(spec.palette, j);
+      if (d < 2.8 * r) g = seen_mark_over(Cj, 0.04, g);
+      if (d < 1.5 * r) g = seen_mark_over(Cj, 0.12, g);
+      if (d < r) g = seen_mark_over(Cj, 0.88, g);
+      if (d < std::max(0.22 * r, 1.0)) g = html::seen_through(0xffffff, 0.94, g);
+    }
+    return g;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     if (!drawn(i)) continue;
     const std::uint32_t C = series_colour(spec.palette, i);
@@ -205,8 +247,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" cy=\"", ys[i]);
     put_f2(svg, "\" r=\"", std::max(0.22 * r, 1.0));
     svg.append("\" fill=\"#ffffff\" fill-opacity=\"0.94\"/>");
-    // min over max: defined also when the bounds cross (the upper one wins).
-    const double fs = std::min(fs_hi, std::max(8.5, 1.05 * r + 5.5));
+    const double fs = font_of(i), base = baseline_of(i);
     const double share = freq(i) / std::max(total, 1.0) * 100.0;
     text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
@@ -214,15 +255,11 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     put_v(svg, "\" data-v=\"", freq(i));
     put_f2(svg, "\" data-kv-Pct=\"", share);
     put_f2(svg, "%\" x=\"", xs[i]);
-    // The name hangs below its star, or above it where below would pass the
-    // canvas's bottom edge (descenders take about a quarter of the size).
-    const double below = ys[i] + r + fs + 2.0;
-    put_f2(svg, "\" y=\"", below + 0.25 * fs > H ? ys[i] - r - 0.25 * fs - 2.0 : below);
+    put_f2(svg, "\" y=\"", base);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", fs);
-    // the star's colour where it reads on the page, else the ink rule's
-    char own[8];
-    text::write_hex_rgb(own, C);
-    svg.append("\" font-weight=\"600\" fill=\"").append(ink_on_page(std::string_view(own, 7)));
+    // the star's colour, drawn at 0.88, where it reads on the halos under the name's middle, else that
+    // colour moved toward the ink rule's
+    text::put_hex(svg, "\" font-weight=\"600\" fill=\"", html::hued_ink(ground_at(xs[i], base - 0.345 * fs), C, 0.88));
     svg.append("\" fill-opacity=\"0.88\" style=\"cursor:pointer\">");
     text::push_xml_escaped(svg, spec.words[i]);
     svg.append("</text>");

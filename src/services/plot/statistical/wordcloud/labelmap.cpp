@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -90,7 +91,8 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
       put_f2(svg, "<text x=\"", bx + bw / 2.0);
       put_f2(svg, "\" y=\"", ly + 11.0);
       put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"", F);
-      text::put_hex(svg, "\" fill=\"", series_colour(spec.palette, static_cast<std::size_t>(c)));
+      // the cluster's colour where it reads on the page, else that colour moved toward the ink rule's
+      text::put_hex(svg, "\" fill=\"", hued_ink_on_page(series_colour(spec.palette, static_cast<std::size_t>(c))));
       svg.append("\">");
       text::push_xml_escaped(svg, label);
       svg.append("</text>");

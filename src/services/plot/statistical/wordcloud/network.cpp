@@ -36,6 +36,33 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     xs[i] = cx + r * std::cos(a);
     ys[i] = cy + r * std::sin(a);
   }
+  // A node is its circle and its name above it: each node, largest first,
+  // moves from its golden-angle place to the nearest one where neither
+  // overlaps a node before it.
+  const double lam_hi = 0.6 * spec.max_font;
+  std::vector<double> rhos(N), lams(N);
+  {
+    std::vector<double> ws(N), hs(N), bx(N), by(N), lift(N);
+    for (std::size_t i = 0; i < N; ++i) {
+      const double f = pw->frequencies[i];
+      // (the share first: 14 times a frequency near the largest double overflows)
+      rhos[i] = std::min(22.0, std::max(3.0, 14.0 * (f / M) + 4.0));
+      // min over max: defined also when the bounds cross (the upper one wins).
+      lams[i] = std::min(lam_hi, std::max(spec.min_font, 0.55 * pw->sizes[i]));
+      const double top = ys[i] - rhos[i] - 3.0 - 0.95 * lams[i] - 1.0, bottom = ys[i] + rhos[i] + 1.0;
+      ws[i] = std::max(word_text_width(pw->words[i], lams[i]) + 4.0, 2.0 * rhos[i] + 2.0);
+      hs[i] = bottom - top;
+      lift[i] = (top + bottom) / 2.0 - ys[i];
+      bx[i] = xs[i];
+      by[i] = ys[i] + lift[i];
+    }
+    const NearArea area{2.0, pw->top, W - 2.0, spec.height - 2.0, 2.0, pw->top, W - 2.0, spec.height - 2.0};
+    const std::vector<WordBox> placed = place_near(ws, hs, bx, by, area);
+    for (std::size_t i = 0; i < N; ++i) {
+      xs[i] = placed[i].x + placed[i].w / 2.0;
+      ys[i] = placed[i].y + placed[i].h / 2.0 - lift[i];
+    }
+  }
   svg.append("<g class=\"zk-edges\" pointer-events=\"none\">");
   const std::size_t E = std::min(spec.edges_i.size(), spec.edges_j.size());
   for (std::size_t k = 0; k < E; ++k) {
@@ -62,12 +89,9 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" fill=\"none\"/>");
   }
   svg.append("</g><g class=\"zk-nodes\">");
-  const double lam_hi = 0.6 * spec.max_font;
   for (std::size_t i = 0; i < N; ++i) {
     const double f = pw->frequencies[i];
-    const double rho = std::min(22.0, std::max(3.0, 14.0 * f / M + 4.0));
-    // min over max: defined also when the bounds cross (the upper one wins).
-    const double lam = std::min(lam_hi, std::max(spec.min_font, 0.55 * pw->sizes[i]));
+    const double rho = rhos[i], lam = lams[i];
     const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;
     text::put_i(svg, "<g data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");

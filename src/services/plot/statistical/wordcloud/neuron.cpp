@@ -6,9 +6,11 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -79,6 +81,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     }
   }
   svg.append("</g><g id=\"nrn-nodes").append(ids).append("\">");
+  const std::uint32_t page_rgb = html::drawn_page_rgb();
   for (std::size_t i = 0; i < n; ++i) {
     const WordBox& b = boxes[i];
     const std::size_t k = b.index;
@@ -104,8 +107,14 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "%\" x=\"", xs[i]);
     put_f2(svg, "\" y=\"", ys[i] + 0.36 * b.size);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", b.size);
-    text::put_hex(svg, "\" font-weight=\"700\" fill=\"", colour);
-    svg.append("\" filter=\"url(#nrnwf").append(ids).append(")\" style=\"cursor:pointer\">");
+    // The word lies on its own glowing node, in the node's colour: an outline
+    // of the page's colour under the glyphs parts them from the node, and
+    // the colour, where it does not read on the page, moves toward the ink rule's.
+    text::put_hex(svg, "\" font-weight=\"700\" fill=\"", hued_ink_on_page(colour));
+    text::put_hex(svg, "\" stroke=\"", page_rgb);
+    svg.append("\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" filter=\"url(#nrnwf")
+        .append(ids)
+        .append(")\" style=\"cursor:pointer\">");
     text::push_xml_escaped(svg, pw->words[k]);
     svg.append("</text>");
   }

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -32,7 +33,8 @@ void write_word_items(std::string& out, std::span<const WordBox> boxes, const Pr
     put_f2(out, "%\" x=\"", b.x + b.w / 2.0);
     put_f2(out, "\" y=\"", b.y + 0.72 * b.h);
     put_f2(out, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", b.size);
-    text::put_hex(out, "\" font-weight=\"700\" fill=\"", series_colour(palette, pw.order[i]));
+    // the word's colour where it reads on the page, else that colour moved toward the ink rule's
+    text::put_hex(out, "\" font-weight=\"700\" fill=\"", hued_ink_on_page(series_colour(palette, pw.order[i])));
     out.append("\" style=\"cursor:pointer\">");
     text::push_xml_escaped(out, t);
     out.append("</text>");

@@ -89,6 +89,10 @@ std::uint8_t resolve_wordcloud_variant(std::string_view word) noexcept;
 std::uint8_t resolve_word_shape(std::string_view word) noexcept;
 
 std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec);
+// The width of a word drawn in the clouds' bold face at `size`, as wide as
+// it may come out in the faces a browser draws it with; its box adds a few
+// pixels of page.
+double word_text_width(std::string_view word, double size) noexcept;
 double word_box_width(std::string_view word, double size) noexcept;
 // Each word (largest first) at the first step of one spiral where it lies
 // inside the canvas and the shape and overlaps no word placed before it.
@@ -98,6 +102,20 @@ std::vector<WordBox> place_words(std::span<const std::string> words, std::span<c
 // place_words for boxes or canvases that are not finite and positive.
 std::vector<WordBox> place_words_plain(std::span<const std::string> words, std::span<const double> sizes, double W,
                                        double H, double T, const void* env, InsideTest test);
+// Where boxes laid out by other means (forces, a golden angle) may go: each
+// box inside `box` and its centre inside `centre`, or no further outside
+// them than where it was wanted.
+struct NearArea {
+  double x0, y0, x1, y1;  // the boxes
+  double cx0, cy0, cx1, cy1;  // their centres
+};
+// Boxes of widths ws and heights hs wanted at centres (xs, ys), each in the
+// order given at the first step of a spiral around its wanted centre where it
+// keeps to the area and overlaps no box placed before it; at its wanted
+// centre where none within reach does (or the spiral steps of the whole call
+// are spent). A box whose wanted centre is not a number stays there.
+std::vector<WordBox> place_near(std::span<const double> ws, std::span<const double> hs, std::span<const double> xs,
+                                std::span<const double> ys, const NearArea& area);
 bool inside_shape(const void* env, double x, double y, double w, double h, const WordArea& a);
 bool inside_mask(const void* env, double x, double y, double w, double h, const WordArea& a);
 bool inside_anywhere(const void* env, double x, double y, double w, double h, const WordArea& a);

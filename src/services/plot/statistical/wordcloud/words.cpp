@@ -159,17 +159,36 @@ class BoxGrid {
 // A canvas of a few thousand pixels needs some 100,000 spiral steps; beyond
 // that a word that fits nowhere would keep one call busy for minutes.
 constexpr std::size_t kMaxSpiralSteps = 200000;
+// The steps of all the spirals of one place_near call: a crowded cloud of
+// thousands of words would otherwise walk a long spiral for each.
+constexpr std::size_t kMaxNearSteps = 4000000;
 
 }  // namespace
 
-double word_box_width(std::string_view word, double m) noexcept {
-  if (word.empty()) return 8.0;
-  double w = 8.0;
+double word_text_width(std::string_view word, double m) noexcept {
+  // Advance widths in ems of the bold face of the widest sans serif a
+  // browser falls back to (printable ASCII from the space on); other letters
+  // by their case, the wide scripts a whole em.
+  static constexpr double kAscii[95] = {
+      0.349, 0.457, 0.521, 0.838, 0.696, 1.002, 0.873, 0.307, 0.458, 0.458, 0.523, 0.838, 0.380, 0.416, 0.380, 0.366,
+      0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.696, 0.400, 0.400, 0.838, 0.838, 0.838, 0.581,
+      1.000, 0.774, 0.763, 0.734, 0.831, 0.684, 0.684, 0.821, 0.837, 0.373, 0.373, 0.775, 0.638, 0.996, 0.837, 0.851,
+      0.733, 0.851, 0.771, 0.721, 0.683, 0.813, 0.774, 1.104, 0.771, 0.725, 0.726, 0.458, 0.366, 0.458, 0.838, 0.500,
+      0.500, 0.675, 0.716, 0.593, 0.716, 0.679, 0.436, 0.716, 0.712, 0.343, 0.343, 0.666, 0.343, 1.042, 0.712, 0.688,
+      0.716, 0.716, 0.494, 0.596, 0.479, 0.712, 0.652, 0.924, 0.646, 0.652, 0.583, 0.712, 0.366, 0.712, 0.838};
+  double em = 0.0;
   for (std::size_t i = 0; i < word.size();) {
     const char32_t c = next_scalar(word, i);
-    w += (is_upper(c) ? 0.72 : c == U' ' ? 0.3 : 0.55) * m;
+    if (c >= 0x20 && c < 0x7f) em += kAscii[c - 0x20];
+    else if (c >= 0x1100) em += 1.0;
+    else if (c >= 0x80) em += is_upper(c) ? 0.9 : 0.75;
   }
-  return w;
+  return em * m;
+}
+
+double word_box_width(std::string_view word, double m) noexcept {
+  // a few pixels of the page between two words
+  return word.empty() ? 8.0 : 8.0 + word_text_width(word, m);
 }
 
 std::vector<WordBox> place_words_plain(std::span<const std::string> words, std::span<const double> sizes, double W, double H,
@@ -341,6 +360,63 @@ std::vector<WordBox> place_words(std::span<const std::string> words, std::span<c
       std::erase_if(alive, [&](std::uint32_t s) { return step_blocked(known[s], w_min, h_min); });
       dead = 0;
     }
+  }
+  return boxes;
+}
+
+std::vector<WordBox> place_near(std::span<const double> ws, std::span<const double> hs, std::span<const double> xs,
+                                std::span<const double> ys, const NearArea& area) {
+  const std::size_t n = std::min({ws.size(), hs.size(), xs.size(), ys.size()});
+  std::vector<WordBox> boxes;
+  boxes.reserve(n);
+  const double W = area.x1 - area.x0, H = area.y1 - area.y0;
+  const double reach = std::max(W, H);
+  if (!(reach > 0.0) || !std::isfinite(reach)) {
+    for (std::size_t i = 0; i < n; ++i) boxes.push_back({xs[i] - ws[i] / 2.0, ys[i] - hs[i] / 2.0, ws[i], hs[i], 0.0, i});
+    return boxes;
+  }
+  // The grid covers the area from its corner; boxes are kept in their own
+  // coordinates and shifted for it.
+  BoxGrid grid(W, H);
+  std::vector<WordBox> shifted;
+  shifted.reserve(n);
+  const auto outside = [&](double x, double y, double w, double h) {
+    const double cx = x + w / 2.0, cy = y + h / 2.0;
+    return std::max({0.0, area.x0 - x, x + w - area.x1, area.y0 - y, y + h - area.y1}) +
+           std::max({0.0, area.cx0 - cx, cx - area.cx1, area.cy0 - cy, cy - area.cy1});
+  };
+  // Arms some 4 px apart, steps some 3 px along them.
+  constexpr double kArm = 4.0, kStep = 3.0;
+  std::size_t budget = kMaxNearSteps;
+  // A wanted centre is taken at the hundredth of a pixel a page writes it
+  // at: a rounding in the numbers behind it (the same chart with its values
+  // scaled) must not send a box to another free place.
+  const auto written = [](double v) { return std::abs(v) < 1e15 ? std::round(v * 100.0) / 100.0 : v; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = ws[i], h = hs[i], wx = written(xs[i]), wy = written(ys[i]);
+    double x = xs[i] - w / 2.0, y = ys[i] - h / 2.0;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) {
+      boxes.push_back({x, y, w, h, 0.0, i});
+      continue;
+    }
+    const double allowed = outside(wx - w / 2.0, wy - h / 2.0, w, h) + 1e-9 * (1.0 + reach);
+    double r = 0.0, a = 0.0;
+    while (budget > 0 && r <= reach) {
+      --budget;
+      const double px = wx + r * std::cos(a) - w / 2.0, py = wy + r * std::sin(a) - h / 2.0;
+      if (outside(px, py, w, h) <= allowed &&
+          (shifted.empty() || !grid.overlaps(shifted, px - area.x0, py - area.y0, w, h))) {
+        // (a box that stays keeps its very centre)
+        if (r > 0.0) x = px, y = py;
+        break;
+      }
+      const double da = r > 0.0 ? std::min(0.6, kStep / r) : 0.6;
+      a += da;
+      r += kArm * da / (2.0 * std::numbers::pi);
+    }
+    boxes.push_back({x, y, w, h, 0.0, i});
+    shifted.push_back({x - area.x0, y - area.y0, w, h, 0.0, i});
+    grid.add(shifted.back(), shifted.size() - 1);
   }
   return boxes;
 }

@@ -123,12 +123,10 @@ void write_group_frames(std::string& svg, const TreemapLayout& L) {
     svg.append("\" stroke-width=\"1.4\"/>");
     put_f2(svg, "<text x=\"", f.x + 10);
     put_f2(svg, "\" y=\"", f.y + 14);
-    // the group's own colour where it reads on its tinted frame
-    char own[8];
-    text::write_hex_rgb(own, c);
-    const std::string_view ink = ink_on_last_shape(svg, std::string_view(own, 7));
-    svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"");
-    svg.append(ink).append("\" pointer-events=\"none\">");
+    // the group's own colour where it reads on its tinted frame, else that colour moved toward the ink rule's
+    const std::uint32_t ink = hued_ink_on_last_shape(svg, c);
+    text::put_hex(svg, "\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"", ink);
+    svg.append("\" pointer-events=\"none\">");
     text::push_xml_escaped(svg, g.name);
     svg.append("</text>");
   }
