@@ -12,7 +12,7 @@ import pytest
 
 from catalog_kit import demo_call, render
 from pagekit import NS, svg_of
-from test_text_ink import contrast, over, rgb, text_box
+from test_text_ink import contrast, inside, over, rgb, text_box
 
 DARK = "#111827"
 
@@ -65,14 +65,6 @@ def arc(p0, r, large, sweep, p1, steps=32):
     return [(cx + r * math.cos(a0 + da * k / steps), cy + r * math.sin(a0 + da * k / steps)) for k in range(1, steps + 1)]
 
 
-def odd(outline, x, y):
-    hit = False
-    for (x0, y0), (x1, y1) in zip(outline, outline[1:] + outline[:1]):
-        if (y0 > y) != (y1 > y) and x < x0 + (y - y0) * (x1 - x0) / (y1 - y0):
-            hit = not hit
-    return hit
-
-
 def holder(e):
     """A test of whether the shape e covers a point, or None."""
     tag = e.tag[len(NS):]
@@ -85,10 +77,10 @@ def holder(e):
     if tag == "polygon":
         nums = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", e.get("points"))]
         outline = list(zip(nums[0::2], nums[1::2]))
-        return lambda x, y: odd(outline, x, y)
+        return lambda x, y: inside(outline, x, y)
     if tag == "path" and e.get("d"):
         outlines = subpaths(e.get("d"))
-        return lambda x, y: sum(odd(o, x, y) for o in outlines) % 2 == 1
+        return lambda x, y: sum(inside(o, x, y) for o in outlines) % 2 == 1
     return None
 
 
