@@ -75,15 +75,6 @@ const KNOWN_FAULTS = {
   'dendrogram/radial': {
     ink: { where: ['current light'], shows: "\"Bergen\" #00cc96 on #ffffff 2.08:1" },
   },
-  'facet/faceted_histogram': {
-    outside: { where: ['current light', 'current dark'], shows: "\"Faceted_histogram demo — Dinner\" 3.7 px outside" },
-  },
-  'facet/multiple_conditional_kde': {
-    outside: { where: ['current light', 'current dark'], shows: "\"Multiple_conditional_kde demo — Setosa\" 30.2 px outside" },
-  },
-  'facet/three_variable_histogram': {
-    outside: { where: ['current light', 'current dark'], shows: "\"Three_variable_histogram demo — Female\" 34.4 px outside" },
-  },
   'gantt/progress': {
     outside: { where: ['current light', 'current dark'], shows: "\"40%\" 6.5 px outside" },
   },

@@ -32,11 +32,7 @@ void ternary_point(const TernaryFrame& f, double a, double b, double c, double& 
 void write_ternary_svg_open(std::string& svg, std::string_view title, std::int32_t w, std::int32_t h) {
   write_svg_open(svg, w, h);
   if (title.empty()) return;
-  text::put_i(svg, "<text x=\"", w / 2);
-  svg.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  text::push_xml_escaped(svg, title);
-  svg.append("</text>");
+  write_title_text(svg, title, w / 2, 22);
 }
 
 void write_ternary_grid(std::string& svg, const TernaryFrame& f) {

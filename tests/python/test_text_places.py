@@ -1,0 +1,93 @@
+"""Where a page puts its titles, axis names and value texts: inside the svg
+that holds them and off each other, measured from the page against the svg
+box with the width bound the pages fit names by."""
+import html
+import re
+import xml.etree.ElementTree as ET
+
+import pytest
+
+import catalog_kit
+from pagekit import NS, svg_of
+from test_name_fits import ELLIPSIS, NUM_EM, name_width, shown_name, title_of
+
+LONG = "Quarterly revenue and operating margin of every regional office, 2019 to 2025"
+# wide enough for the title only once it leaves the plot's centre
+FITS_MOVED = "Revenue by region and quarter"
+
+
+def demo(family, variant, **change):
+    call, payload = catalog_kit.demo_call(family, variant)
+    return call, {**payload, **change}
+
+
+def page_of(family, variant, **change):
+    return catalog_kit.render(*demo(family, variant, **change))[0]
+
+
+def inner_pages(page):
+    """The pages of a composite's frames, in page order."""
+    return [html.unescape(m) for m in re.findall(r'srcdoc="([^"]*)"', page)]
+
+
+def extent(t, width):
+    x, anchor = float(t.get("x")), t.get("text-anchor") or "start"
+    return {"start": (x, x + width), "end": (x - width, x), "middle": (x - width / 2, x + width / 2)}[anchor]
+
+
+def title_text(root):
+    (t,) = [t for t in root.iter(NS + "text") if t.get("class") == "zk-ttl"]
+    return t
+
+
+# (family, variant, width): one of each title writer the families share
+TITLED = [
+    ("histogram", "basic", 360), ("kde", "basic", 360), ("bar", "basic", 360), ("line", "spline", 360),
+    ("funnel", "basic", 360), ("treemap", "basic", 360), ("scatterternary", "basic", 360),
+]
+
+
+@pytest.mark.parametrize("family,variant,width", TITLED)
+@pytest.mark.parametrize("title", [LONG, FITS_MOVED])
+def test_titles_stay_inside_the_svg_whole_or_cut_with_an_ellipsis(family, variant, width, title):
+    root = svg_of(page_of(family, variant, title=title, width=width))
+    t = title_text(root)
+    shown = shown_name(t)
+    lo, hi = extent(t, name_width(shown, 15))
+    assert 0 <= lo and hi <= float(root.get("width")), (shown, lo, hi)
+    if name_width(title, 15) <= width - 8:
+        assert shown == title and title_of(t) is None
+    else:
+        assert shown.endswith(ELLIPSIS) and title.startswith(shown[:-1]) and title_of(t) == title, shown
+
+
+@pytest.mark.parametrize("family,variant", [("histogram", "basic"), ("line", "spline"), ("scatterternary", "basic"),
+                                            ("funnel", "basic")])
+def test_a_title_that_fits_where_it_stands_is_not_moved(family, variant):
+    placed = []
+    for title in ("Sales", "Sales by region"):
+        t = title_text(svg_of(page_of(family, variant, title=title)))
+        assert shown_name(t) == title and title_of(t) is None
+        placed.append(t.get("x"))
+    assert placed[0] == placed[1]
+
+
+@pytest.mark.parametrize("family,variant,cell_width,repeats", [
+    ("facet", "faceted_histogram", 320, False), ("facet", "multiple_conditional_kde", 320, False),
+    ("facet", "three_variable_histogram", 320, False), ("facet", "faceted_lineplot", 320, False),
+    ("facet", "basic", 320, True), ("facet", "many_facets", 320, True), ("facet", "faceted_histogram", 560, True),
+])
+def test_facet_cells_repeat_the_chart_title_only_where_it_fits_beside_the_value(family, variant, cell_width,
+                                                                               repeats):
+    call, payload = demo(family, variant, cell_width=cell_width)
+    page = catalog_kit.render(call, payload)[0]
+    values = list(dict.fromkeys(payload["facet_by"]))
+    for value, inner in zip(values, inner_pages(page)):
+        root = svg_of(inner)
+        t = title_text(root)
+        shown = shown_name(t)
+        assert shown == (f"{payload['title']} \u2014 {value}" if repeats else value)
+        lo, hi = extent(t, name_width(shown, 15))
+        assert 0 <= lo and hi <= float(root.get("width")), (shown, lo, hi)
+    # the grid's own title names the chart above the cells
+    assert f'<p class="zk-facet-title">{html.escape(payload["title"], quote=False)}</p>' in page
