@@ -91,3 +91,37 @@ def test_facet_cells_repeat_the_chart_title_only_where_it_fits_beside_the_value(
         assert 0 <= lo and hi <= float(root.get("width")), (shown, lo, hi)
     # the grid's own title names the chart above the cells
     assert f'<p class="zk-facet-title">{html.escape(payload["title"], quote=False)}</p>' in page
+
+
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+          "November", "December"]
+# (family, variant, change): charts whose first and last names stand at the plot's ends
+AT_THE_ENDS = [
+    ("line", "spline", {}), ("line", "stepped", {}), ("line", "dashed", {}), ("line", "filled", {}),
+    ("line", "gapped", {}), ("line", "connected_scatter", {}),
+    ("line", "spline", {"labels": MONTHS, "values": list(range(12))}),
+    ("line", None, {"labels": MONTHS, "values": list(range(12))}),
+    ("build_multiline_chart", None, {"labels": MONTHS, "series": [list(range(12)), list(range(12, 0, -1))],
+                                     "series_names": ["Up", "Down"]}),
+    ("area", "basic", {}), ("area", "step", {}), ("stackplot", "basic", {}), ("stackplot", "streamgraph", {}),
+    ("line", "band", {}),
+]
+
+
+@pytest.mark.parametrize("family,variant,change", AT_THE_ENDS)
+def test_names_under_the_plot_ends_lean_inward_to_stay_inside_the_svg(family, variant, change):
+    # a registered call of its own where no catalog row draws it
+    call, payload = (family, dict(change, title="Sample")) if variant is None else demo(family, variant, **change)
+    root = svg_of(catalog_kit.render(call, payload)[0])
+    width = float(root.get("width"))
+    labels = set(payload.get("labels") or payload.get("x_labels") or [])
+    names = [t for t in root.iter(NS + "text") if t.get("class") == "zk-xt" or (t.text in labels and t.get("y") and
+                                                                               t.get("transform") is None)]
+    assert names
+    for t in names:
+        px = float(t.get("font-size"))
+        lo, hi = extent(t, name_width(shown_name(t), px))
+        assert 0 <= lo and hi <= width, (shown_name(t), t.get("x"), lo, hi)
+    # a name leans only where it stands at an end
+    leaning = [t for t in names if t.get("text-anchor") != "middle"]
+    assert all(t in (names[0], names[-1]) for t in leaning)

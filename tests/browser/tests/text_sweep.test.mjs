@@ -108,12 +108,6 @@ const KNOWN_FAULTS = {
   'joint/scatter_bar': {
     overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.88\" 51 %" },
   },
-  'line/spline': {
-    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
-  },
-  'line/stepped': {
-    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
-  },
   'lollipop/circular': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"1.50\" #94a3b8 on #ffffff 2.56:1" },
     overlap: { where: ['current light', 'current dark'], shows: "\"Circular demo\" and \"North\" 33 %" },

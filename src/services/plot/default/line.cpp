@@ -216,11 +216,12 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   }
   const std::size_t t = std::max<std::size_t>(1, (n + 11) / 12);
   for (std::size_t i = 0; i < n; i += t) {
+    const std::string_view name = cut_name(lab[i], 10);
     put_i(o, "<text x=\"", xi(i));
     put_i(o, "\" y=\"", add32(height, -34));
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-             "class=\"zk-xt\">");
-    text::push_xml_escaped(o, cut_name(lab[i], 10));
+    o.append("\" text-anchor=\"").append(name_anchor(name, xi(i), 9.0));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
+    text::push_xml_escaped(o, name);
     o.append("</text>");
   }
   o.append("</svg>");
