@@ -125,3 +125,22 @@ def test_names_under_the_plot_ends_lean_inward_to_stay_inside_the_svg(family, va
     # a name leans only where it stands at an end
     leaning = [t for t in names if t.get("text-anchor") != "middle"]
     assert all(t in (names[0], names[-1]) for t in leaning)
+
+
+def test_progress_percentages_stay_inside_the_svg_and_read_on_the_track():
+    call, payload = demo("gantt", "progress")
+    for change in ({}, {"background": "#111827"}, {"width": 640}):
+        root = svg_of(catalog_kit.render(call, {**payload, **change})[0])
+        width = float(root.get("width"))
+        shown = [t for t in root.iter(NS + "text") if (t.text or "").endswith("%")]
+        assert len(shown) == len(payload["labels"])
+        for t in shown:
+            w = sum(NUM_EM.get(c, 0.65) for c in t.text) * 9
+            lo, hi = extent(t, w)
+            assert 0 <= lo and hi <= width - 1, (t.text, lo, hi, change)
+        # the review row ends at the axis's end: its percentage stands inside
+        (review,) = [t for t in shown if t.text == "40%"]
+        assert review.get("text-anchor") == "end"
+        ink = review.get("fill")
+        if change.get("background"):
+            assert ink != "#64748b"

@@ -75,9 +75,6 @@ const KNOWN_FAULTS = {
   'dendrogram/radial': {
     ink: { where: ['current light'], shows: "\"Bergen\" #00cc96 on #ffffff 2.08:1" },
   },
-  'gantt/progress': {
-    outside: { where: ['current light', 'current dark'], shows: "\"40%\" 6.5 px outside" },
-  },
   'gauge/arc270': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"0\" #94a3b8 on #ffffff 2.56:1" },
   },
