@@ -144,3 +144,15 @@ def test_progress_percentages_stay_inside_the_svg_and_read_on_the_track():
         ink = review.get("fill")
         if change.get("background"):
             assert ink != "#64748b"
+
+
+@pytest.mark.parametrize("title", ["Soil", ""])
+@pytest.mark.parametrize("variant", ["basic", "bubble", "labeled"])
+def test_the_top_corner_name_of_a_ternary_stands_between_the_title_and_the_apex(variant, title):
+    root = svg_of(page_of("scatterternary", variant, title=title))
+    apex_y = float(root.find(NS + "polygon").get("points").split()[0].split(",")[1])
+    top = [t for t in root.iter(NS + "text") if t.get("font-size") == "12"][0]
+    # a 12 px name rises 11 px over its baseline and a 15 px title falls 5 below its own
+    name_top = float(top.get("y")) - 11
+    ceiling = float(title_text(root).get("y")) + 5 if title else 0
+    assert ceiling <= name_top and float(top.get("y")) < apex_y

@@ -190,15 +190,6 @@ const KNOWN_FAULTS = {
   'scatter/wide_form': {
     ink: { where: ['current light'], shows: "\"North\" #cbd5e1 on #ffffff 1.48:1" },
   },
-  'scatterternary/basic': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"Basic demo\" and \"Sand\" 50 %" },
-  },
-  'scatterternary/bubble': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"Bubble demo\" and \"Sand\" 50 %" },
-  },
-  'scatterternary/labeled': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"Labeled demo\" and \"Sand\" 50 %" },
-  },
   'slope/diverging': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"+6.00\" #10b981 on #ffffff 2.54:1" },
   },

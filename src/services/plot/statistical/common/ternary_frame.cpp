@@ -9,6 +9,17 @@
 
 namespace korv::plot {
 
+TernaryFrame place_ternary_frame(double W, double H, bool titled, bool top_label) noexcept {
+  // The title's text reaches 27 px down; a corner label's 12 px text
+  // stands 10 px above the apex and rises 11 px over its baseline.
+  const double T = top_label ? (titled ? 50 : 24) : (titled ? 40 : 10);
+  TernaryFrame f;
+  f.side = std::min(W - 112, (H - T - 56) / TERNARY_H);
+  f.left = (W - f.side) * 0.5;
+  f.base = TERNARY_H * f.side + T;
+  return f;
+}
+
 double ternary_total(double& a, double& b, double& c) noexcept {
   double s = a + b + c;
   if (std::isinf(s) && std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
