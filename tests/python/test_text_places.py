@@ -156,3 +156,35 @@ def test_the_top_corner_name_of_a_ternary_stands_between_the_title_and_the_apex(
     name_top = float(top.get("y")) - 11
     ceiling = float(title_text(root).get("y")) + 5 if title else 0
     assert ceiling <= name_top and float(top.get("y")) < apex_y
+
+
+def turned_classes(page):
+    """The text classes a marginal page's style turns back, and those it
+    leaves out of the turn."""
+    m = re.search(r"svg text(:not\(([^)]*)\))?\{[^}]*rotate\(90deg\)", page)
+    assert m, "the right marginal turns its texts"
+    return set(re.findall(r"\.([\w-]+)", m.group(2) or ""))
+
+
+@pytest.mark.parametrize("variant", ["basic", "hexbin_kde", "hexbin_outlined_kde", "kde_histogram",
+                                     "layered_bivariate", "scatter_bar"])
+def test_turned_texts_of_the_right_marginal_stand_a_text_width_apart(variant):
+    page = page_of("joint", variant)
+    inner = inner_pages(page)
+    right = inner[-1]
+    kept = turned_classes(right)
+    root = ET.fromstring(right[right.index("<svg"):right.rindex("</svg>") + 6])
+    columns = {}
+    for t in root.iter(NS + "text"):
+        if t.get("class") in ("zk-xt", "zk-yt") and t.get("transform") is None and t.text:
+            columns.setdefault((t.get("class"), t.get("x") if t.get("class") == "zk-yt" else None), []).append(t)
+    for (cls, _), ts in columns.items():
+        if cls != "zk-yt" or len(ts) < 2:
+            continue
+        ys = sorted(float(t.get("y")) for t in ts)
+        pitch = min(b - a for a, b in zip(ys, ys[1:]))
+        widest = max(sum(NUM_EM.get(c, 0.65) for c in t.text) * 9 for t in ts)
+        # a column of ticks turned back stands as wide as its texts: it
+        # must be left unturned where its pitch is smaller
+        if pitch < widest:
+            assert cls in kept, (variant, pitch, widest)

@@ -95,15 +95,8 @@ const KNOWN_FAULTS = {
   'hexbin/log_counts': {
     ink: { where: ['current light'], shows: "\"log scale\" #94a3b8 on #ffffff 2.56:1" },
   },
-  'joint/hexbin_kde': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
-  },
   'joint/hexbin_outlined_kde': {
     ink: { where: ['current light'], shows: "\"1\" #ffffff on #aa8bb1 2.97:1" },
-    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
-  },
-  'joint/scatter_bar': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.88\" 51 %" },
   },
   'lollipop/circular': {
     ink: { where: ['current light', 'earlier light', 'earlier2 light'], shows: "\"1.50\" #94a3b8 on #ffffff 2.56:1" },
