@@ -44,6 +44,8 @@ def title_text(root):
 TITLED = [
     ("histogram", "basic", 360), ("kde", "basic", 360), ("bar", "basic", 360), ("line", "spline", 360),
     ("funnel", "basic", 360), ("treemap", "basic", 360), ("scatterternary", "basic", 360),
+    ("funnel", "compare", 360), ("pie", "basic", 360), ("bullet", "basic", 360), ("splom", "basic", 360),
+    ("icicle", "basic", 360), ("line", "sparkline", 360),
 ]
 
 
@@ -52,10 +54,10 @@ TITLED = [
 def test_titles_stay_inside_the_svg_whole_or_cut_with_an_ellipsis(family, variant, width, title):
     root = svg_of(page_of(family, variant, title=title, width=width))
     t = title_text(root)
-    shown = shown_name(t)
-    lo, hi = extent(t, name_width(shown, 15))
-    assert 0 <= lo and hi <= float(root.get("width")), (shown, lo, hi)
-    if name_width(title, 15) <= width - 8:
+    shown, px, svg_width = shown_name(t), float(t.get("font-size")), float(root.get("width"))
+    lo, hi = extent(t, name_width(shown, px))
+    assert 0 <= lo and hi <= svg_width, (shown, lo, hi)
+    if name_width(title, px) <= svg_width - 8:
         assert shown == title and title_of(t) is None
     else:
         assert shown.endswith(ELLIPSIS) and title.startswith(shown[:-1]) and title_of(t) == title, shown
