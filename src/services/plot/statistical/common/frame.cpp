@@ -80,9 +80,9 @@ void write_svg_title(std::string& out, std::string_view title, std::int32_t x, s
 void write_title_text(std::string& out, std::string_view title, std::int32_t x, std::int32_t y,
                       std::int32_t font_px) {
   constexpr double kPad = 4.0;
-  const double kPx = font_px;
+  const double px = font_px;
   const double svg_w = noted_svg_width();
-  const double w = label_text_width(title, kPx);
+  const double w = label_text_width(title, px);
   bool cut = false;
   if (svg_w > 0.0 && w > 2.0 * std::min<double>(x, svg_w - x)) {
     if (w <= svg_w - 2.0 * kPad) {
@@ -96,7 +96,7 @@ void write_title_text(std::string& out, std::string_view title, std::int32_t x, 
   text::put_i(out, "\" y=\"", y);
   text::put_i(out, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"", font_px);
   out.append("\" font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  if (cut && append_fitted_name(out, title, kPx, svg_w - 2.0 * kPad)) {
+  if (cut && append_fitted_name(out, title, px, svg_w - 2.0 * kPad)) {
     out.append("<title>");
     text::push_xml_escaped(out, title);
     out.append("</title>");

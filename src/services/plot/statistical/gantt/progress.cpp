@@ -1,5 +1,6 @@
 // Progress Gantt rows: a translucent outlined track, an opaque fill over the
-// completed fraction and the percentage beside the track.
+// completed fraction and the percentage beside the track (inside its end
+// where the svg ends first).
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -59,7 +60,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
       put_i(p.out, "\" y=\"", add32(yc, 3));
       if (inside) p.out.append("\" text-anchor=\"end");
       p.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-      // (inside, on the track's end, which the fill does not reach below 100 %)
+      // (inside, it stands on the track, or on the fill where that reaches the end)
       p.out.append(inside ? ink_on_mark(col, fill_w >= w - 4 ? 1.0 : 0.28, "#64748b") : "#64748b");
       put_i(p.out, "\">", pct);
       p.out.append("%</text>");
