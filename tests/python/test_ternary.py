@@ -44,9 +44,9 @@ def test_variant_words(word, kind):
 
 
 @pytest.mark.parametrize("point,at", [
-    ((1, 0, 0), ("350.00", "40.00")), ((0, 1, 0), ("644.00", "549.22")), ((0, 0, 1), ("56.00", "549.22")),
-    ((1 / 3, 1 / 3, 1 / 3), ("350.00", "379.48")), ((0.7, 0.2, 0.1), ("379.40", "192.77")),
-    ((2, 2, 4), ("276.50", "421.92")), ((0, 0, 0), ("56.00", "549.22")),
+    ((1, 0, 0), ("350.00", "50.00")), ((0, 1, 0), ("644.00", "559.22")), ((0, 0, 1), ("56.00", "559.22")),
+    ((1 / 3, 1 / 3, 1 / 3), ("350.00", "389.48")), ((0.7, 0.2, 0.1), ("379.40", "202.77")),
+    ((2, 2, 4), ("276.50", "431.92")), ((0, 0, 0), ("56.00", "559.22")),
 ])
 def test_point_placement(point, at):
     root = svg_of(ternary({"title": "T", "x": [point[0]], "y": [point[1]], "z": [point[2]]}))
@@ -57,18 +57,18 @@ def test_point_placement(point, at):
 
 def test_frame_worked_example():
     root = svg_of(ternary(dict(BASE, title="T")))
-    assert root.find(NS + "polygon").get("points") == "350.00,40.00 644.00,549.22 56.00,549.22"
+    assert root.find(NS + "polygon").get("points") == "350.00,50.00 644.00,559.22 56.00,559.22"
     lines = list(root.iter(NS + "line"))
     assert len(lines) == 12
-    assert [lines[0].get(k) for k in ("x1", "y1", "x2", "y2")] == ["114.80", "447.38", "585.20", "447.38"]
+    assert [lines[0].get(k) for k in ("x1", "y1", "x2", "y2")] == ["114.80", "457.38", "585.20", "457.38"]
     labels = [(t.get("x"), t.get("y"), t.text) for t in root.iter(NS + "text") if t.get("font-size") == "12"]
-    assert labels == [("350.00", "30.00", "A"), ("652.00", "553.22", "B"), ("48.00", "553.22", "C")]
+    assert labels == [("350.00", "40.00", "A"), ("652.00", "563.22", "B"), ("48.00", "563.22", "C")]
     assert root.get("data-zk") is None
 
 
 def test_untitled_frame_moves_up_and_corner_labels():
     root = svg_of(ternary(dict(BASE, x_label="", y_label="<b>", z_label="z & c")))
-    assert root.find(NS + "polygon").get("points").endswith("56.00,519.22")
+    assert root.find(NS + "polygon").get("points").endswith("56.00,533.22")
     texts = [t.text for t in root.iter(NS + "text")]
     assert texts == ["A", "<b>", "z & c"]
 

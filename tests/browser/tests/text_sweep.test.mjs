@@ -45,42 +45,7 @@ const SKIP = {
 // on ("current light" is the current build on the default page) and the
 // first text the sweep found at fault there.
 const KNOWN_FAULTS = {
-  'facet/faceted_histogram': {
-    outside: { where: ['current light', 'current dark'], shows: "\"Faceted_histogram demo — Dinner\" 3.7 px outside" },
-  },
-  'facet/multiple_conditional_kde': {
-    outside: { where: ['current light', 'current dark'], shows: "\"Multiple_conditional_kde demo — Setosa\" 30.2 px outside" },
-  },
-  'facet/three_variable_histogram': {
-    outside: { where: ['current light', 'current dark'], shows: "\"Three_variable_histogram demo — Female\" 34.4 px outside" },
-  },
-  'gantt/progress': {
-    outside: { where: ['current light', 'current dark'], shows: "\"40%\" 6.5 px outside" },
-  },
-  'joint/hexbin_kde': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
-  },
-  'joint/hexbin_outlined_kde': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.05\" 60 %" },
-  },
-  'joint/scatter_bar': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"0.00\" and \"0.88\" 51 %" },
-  },
-  'line/spline': {
-    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
-  },
-  'line/stepped': {
-    outside: { where: ['current light', 'current dark', 'earlier light', 'earlier dark', 'earlier2 light', 'earlier2 dark'], shows: "\"Dec\" 8.8 px outside" },
-  },
-  'scatterternary/basic': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"Basic demo\" and \"Sand\" 50 %" },
-  },
-  'scatterternary/bubble': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"Bubble demo\" and \"Sand\" 50 %" },
-  },
-  'scatterternary/labeled': {
-    overlap: { where: ['current light', 'current dark'], shows: "\"Labeled demo\" and \"Sand\" 50 %" },
-  },
+
 };
 
 // The earlier build's axis and tick texts are its own grey, #9ca3af (2.54:1 on

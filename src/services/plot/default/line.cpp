@@ -71,6 +71,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   const std::int32_t PH = add32(height, -84);
   const std::int32_t B = add32(height, -48);
   const std::int32_t R = add32(width, -20);
+  note_svg_width(width);
   put_i(o, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", width);
   put_i(o, "\" height=\"", height);
   put_i(o, "\" viewBox=\"0 0 ", width);
@@ -79,13 +80,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   if (title.empty()) o.append("Chart");
   else text::push_xml_escaped(o, title);
   o.append("</title>");
-  if (!title.empty()) {
-    put_i(o, "<text x=\"", width / 2);
-    o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    text::push_xml_escaped(o, title);
-    o.append("</text>");
-  }
+  if (!title.empty()) write_title_text(o, title, width / 2, 22, 14);
   // The value axis's texts in one form.
   double tick_xs[64];
   std::fill(tick_xs, tick_xs + 64, 48.0);
@@ -221,11 +216,12 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   }
   const std::size_t t = std::max<std::size_t>(1, (n + 11) / 12);
   for (std::size_t i = 0; i < n; i += t) {
+    const std::string name = marked_name(lab[i], 10);
     put_i(o, "<text x=\"", xi(i));
     put_i(o, "\" y=\"", add32(height, -34));
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-             "class=\"zk-xt\">");
-    push_marked_name(o, lab[i], 10);
+    o.append("\" text-anchor=\"").append(name_anchor(name, xi(i), 9.0));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
+    text::push_xml_escaped(o, name);
     o.append("</text>");
   }
   o.append("</svg>");

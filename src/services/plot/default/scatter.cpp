@@ -100,11 +100,7 @@ void render_scatter(std::string& out, const DefaultScatterInput& in) {
   else text::push_xml_escaped(o, in.title);
   o.append("</title>");
   if (!in.title.empty()) {
-    put_i(o, "<text x=\"", W / 2);
-    o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    text::push_xml_escaped(o, in.title);
-    o.append("</text>");
+    write_title_text(o, in.title, W / 2, 22, 14);
   }
   const std::string_view hide = in.grid ? "" : " style=\"display:none\"";
   // Ticks sit at fifths of the data's span, not at round numbers: below a

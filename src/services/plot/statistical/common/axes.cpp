@@ -84,6 +84,12 @@ double tick_room(double x, TickAnchor anchor) noexcept {
   return right;
 }
 
+std::string_view name_anchor(std::string_view name, double x, double font_px) noexcept {
+  const double w = label_text_width(name, font_px);
+  if (w <= tick_room(x, TickAnchor::middle)) return "middle";
+  return noted_svg_width() - x < x ? "end" : "start";
+}
+
 double number_text_width(std::string_view s, double font_px, bool bold) noexcept {
   // Advance widths in ems, the larger of Arial's and of the wider sans
   // serif faces a browser falls back to, so that a label fits either way.

@@ -38,6 +38,11 @@ enum class TickAnchor : std::uint8_t { end, middle, start };
 // the right edge's distance for a left-aligned one (the right edge is that
 // of the svg being written, where its opener noted the width).
 double tick_room(double x, TickAnchor anchor) noexcept;
+// The text-anchor word of a name centred under a tick at x ("middle"):
+// where the centred name would pass an edge of the svg being written it
+// leans inward, "end" at the right edge, "start" at the left, still at
+// its tick.
+std::string_view name_anchor(std::string_view name, double x, double font_px) noexcept;
 // `step` is the axis's tick step where the caller knows it: below 0.01 two
 // decimals cannot tell the ticks apart, and every form gives way to the fine
 // one (append_fine_tick), unless the step is a millionth of the value or

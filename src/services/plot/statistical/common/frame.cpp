@@ -1,9 +1,12 @@
 #include "services/plot/statistical/common/frame.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "platform/alloc/page_buffer.hpp"
@@ -71,11 +74,35 @@ void write_svg_title(std::string& out, std::string_view title, std::int32_t x, s
   } else if (title.empty()) {
     return;
   }
+  write_title_text(out, title, x, y);
+}
+
+void write_title_text(std::string& out, std::string_view title, std::int32_t x, std::int32_t y,
+                      std::int32_t font_px) {
+  constexpr double kPad = 4.0;
+  const double px = font_px;
+  const double svg_w = noted_svg_width();
+  const double w = label_text_width(title, px);
+  bool cut = false;
+  if (svg_w > 0.0 && w > 2.0 * std::min<double>(x, svg_w - x)) {
+    if (w <= svg_w - 2.0 * kPad) {
+      x = static_cast<std::int32_t>(std::clamp<double>(x, std::ceil(w / 2.0 + kPad), std::floor(svg_w - w / 2.0 - kPad)));
+    } else {
+      x = static_cast<std::int32_t>(svg_w / 2.0);
+      cut = true;
+    }
+  }
   text::put_i(out, "<text x=\"", x);
   text::put_i(out, "\" y=\"", y);
-  out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  text::push_xml_escaped(out, title);
+  text::put_i(out, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"", font_px);
+  out.append("\" font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
+  if (cut && append_fitted_name(out, title, px, svg_w - 2.0 * kPad)) {
+    out.append("<title>");
+    text::push_xml_escaped(out, title);
+    out.append("</title>");
+  } else if (!cut) {
+    text::push_xml_escaped(out, title);
+  }
   out.append("</text>");
 }
 

@@ -48,6 +48,12 @@ void write_svg_open_plot_area(std::string& out, std::int32_t width, std::int32_t
                               std::int32_t top, std::int32_t plot_width, std::int32_t plot_height);
 // Accessible name, and the visible title when it is not empty.
 void write_svg_title(std::string& out, std::string_view title, std::int32_t x, std::int32_t y);
+// The visible title text centred at (x, y), kept inside the svg being
+// written (the width its opener noted): moved inward where it would pass an
+// edge, and where the svg is narrower than the title, cut with an ellipsis
+// and whole in the text's own title element. Bold, at font_px.
+void write_title_text(std::string& out, std::string_view title, std::int32_t x, std::int32_t y,
+                      std::int32_t font_px = 15);
 
 // Ends the SVG and appends the page tail with the frame's chart id; kv_keys
 // as for write_page_tail.

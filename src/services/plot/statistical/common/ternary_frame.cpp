@@ -9,6 +9,17 @@
 
 namespace korv::plot {
 
+TernaryFrame place_ternary_frame(double W, double H, bool titled, bool top_label) noexcept {
+  // The title's text reaches 27 px down; a corner label's 12 px text
+  // stands 10 px above the apex and rises 11 px over its baseline.
+  const double T = top_label ? (titled ? 50 : 24) : (titled ? 40 : 10);
+  TernaryFrame f;
+  f.side = std::min(W - 112, (H - T - 56) / TERNARY_H);
+  f.left = (W - f.side) * 0.5;
+  f.base = TERNARY_H * f.side + T;
+  return f;
+}
+
 double ternary_total(double& a, double& b, double& c) noexcept {
   double s = a + b + c;
   if (std::isinf(s) && std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
@@ -32,11 +43,7 @@ void ternary_point(const TernaryFrame& f, double a, double b, double c, double& 
 void write_ternary_svg_open(std::string& svg, std::string_view title, std::int32_t w, std::int32_t h) {
   write_svg_open(svg, w, h);
   if (title.empty()) return;
-  text::put_i(svg, "<text x=\"", w / 2);
-  svg.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  text::push_xml_escaped(svg, title);
-  svg.append("</text>");
+  write_title_text(svg, title, w / 2, 22);
 }
 
 void write_ternary_grid(std::string& svg, const TernaryFrame& f) {

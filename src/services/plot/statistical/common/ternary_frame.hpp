@@ -15,6 +15,11 @@ struct TernaryFrame {
 
 inline constexpr double TERNARY_H = 0.8660254037844386;
 
+// The triangle of a width x height chart, centred: its apex below the
+// title (when there is one) and, when there is a top corner label, low
+// enough that the label stands between the two.
+TernaryFrame place_ternary_frame(double width, double height, bool titled, bool top_label) noexcept;
+
 // a + b + c, which the parts' shares are taken of: where it passes the
 // largest double the parts are moved into units of a power of two first
 // (their shares unchanged, exactly); a sum not above 0 is taken as 1e-12.

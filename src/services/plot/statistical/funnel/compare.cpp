@@ -118,11 +118,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
   std::string& svg = page.out;
   write_svg_open(svg, f.width, f.height);
   if (!f.title.empty()) {
-    put_i(svg, "<text x=\"", f.width / 2);
-    svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-               "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    text::push_xml_escaped(svg, f.title);
-    svg.append("</text>");
+    write_title_text(svg, f.title, f.width / 2, 26);
   }
   const std::int32_t n32 = count32(n);
   const std::int32_t gaps = mul32w(24, std::max(sub32w(n32, 1), 0));

@@ -1,8 +1,13 @@
 // Progress Gantt rows: a translucent outlined track, an opaque fill over the
-// completed fraction and the percentage beside the track.
+// completed fraction and the percentage beside the track (inside its end
+// where the svg ends first).
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -45,9 +50,19 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
       p.out.append("\"/>");
     }
     if (geo.bar_h > 10.0 && known) {  // an unknown progress has no percentage
-      put_i(p.out, "<text x=\"", add32(add32(x0, w), 6));
+      // Beside the track's end, or inside it where the svg ends first.
+      char digits[24];
+      const int len = std::snprintf(digits, sizeof digits, "%d%%", pct);
+      const double text_w = number_text_width(std::string_view(digits, len > 0 ? std::size_t(len) : 0), 9.0);
+      const std::int32_t beside = add32(add32(x0, w), 6);
+      const bool inside = beside + text_w > static_cast<double>(p.width) - 1.0;
+      put_i(p.out, "<text x=\"", inside ? add32(add32(x0, w), -4) : beside);
       put_i(p.out, "\" y=\"", add32(yc, 3));
-      put_i(p.out, "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#64748b\">", pct);
+      if (inside) p.out.append("\" text-anchor=\"end");
+      p.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      // (inside, it stands on the track, or on the fill where that reaches the end)
+      p.out.append(inside ? ink_on_mark(col, fill_w >= w - 4 ? 1.0 : 0.28, "#64748b") : "#64748b");
+      put_i(p.out, "\">", pct);
       p.out.append("%</text>");
     }
   }

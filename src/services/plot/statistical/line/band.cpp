@@ -179,11 +179,12 @@ std::string render_band_line(const LineRenderSpec& spec) {
   }
   const std::int32_t ly = add32(add32(T, PH), 16);
   for (std::size_t k = 0; k < N; ++k) {
+    const std::string name = marked_name(spec.x_labels[k], 12);
     put_f2(o, "<text x=\"", X(k));
     put_i(o, "\" y=\"", ly);
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-             "class=\"zk-xt\">");
-    push_marked_name(o, spec.x_labels[k], 12);
+    o.append("\" text-anchor=\"").append(name_anchor(name, X(k), 9.0));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
+    text::push_xml_escaped(o, name);
     o.append("</text>");
   }
   if (S >= 4) write_legend_at(f, names, spec.palette, spec.legend_position);

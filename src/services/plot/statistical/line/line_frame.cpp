@@ -95,13 +95,13 @@ std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool la
   const std::size_t s = std::max<std::size_t>(1, (fr.K + 11) / 12);
   const std::int32_t ly = add32(add32(fr.T, fr.PH), 14);
   for (std::size_t j = 0; j < fr.K; j += s) {
+    const std::string name = marked_name(fr.axis_labels[j], 10);
     text::put_i(o, "<text x=\"", fr.x(j));
     text::put_i(o, "\" y=\"", ly);
-    o.append(label_class ? "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-                           "fill=\"#6b7280\" class=\"zk-xt\">"
-                         : "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-                           "fill=\"#6b7280\">");
-    push_marked_name(o, fr.axis_labels[j], 10);
+    o.append("\" text-anchor=\"").append(name_anchor(name, fr.x(j), 9.0));
+    o.append(label_class ? "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">"
+                         : "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
+    text::push_xml_escaped(o, name);
     o.append("</text>");
   }
   if (fr.multi) {

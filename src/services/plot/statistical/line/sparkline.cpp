@@ -60,11 +60,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   std::string o = html::chart_page_buffer(spec.title, id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(2), svg));
   write_svg_open(o, W, H);
   if (!spec.title.empty()) {
-    put_i(o, "<text x=\"", W / 2);
-    o.append("\" y=\"18\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"14\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-    text::push_xml_escaped(o, spec.title);
-    o.append("</text>");
+    write_title_text(o, spec.title, W / 2, 18, 14);
   }
   for (std::size_t i = 0; i < series.size(); ++i) {
     const LineSeries& s = series[i];

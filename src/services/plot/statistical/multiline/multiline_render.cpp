@@ -107,11 +107,12 @@ std::string render_multiline(const MultiLineSpec& spec) {
 
   std::string& o = f.out;
   for (std::size_t j = 0; j < n; j += t) {
+    const std::string name = marked_name(spec.labels[j], 12);
     put_i(o, "<text x=\"", xs[j]);
     put_i(o, "\" y=\"", add32(add32(T, ph), 14));
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
-             "class=\"zk-xt\">");
-    push_marked_name(o, spec.labels[j], 12);
+    o.append("\" text-anchor=\"").append(name_anchor(name, xs[j], 8.0));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
+    text::push_xml_escaped(o, name);
     o.append("</text>");
   }
 

@@ -14,11 +14,7 @@ namespace korv::plot {
 // title class, so that a dark page background turns it light.
 void write_chart_title(std::string& out, std::int32_t width, std::string_view title) {
   if (title.empty()) return;
-  text::put_i(out, "<text x=\"", width / 2);
-  out.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  text::push_xml_escaped(out, title);
-  out.append("</text>");
+  write_title_text(out, title, width / 2, 22);
 }
 
 PieItems sorted_pie_items(const PieRenderSpec& spec) {

@@ -18,11 +18,7 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
   const std::size_t n = std::min({spec.x.size(), spec.y.size(), spec.z.size()});
   if (n == 0) return {};
   const double W = spec.width, H = spec.height;
-  const double T = spec.title.empty() ? 10 : 40;
-  TernaryFrame f;
-  f.side = std::min(W - 112, (H - T - 56) / TERNARY_H);
-  f.left = (W - f.side) * 0.5;
-  f.base = TERNARY_H * f.side + T;
+  const TernaryFrame f = place_ternary_frame(W, H, !spec.title.empty(), !spec.x_label.empty());
   const bool bubble = spec.variant == TERNARY_BUBBLE;
   const bool labeled = spec.variant != TERNARY_BASIC && !bubble;
   // About 130 bytes a point, 250 labelled.

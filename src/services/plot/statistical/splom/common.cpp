@@ -79,11 +79,7 @@ void splom_point_px(const SplomLayout& l, std::size_t i, std::size_t j, double x
 void write_splom_open(std::string& out, std::string_view title, std::int32_t width, std::int32_t height) {
   write_svg_open(out, width, height);
   if (title.empty()) return;
-  text::put_i(out, "<text x=\"", width / 2);
-  out.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  text::push_xml_escaped(out, title);
-  out.append("</text>");
+  write_title_text(out, title, width / 2, 22);
 }
 
 namespace {

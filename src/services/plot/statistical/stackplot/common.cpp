@@ -148,11 +148,13 @@ void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std
   const std::int32_t y = add32(add32(f.top, f.plot_height), 14);
   for (std::size_t k = 0; k < m; ++k) {
     const std::size_t e = k * d;
-    put_i(f.out, "<text x=\"", add32(text::to_px(static_cast<double>(e) * step), f.left));
+    const std::string name = marked_name(labels[e], 12);
+    const std::int32_t x = add32(text::to_px(static_cast<double>(e) * step), f.left);
+    put_i(f.out, "<text x=\"", x);
     put_i(f.out, "\" y=\"", y);
-    f.out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
-                 "class=\"zk-xt\">");
-    push_marked_name(f.out, labels[e], 12);
+    f.out.append("\" text-anchor=\"").append(name_anchor(name, x, 8.0));
+    f.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
+    text::push_xml_escaped(f.out, name);
     f.out.append("</text>");
   }
 }

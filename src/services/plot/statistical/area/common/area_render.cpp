@@ -271,11 +271,13 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   const std::size_t l = std::max<std::size_t>(1, (n + 11) / 12);
   const std::int32_t ly = add32(add32(T, PH), 14);
   for (std::size_t i = 0; i < n; i += l) {
-    put_f2(o, "<text x=\"", static_cast<double>(i) * step + L);
+    const std::string name = marked_name(spec.labels[i], 12);
+    const double x = static_cast<double>(i) * step + L;
+    put_f2(o, "<text x=\"", x);
     put_i(o, "\" y=\"", ly);
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
-             "class=\"zk-xt\">");
-    push_marked_name(o, spec.labels[i], 12);
+    o.append("\" text-anchor=\"").append(name_anchor(name, x, 8.0));
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
+    text::push_xml_escaped(o, name);
     o.append("</text>");
   }
   for (std::size_t s = 0; s < S; ++s) {

@@ -45,11 +45,7 @@ void bullet_vline(std::string& svg, std::int32_t x, std::int32_t y1, std::int32_
 void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_t width, std::int32_t height) {
   write_svg_open(svg, bullet_size(width), bullet_size(height));
   if (title.empty()) return;
-  put_i(svg, "<text x=\"", width / 2);
-  svg.append("\" y=\"26\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  text::push_xml_escaped(svg, title);
-  svg.append("</text>");
+  write_title_text(svg, title, width / 2, 26);
 }
 
 void open_bullet_svg(std::string& svg, const BulletSpec& spec, std::int32_t height) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/registry/call_registry.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
@@ -74,6 +75,15 @@ void push_srcdoc(std::string& out, std::string_view page) {
   out += esc;
 }
 
+// A cell's title: its value, after the chart's title where both fit the
+// cell at the titles' 15 px (the grid's own title above the cells names
+// the chart where they do not).
+std::string cell_title(const std::string& title, const std::string& value, std::int64_t cell_width) {
+  if (title.empty()) return value;
+  std::string both = title + " \xE2\x80\x94 " + value;
+  return label_text_width(both, 15.0) <= static_cast<double>(cell_width) - 8.0 ? both : value;
+}
+
 void build_facet_into(std::string_view json_in, std::string& out) {
   CompositeDepth depth;
   if (!depth.ok()) return;
@@ -125,7 +135,7 @@ void build_facet_into(std::string_view json_in, std::string& out) {
     }
     set_member(cell, "width", json::Value(cw));
     set_member(cell, "height", json::Value(ch));
-    set_member(cell, "title", json::Value(titled ? title + " \xE2\x80\x94 " + v : v));
+    set_member(cell, "title", json::Value(cell_title(title, v, cw)));
     std::string payload;
     json::write(cell, payload);
     const std::string page = run_builder(fn, payload);

@@ -210,9 +210,12 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   if (!ms.kind.empty() && ms.kind != "none") {
     joint_frame(top_cell, main_w, 130, build_marginal_chart(ms, xs, main_w));
     std::string right = build_marginal_chart(ms, ys, main_h);
+    // The turned panel's texts are turned back to read across, but for its
+    // value axis's: those stand a tick apart along the turned axis, nearer
+    // than a text is wide, and read along it.
     if (const std::size_t at = right.find("</head>"); at != std::string::npos)
       right.replace(at, 7,
-                    "<style>svg text{transform-box:fill-box;transform-origin:center;transform:rotate(90deg) "
+                    "<style>svg text:not(.zk-yt){transform-box:fill-box;transform-origin:center;transform:rotate(90deg) "
                     "!important}</style></head>");
     right_cell += "<div style=\"width:130px;height:";
     text::append_int(right_cell, main_h);

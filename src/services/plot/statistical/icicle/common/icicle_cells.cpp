@@ -45,11 +45,7 @@ void write_icicle_data_attrs(std::string& out, const IcicleTree& tree, std::size
 void write_icicle_svg_open(std::string& out, const IcicleSpec& spec, const IcicleTree& tree) {
   write_svg_open_plot_area(out, spec.width, spec.height, tree.left, tree.top, tree.width, tree.height);
   if (spec.title.empty()) return;
-  text::put_i(out, "<text x=\"", spec.width / 2);
-  out.append("\" y=\"24\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
-             "font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  text::push_xml_escaped(out, spec.title);
-  out.append("</text>");
+  write_title_text(out, spec.title, spec.width / 2, 24);
 }
 
 std::uint32_t icicle_fill_color(const IcicleTree& tree, std::size_t p) {
