@@ -45,7 +45,6 @@ const SKIP = {
 // on ("current light" is the current build on the default page) and the
 // first text the sweep found at fault there.
 const KNOWN_FAULTS = {
-
 };
 
 // The earlier build's axis and tick texts are its own grey, #9ca3af (2.54:1 on
