@@ -5,14 +5,13 @@ text with its ground), and the text reads at 3:1 on that composite. Polar
 ring scales under several series, names of overlapping circles, thermometer
 names on their bulb, heatmap values on their cell and Venn counts on their
 own region; the volume panel's period names lie below its bars."""
-import math
 import re
 
 import pytest
 
 from catalog_kit import demo_call, render
 from pagekit import NS, svg_of
-from test_text_ink import contrast, inside, over, rgb, text_box
+from test_text_ink import arc_points, contrast, inside, over, rgb, text_box
 
 DARK = "#111827"
 
@@ -36,7 +35,7 @@ def subpaths(d):
             continue
         if cmd == "A":
             r, _, _, large, sweep, x1, y1 = (float(v) for v in tokens[i:i + 7])
-            cur += arc(cur[-1], r, int(large), int(sweep), (x1, y1))
+            cur += arc_points(*cur[-1], r, int(large), int(sweep), x1, y1, steps=32)
             i += 7
         else:
             cur.append((float(tokens[i]), float(tokens[i + 1])))
@@ -44,25 +43,6 @@ def subpaths(d):
     if cur:
         outlines.append(cur)
     return outlines
-
-
-def arc(p0, r, large, sweep, p1, steps=32):
-    (x0, y0), (x1, y1) = p0, p1
-    dx, dy = (x1 - x0) / 2, (y1 - y0) / 2
-    d = math.hypot(dx, dy)
-    if d == 0:
-        return [p1]
-    r = max(r, d)
-    h = math.sqrt(max(r * r - d * d, 0.0))
-    sign = 1 if large != sweep else -1
-    cx, cy = (x0 + x1) / 2 - sign * h * dy / d, (y0 + y1) / 2 + sign * h * dx / d
-    a0, a1 = math.atan2(y0 - cy, x0 - cx), math.atan2(y1 - cy, x1 - cx)
-    da = a1 - a0
-    if sweep and da < 0:
-        da += 2 * math.pi
-    if not sweep and da > 0:
-        da -= 2 * math.pi
-    return [(cx + r * math.cos(a0 + da * k / steps), cy + r * math.sin(a0 + da * k / steps)) for k in range(1, steps + 1)]
 
 
 def holder(e):
