@@ -2,7 +2,9 @@
 page drawn from it shows marks."""
 import ast
 import html
+import itertools
 import json
+import math
 import os
 import re
 import subprocess
@@ -105,3 +107,88 @@ def demo_call(family, variant):
 def demo_pages():
     """{"family/variant": page} of every demo."""
     return {f"{f}/{v}": render(*demo_call(f, v))[0] for f, v in rows()}
+
+
+# A text the chart matches against its own words (a variant, an
+# orientation, a family to draw) stays as it is.
+CHOICE = re.compile(r"[a-z][a-z0-9_]*")
+
+
+def long_text(s, size):
+    return (s * (size // max(len(s), 1) + 1))[:size] if s else "x" * size
+
+
+def leaves(value):
+    """Items of a list, counting those of its inner lists."""
+    if isinstance(value, list):
+        return sum(leaves(v) if isinstance(v, list) else 1 for v in value)
+    if isinstance(value, dict):
+        return max([leaves(v) for v in value.values()] or [0])
+    return 0
+
+
+def _copy(item, block, distinct):
+    """An item of a list's block-th repeat: a text of a later repeat is a
+    name of its own where `distinct` asks for one (repeats within one block
+    stay alike, so that a list's groups stay groups)."""
+    if distinct and block and isinstance(item, str) and item and not CHOICE.fullmatch(item):
+        return f"{item} {block}"
+    return item
+
+
+def enlarged(value, factor, text=None, distinct=False, in_list=False):
+    """Texts made `text` characters (None: kept), save those in lists (10^4
+    of them would make a 200 MB payload); every list at every depth made
+    `factor` times as long by repeating its items, so that lists that go
+    together stay in step."""
+    if isinstance(value, str):
+        return value if text is None or in_list or CHOICE.fullmatch(value) else long_text(value, text)
+    if isinstance(value, dict):
+        return {k: enlarged(v, factor, text, distinct, in_list) for k, v in value.items()}
+    if isinstance(value, list):
+        items = [enlarged(v, factor, text, distinct, True) for v in value]
+        if not items:
+            return items
+        n = max(len(items), round(len(items) * factor))
+        return [_copy(items[i % len(items)], i // len(items), distinct) for i in range(n)]
+    return value
+
+
+def repeated(items, n, distinct=False):
+    return [_copy(items[i % len(items)], i // len(items), distinct) for i in range(n)] if items else items
+
+
+def grid_axes(payload):
+    """Keys of the lists whose lengths multiply to the longest flat list's (a
+    grid's axes and its cells in one list), with that list's key."""
+    flat = {k: len(v) for k, v in payload.items()
+            if isinstance(v, list) and len(v) > 1 and not any(isinstance(x, (list, dict)) for x in v)}
+    if not flat:
+        return None, ()
+    cells = max(flat, key=flat.get)
+    others = [k for k in flat if k != cells]
+    for size in (2, 3):
+        for axes in itertools.combinations(others, size):
+            if math.prod(flat[k] for k in axes) == flat[cells]:
+                return cells, axes
+    return None, ()
+
+
+def grown(payload, items, text=None, distinct=False):
+    """The payload with its longest list (inner lists' items counted) at
+    about `items` items: a flat list grows to `items`, a square matrix or a
+    grid of cells given in one list to `items` cells. Texts outside lists
+    are made `text` characters long (None: kept); with `distinct`, the texts
+    of each repeat of a list are names of their own (so a chart's groups,
+    categories and names grow with it) rather than the example's again."""
+    most = leaves(payload)
+    cells, axes = grid_axes(payload)
+    depth = len(axes) if axes else 1
+    for v in payload.values():
+        if isinstance(v, list) and v and all(isinstance(x, list) for x in v):
+            depth = max(depth, 2)
+    factor = max((items / most) ** (1 / depth) if most else 1, 1)
+    out = enlarged(payload, factor, text, distinct)
+    if axes:
+        out[cells] = repeated(out[cells], math.prod(len(out[k]) for k in axes), distinct)
+    return out
