@@ -130,8 +130,9 @@ def leaves(value):
 def _copy(item, block, distinct):
     """An item of a list's block-th repeat: a text of a later repeat is a
     name of its own where `distinct` asks for one (repeats within one block
-    stay alike, so that a list's groups stay groups)."""
-    if distinct and block and isinstance(item, str) and item and not CHOICE.fullmatch(item):
+    stay alike, so that a list's groups stay groups). Texts in lists are
+    data (names, words, categories), lower-case ones too."""
+    if distinct and block and isinstance(item, str) and item:
         return f"{item} {block}"
     return item
 
