@@ -8,6 +8,7 @@ import math
 import os
 import re
 import subprocess
+import sys
 import tempfile
 
 import korvanth
@@ -71,11 +72,16 @@ def marks(page):
 
 def render(call, payload):
     """(page, standard error text) of one chart call."""
+    return render_text(call, json.dumps(payload))
+
+
+def render_text(call, text):
+    """(page, standard error text) of one chart call on its JSON text."""
     with tempfile.TemporaryFile(mode="w+b") as err:
         saved = os.dup(2)
         os.dup2(err.fileno(), 2)
         try:
-            page = korvanth._korv_call(call, json.dumps(payload))
+            page = korvanth._korv_call(call, text)
         finally:
             os.dup2(saved, 2)
             os.close(saved)
@@ -92,6 +98,27 @@ def rows():
     """(family, variant) of every example row, in table order."""
     table = json.loads(korvanth._params_json())
     return [(f, v) for f in table for v in table[f]]
+
+
+def in_children(code, inputs, timeout=900):
+    """The answer of `code` run on each input in a child interpreter of its
+    own, several at a time: the input is written to its stdin as JSON and
+    the last line of its stdout read back as JSON ({"error": ...} where the
+    child failed). A row that takes all memory or crashes is its own answer,
+    and each child's memory is its own row's."""
+    from concurrent.futures import ThreadPoolExecutor
+    here = os.path.dirname(os.path.abspath(__file__))
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(os.path.abspath(korvanth.__file__)), here]))
+
+    def one(item):
+        p = subprocess.run([sys.executable, "-c", code], input=json.dumps(item), capture_output=True, text=True,
+                           env=env, timeout=timeout)
+        if p.returncode != 0:
+            return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
+        return json.loads(p.stdout.strip().splitlines()[-1])
+
+    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        return list(pool.map(one, inputs))
 
 
 def demo_call(family, variant):
