@@ -182,6 +182,39 @@ def enlarged(value, factor, text=None, distinct=False, in_list=False):
     return value
 
 
+# The two ways the growth sweeps grow an example's lists: their items
+# repeated, or with the texts of each repeat names of their own.
+GROWN_BY = ("repeated", "distinct")
+
+
+def grown_call(family, variant, items, growth, text=None, separators=None):
+    """(call name, JSON text) of the row's example grown to about `items`
+    list items, the way `growth` names."""
+    call, payload = demo_call(family, variant)
+    payload = payload_with_variant(family, variant, payload)
+    return call, json.dumps(grown(payload, items, text=text, distinct=growth == "distinct"), separators=separators)
+
+
+def grown_keys(skip):
+    """(family, variant, growth) of every row not named in skip, grown each way."""
+    return [(f, v, g) for f, v in rows() if f"{f}/{v}" not in skip for g in GROWN_BY]
+
+
+def grown_params(skip, over):
+    """Test keys "family/variant growth" of grown_keys(skip); those named in
+    over are strict xfails with their reason."""
+    import pytest
+    keys = (f"{f}/{v} {g}" for f, v, g in grown_keys(skip))
+    return [pytest.param(k, marks=pytest.mark.xfail(reason=over[k], strict=True)) if k in over else k for k in keys]
+
+
+def check_grown_tables(skip, over):
+    """Rows named in a sweep's tables are catalog rows (and growths)."""
+    names = {f"{f}/{v}" for f, v in rows()}
+    assert set(skip) <= names
+    assert {k.rsplit(" ", 1)[0] for k in over} <= names and {k.rsplit(" ", 1)[1] for k in over} <= set(GROWN_BY)
+
+
 def repeated(items, n, distinct=False):
     return [_copy(items[i % len(items)], i // len(items), distinct) for i in range(n)] if items else items
 

@@ -4,8 +4,6 @@ repeating their items and, beside that, with the texts of each repeat names
 of their own (so that groups, categories and names grow with the lists):
 each call runs in a child interpreter of its own, which reads its peak past
 its baseline after the import."""
-import json
-
 import pytest
 
 import catalog_kit
@@ -13,7 +11,6 @@ import catalog_kit
 TEXT = 20000
 ITEMS = 10000
 LIMIT_MB = 200
-GROWTH = ("repeated", "distinct")
 
 # Rows that cannot be swept, with the reason.
 SKIP = {}
@@ -38,38 +35,18 @@ print(json.dumps({"peak_mb": max(peak, 0) / 1024, "page": len(page or "")}))
 """
 
 
-def grown_call(family, variant, growth):
-    call, payload = catalog_kit.demo_call(family, variant)
-    payload = catalog_kit.payload_with_variant(family, variant, payload)
-    return call, json.dumps(catalog_kit.grown(payload, ITEMS, text=TEXT, distinct=growth == "distinct"))
-
-
 @pytest.fixture(scope="module")
 def sweep():
-    keys = [(f, v, g) for f, v in catalog_kit.rows() if f"{f}/{v}" not in SKIP for g in GROWTH]
-    answers = catalog_kit.in_children(CHILD, [grown_call(*k) for k in keys])
+    keys = catalog_kit.grown_keys(SKIP)
+    answers = catalog_kit.in_children(CHILD, [catalog_kit.grown_call(f, v, ITEMS, g, text=TEXT) for f, v, g in keys])
     return dict(zip((f"{f}/{v} {g}" for f, v, g in keys), answers))
 
 
 def test_named_rows_are_catalog_rows():
-    rows = {f"{f}/{v}" for f, v in catalog_kit.rows()}
-    assert set(SKIP) <= rows
-    assert {k.rsplit(" ", 1)[0] for k in OVER} <= rows and {k.rsplit(" ", 1)[1] for k in OVER} <= set(GROWTH)
+    catalog_kit.check_grown_tables(SKIP, OVER)
 
 
-def sweep_rows():
-    for f, v in catalog_kit.rows():
-        if f"{f}/{v}" in SKIP:
-            continue
-        for g in GROWTH:
-            key = f"{f}/{v} {g}"
-            if key in OVER:
-                yield pytest.param(key, marks=pytest.mark.xfail(reason=OVER[key], strict=True))
-            else:
-                yield key
-
-
-@pytest.mark.parametrize("key", sweep_rows())
+@pytest.mark.parametrize("key", catalog_kit.grown_params(SKIP, OVER))
 def test_each_example_stays_within_its_memory(sweep, key):
     out = sweep[key]
     assert "error" not in out, out.get("error")

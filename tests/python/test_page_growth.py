@@ -252,7 +252,6 @@ def test_a_pictogram_past_what_a_reader_counts_grows_its_unit_and_says_so(capfd,
 
 # The catalog sweep: every example grown to about this many list items.
 ITEMS = 3000
-GROWN_BY = ("repeated", "distinct")
 
 # Rows the catalog sweep cannot take, with the reason.
 SKIP = {}
@@ -270,36 +269,19 @@ print(json.dumps({"page": len(page or ""), "err": err[-600:]}))
 """
 
 
-def grown_call(family, variant, growth):
-    call, payload = catalog_kit.demo_call(family, variant)
-    payload = catalog_kit.payload_with_variant(family, variant, payload)
-    return call, json.dumps(catalog_kit.grown(payload, ITEMS, distinct=growth == "distinct"), separators=COMPACT)
-
-
 @pytest.fixture(scope="module")
 def grown_pages():
-    keys = [(f, v, g) for f, v in catalog_kit.rows() if f"{f}/{v}" not in SKIP for g in GROWN_BY]
-    calls = [grown_call(*k) for k in keys]
+    keys = catalog_kit.grown_keys(SKIP)
+    calls = [catalog_kit.grown_call(f, v, ITEMS, g, separators=COMPACT) for f, v, g in keys]
     answers = catalog_kit.in_children(CHILD, calls)
     return {f"{f}/{v} {g}": (len(text), out) for (f, v, g), (_, text), out in zip(keys, calls, answers)}
 
 
-def grown_rows():
-    for f, v in catalog_kit.rows():
-        if f"{f}/{v}" in SKIP:
-            continue
-        for g in GROWN_BY:
-            key = f"{f}/{v} {g}"
-            yield pytest.param(key, marks=pytest.mark.xfail(reason=OVER[key], strict=True)) if key in OVER else key
-
-
 def test_named_catalog_rows_are_catalog_rows():
-    rows = {f"{f}/{v}" for f, v in catalog_kit.rows()}
-    assert set(SKIP) <= rows
-    assert {k.rsplit(" ", 1)[0] for k in OVER} <= rows and {k.rsplit(" ", 1)[1] for k in OVER} <= set(GROWN_BY)
+    catalog_kit.check_grown_tables(SKIP, OVER)
 
 
-@pytest.mark.parametrize("key", grown_rows())
+@pytest.mark.parametrize("key", catalog_kit.grown_params(SKIP, OVER))
 def test_each_grown_example_stays_within_its_budget(grown_pages, key):
     size, out = grown_pages[key]
     assert "error" not in out, out.get("error")
