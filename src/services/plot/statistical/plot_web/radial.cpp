@@ -70,6 +70,7 @@ std::size_t joined_peaks(std::span<const std::size_t> peak, std::size_t none, st
   // the most k with k (k - 1) / 2 threads
   std::size_t k = static_cast<std::size_t>((1 + std::sqrt(1 + 8 * static_cast<double>(threads))) / 2);
   while (k > 2 && k * (k - 1) / 2 > threads) --k;
+  while ((k + 1) * k / 2 <= threads && k < peaks) ++k;
   k = std::max<std::size_t>(k, 2);
   if (k >= peaks) return peaks;
   report_leading_drawn("web chart", "joins", k, peaks, "group peaks");
@@ -139,8 +140,8 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   }
   const std::string hover = html::hover_data_json(slots);
   const std::vector<std::string_view> tips(labels.tips.begin(), labels.tips.end());
-  // A point's two circles and its chain step, a spoke and name per group,
-  // and an arc between every two groups' peaks.
+  // A point's two circles and its chain step, a spoke and name per group;
+  // beside them a thread between every two peaks the web joins.
   std::size_t svg_bytes = capped_reserve(8192, 640, n);
   for (std::size_t g = 0; g < gc; ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
   const std::size_t rest = sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size(), {}, tips), svg_bytes);
