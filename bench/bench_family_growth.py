@@ -6,6 +6,7 @@ interpreter, and --check compares the pages of the two builds.
 Run by hand:
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_family_growth.py [--other DIR] [--only NAME ...]
 The linkage families (dendrogram, clustered heatmap) count labels, the
+radial web groups, the density levels categories, the facet grid facets, the
 others items. Inputs are seeded; the timed call is `_korv_call` on JSON text
 made beforehand.
 """
@@ -29,6 +30,11 @@ CASES = {
     "pie3d": [1_000, 10_000, 100_000],
     "ternary": [1_000, 10_000, 100_000],
     "chord": [1_000, 10_000, 20_000],
+    # a group, a category or a facet value a point: a thread between every
+    # two groups, a density map or a whole chart for each
+    "web_radial": [300, 1_000, 3_000],
+    "kde_levels": [300, 1_000, 3_000],
+    "facet": [300, 1_000, 3_000],
 }
 
 CHILD = r"""
@@ -67,6 +73,14 @@ def payload(name, n):
     if name == "chord":
         # rows of five flows each: the groups past the cap are cut
         return "chord", {"labels": labels, "matrix": [[rnd.randint(0, 9) for _ in range(5)] for _ in range(n)]}
+    if name == "web_radial":
+        return "plot_web", {"labels": labels, "categories": [f"g{i}" for i in range(n)], "x": [i % 50 for i in range(n)],
+                            "y": [1 + i % 7 for i in range(n)], "sizes": [5] * n, "variant": "radial"}
+    if name == "kde_levels":
+        return "kde", {"x": [rnd.uniform(0, 10) for _ in range(n)], "y": [rnd.uniform(0, 10) for _ in range(n)],
+                       "categories": labels, "variant": "levels"}
+    if name == "facet":
+        return "facet", {"family": "bar", "facet_by": labels, "labels": ["Q1"] * n, "values": vals}
     raise KeyError(name)
 
 # Every case once first, so each page takes the same chart id in both builds;

@@ -8,6 +8,7 @@ import math
 import os
 import re
 import subprocess
+import sys
 import tempfile
 
 import korvanth
@@ -71,11 +72,16 @@ def marks(page):
 
 def render(call, payload):
     """(page, standard error text) of one chart call."""
+    return render_text(call, json.dumps(payload))
+
+
+def render_text(call, text):
+    """(page, standard error text) of one chart call on its JSON text."""
     with tempfile.TemporaryFile(mode="w+b") as err:
         saved = os.dup(2)
         os.dup2(err.fileno(), 2)
         try:
-            page = korvanth._korv_call(call, json.dumps(payload))
+            page = korvanth._korv_call(call, text)
         finally:
             os.dup2(saved, 2)
             os.close(saved)
@@ -92,6 +98,27 @@ def rows():
     """(family, variant) of every example row, in table order."""
     table = json.loads(korvanth._params_json())
     return [(f, v) for f in table for v in table[f]]
+
+
+def in_children(code, inputs, timeout=900):
+    """The answer of `code` run on each input in a child interpreter of its
+    own, several at a time: the input is written to its stdin as JSON and
+    the last line of its stdout read back as JSON ({"error": ...} where the
+    child failed). A row that takes all memory or crashes is its own answer,
+    and each child's memory is its own row's."""
+    from concurrent.futures import ThreadPoolExecutor
+    here = os.path.dirname(os.path.abspath(__file__))
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(os.path.abspath(korvanth.__file__)), here]))
+
+    def one(item):
+        p = subprocess.run([sys.executable, "-c", code], input=json.dumps(item), capture_output=True, text=True,
+                           env=env, timeout=timeout)
+        if p.returncode != 0:
+            return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
+        return json.loads(p.stdout.strip().splitlines()[-1])
+
+    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
+        return list(pool.map(one, inputs))
 
 
 def demo_call(family, variant):
@@ -153,6 +180,39 @@ def enlarged(value, factor, text=None, distinct=False, in_list=False):
         n = max(len(items), round(len(items) * factor))
         return [_copy(items[i % len(items)], i // len(items), distinct) for i in range(n)]
     return value
+
+
+# The two ways the growth sweeps grow an example's lists: their items
+# repeated, or with the texts of each repeat names of their own.
+GROWN_BY = ("repeated", "distinct")
+
+
+def grown_call(family, variant, items, growth, text=None, separators=None):
+    """(call name, JSON text) of the row's example grown to about `items`
+    list items, the way `growth` names."""
+    call, payload = demo_call(family, variant)
+    payload = payload_with_variant(family, variant, payload)
+    return call, json.dumps(grown(payload, items, text=text, distinct=growth == "distinct"), separators=separators)
+
+
+def grown_keys(skip):
+    """(family, variant, growth) of every row not named in skip, grown each way."""
+    return [(f, v, g) for f, v in rows() if f"{f}/{v}" not in skip for g in GROWN_BY]
+
+
+def grown_params(skip, over):
+    """Test keys "family/variant growth" of grown_keys(skip); those named in
+    over are strict xfails with their reason."""
+    import pytest
+    keys = (f"{f}/{v} {g}" for f, v, g in grown_keys(skip))
+    return [pytest.param(k, marks=pytest.mark.xfail(reason=over[k], strict=True)) if k in over else k for k in keys]
+
+
+def check_grown_tables(skip, over):
+    """Rows named in a sweep's tables are catalog rows (and growths)."""
+    names = {f"{f}/{v}" for f, v in rows()}
+    assert set(skip) <= names
+    assert {k.rsplit(" ", 1)[0] for k in over} <= names and {k.rsplit(" ", 1)[1] for k in over} <= set(GROWN_BY)
 
 
 def repeated(items, n, distinct=False):

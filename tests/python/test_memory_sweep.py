@@ -1,19 +1,13 @@
 """Every catalog example with its texts made 20,000 characters and its lists
-10^4 items stays within 200 MB of memory a call: each call runs in a child
-interpreter of its own, which reads its peak past its baseline after the
-import."""
-import json
-import os
-import subprocess
-import sys
-from concurrent.futures import ThreadPoolExecutor
-
+10^4 items stays within 200 MB of memory a call, its lists grown by
+repeating their items and, beside that, with the texts of each repeat names
+of their own (so that groups, categories and names grow with the lists):
+each call runs in a child interpreter of its own, which reads its peak past
+its baseline after the import."""
 import pytest
 
 import catalog_kit
-import korvanth
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 TEXT = 20000
 ITEMS = 10000
 LIMIT_MB = 200
@@ -21,8 +15,8 @@ LIMIT_MB = 200
 # Rows that cannot be swept, with the reason.
 SKIP = {}
 
-# Rows known to pass the limit: each writes a caller's text once per value.
-# Strict, so a mend shows here.
+# Rows known to pass the limit ("family/variant growth"), with why. Strict,
+# so a mend shows here.
 OVER = {}
 
 CHILD = """
@@ -31,8 +25,8 @@ import catalog_kit, korvanth
 page_kb = os.sysconf("SC_PAGE_SIZE") // 1024
 with open("/proc/self/statm") as f:
     base = int(f.read().split()[1]) * page_kb  # resident now, after the import
-call, payload = json.loads(sys.stdin.read())
-page, _ = catalog_kit.render(call, payload)
+call, text = json.loads(sys.stdin.read())
+page, _ = catalog_kit.render_text(call, text)
 # (the high-water mark of this process's own memory: ru_maxrss keeps the
 # larger one of the process that started it across exec)
 with open("/proc/self/status") as f:
@@ -40,42 +34,20 @@ with open("/proc/self/status") as f:
 print(json.dumps({"peak_mb": max(peak, 0) / 1024, "page": len(page or "")}))
 """
 
-def probe(row):
-    family, variant = row
-    call, payload = catalog_kit.demo_call(family, variant)
-    payload = catalog_kit.payload_with_variant(family, variant, payload)
-    body = catalog_kit.grown(payload, ITEMS, text=TEXT)
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(os.path.abspath(korvanth.__file__)), HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([call, body]), capture_output=True,
-                       text=True, env=env, timeout=900)
-    if p.returncode != 0:
-        return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
-    return json.loads(p.stdout.strip().splitlines()[-1])
-
 
 @pytest.fixture(scope="module")
 def sweep():
-    rows = [r for r in catalog_kit.rows() if f"{r[0]}/{r[1]}" not in SKIP]
-    with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        return dict(zip((f"{f}/{v}" for f, v in rows), pool.map(probe, rows)))
+    keys = catalog_kit.grown_keys(SKIP)
+    answers = catalog_kit.in_children(CHILD, [catalog_kit.grown_call(f, v, ITEMS, g, text=TEXT) for f, v, g in keys])
+    return dict(zip((f"{f}/{v} {g}" for f, v, g in keys), answers))
 
 
 def test_named_rows_are_catalog_rows():
-    rows = {f"{f}/{v}" for f, v in catalog_kit.rows()}
-    assert set(SKIP) <= rows and set(OVER) <= rows
+    catalog_kit.check_grown_tables(SKIP, OVER)
 
 
-def sweep_rows():
-    for f, v in catalog_kit.rows():
-        row = f"{f}/{v}"
-        if row in OVER:
-            yield pytest.param(row, marks=pytest.mark.xfail(reason=OVER[row], strict=True))
-        elif row not in SKIP:
-            yield row
-
-
-@pytest.mark.parametrize("row", sweep_rows())
-def test_each_example_stays_within_its_memory(sweep, row):
-    out = sweep[row]
+@pytest.mark.parametrize("key", catalog_kit.grown_params(SKIP, OVER))
+def test_each_example_stays_within_its_memory(sweep, key):
+    out = sweep[key]
     assert "error" not in out, out.get("error")
-    assert out["peak_mb"] <= LIMIT_MB, f"{row}: {out['peak_mb']:.0f} MB for a {out['page']}-byte page"
+    assert out["peak_mb"] <= LIMIT_MB, f"{key}: {out['peak_mb']:.0f} MB for a {out['page']}-byte page"

@@ -1,13 +1,17 @@
 """Pages that grew far past their payload: a panel per pair of axes, every
 series drawn across every label, a label written into every mark's tooltip,
-a mark per value with no end. Each page stays within about 200 times its
-payload (never held below a megabyte), and a chart that drew less says on
-stderr what it left out."""
+a mark per value with no end, a thread between every two groups, a density
+map or a whole chart per category. Each page stays within about 200 times
+its payload (never held below a megabyte), and a chart that drew less says
+on stderr what it left out. Beside the cases below, every catalog example
+is grown both ways: its lists' items repeated, and with each repeat's texts
+names of their own (so that groups, categories and names grow in number)."""
 import json
 import re
 
 import pytest
 
+import catalog_kit
 import korvanth
 
 FLOOR = 1 << 20
@@ -16,13 +20,33 @@ BAR_VARIANTS = ["grouped", "stacked", "relative", "marimekko", "multicategory", 
 
 
 def bound(payload_text):
+    return bound_of(len(payload_text))
+
+
+def bound_of(size):
     # the budget is an estimate made before the page is written: a tenth of slack
-    return max(FLOOR, GROWTH * len(payload_text)) * 11 // 10
+    return max(FLOOR, GROWTH * size) * 11 // 10
 
 
 def axes_payload(n_axes, n_rows, variant="basic"):
     return {"axes": [f"axis {i}" for i in range(n_axes)], "series": [list(range(n_axes))] * n_rows,
             "variant": variant}
+
+
+def web_payload(n):
+    return {"labels": [f"p{i}" for i in range(n)], "categories": [f"g{i}" for i in range(n)],
+            "x": [i % 50 for i in range(n)], "y": [1 + i % 7 for i in range(n)], "sizes": [5] * n,
+            "variant": "radial"}
+
+
+def density_payload(n, variant):
+    return {"x": [(i * 37) % 101 / 10 for i in range(n)], "y": [(i * 53) % 97 / 10 for i in range(n)],
+            "categories": [f"c{i}" for i in range(n)], "variant": variant}
+
+
+def facet_payload(n):
+    return {"family": "bar", "facet_by": [f"f{i}" for i in range(n)], "labels": ["Q1", "Q2"] * (n // 2),
+            "values": [i % 9 + 1 for i in range(n)]}
 
 
 # (call, payload, a text stderr holds, or None where nothing is left out)
@@ -93,6 +117,20 @@ CASES = [
     ("streamtube", {"x": [-1.5] * 36, "y": [-1.5, -0.5, 0.5, 1.5] * 9, "z": [0, 1, 2] * 12,
                     "u": [1.5, 0.5, -0.5, -1.5] * 9, "v": [-1.5] * 36, "w": [0.4] * 36, "n_steps": 2000},
      "stream tube request cut to 36 samples"),
+] + [
+    # a group a point: a thread between every two of 1,000 group peaks, 18.7 MB from 26 KB
+    ("plot_web", web_payload(1000), "web chart joins its first"),
+    ("plot_web", web_payload(60), None),
+    ("plot_web", {**web_payload(1000), "variant": "scatter"}, None),
+] + [
+    # a category a point: a density map of its own for each of 1,000 points
+    ("kde", density_payload(1000, v), "density chart draws its first") for v in ("levels", "contour")
+] + [
+    ("kde", density_payload(12, v), None) for v in ("levels", "contour")
+] + [
+    # a facet value a row: a whole chart page for each of 1,000 bars
+    ("facet", facet_payload(1000), "facet grid draws its first"),
+    ("facet", facet_payload(6), None),
 ]
 COMPACT = (",", ":")
 
@@ -135,6 +173,45 @@ def test_a_cut_scatter_matrix_draws_its_leading_axes_whole(capfd):
     assert page.count("<circle ") == drawn * (drawn - 1)
 
 
+def leading_drawn(err, items):
+    # "... draws its first K of N items (N - K left out: ...)"
+    m = re.search(r"its first (\d+) of (\d+) " + items + r" \((\d+) left out: the page would pass its size budget\)",
+                  err)
+    assert m, err
+    k, n, cut = map(int, m.groups())
+    assert 2 <= k < n and cut == n - k
+    return k
+
+
+def test_a_cut_radial_web_joins_its_leading_peaks_and_keeps_every_point(capfd):
+    page = korvanth._korv_call("plot_web", json.dumps(web_payload(1000), separators=COMPACT))
+    k = leading_drawn(capfd.readouterr().err, "group peaks")
+    # every two of the first k peaks have their thread; every group its spoke
+    # and name, every point its dot and card
+    assert page.count('1c" stroke-width="1"/>') == k * (k - 1) // 2
+    assert page.count("<line x1=") == 1000
+    assert page.count("<circle data-idx=") == 1000
+
+
+@pytest.mark.parametrize("variant", ["levels", "contour"])
+def test_a_cut_density_map_keeps_every_point_and_its_key(capfd, variant):
+    page = korvanth._korv_call("kde", json.dumps(density_payload(1000, variant), separators=COMPACT))
+    k = leading_drawn(capfd.readouterr().err, "density maps")
+    # every category keeps its points and its key; only maps are left out
+    assert page.count("<circle data-idx=") == 1000
+    assert page.count('width="9" height="9" rx="2"') == 1000
+    assert all(f">c{i}</text>" in page for i in (0, k, 999))
+    assert page.count("<rect x=") > 1000
+
+
+def test_a_cut_facet_grid_draws_its_leading_facets_whole(capfd):
+    page = korvanth._korv_call("facet", json.dumps(facet_payload(1000), separators=COMPACT))
+    k = leading_drawn(capfd.readouterr().err, "facets")
+    labels = re.findall(r'<div class="zk-facet-label">([^<]*)</div>', page)
+    assert labels == [f"f{i}" for i in range(k)]
+    assert page.count("<iframe ") == k
+
+
 def test_a_sampled_swarm_keeps_every_group_and_its_statistics(capfd):
     groups = {"labels": ["a" * 300, "b" * 300], "series": [[i % 10 for i in range(60000)], [5] * 60000],
               "variant": "swarm"}
@@ -171,3 +248,41 @@ def test_a_pictogram_past_what_a_reader_counts_grows_its_unit_and_says_so(capfd,
         assert caption == [unit]
         assert f"bar pictogram draws {sum(icons)} icons of " in err
         assert "a chart draws at most 2000 (units_per_icon sets the unit)" in err
+
+
+# The catalog sweep: every example grown to about this many list items.
+ITEMS = 3000
+
+# Rows the catalog sweep cannot take, with the reason.
+SKIP = {}
+
+# Rows known to pass their budget ("family/variant growth"), with why.
+# Strict, so a mend shows here.
+OVER = {}
+
+CHILD = """
+import json, sys
+import catalog_kit
+call, text = json.loads(sys.stdin.read())
+page, err = catalog_kit.render_text(call, text)
+print(json.dumps({"page": len(page or ""), "err": err[-600:]}))
+"""
+
+
+@pytest.fixture(scope="module")
+def grown_pages():
+    keys = catalog_kit.grown_keys(SKIP)
+    calls = [catalog_kit.grown_call(f, v, ITEMS, g, separators=COMPACT) for f, v, g in keys]
+    answers = catalog_kit.in_children(CHILD, calls)
+    return {f"{f}/{v} {g}": (len(text), out) for (f, v, g), (_, text), out in zip(keys, calls, answers)}
+
+
+def test_named_catalog_rows_are_catalog_rows():
+    catalog_kit.check_grown_tables(SKIP, OVER)
+
+
+@pytest.mark.parametrize("key", catalog_kit.grown_params(SKIP, OVER))
+def test_each_grown_example_stays_within_its_budget(grown_pages, key):
+    size, out = grown_pages[key]
+    assert "error" not in out, out.get("error")
+    assert out["page"] <= bound_of(size), (out["page"], size, out["err"])

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "services/registry/call_registry.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -56,10 +55,7 @@ void build_stacked_bar3d_chart(std::string_view json, std::string& out) {
                       std::max<std::size_t>(page_budget(json.size()) / per_category, 1)});
     }
     const Points3D p = stacked_points(fit, series);
-    if (fit < cats)
-      diag::write_line("korvanth: stacked bar 3D draws its first " + std::to_string(fit) + " of " +
-                       std::to_string(cats) + " categories (" + std::to_string(cats - fit) +
-                       " left out: the page would pass its size budget)\n");
+    report_leading_drawn("stacked bar 3D", "draws", fit, cats, "categories");
     Frame3D f = read_frame(all);
     f.x_label = given_or(o.x_label, "Category");
     f.y_label = given_or(o.y_label, "Series");

@@ -97,6 +97,7 @@ void build_kde_chart(std::string_view json, std::string& out) {
   try {
     const All all = parse_chart_input(json);
     DensitySpec spec = density_spec_from_input(all);
+    spec.request_bytes = json.size();
     if (spec.variant == KDE_GRADIENT) read_gradient_points(json, spec);
     std::string page;
     render_kde(page, spec);

@@ -16,7 +16,8 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
   const auto layers = density_layers(spec);
   if (layers.empty()) return;
   const DensityWindow w = density_window(layers, 0.1);
-  PlotFrame f = open_map_frame(spec, layers.size(), reserve_bytes(layers.size(), 158760, 18096), w);
+  MapRoom room(spec, layers);
+  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(158760), w);
   const double cw = f.plot_width / static_cast<double>(kSide);
   const double ch = f.plot_height / static_cast<double>(kSide);
   std::string size;
@@ -27,6 +28,7 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
   std::vector<double> cells;
   std::string& o = f.out;
   for (std::size_t i = 0; i < layers.size(); ++i) {
+    room.open(o);
     map_density(cells, layers[i], w, kSide, spec.bandwidth);
     double peak = 0.0;
     for (double v : cells) peak = std::max(peak, v);
@@ -45,7 +47,9 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
         text::put_f2(o, "\" fill-opacity=\"", one ? 0.25 + 0.65 * t : 0.1 + 0.35 * t);
         o.append("\"/>");
       }
+    if (!room.fits(o)) break;
   }
+  room.close();
   out = close_map_frame(std::move(f), spec, layers, w, "0.55");
 }
 

@@ -23,7 +23,8 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
   const auto layers = density_layers(spec);
   if (layers.empty()) return;
   const DensityWindow w = density_window(layers, 0.12);
-  PlotFrame f = open_map_frame(spec, layers.size(), reserve_bytes(layers.size(), 225000, 18096), w);
+  MapRoom room(spec, layers);
+  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(225000), w);
   const double cw = f.plot_width / static_cast<double>(kSide);
   const double ch = f.plot_height / static_cast<double>(kSide);
   std::string size;
@@ -33,6 +34,7 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
   std::vector<double> cells;
   std::string& o = f.out;
   for (std::size_t i = 0; i < layers.size(); ++i) {
+    room.open(o);
     map_density(cells, layers[i], w, kSide, spec.bandwidth);
     double peak = 0.0;
     for (double v : cells) peak = std::max(peak, v);
@@ -63,7 +65,9 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
         }
         o.append("\"/>");
       }
+    if (!room.fits(o)) break;
   }
+  room.close();
   out = close_map_frame(std::move(f), spec, layers, w, "0.6");
 }
 

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/kde/kde_frame.hpp"
 
@@ -199,6 +200,31 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
     }
   }
 }
+
+MapRoom::MapRoom(const DensitySpec& spec, std::span<const DensityLayer> layers) : layers_(layers.size()) {
+  // Beside the maps: a point's circle, a legend row, the page's tail.
+  constexpr std::size_t kPointBytes = 100, kLegendBytes = 200, kTailBytes = 16384;
+  std::size_t rest = sat_add(kTailBytes, spec.title.size());
+  for (const DensityLayer& l : layers)
+    rest = sat_add(rest, sat_add(sat_mul(l.x.size(), kPointBytes), kLegendBytes + l.name.size()));
+  const std::size_t budget = page_budget(spec.request_bytes);
+  room_ = budget > rest ? budget - rest : 0;
+}
+
+std::uint64_t MapRoom::reserve(std::uint64_t per_map) const noexcept {
+  return std::min<std::uint64_t>(reserve_bytes(layers_, per_map, 18096), sat_add(room_, 18096));
+}
+
+bool MapRoom::fits(std::string& out) noexcept {
+  if (drawn_ > 0 && out.size() > room_) {
+    out.resize(mark_);
+    return false;
+  }
+  ++drawn_;
+  return true;
+}
+
+void MapRoom::close() const { report_leading_drawn("density chart", "draws", drawn_, layers_, "density maps"); }
 
 std::uint32_t blend_from_white(std::uint32_t colour, double t) noexcept {
   auto ch = [t](std::uint32_t v) {

@@ -55,6 +55,24 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
 void map_density(std::vector<double>& cells, const DensityLayer& layer, const DensityWindow& w, int side,
                  double bandwidth);
 
+// The layers' maps as the page's budget holds them: each a few hundred
+// kilobytes, a map per category of points would make a page of gigabytes.
+// `fits` tells after a map is written whether the page still holds it;
+// past its room the map is taken back, the later ones are left out with it
+// and `close` says so on stderr. The first map is always kept.
+class MapRoom {
+ public:
+  MapRoom(const DensitySpec& spec, std::span<const DensityLayer> layers);
+  // Reserve for the frame: the maps' `per_map` bytes at most, within the room.
+  std::uint64_t reserve(std::uint64_t per_map) const noexcept;
+  void open(const std::string& out) noexcept { mark_ = out.size(); }
+  bool fits(std::string& out) noexcept;
+  void close() const;
+
+ private:
+  std::size_t room_ = 0, layers_ = 0, drawn_ = 0, mark_ = 0;
+};
+
 // A colour blended from white towards `colour` by t.
 std::uint32_t blend_from_white(std::uint32_t colour, double t) noexcept;
 

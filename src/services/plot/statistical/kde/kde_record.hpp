@@ -29,6 +29,7 @@ struct DensitySpec {
   std::int64_t bins = 0;
   std::int32_t width = 900;
   std::int32_t height = 420;
+  std::size_t request_bytes = 0;  // the payload's size, which bounds the page's
   std::uint8_t fill_opacity = 50;  // alpha on a 0..255 scale
   std::uint8_t variant = 0;
   bool gridlines = false;

@@ -9,7 +9,6 @@
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
-#include "platform/diag.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
@@ -62,8 +61,7 @@ void keep_axes_within_budget(ParallelInput& in, std::size_t request_bytes) {
   const std::size_t per_axis = sat_add(kAxisBytes, sat_mul(in.series.size(), kPointBytes));
   const std::size_t fit = std::max<std::size_t>(page_budget(request_bytes) / per_axis, 2);
   if (fit >= m) return;
-  diag::write_line("korvanth: parallel chart draws its first " + std::to_string(fit) + " of " + std::to_string(m) +
-                   " axes (" + std::to_string(m - fit) + " left out: the page would pass its size budget)\n");
+  report_leading_drawn("parallel chart", "draws", fit, m, "axes");
   // The renderers read each series as far as there are axes.
   in.axis_names.resize(fit);
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -51,6 +53,28 @@ void xy(std::string& svg, Pt p) {
 void id_suffix(std::string& svg, std::string_view base, std::uint64_t chart) {
   svg.append(base);
   text::append_uint(svg, chart);
+}
+
+// A thread between two peaks, at its longest.
+constexpr std::size_t kThreadBytes = 110;
+
+// How many groups' peaks the web joins: every pair of them is a thread, so
+// past the room the page's budget leaves beside the rest of the page only
+// the leading ones are (at least two, one thread), and a line says so.
+std::size_t joined_peaks(std::span<const std::size_t> peak, std::size_t none, std::size_t rest,
+                         std::size_t request_bytes) {
+  std::size_t peaks = 0;
+  for (std::size_t p : peak) peaks += p != none;
+  const std::size_t budget = page_budget(request_bytes);
+  const std::size_t threads = (budget > rest ? budget - rest : 0) / kThreadBytes;
+  // the most k with k (k - 1) / 2 threads
+  std::size_t k = static_cast<std::size_t>((1 + std::sqrt(1 + 8 * static_cast<double>(threads))) / 2);
+  while (k > 2 && k * (k - 1) / 2 > threads) --k;
+  while ((k + 1) * k / 2 <= threads && k < peaks) ++k;
+  k = std::max<std::size_t>(k, 2);
+  if (k >= peaks) return peaks;
+  report_leading_drawn("web chart", "joins", k, peaks, "group peaks");
+  return k;
 }
 
 }  // namespace
@@ -116,15 +140,15 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   }
   const std::string hover = html::hover_data_json(slots);
   const std::vector<std::string_view> tips(labels.tips.begin(), labels.tips.end());
-  // A point's two circles and its chain step, a spoke and name per group,
-  // and an arc between every two groups' peaks.
-  std::size_t peaks = 0;
-  for (std::size_t g = 0; g < gc; ++g) peaks += peak[g] != n;
-  std::size_t svg_bytes = sat_add(capped_reserve(8192, 640, n), capped_reserve(0, 140, sat_mul(peaks, peaks) / 2));
+  // A point's two circles and its chain step, a spoke and name per group;
+  // beside them a thread between every two peaks the web joins.
+  std::size_t svg_bytes = capped_reserve(8192, 640, n);
   for (std::size_t g = 0; g < gc; ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
+  const std::size_t rest = sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size(), {}, tips), svg_bytes);
+  const std::size_t joined = joined_peaks(peak, n, rest, in.request_bytes);
 
   const std::uint64_t id = next_chart_id();
-  out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size(), {}, tips), svg_bytes));
+  out = html::chart_page_buffer(in.title, id, sat_add(rest, capped_reserve(0, kThreadBytes, sat_mul(joined, joined) / 2)));
   std::string& svg = out;
   svg.append("<svg id=\"");
   id_suffix(svg, "pw", id);
@@ -158,10 +182,13 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     web::append_hex6(svg, web::group_colour(in, g));
     svg.append("22\" stroke-width=\"1.5\"/>");
   }
-  for (std::size_t a = 0; a < gc; ++a) {
+  // The web joins the first `joined` groups with a peak.
+  for (std::size_t a = 0, seen = 0; a < gc && seen < joined; ++a) {
     if (peak[a] == n) continue;
-    for (std::size_t b = a + 1; b < gc; ++b) {
+    ++seen;
+    for (std::size_t b = a + 1, with = seen; b < gc && with < joined; ++b) {
       if (peak[b] == n) continue;
+      ++with;
       const Pt A = radial_point_position(L, peak[a]), B = radial_point_position(L, peak[b]);
       const Pt Q{L.cx + 0.18 * ((A.x - L.cx) + (B.x - L.cx)), L.cy + 0.18 * ((A.y - L.cy) + (B.y - L.cy))};
       svg.append("<path d=\"M ");

@@ -57,6 +57,7 @@ void build_plot_web_into(std::string_view json, std::string& out) {
   in.width = o.width ? static_cast<std::uint32_t>(*o.width) : 1440u;
   in.height = o.height ? static_cast<std::uint32_t>(*o.height) : 580u;
   in.x_log = o.log_scale.value_or(false);
+  in.request_bytes = json.size();
   std::string page;
   if (radial) render_web_radial(page, in);
   else render_web_scatter(page, in);

@@ -18,6 +18,7 @@ struct WebChartInput {
   double min_r = 6, max_r = 38;
   std::uint32_t width = 1440, height = 580;
   bool x_log = false;
+  std::size_t request_bytes = 0;  // the payload's size, which bounds the page's
 };
 
 // Decimals by magnitude: >=1000 none, >=10 one, >=1 two, >=0.001 four, else

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/splom/splom_record.hpp"
@@ -106,10 +107,7 @@ std::string render_splom(const SplomSpec& spec) {
   // A panel per pair of axes: a thousand short axes would ask for a page of
   // hundreds of megabytes, so past the budget only the leading axes are drawn.
   const std::size_t drawn = splom_drawn_axes(spec.axes.size(), spec.rows, spec.request_bytes);
-  if (drawn < spec.axes.size())
-    diag::write_line("korvanth: scatter matrix draws its first " + std::to_string(drawn) + " of " +
-                     std::to_string(spec.axes.size()) + " axes (" + std::to_string(spec.axes.size() - drawn) +
-                     " left out: the page would pass its size budget)\n");
+  report_leading_drawn("scatter matrix", "draws", drawn, spec.axes.size(), "axes");
   const std::span<const std::string> axes = spec.axes.first(drawn);
   const auto lay = build_splom_layout(axes.size(), spec.rows, spec.width, spec.height);
   if (!lay) return {};

@@ -1,13 +1,18 @@
 // Small multiples: one chart of the family per facet value, each a whole
 // page in its own iframe. Being separate documents, the cells keep their
 // own ids (gradients, clip paths) without clashing.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/alloc/page_buffer.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
@@ -78,10 +83,11 @@ void push_srcdoc(std::string& out, std::string_view page) {
 // A cell's title: its value, after the chart's title where both fit the
 // cell at the titles' 15 px (the grid's own title above the cells names
 // the chart where they do not).
-std::string cell_title(const std::string& title, const std::string& value, std::int64_t cell_width) {
-  if (title.empty()) return value;
-  std::string both = title + " \xE2\x80\x94 " + value;
-  return label_text_width(both, 15.0) <= static_cast<double>(cell_width) - 8.0 ? both : value;
+std::string cell_title(const std::string& title, std::string_view value, std::int64_t cell_width) {
+  if (title.empty()) return std::string(value);
+  std::string both = title + " \xE2\x80\x94 ";
+  both.append(value);
+  return label_text_width(both, 15.0) <= static_cast<double>(cell_width) - 8.0 ? both : std::string(value);
 }
 
 void build_facet_into(std::string_view json_in, std::string& out) {
@@ -112,22 +118,58 @@ void build_facet_into(std::string_view json_in, std::string& out) {
   const std::int64_t cw = size_of(member(obj, "cell_width"), 320);
   const std::int64_t ch = size_of(member(obj, "cell_height"), 280);
 
-  std::vector<std::string> distinct;
-  for (const auto& f : facets) {
-    bool seen = false;
-    for (const auto& d : distinct) seen = seen || d == f;
-    if (!seen) distinct.push_back(f);
+  // The facet values in order of first appearance, each with its rows.
+  std::vector<std::string_view> distinct;
+  std::vector<std::vector<std::size_t>> rows_of;
+  {
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (std::size_t i = 0; i < facets.size(); ++i) {
+      const auto [it, fresh] = index.try_emplace(facets[i], distinct.size());
+      if (fresh) {
+        distinct.push_back(facets[i]);
+        rows_of.emplace_back();
+      }
+      rows_of[it->second].push_back(i);
+    }
   }
 
+  const std::int64_t W = (Sat{__int128(k)} * Sat{cw} + Sat{14} * Sat{__int128(k) - 1} + Sat{32}).clamp();
+  const std::string escaped_title = titled ? text::escape_html(title) : std::string();
+  // The head names the grid's height, known once the cells are written:
+  // they are written after room for the longest head, which the head then
+  // takes in place (a grid of many megabytes is not copied to be headed).
+  const auto write_head = [&](std::string& o, std::int64_t H) {
+    append_composite_head(o, escaped_title, W, H, "facet");
+    o += ".zk-facet-grid{display:grid;grid-template-columns:repeat(";
+    text::append_uint(o, k);
+    o += ",minmax(";
+    text::append_int(o, cw);
+    o +=
+        "px,1fr));gap:14px}.zk-facet-cell{display:flex;flex-direction:column;align-items:center}.zk-facet-label{"
+        "margin-top:4px;font-size:12px;font-weight:500;opacity:.75;text-align:center}</style></head><body>";
+    if (titled) {
+      o += "<p class=\"zk-facet-title\">";
+      o += escaped_title;
+      o += "</p>";
+    }
+    o += "<div class=\"zk-facet-grid\">";
+  };
   std::string cells;
-  for (const std::string& v : distinct) {
+  write_head(cells, std::numeric_limits<std::int64_t>::min());
+  const std::size_t head_room = cells.size();
+
+  // Each cell is a whole page: a facet value a row would make a page of
+  // gigabytes, so past the budget only the leading facets are drawn.
+  const std::size_t room = page_budget(json_in.size());
+  std::size_t drawn = 0;
+  for (; drawn < distinct.size(); ++drawn) {
+    const std::string_view v = distinct[drawn];
     json::Value cell = json::Value::object();
     for (const auto& m : obj.members()) {
       if (is_key_dropped(m.key)) continue;
       if (m.value.is_array() && m.value.items().size() == facets.size()) {
         json::Value part = json::Value::array();
-        for (std::size_t i = 0; i < facets.size(); ++i)
-          if (facets[i] == v) part.push(m.value.items()[i]);
+        for (std::size_t i : rows_of[drawn]) part.push(m.value.items()[i]);
         cell.members().push_back(json::Member{m.key, std::move(part)});
       } else {
         cell.members().push_back(m);
@@ -139,6 +181,7 @@ void build_facet_into(std::string_view json_in, std::string& out) {
     std::string payload;
     json::write(cell, payload);
     const std::string page = run_builder(fn, payload);
+    const std::size_t mark = cells.size();
     cells += "<div class=\"zk-facet-cell\" style=\"width:";
     text::append_int(cells, cw);
     cells += "px\"><iframe class=\"zk-facet-frame\" style=\"width:";
@@ -150,31 +193,31 @@ void build_facet_into(std::string_view json_in, std::string& out) {
     cells += "\"></iframe><div class=\"zk-facet-label\">";
     cells += text::escape_html(v);
     cells += "</div></div>";
+    if (drawn > 0 && cells.size() - head_room > room) {
+      cells.resize(mark);
+      break;
+    }
+    // The grid's room from its first cell, as far as the budget goes: a
+    // grid grown cell by cell would hold its old and new room at once, and
+    // a large one is written into the room its taker lends.
+    if (drawn == 0) {
+      const std::size_t cell_bytes = cells.size() - head_room;
+      alloc::reserve_page(cells, sat_add(head_room + 64, std::min(sat_mul(cell_bytes, distinct.size()),
+                                                                   sat_add(room, sat_mul(cell_bytes, 2)))));
+    }
   }
+  report_leading_drawn("facet grid", "draws", drawn, distinct.size(), "facets");
 
-  const std::uint64_t n = distinct.size();
+  const std::uint64_t n = drawn;
   const std::int64_t rows = std::int64_t(std::max<std::uint64_t>((n + k - 1) / k, 1));
-  const Sat kk{__int128(k)}, rr{__int128(rows)};
-  const std::int64_t W = (kk * Sat{cw} + Sat{14} * Sat{kk.v - 1} + Sat{32}).clamp();
+  const Sat rr{__int128(rows)};
   const std::int64_t H = (rr * Sat{__int128(ch) + 22} + Sat{14} * Sat{rr.v - 1} + Sat{titled ? 59 : 32}).clamp();
-
-  out.reserve(out.size() + cells.size() + 1024);
-  append_composite_head(out, titled ? text::escape_html(title) : std::string(), W, H, "facet");
-  out += ".zk-facet-grid{display:grid;grid-template-columns:repeat(";
-  text::append_uint(out, k);
-  out += ",minmax(";
-  text::append_int(out, cw);
-  out +=
-      "px,1fr));gap:14px}.zk-facet-cell{display:flex;flex-direction:column;align-items:center}.zk-facet-label{margin-"
-      "top:4px;font-size:12px;font-weight:500;opacity:.75;text-align:center}</style></head><body>";
-  if (titled) {
-    out += "<p class=\"zk-facet-title\">";
-    out += text::escape_html(title);
-    out += "</p>";
-  }
-  out += "<div class=\"zk-facet-grid\">";
-  out += cells;
-  out += "</div></body></html>";
+  std::string head;
+  write_head(head, H);
+  cells.replace(0, head_room, head);
+  cells += "</div></body></html>";
+  if (out.empty()) out = std::move(cells);
+  else out += cells;
 }
 
 void build_facet(std::string_view json_in, std::string& out) {
