@@ -1,5 +1,6 @@
 #include "services/data/table/table.hpp"
 
+#include <cerrno>
 #include <cmath>
 
 #include "platform/csv/csv.hpp"
@@ -81,15 +82,24 @@ Table table_filter_rows(const Table& t, const std::vector<std::uint8_t>& mask) {
   return out;
 }
 
+namespace {
+
+Table table_from_csv_text(const std::string& text);
+
+}  // namespace
+
 Table read_table_csv(const std::string& path) {
-  const std::optional<std::string> bytes = [&] {
-    try {
-      return fs::read_file(path);
-    } catch (const std::exception& e) {
-      throw OSError(e.what());
-    }
-  }();
-  if (!bytes) throw OSError("No such file or directory (os error 2)");
+  return fs::reading(path, [&] {
+    const std::optional<std::string> bytes = fs::read_named_file(path);
+    if (!bytes) throw OSError(fs::read_failure(path, fs::sys_text(ENOENT)));
+    return table_from_csv_text(*bytes);
+  });
+}
+
+namespace {
+
+Table table_from_csv_text(const std::string& text) {
+  const std::string* bytes = &text;
   csv::Reader rd(*bytes);
   std::vector<std::string_view> rec;
   Table t;
@@ -127,5 +137,7 @@ Table read_table_csv(const std::string& path) {
   t.nrows = rows;
   return t;
 }
+
+}  // namespace
 
 }  // namespace korv::data
