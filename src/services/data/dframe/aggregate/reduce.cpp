@@ -8,6 +8,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/sync/chunked_reduce.hpp"
+#include "services/common/moments.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/scale/bigdata.hpp"
 #include "services/data/dframe/series.hpp"
@@ -139,7 +140,7 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
       const Values vals = values_of(f, col);
       const SumCount s = column_sum_count(*vals.v);
       if (r == Reduce::sum) return s.sum;
-      return s.count ? s.sum / double(s.count) : kNaN;
+      return korv::mean_of_sum(s.sum, s.count);
     }
     case Reduce::first:
     case Reduce::last: {
@@ -161,7 +162,7 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
     case Reduce::std:
     case Reduce::var: {
       const MinMaxSum m = column_min_max_sum(v);
-      const double mean = m.count ? m.sum / double(m.count) : 0.0;
+      const double mean = korv::mean_of_sum(m.sum, m.count);
       const double sd = sample_std_dev(v, mean);
       return r == Reduce::std ? sd : sd * sd;
     }

@@ -38,7 +38,7 @@ double window_at(const double* x, std::size_t w, WindowStat s) {
       if (s == WindowStat::Mean) return u;
       // The deviations' own sum corrects the rounding of the window mean.
       const korv::Deviations d = korv::deviations(x, w, u);
-      return std::sqrt(d.centred(double(w)) / double(std::max<std::size_t>(w - 1, 1)));
+      return korv::std_dev_of(d, w, 1);
     }
     case WindowStat::Max:
     case WindowStat::Min: {
@@ -88,7 +88,7 @@ std::vector<double> expanding_values(const std::vector<double>& x, WindowStat s)
       const double d = v - mean;
       mean += d / k;
       m2 += (v - mean) * d;
-      out[i] = k < 2 ? 0.0 : std::sqrt(m2 / (k - 1));
+      out[i] = korv::defined_on(std::uint64_t(k), 2) ? std::sqrt(m2 / (k - 1)) : korv::kNoStatistic;
     }
     return out;
   }
