@@ -165,3 +165,16 @@ def test_describe_keeps_a_column_with_nothing_in_it(data):
         same(got.loc[peer.index, stat], peer[stat], stat)
     assert got.loc["gone", "count"] == 0.0
 
+
+
+PAIRS = {"no pair": ([1.0, None, 3.0], [None, 5.0, None]), "one pair": ([1.0, None, 3.0], [2.0, 5.0, None]),
+         "two pairs": ([1.0, 2.0, 3.0], [2.0, None, 7.0])}
+
+
+@pytest.mark.filterwarnings("ignore::RuntimeWarning")
+@pytest.mark.parametrize("method", ["corr", "cov"])
+@pytest.mark.parametrize("pair", PAIRS)
+def test_pair_statistics_of_too_few_pairs_match_pandas(method, pair):
+    a, b = (pd.Series(v, dtype=float) for v in PAIRS[pair])
+    f = k.KorvDFrame({"a": a.tolist(), "b": b.tolist()})
+    same([getattr(f, method)("a", "b")], [getattr(a, method)(b)], (method, pair))

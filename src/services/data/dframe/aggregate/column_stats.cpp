@@ -211,7 +211,33 @@ bool column_all(const FrameData& f, std::string_view col) {
   return !search(c.size(), [&](std::size_t i) { return !truth(c, i); });
 }
 
-double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
+namespace {
+
+// The pairs of the first positions of both lists where both values are
+// present: a missing value leaves its pair out, as it leaves a value out of
+// a mean. The lists themselves when no value of the pairs is missing.
+std::pair<const std::vector<double>*, const std::vector<double>*> complete_pairs(const std::vector<double>& a,
+                                                                                  const std::vector<double>& b,
+                                                                                  std::vector<double>& ka,
+                                                                                  std::vector<double>& kb) {
+  const std::size_t m = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  while (i < m && !std::isnan(a[i]) && !std::isnan(b[i])) ++i;
+  if (i == m) return {&a, &b};
+  ka.assign(a.begin(), a.begin() + std::ptrdiff_t(i));
+  kb.assign(b.begin(), b.begin() + std::ptrdiff_t(i));
+  for (; i < m; ++i)
+    if (!std::isnan(a[i]) && !std::isnan(b[i])) ka.push_back(a[i]), kb.push_back(b[i]);
+  return {&ka, &kb};
+}
+
+}  // namespace
+
+double pearson_r(const std::vector<double>& a_given, const std::vector<double>& b_given) {
+  std::vector<double> ka, kb;
+  const auto [pa, pb] = complete_pairs(a_given, b_given, ka, kb);
+  const std::vector<double>& a = *pa;
+  const std::vector<double>& b = *pb;
   const std::size_t m = std::min(a.size(), b.size());
   if (!korv::defined_on(m, 2)) return korv::kNoStatistic;
   const double ma = mean_of_first(a, m);
@@ -221,7 +247,11 @@ double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
   return s[0] / std::sqrt(s[1] * s[2]);
 }
 
-double sample_covariance(const std::vector<double>& a, const std::vector<double>& b) {
+double sample_covariance(const std::vector<double>& a_given, const std::vector<double>& b_given) {
+  std::vector<double> ka, kb;
+  const auto [pa, pb] = complete_pairs(a_given, b_given, ka, kb);
+  const std::vector<double>& a = *pa;
+  const std::vector<double>& b = *pb;
   const std::size_t m = std::min(a.size(), b.size());
   if (!korv::defined_on(m, 2)) return korv::kNoStatistic;
   const double ma = mean_of_first(a, m);
