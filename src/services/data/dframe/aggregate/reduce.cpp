@@ -155,7 +155,7 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
     case Reduce::min:
     case Reduce::max: {
       // A column without numbers has no extreme: missing, not 0.
-      if (v.empty()) return kNaN;
+      if (v.empty()) return korv::kNoStatistic;
       const MinMaxSum m = column_min_max_sum(v);
       return r == Reduce::min ? m.min : m.max;
     }
@@ -168,7 +168,7 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
     }
     case Reduce::median: {
       const std::size_t m = v.size();
-      if (m == 0) return kNaN;
+      if (m == 0) return korv::kNoStatistic;
       const std::size_t k = m / 2;
       const double mid = select_nth_f64(v, k);
       if (m % 2) return mid;
@@ -181,7 +181,7 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
 double column_quantile(const FrameData& f, std::string_view col, double q) {
   std::vector<double> v = column_non_nan_values(f, col);
   const std::size_t m = v.size();
-  if (m == 0) return kNaN;
+  if (m == 0) return korv::kNoStatistic;
   if (m == 1) return v[0];
   const double p = std::clamp(q, 0.0, 1.0) * double(m - 1);
   // A NaN q stays NaN through the clamp and takes position 0.

@@ -18,7 +18,6 @@ namespace korv::data {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void add_key_columns(FrameData& out, const std::vector<std::string>& keys, const RowGroups& g) {
   for (std::size_t k = 0; k < keys.size() && k < g.key_texts.size(); ++k) {
@@ -62,8 +61,8 @@ std::vector<double> finish_groups(const GroupStats& s, GroupAgg agg) {
     switch (agg) {
       case GroupAgg::count: out[q] = double(s.count[q]); break;
       case GroupAgg::sum: out[q] = s.sum[q]; break;
-      case GroupAgg::min: out[q] = none ? kNaN : s.min[q]; break;
-      case GroupAgg::max: out[q] = none ? kNaN : s.max[q]; break;
+      case GroupAgg::min: out[q] = none ? korv::kNoStatistic : s.min[q]; break;
+      case GroupAgg::max: out[q] = none ? korv::kNoStatistic : s.max[q]; break;
       default: out[q] = korv::mean_of_sum(s.sum[q], s.count[q]); break;
     }
   }

@@ -63,8 +63,8 @@ FrameData frame_agg(const FrameData& f, const std::vector<std::pair<std::string,
     double r;
     if (word == "count") r = double(m.count);
     else if (word == "sum") r = m.sum;
-    else if (word == "min") r = none ? std::numeric_limits<double>::quiet_NaN() : m.min;
-    else if (word == "max") r = none ? std::numeric_limits<double>::quiet_NaN() : m.max;
+    else if (word == "min") r = none ? korv::kNoStatistic : m.min;
+    else if (word == "max") r = none ? korv::kNoStatistic : m.max;
     else r = korv::mean_of_sum(m.sum, m.count);
     if (!out.columns.count(name)) out.names.push_back(name);
     out.columns.insert_or_assign(name, Column::num({r}));

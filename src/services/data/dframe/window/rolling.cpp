@@ -51,7 +51,7 @@ double window_at(const double* x, std::size_t w, WindowStat s) {
         any = true;
         if (mx ? v > m : v < m) m = v;
       }
-      return any ? m : kNaN;
+      return any ? m : korv::kNoStatistic;
     }
   }
   return kNaN;
