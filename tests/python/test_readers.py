@@ -110,7 +110,8 @@ BUILDS = {
     "earlier": lambda: earlier_kit.module_dir("earlier"),
     "earlier2": lambda: earlier_kit.module_dir("earlier2"),
 }
-# Readers each build must have: the earlier build's files hold the alias loader.
+# Readers each build must have: of these, the earlier build's files hold
+# the alias loader alone.
 MUST_HAVE = {"current": set(READERS), "earlier": {"_alias_load"}, "earlier2": {"_alias_load"}}
 
 
