@@ -170,6 +170,24 @@ def test_the_reader_table_names_every_reader():
     assert set(NOT_PATH_READERS) <= named
 
 
+# (reader, bytes, the cause said): a file whose bytes the reader cannot take.
+BAD_BYTES = [
+    ("KorvDFrame.from_csv", b"a,\"b\"\n1,\xff\n", "CSV parse error: record 1 (line 2, field: 1, byte: 6): "
+     "invalid utf-8: invalid UTF-8 in field 1 near byte index 0"),
+    ("Table.from_csv", b"a,b\n1,2,3\n", "CSV error: record 1 (line: 2, byte: 4): found record with 3 fields, "
+     "but the previous record has 2 fields"),
+    ("_alias_load", b'{"a":["\xff"]}', "stream did not contain valid UTF-8"),
+]
+
+
+@pytest.mark.parametrize("name, data, cause", BAD_BYTES, ids=[b[0] for b in BAD_BYTES])
+def test_reader_names_the_file_whose_bytes_it_cannot_take(tmp_path, name, data, cause):
+    p = tmp_path / "bad.txt"
+    p.write_bytes(data)
+    got = run_readers(BUILDS["current"](), [(name, READERS[name][0], str(p))])[0]
+    assert got == {"type": "OSError", "message": READERS[name][1].format(p=p) + cause}
+
+
 def test_reader_reads_a_regular_file_and_a_link_to_one(tmp_path):
     # The rule keeps the ordinary road: a file, and a link to one, are read.
     csv = tmp_path / "t.csv"

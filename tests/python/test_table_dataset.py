@@ -94,8 +94,8 @@ def test_table_from_csv(tmp_path, name, data, cols, want):
 def test_table_from_csv_errors(tmp_path):
     p = tmp_path / "bad.csv"
     p.write_bytes(b"a,b\n1,2,3\n")
-    with pytest.raises(OSError, match=r"^CSV error: record 1 \(line: 2, byte: 4\): found record with 3 fields, "
-                                      r"but the previous record has 2 fields$"):
+    with pytest.raises(OSError, match=r"^cannot read '.*bad.csv': CSV error: record 1 \(line: 2, byte: 4\): "
+                                      r"found record with 3 fields, but the previous record has 2 fields$"):
         k.Table.from_csv(str(p))
     with pytest.raises(OSError, match="No such file or directory"):
         k.Table.from_csv(str(tmp_path / "none.csv"))

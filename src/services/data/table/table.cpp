@@ -88,12 +88,18 @@ Table table_from_csv_text(const std::string& text);
 
 }  // namespace
 
+// Every file error of the load (the file's own, or its bytes not CSV)
+// names the file.
 Table read_table_csv(const std::string& path) {
-  return fs::reading(path, [&] {
-    const std::optional<std::string> bytes = fs::read_named_file(path);
-    if (!bytes) throw OSError(fs::read_failure(path, fs::sys_text(ENOENT)));
-    return table_from_csv_text(*bytes);
-  });
+  try {
+    return fs::reading(path, [&] {
+      const std::optional<std::string> bytes = fs::read_regular_file(path);
+      if (!bytes) throw OSError(fs::sys_text(ENOENT));
+      return table_from_csv_text(*bytes);
+    });
+  } catch (const OSError& e) {
+    throw OSError(fs::read_failure(path, e.what()));
+  }
 }
 
 namespace {

@@ -575,16 +575,14 @@ FrameData frame_from_columns(std::vector<std::string> names, std::vector<Column>
 
 FrameData read_csv_bytes(const CsvBytes& bytes) { return split_road(bytes); }
 
+// Every file error of the load (the file's own, or its bytes not CSV)
+// names the file.
 FrameData read_csv_columns(const std::string& path) {
-  return fs::reading(path, [&] {
-    CsvBytes bytes;
-    try {
-      bytes = read_all(path);
-    } catch (const OSError& e) {
-      throw OSError(fs::read_failure(path, e.what()));
-    }
-    return read_csv_bytes(std::move(bytes));
-  });
+  try {
+    return fs::reading(path, [&] { return read_csv_bytes(read_all(path)); });
+  } catch (const OSError& e) {
+    throw OSError(fs::read_failure(path, e.what()));
+  }
 }
 
 }  // namespace korv::data
