@@ -117,7 +117,19 @@ WINDOW_CASES = [
     ("rolling_std", "tip", 3, lambda s: s.rolling(3).std()),
     ("expanding_std", "size", None, lambda s: s.expanding().std()),
     ("expanding_mean", "size", None, lambda s: s.expanding().mean()),
+    # running statistics leave a missing value out
+    ("expanding_mean", "total_bill", None, lambda s: s.expanding().mean()),
+    ("expanding_std", "total_bill", None, lambda s: s.expanding().std()),
+    ("expanding_std", "tip", None, lambda s: s.expanding().std()),
+    ("expanding_sum", "tip", None, lambda s: s.expanding().sum()),
 ]
+
+
+def test_a_running_sum_of_nothing_is_zero():
+    # pandas writes NaN before the first value; a sum of nothing is 0 here,
+    # as in every other sum.
+    got = k.KorvDFrame({"v": [None, None, 2.0, None, 3.0]}).expanding_sum("v").column("v_expanding_sum")
+    assert got == [0.0, 0.0, 2.0, 2.0, 5.0]
 
 
 @pytest.mark.parametrize("method, col, window, peer", WINDOW_CASES,

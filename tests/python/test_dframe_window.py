@@ -33,8 +33,10 @@ def test_window_cases():
         ([NAN, NAN], "rolling_max", (2,), "v_roll2_max", ["nan", "nan"]),
         ([NAN, 2], "rolling_min", (0,), "v_roll0_min", ["nan", 2]),
         ([1, 2, 3, 4], "expanding_std", (), "v_expanding_std", ["nan", r(0.5 ** 0.5), 1, r((5 / 3) ** 0.5)]),
-        ([NAN, 1, 2], "expanding_std", (), "v_expanding_std", ["nan"] * 3),
-        ([1, NAN, 2], "expanding_sum", (), "v_expanding_sum", [1, "nan", "nan"]),
+        # a missing value takes no part in a running statistic
+        ([NAN, 1, 2], "expanding_std", (), "v_expanding_std", ["nan", "nan", r(0.5 ** 0.5)]),
+        ([1, NAN, 2], "expanding_sum", (), "v_expanding_sum", [1, 1, 3]),
+        ([NAN, 2, NAN, 4], "expanding_mean", (), "v_expanding_mean", ["nan", 2, 2, 3]),
         ([2, 4, 6], "expanding_mean", (), "v_expanding_mean", [2, 3, 4]),
         ([1, 3, NAN, 5, 7], "ewm_mean", (0.5,), "v_ewm_mean", [1, 2, "nan", 5, 6]),
         ([1, 3, 5], "ewm_mean", (1,), "v_ewm_mean", [1, 3, 5]),
