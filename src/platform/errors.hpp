@@ -1,8 +1,10 @@
 #pragma once
 // Errors that Python-free code raises for the Python entry points to turn into
 // the Python exceptions of the same name.
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace korv {
 
@@ -15,5 +17,15 @@ struct OSError : std::runtime_error { using std::runtime_error::runtime_error; }
 // run its signal handlers and try again.
 struct Interrupted : OSError { using OSError::OSError; };
 struct RuntimeError : std::runtime_error { using std::runtime_error::runtime_error; };
+// Memory ran out, said with what was being done (the Python MemoryError
+// then carries the words; a plain bad_alloc gives an empty one).
+class MemoryError : public std::bad_alloc {
+ public:
+  explicit MemoryError(std::string what) : what_(std::move(what)) {}
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  std::string what_;
+};
 
 }  // namespace korv

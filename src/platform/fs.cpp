@@ -619,6 +619,17 @@ void remove_stale_temps(const Store& store, const std::string& dir) {
 
 namespace {
 
+// Why st is no file to read; "" for a regular file.
+std::string not_regular(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return sys_text(EISDIR);
+  if (S_ISFIFO(st.st_mode)) return "it is a FIFO, not a regular file";
+  if (S_ISCHR(st.st_mode)) return "it is a character device, not a regular file";
+  if (S_ISBLK(st.st_mode)) return "it is a block device, not a regular file";
+  if (S_ISSOCK(st.st_mode)) return "it is a socket, not a regular file";
+  return "it is not a regular file";
+}
+
 std::string too_large(std::uint64_t size, std::uint64_t limit) {
   return "it holds " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
          " bytes that are read";
@@ -631,13 +642,9 @@ std::string read_fd(int fd, bool regular, std::uint64_t limit = UINT64_MAX) {
   std::string out;
   struct stat st;
   if (::fstat(fd, &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(st.st_mode) || (regular && !S_ISREG(st.st_mode))) {
       ::close(fd);
-      throw OSError(sys_text(EISDIR));
-    }
-    if (regular && !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      throw OSError(S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file" : "it is not a regular file");
+      throw OSError(not_regular(st));
     }
     if (std::uint64_t(st.st_size) > limit) {
       ::close(fd);
@@ -667,23 +674,46 @@ std::string read_fd(int fd, bool regular, std::uint64_t limit = UINT64_MAX) {
 
 }  // namespace
 
-std::optional<std::string> read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
+Fd open_regular(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw OSError("the path holds a NUL character");
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Fd();
     throw OSError(sys_text(errno));
   }
-  return read_fd(fd, false);
+  if (std::string why = not_regular(st); !why.empty()) throw OSError(why);
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return Fd();
+    throw OSError(sys_text(errno));
+  }
+  if (::fstat(fd.get(), &st) != 0) throw OSError(sys_text(errno));
+  if (std::string why = not_regular(st); !why.empty()) throw OSError(why);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throw OSError(sys_text(errno));
+  return fd;
+}
+
+std::string read_failure(const std::string& path, std::string_view cause) {
+  std::string out = "cannot read '";
+  out += path;
+  out += "': ";
+  out += cause;
+  return out;
 }
 
 std::optional<std::string> read_regular_file(const std::string& path, std::uint64_t limit) {
-  // Opened without waiting: a FIFO with no writer would block the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw OSError(sys_text(errno));
+  Fd fd = open_regular(path);
+  if (!fd) return std::nullopt;
+  return read_fd(fd.release(), true, limit);
+}
+
+std::optional<std::string> read_named_file(const std::string& path, std::uint64_t limit) {
+  try {
+    return reading(path, [&] { return read_regular_file(path, limit); });
+  } catch (const OSError& e) {
+    throw OSError(read_failure(path, e.what()));
   }
-  return read_fd(fd, true, limit);
 }
 
 InsideRead read_inside(const Store& dir, const std::string& path, std::uint64_t limit) {

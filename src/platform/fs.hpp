@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/errors.hpp"
+
 namespace korv::fs {
 
 // An open file descriptor, closed with the object.
@@ -169,12 +171,37 @@ class FileLock {
 // "<path>.corrupt-<ms>-<pid>", a name no other file has, and returns that
 // name; "" when it could not be moved.
 std::string move_aside(const Store& store, const std::string& path);
-// Whole file; nullopt when it does not exist.
-std::optional<std::string> read_file(const std::string& path);
-// Whole regular file of at most `limit` bytes; nullopt when it does not
-// exist. Anything else (a device, a FIFO, a folder) and a larger file are
-// refused with an OSError, without waiting on a FIFO.
-std::optional<std::string> read_regular_file(const std::string& path, std::uint64_t limit);
+// Every file a caller names to be read is opened by this one rule: a
+// regular file (links followed), anything else refused at once, before it
+// is read. A device reads without end and a FIFO with no writer blocks the
+// open, so the kind is looked at before the open, the open does not wait,
+// and the kind is looked at again on the descriptor (a name swapped between
+// the two); the descriptor then reads blocking and is not inherited. An
+// empty Fd when nothing is there; any other failure throws OSError with the
+// cause alone (a folder "Is a directory (os error 21)", a FIFO "it is a
+// FIFO, not a regular file"), which the caller says with read_failure.
+Fd open_regular(const std::string& path);
+// How a failure reading a file the caller named is said, whatever the
+// reader: "cannot read '<path>': <cause>".
+std::string read_failure(const std::string& path, std::string_view cause);
+// Whole regular file (open_regular) of at most `limit` bytes; nullopt when
+// it does not exist. A larger file is refused too; OSError with the cause.
+std::optional<std::string> read_regular_file(const std::string& path, std::uint64_t limit = UINT64_MAX);
+// The same, every failure naming the path (read_failure): an OSError, or a
+// MemoryError when memory runs out on the way.
+std::optional<std::string> read_named_file(const std::string& path, std::uint64_t limit = UINT64_MAX);
+// Runs read() (a load of the file at path), memory running out on the way
+// said as a MemoryError naming the path (read_failure).
+template <class F>
+decltype(auto) reading(const std::string& path, F&& read) {
+  try {
+    return read();
+  } catch (const MemoryError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw MemoryError(read_failure(path, "memory ran out"));
+  }
+}
 
 struct InsideRead {
   std::optional<std::string> text;  // nullopt: no file there, or outside

@@ -38,7 +38,9 @@ TEST(DFrameStats, MinMaxSum) {
 }
 
 TEST(DFrameStats, SampleStdDev) {
-  EXPECT_EQ(sample_std_dev({7}, 7), 0.0);
+  // One value has no sample deviation: missing, not 0.
+  EXPECT_TRUE(std::isnan(sample_std_dev({7}, 7)));
+  EXPECT_TRUE(std::isnan(sample_std_dev({}, 0)));
   EXPECT_DOUBLE_EQ(sample_std_dev({1, 2, 3, 4}, 2.5), 1.2909944487358056);
   std::vector<double> big(300000, 2.0);
   for (std::size_t i = 0; i < big.size(); i += 2) big[i] = 4.0;

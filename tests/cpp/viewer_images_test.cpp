@@ -4,6 +4,9 @@
 #include <qoi.h>
 #include <tiffio.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +118,34 @@ TEST(ViewerImages, Failures) {
     EXPECT_FALSE(load_image_file(path, &err)) << path;
     EXPECT_FALSE(err.empty()) << path;
   }
+}
+
+// Only a regular file is read, at once: a device was read without end and
+// a FIFO with no writer blocked the open (the alarm ends a test that waits).
+TEST(ViewerImages, RefusesWhatIsNoRegularFile) {
+  struct Case {
+    std::string name;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {"zero.png", "character device"}, {"zero.tif", "character device"}, {"zero.exr", "character device"},
+      {"pipe.png", "FIFO"},             {"pipe.tiff", "FIFO"},            {"folder.qoi", "Is a directory"},
+  };
+  fs::create_directories(dir() + "/odd");
+  alarm(60);
+  for (const Case& c : cases) {
+    const std::string path = dir() + "/odd/" + c.name;
+    fs::remove_all(path);
+    if (c.name.starts_with("zero")) fs::create_symlink("/dev/zero", path);
+    if (c.name.starts_with("pipe")) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    if (c.name.starts_with("folder")) fs::create_directory(path);
+    std::string err;
+    EXPECT_FALSE(load_image_file(path, &err)) << path;
+    EXPECT_NE(err.find(c.why), std::string::npos) << path << ": " << err;
+  }
+  alarm(0);
 }
 
 TEST(ViewerImages, CacheNames) {

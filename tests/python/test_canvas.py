@@ -659,7 +659,7 @@ def test_load_reads_only_a_regular_file_of_bounded_size(run_python, tmp_path, re
     big = tmp_path / "big.json"
     with open(big, "wb") as f:
         f.truncate((256 << 20) + 1)
-    cases = [("/dev/zero", "it is not a regular file"), (str(fifo), "it is a FIFO, not a regular file"),
+    cases = [("/dev/zero", "it is a character device, not a regular file"), (str(fifo), "it is a FIFO, not a regular file"),
              (str(big), f"it holds {(256 << 20) + 1} bytes, more than the {256 << 20} bytes that are read"),
              (str(tmp_path), "Is a directory")]
     # In a child: /dev/zero was read until memory ran out, a FIFO waited.

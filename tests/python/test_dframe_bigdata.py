@@ -74,4 +74,4 @@ def test_chunks_nunique_clip_pipe_kurtosis():
     pd = pytest.importorskip("pandas")
     vals = [1.0, 2.0, 2.5, 9.0, 4.0, 3.3, NAN]
     assert k.KorvDFrame({"v": vals}).kurtosis("v") == pytest.approx(pd.Series(vals).kurt(), rel=1e-12)
-    assert k.KorvDFrame({"v": [1, 2, 3]}).kurtosis("v") == 0.0
+    assert math.isnan(k.KorvDFrame({"v": [1, 2, 3]}).kurtosis("v"))  # four values at least

@@ -213,13 +213,13 @@ def test_from_csv_errors(tmp_path):
         for read in (k.KorvDFrame.from_csv, k.Table.from_csv):
             with pytest.raises(OSError) as e:
                 read(str(p))
-            assert str(e.value) == "CSV parse error: " + msg, read
+            assert str(e.value) == f"cannot read '{p}': CSV parse error: " + msg, read
     for data, msg in cases:
         p = tmp_path / "bad.csv"
         p.write_bytes(data)
         with pytest.raises(OSError) as e:
             k.KorvDFrame.from_csv(str(p))
-        assert str(e.value) == msg
+        assert str(e.value) == f"cannot read '{p}': " + msg
     with pytest.raises(OSError, match=r"No such file or directory \(os error 2\)$"):
         k.KorvDFrame.from_csv(str(tmp_path / "nope.csv"))
     with pytest.raises(OSError, match=r"\(os error 21\)$"):
@@ -306,7 +306,7 @@ def test_from_csv_names_the_first_bytes_that_are_not_utf8_whichever_block_holds_
     p = tmp_path / "late.csv"
     p.write_bytes(data)
     at = len(b"n,s\n" + b"".join(rows[:41_000]))
-    want = (f"CSV parse error: record 41001 (line 41002, field: 1, byte: {at}): invalid utf-8: "
+    want = (f"cannot read '{p}': CSV parse error: record 41001 (line 41002, field: 1, byte: {at}): invalid utf-8: "
             "invalid UTF-8 in field 1 near byte index 2")
     for read in (k.KorvDFrame.from_csv, k.Table.from_csv):
         with pytest.raises(OSError) as e:
@@ -316,7 +316,7 @@ def test_from_csv_names_the_first_bytes_that_are_not_utf8_whichever_block_holds_
     noise = random.Random(3)
     p.write_bytes(bytes(noise.randrange(256) for _ in range(5000)))
     for read in (k.KorvDFrame.from_csv, k.Table.from_csv):
-        with pytest.raises(OSError, match="^CSV (parse )?error: "):
+        with pytest.raises(OSError, match="^cannot read '.*': CSV (parse )?error: "):
             read(str(p))
 
 

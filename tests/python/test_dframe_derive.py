@@ -141,7 +141,8 @@ def test_nlargest_nsmallest_sample():
 def test_agg_and_with_columns():
     f = zk.KorvDFrame({"a": [1.0, 2.0], "b": [nan, 1.0], "c": [2.0, 4.0], "e": [nan, nan]})
     r = f.agg({"a": "sum", "b": "count", "c": "mean"})
-    assert {n: r.column(n) for n in r.columns()} == {"a": [3.0], "b": [2.0], "c": [3.0]}
+    # a missing value is not counted
+    assert {n: r.column(n) for n in r.columns()} == {"a": [3.0], "b": [1.0], "c": [3.0]}
     assert f.aggregate({}).columns() == [] and f.aggregate({}).shape[0] == 1
     same(f.agg({"e": "max"}).column("e"), [nan])      # no numbers: no maximum
     with pytest.raises(ValueError, match="expected one of count/sum/min/max/mean/avg"):

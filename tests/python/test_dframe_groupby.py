@@ -24,7 +24,7 @@ F = {"k": ["b", "a", "b", "a", "c"], "v": [1.0, 2.0, 3.0, nan, nan], "t": ["x", 
 
 @pytest.mark.parametrize("method,want", [
     ("sum", [4.0, 2.0, 0.0]),
-    ("mean", [2.0, 2.0, 0.0]),
+    ("mean", [2.0, 2.0, nan]),  # nor a mean
     ("count", [2.0, 1.0, 0.0]),
     ("min", [1.0, 2.0, nan]),   # a group without values has no minimum
     ("max", [3.0, 2.0, nan]),

@@ -32,7 +32,9 @@ def eq(got, want):
     ([], "min", (), nan),
     ([nan, nan], "max", (), nan),
     ([3.0, nan, -1.0], "min", (), -1.0),
-    ([5.0], "std", (), 0.0),
+    # a sample deviation of one value is undefined: missing, as pandas has it
+    ([5.0], "std", (), nan),
+    ([nan, 5.0], "var", (), nan),
     ([1.0, 2.0, 3.0, 4.0], "std", (), math.sqrt(5 / 3)),
     ([3.0, 1.0, 2.0], "median", (), 2.0),
     ([4.0, 1.0, 3.0, 2.0], "median", (), 2.5),

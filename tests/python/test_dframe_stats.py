@@ -31,14 +31,15 @@ def test_unique_counts_and_mode():
 
 
 @pytest.mark.parametrize("method,values,want", [
-    ("sem", [1.0], 0.0),
+    # too few values for the statistic: missing, as pandas has it
+    ("sem", [1.0], math.nan),
     ("sem", [1.0, 2.0, 3.0, 4.0], math.sqrt(5 / 3) / 2),
-    ("skew", [1.0, 2.0], 0.0),
+    ("skew", [1.0, 2.0], math.nan),
     ("skew", [5.0, 5.0, 5.0], 0.0),
-    ("kurt", [1.0, 2.0, 3.0], 0.0),
+    ("kurt", [1.0, 2.0, 3.0], math.nan),
 ])
 def test_moments_small_and_flat(method, values, want):
-    assert getattr(zk.KorvDFrame({"c": values}), method)("c") == pytest.approx(want, rel=1e-15)
+    assert getattr(zk.KorvDFrame({"c": values}), method)("c") == pytest.approx(want, rel=1e-15, nan_ok=True)
 
 
 @pytest.mark.parametrize("values,any_,all_", [
@@ -67,8 +68,12 @@ def test_correlation_rules():
 
 def test_describe_and_dummies():
     d = zk.KorvDFrame({"x": [1.0, 2.0, 3.0, 4.0], "t": ["a", "b", "c", "d"], "z": [nan] * 4}).describe()
-    assert cols(d) == {"column": ["x"], "count": [4.0], "mean": [2.5], "min": [1.0], "max": [4.0],
-                       "std": [1.2909944487358056]}
+    # A column with nothing in it keeps its row: count 0, the rest missing.
+    got = cols(d)
+    assert {n: v[0] for n, v in got.items()} == {"column": "x", "count": 4.0, "mean": 2.5, "min": 1.0, "max": 4.0,
+                                                 "std": 1.2909944487358056}
+    assert got["column"][1] == "z" and got["count"][1] == 0.0
+    assert all(math.isnan(got[n][1]) for n in ("mean", "min", "max", "std"))
     assert zk.KorvDFrame({"t": ["a"]}).describe().columns() == ["column", "count", "mean", "min", "max", "std"]
     g = zk.KorvDFrame({"color": ["red", "blue", "red"]}).get_dummies("color")
     assert cols(g) == {"color": ["red", "blue", "red"], "color_red": [1.0, 0.0, 1.0], "color_blue": [0.0, 1.0, 0.0]}

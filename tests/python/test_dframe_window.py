@@ -22,7 +22,8 @@ def test_window_cases():
         ([1, 2, 3, 4], "rolling_mean", (2,), "v_roll2_mean", ["nan", 1.5, 2.5, 3.5]),
         ([1, 2, 3, 4], "rolling_std", (2,), "v_roll2_std", ["nan", r(0.5 ** 0.5)] + [r(0.5 ** 0.5)] * 2),
         ([1, NAN, 3], "rolling_sum", (0,), "v_roll0_sum", [1, "nan", 3]),
-        ([1, 5, 3], "rolling_std", (0,), "v_roll0_std", [0, 0, 0]),
+        # a window of one value has no sample deviation
+        ([1, 5, 3], "rolling_std", (0,), "v_roll0_std", ["nan"] * 3),
         ([1, 2, 3], "rolling_mean", (4,), "v_roll4_mean", ["nan"] * 3),
         ([1, 2, 3], "rolling_sum", (3,), "v_roll3_sum", ["nan", "nan", 6]),
         ([NAN, 5, NAN], "rolling_max", (2,), "v_roll2_max", ["nan", 5, 5]),
@@ -31,9 +32,11 @@ def test_window_cases():
         # A window with no number has no extreme: missing, not an infinity.
         ([NAN, NAN], "rolling_max", (2,), "v_roll2_max", ["nan", "nan"]),
         ([NAN, 2], "rolling_min", (0,), "v_roll0_min", ["nan", 2]),
-        ([1, 2, 3, 4], "expanding_std", (), "v_expanding_std", [0, r(0.5 ** 0.5), 1, r((5 / 3) ** 0.5)]),
-        ([NAN, 1, 2], "expanding_std", (), "v_expanding_std", [0, "nan", "nan"]),
-        ([1, NAN, 2], "expanding_sum", (), "v_expanding_sum", [1, "nan", "nan"]),
+        ([1, 2, 3, 4], "expanding_std", (), "v_expanding_std", ["nan", r(0.5 ** 0.5), 1, r((5 / 3) ** 0.5)]),
+        # a missing value takes no part in a running statistic
+        ([NAN, 1, 2], "expanding_std", (), "v_expanding_std", ["nan", "nan", r(0.5 ** 0.5)]),
+        ([1, NAN, 2], "expanding_sum", (), "v_expanding_sum", [1, 1, 3]),
+        ([NAN, 2, NAN, 4], "expanding_mean", (), "v_expanding_mean", ["nan", 2, 2, 3]),
         ([2, 4, 6], "expanding_mean", (), "v_expanding_mean", [2, 3, 4]),
         ([1, 3, NAN, 5, 7], "ewm_mean", (0.5,), "v_ewm_mean", [1, 2, "nan", 5, 6]),
         ([1, 3, 5], "ewm_mean", (1,), "v_ewm_mean", [1, 3, 5]),
@@ -79,7 +82,7 @@ def test_windows_agree_with_pandas():
         (df.rolling_std("v", 25), s.rolling(25).std()),
         (df.expanding_mean("v"), s.expanding().mean()),
         (df.expanding_sum("v"), s.expanding().sum()),
-        (df.expanding_std("v"), s.expanding().std().fillna(0.0)),
+        (df.expanding_std("v"), s.expanding().std()),
         (df.ewm_mean("v", 0.3), s.ewm(alpha=0.3, adjust=False).mean()),
     ]
     for got, want in cases:

@@ -94,8 +94,8 @@ def test_table_from_csv(tmp_path, name, data, cols, want):
 def test_table_from_csv_errors(tmp_path):
     p = tmp_path / "bad.csv"
     p.write_bytes(b"a,b\n1,2,3\n")
-    with pytest.raises(OSError, match=r"^CSV error: record 1 \(line: 2, byte: 4\): found record with 3 fields, "
-                                      r"but the previous record has 2 fields$"):
+    with pytest.raises(OSError, match=r"^cannot read '.*bad.csv': CSV error: record 1 \(line: 2, byte: 4\): "
+                                      r"found record with 3 fields, but the previous record has 2 fields$"):
         k.Table.from_csv(str(p))
     with pytest.raises(OSError, match="No such file or directory"):
         k.Table.from_csv(str(tmp_path / "none.csv"))
@@ -128,9 +128,9 @@ def test_dataset_stats():
     assert (s.min, s.max, s.mean, s.std_dev, s.sum, s.count) == (1.0, 3.0, 2.0, 1.0, 6.0, 3)
     assert repr(s) == "DatasetStats(min=1.0000, max=3.0000, mean=2.0000, std_dev=1.0000, count=3)"
     e = k.Dataset.from_list([]).par_stats()
-    assert (e.min, e.max, e.mean, e.std_dev, e.sum, e.count) == (0.0, 0.0, 0.0, 0.0, 0.0, 0)
+    assert (e.sum, e.count) == (0.0, 0) and all(math.isnan(x) for x in (e.min, e.max, e.mean, e.std_dev))
     one = k.Dataset.from_list([5]).par_stats()
-    assert (one.min, one.max, one.mean, one.std_dev, one.count) == (5.0, 5.0, 5.0, 0.0, 1)
+    assert (one.min, one.max, one.mean, one.count) == (5.0, 5.0, 5.0, 1) and math.isnan(one.std_dev)
     n = k.Dataset.from_list([1, float("nan"), 3]).par_stats()
     assert (n.min, n.max, n.count) == (1.0, 3.0, 3) and all(math.isnan(x) for x in (n.sum, n.mean, n.std_dev))
     assert "NaN" in repr(n)

@@ -2,10 +2,15 @@
 
 #include <imgui.h>
 
+#include <climits>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
+
+#include "platform/errors.hpp"
+#include "platform/fs.hpp"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -47,14 +52,20 @@ State& state() {
   return s;
 }
 
+// A font file's bytes, read by the one reader rule (a regular file only);
+// empty when it cannot be read.
+std::string font_bytes(const char* path) {
+  try {
+    return fs::read_regular_file(path).value_or(std::string());
+  } catch (const OSError&) {
+    return {};
+  }
+}
+
 bool load_symbol_font(State& s) {
   if (s.loaded) return true;
-  std::FILE* f = std::fopen(kSymbolFont, "rb");
-  if (!f) return false;
-  std::vector<unsigned char> data;
-  unsigned char buf[65536];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) data.insert(data.end(), buf, buf + n);
-  std::fclose(f);
+  const std::string bytes = font_bytes(kSymbolFont);
+  std::vector<unsigned char> data(bytes.begin(), bytes.end());
   if (data.empty() || !stbtt_InitFont(&s.info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) return false;
   s.file = std::move(data);
   // stbtt_fontinfo points into the bytes, which now live in s.file.
@@ -67,26 +78,13 @@ bool load_symbol_font(State& s) {
 
 ImFont* add_font_file(ImFontAtlas* atlas, const char* path, float size, const ImFontConfig* config,
                       const ImWchar* ranges) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return nullptr;
-  long n = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
-  void* data = nullptr;
-  if (n > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-    try {
-      data = ImGui::MemAlloc(static_cast<std::size_t>(n));
-    } catch (...) {
-      std::fclose(f);
-      throw;
-    }
-    if (std::fread(data, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n)) {
-      ImGui::MemFree(data);
-      data = nullptr;
-    }
-  }
-  std::fclose(f);
+  const std::string bytes = font_bytes(path);
+  if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) return nullptr;
+  void* data = ImGui::MemAlloc(bytes.size());
+  if (!data) return nullptr;
+  std::memcpy(data, bytes.data(), bytes.size());
   // The atlas takes the bytes and frees them with its own memory.
-  return data ? atlas->AddFontFromMemoryTTF(data, static_cast<int>(n), size, config, ranges) : nullptr;
+  return atlas->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), size, config, ranges);
 }
 
 void add(ImFont* font, float size, const ImWchar* ranges) {

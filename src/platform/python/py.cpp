@@ -55,6 +55,8 @@ void set_error_from_current_exception() noexcept {
     PyErr_SetString(PyExc_OSError, e.what());
   } catch (const korv::RuntimeError& e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (const korv::MemoryError& e) {
+    PyErr_SetString(PyExc_MemoryError, e.what());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::length_error&) {

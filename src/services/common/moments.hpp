@@ -5,9 +5,23 @@
 // digit of a small spread around a large value (epoch seconds, prices near
 // 1e9); here the sum of the deviations corrects the rounding of the centre,
 // so the result holds as many digits as the spread itself.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace korv {
+
+// A statistic of fewer values than it is defined on is missing, never 0:
+// a mean and a population deviation need one present value, a sample
+// deviation (divisor n − 1) and its standard error two, a skew three, a
+// kurtosis four. Only a sum and a count of nothing are 0. Every kernel that
+// aggregates (reductions, group-by, windows, pivots, describe) answers the
+// statistic of too few values from here.
+inline constexpr double kNoStatistic = std::numeric_limits<double>::quiet_NaN();
+// Whether n values are enough for a statistic that needs `need` of them.
+constexpr bool defined_on(std::uint64_t n, std::uint64_t need) noexcept { return n >= need; }
+// sum / n, missing for no value.
+inline double mean_of_sum(double sum, std::uint64_t n) noexcept { return n ? sum / double(n) : kNoStatistic; }
 
 struct Deviations {
   double sum = 0;  // Σ (x − centre)
@@ -31,6 +45,13 @@ struct Deviations {
   // The mean itself, the centre corrected by the mean deviation.
   double mean(double centre, double n) const noexcept { return n > 0 ? centre + sum / n : centre; }
 };
+
+// The standard deviation of the n values d was taken over, with divisor
+// n − ddof (0: population, 1: sample); missing when n is not above ddof.
+inline double std_dev_of(const Deviations& d, std::uint64_t n, std::uint64_t ddof) noexcept {
+  if (!defined_on(n, ddof + 1)) return kNoStatistic;
+  return std::sqrt(d.centred(double(n)) / double(n - ddof));
+}
 
 // Central moments (over n, population) from the power sums of deviations
 // from a centre near the mean: s1 = Σd, s2 = Σd², s3 = Σd³, s4 = Σd⁴. The

@@ -101,9 +101,9 @@ std::string alias_save(const std::optional<std::string>& path) {
 
 bool alias_load(const std::optional<std::string>& path) {
   std::string target = path ? *path : alias_config_path();
-  std::optional<std::string> text = fs::read_file(target);
+  std::optional<std::string> text = fs::read_named_file(target);
   if (!text) return false;
-  if (!fs::valid_utf8(*text)) throw OSError("stream did not contain valid UTF-8");
+  if (!fs::valid_utf8(*text)) throw OSError(fs::read_failure(target, "stream did not contain valid UTF-8"));
 
   json::Value doc;
   std::string err;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/errors.hpp"
 #include "platform/fs.hpp"
@@ -44,14 +43,41 @@ std::string lower_ext(const std::string& path) {
   return e;
 }
 
+// The file's bytes, read by the one reader rule (a regular file only).
 std::optional<std::vector<std::uint8_t>> read_all(const std::string& path, std::string& err) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    err = std::strerror(errno);
+  try {
+    const std::optional<std::string> text = fs::read_regular_file(path);
+    if (!text) {
+      err = "No such file or directory";
+      return std::nullopt;
+    }
+    return std::vector<std::uint8_t>(text->begin(), text->end());
+  } catch (const OSError& e) {
+    err = e.what();
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    err = "memory ran out";
     return std::nullopt;
   }
-  std::vector<std::uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  return d;
+}
+
+// A decoder that opens files by name is given the descriptor the reader
+// rule opened, by its name under /dev/fd: the file it reads is the one
+// checked, never a device or a FIFO put in its place.
+template <class Decode>
+std::optional<Picture> decode_opened(const std::string& path, std::string& err, Decode&& decode) {
+  fs::Fd fd;
+  try {
+    fd = fs::open_regular(path);
+  } catch (const OSError& e) {
+    err = e.what();
+    return std::nullopt;
+  }
+  if (!fd) {
+    err = "No such file or directory";
+    return std::nullopt;
+  }
+  return decode("/dev/fd/" + std::to_string(fd.get()), err);
 }
 
 std::optional<Picture> decode_stb(const std::vector<std::uint8_t>& d, std::string& err) {
@@ -173,9 +199,9 @@ std::optional<Picture> load_image_file(const std::string& path, std::string* err
   } else if (ext == ".qoi") {
     if (auto d = read_all(path, err)) p = decode_qoi(*d, err);
   } else if (ext == ".tif" || ext == ".tiff") {
-    p = decode_tiff(path, err);
+    p = decode_opened(path, err, decode_tiff);
   } else if (ext == ".exr") {
-    p = decode_exr(path, err);
+    p = decode_opened(path, err, decode_exr);
   } else {
     err = "The image format could not be determined";
   }

@@ -1,6 +1,7 @@
 #include "services/data/generic/dataset.hpp"
 
 #include "platform/text/numtext.hpp"
+#include "services/common/moments.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 
 namespace korv::data {
@@ -35,11 +36,12 @@ DatasetStats dataset_stats(const Dataset& d) {
   for (const DataPoint& p : d.points) v.push_back(p.value);
   const MinMaxSum m = column_min_max_sum(v);
   DatasetStats s;
-  s.min = m.min;
-  s.max = m.max;
+  // No value has no extreme and no mean; its sum and count are 0.
+  s.min = m.count ? m.min : korv::kNoStatistic;
+  s.max = m.count ? m.max : korv::kNoStatistic;
   s.sum = m.sum;
   s.count = m.count;
-  s.mean = m.count ? m.sum / double(m.count) : 0.0;
+  s.mean = korv::mean_of_sum(m.sum, m.count);
   s.std_dev = sample_std_dev(v, s.mean);
   return s;
 }

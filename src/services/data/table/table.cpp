@@ -1,5 +1,6 @@
 #include "services/data/table/table.hpp"
 
+#include <cerrno>
 #include <cmath>
 
 #include "platform/csv/csv.hpp"
@@ -81,15 +82,30 @@ Table table_filter_rows(const Table& t, const std::vector<std::uint8_t>& mask) {
   return out;
 }
 
+namespace {
+
+Table table_from_csv_text(const std::string& text);
+
+}  // namespace
+
+// Every file error of the load (the file's own, or its bytes not CSV)
+// names the file.
 Table read_table_csv(const std::string& path) {
-  const std::optional<std::string> bytes = [&] {
-    try {
-      return fs::read_file(path);
-    } catch (const std::exception& e) {
-      throw OSError(e.what());
-    }
-  }();
-  if (!bytes) throw OSError("No such file or directory (os error 2)");
+  try {
+    return fs::reading(path, [&] {
+      const std::optional<std::string> bytes = fs::read_regular_file(path);
+      if (!bytes) throw OSError(fs::sys_text(ENOENT));
+      return table_from_csv_text(*bytes);
+    });
+  } catch (const OSError& e) {
+    throw OSError(fs::read_failure(path, e.what()));
+  }
+}
+
+namespace {
+
+Table table_from_csv_text(const std::string& text) {
+  const std::string* bytes = &text;
   csv::Reader rd(*bytes);
   std::vector<std::string_view> rec;
   Table t;
@@ -127,5 +143,7 @@ Table read_table_csv(const std::string& path) {
   t.nrows = rows;
   return t;
 }
+
+}  // namespace
 
 }  // namespace korv::data

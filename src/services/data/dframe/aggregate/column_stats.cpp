@@ -25,7 +25,7 @@ std::vector<double> valid_values(const FrameData& f, std::string_view col) { ret
 
 double mean_of(const std::vector<double>& v) {
   const MinMaxSum m = column_min_max_sum(v);
-  return m.count ? m.sum / double(m.count) : 0.0;
+  return korv::mean_of_sum(m.sum, m.count);
 }
 
 // Rows per chunk of the moment and pair sums: the chunks, not the pool's
@@ -184,14 +184,14 @@ std::vector<std::string> column_mode(const FrameData& f, std::string_view col) {
 
 double column_sem(const FrameData& f, std::string_view col) {
   const std::vector<double> v = valid_values(f, col);
-  if (v.size() < 2) return 0.0;
+  if (!korv::defined_on(v.size(), 2)) return korv::kNoStatistic;
   return sample_std_dev(v, mean_of(v)) / std::sqrt(double(v.size()));
 }
 
 double column_skew(const FrameData& f, std::string_view col) {
   const std::vector<double> v = valid_values(f, col);
   const double n = double(v.size());
-  if (v.size() < 3) return 0.0;
+  if (!korv::defined_on(v.size(), 3)) return korv::kNoStatistic;
   // Powers of the deviations from the rounded mean, that rounding taken out
   // by the binomial terms: values far from zero keep the digits of their spread.
   const auto s = dev_sums<3>(v, mean_of(v), {1, 2, 3});
@@ -211,9 +211,35 @@ bool column_all(const FrameData& f, std::string_view col) {
   return !search(c.size(), [&](std::size_t i) { return !truth(c, i); });
 }
 
-double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
+namespace {
+
+// The pairs of the first positions of both lists where both values are
+// present: a missing value leaves its pair out, as it leaves a value out of
+// a mean. The lists themselves when no value of the pairs is missing.
+std::pair<const std::vector<double>*, const std::vector<double>*> complete_pairs(const std::vector<double>& a,
+                                                                                  const std::vector<double>& b,
+                                                                                  std::vector<double>& ka,
+                                                                                  std::vector<double>& kb) {
   const std::size_t m = std::min(a.size(), b.size());
-  if (m < 2) return 0.0;
+  std::size_t i = 0;
+  while (i < m && !std::isnan(a[i]) && !std::isnan(b[i])) ++i;
+  if (i == m) return {&a, &b};
+  ka.assign(a.begin(), a.begin() + std::ptrdiff_t(i));
+  kb.assign(b.begin(), b.begin() + std::ptrdiff_t(i));
+  for (; i < m; ++i)
+    if (!std::isnan(a[i]) && !std::isnan(b[i])) ka.push_back(a[i]), kb.push_back(b[i]);
+  return {&ka, &kb};
+}
+
+}  // namespace
+
+double pearson_r(const std::vector<double>& a_given, const std::vector<double>& b_given) {
+  std::vector<double> ka, kb;
+  const auto [pa, pb] = complete_pairs(a_given, b_given, ka, kb);
+  const std::vector<double>& a = *pa;
+  const std::vector<double>& b = *pb;
+  const std::size_t m = std::min(a.size(), b.size());
+  if (!korv::defined_on(m, 2)) return korv::kNoStatistic;
   const double ma = mean_of_first(a, m);
   const double mb = mean_of_first(b, m);
   const auto s = pair_sums(a, b, m, ma, mb);
@@ -221,9 +247,13 @@ double pearson_r(const std::vector<double>& a, const std::vector<double>& b) {
   return s[0] / std::sqrt(s[1] * s[2]);
 }
 
-double sample_covariance(const std::vector<double>& a, const std::vector<double>& b) {
+double sample_covariance(const std::vector<double>& a_given, const std::vector<double>& b_given) {
+  std::vector<double> ka, kb;
+  const auto [pa, pb] = complete_pairs(a_given, b_given, ka, kb);
+  const std::vector<double>& a = *pa;
+  const std::vector<double>& b = *pb;
   const std::size_t m = std::min(a.size(), b.size());
-  if (m < 2) return 0.0;
+  if (!korv::defined_on(m, 2)) return korv::kNoStatistic;
   const double ma = mean_of_first(a, m);
   const double mb = mean_of_first(b, m);
   return pair_sums(a, b, m, ma, mb)[0] / double(m - 1);
@@ -294,22 +324,22 @@ FrameData frame_corr_matrix(const FrameData& f) {
 FrameData frame_describe(const FrameData& f) {
   const std::vector<std::string> names = numeric_column_names(f);
   struct Row {
-    bool some = false;
     double count, mean, min, max, std;
   };
-  std::vector<Row> rows(names.size());
+  // A column with no value present keeps its row: count 0, the rest missing.
+  constexpr double none = korv::kNoStatistic;
+  std::vector<Row> rows(names.size(), Row{0.0, none, none, none, none});
   par::parallel_for(std::size_t(0), names.size(), [&](std::size_t i) {
     std::vector<double> scratch;
     const std::vector<double>& v = column_non_nan_view(f, names[i], scratch);
     if (v.empty()) return;
     const MinMaxSum m = column_min_max_sum(v);
-    const double mean = m.sum / double(m.count);
-    rows[i] = {true, double(m.count), mean, m.min, m.max, sample_std_dev(v, mean)};
+    const double mean = korv::mean_of_sum(m.sum, m.count);
+    rows[i] = {double(m.count), mean, m.min, m.max, sample_std_dev(v, mean)};
   });
   std::vector<std::string> col;
   std::vector<double> c[5];
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!rows[i].some) continue;
     col.push_back(names[i]);
     const double vals[5] = {rows[i].count, rows[i].mean, rows[i].min, rows[i].max, rows[i].std};
     for (int k = 0; k < 5; ++k) c[k].push_back(vals[k]);

@@ -8,6 +8,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/sync/chunked_reduce.hpp"
+#include "services/common/moments.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/scale/bigdata.hpp"
 #include "services/data/dframe/series.hpp"
@@ -139,7 +140,7 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
       const Values vals = values_of(f, col);
       const SumCount s = column_sum_count(*vals.v);
       if (r == Reduce::sum) return s.sum;
-      return s.count ? s.sum / double(s.count) : kNaN;
+      return korv::mean_of_sum(s.sum, s.count);
     }
     case Reduce::first:
     case Reduce::last: {
@@ -154,20 +155,20 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
     case Reduce::min:
     case Reduce::max: {
       // A column without numbers has no extreme: missing, not 0.
-      if (v.empty()) return kNaN;
+      if (v.empty()) return korv::kNoStatistic;
       const MinMaxSum m = column_min_max_sum(v);
       return r == Reduce::min ? m.min : m.max;
     }
     case Reduce::std:
     case Reduce::var: {
       const MinMaxSum m = column_min_max_sum(v);
-      const double mean = m.count ? m.sum / double(m.count) : 0.0;
+      const double mean = korv::mean_of_sum(m.sum, m.count);
       const double sd = sample_std_dev(v, mean);
       return r == Reduce::std ? sd : sd * sd;
     }
     case Reduce::median: {
       const std::size_t m = v.size();
-      if (m == 0) return kNaN;
+      if (m == 0) return korv::kNoStatistic;
       const std::size_t k = m / 2;
       const double mid = select_nth_f64(v, k);
       if (m % 2) return mid;
@@ -180,7 +181,7 @@ double reduce_column(const FrameData& f, std::string_view col, Reduce r) {
 double column_quantile(const FrameData& f, std::string_view col, double q) {
   std::vector<double> v = column_non_nan_values(f, col);
   const std::size_t m = v.size();
-  if (m == 0) return kNaN;
+  if (m == 0) return korv::kNoStatistic;
   if (m == 1) return v[0];
   const double p = std::clamp(q, 0.0, 1.0) * double(m - 1);
   // A NaN q stays NaN through the clamp and takes position 0.

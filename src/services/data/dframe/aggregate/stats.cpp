@@ -59,7 +59,7 @@ MinMaxSum column_min_max_sum(const std::vector<double>& v) {
 
 double sample_std_dev(const std::vector<double>& v, double mean) {
   const std::size_t n = v.size();
-  if (n < 2) return 0.0;
+  if (!defined_on(n, 2)) return kNoStatistic;
   // The deviations' own sum corrects the rounding of the mean, so a spread
   // far from zero (values near 1e12) keeps its digits.
   const Deviations d = par::chunked_reduce(
@@ -74,7 +74,7 @@ double sample_std_dev(const std::vector<double>& v, double mean) {
         return a;
       },
       parallel_for_size(n));
-  return std::sqrt(d.centred(double(n)) / double(n - 1));
+  return std_dev_of(d, n, 1);
 }
 
 }  // namespace korv::data

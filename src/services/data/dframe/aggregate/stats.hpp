@@ -16,7 +16,7 @@ struct MinMaxSum {
 // zeros, an all-NaN list +inf / -inf.
 MinMaxSum column_min_max_sum(const std::vector<double>& v);
 // Square root of the squared deviations over n - 1, in two passes (mean
-// given, its rounding corrected); 0 for fewer than two.
+// given, its rounding corrected); missing for fewer than two.
 double sample_std_dev(const std::vector<double>& v, double mean);
 
 }  // namespace korv::data

@@ -11,6 +11,7 @@
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/common/moments.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/select/sort.hpp"
 #include "services/data/dframe/series.hpp"
@@ -71,10 +72,15 @@ FrameData frame_pivot(const FrameData& f, std::string_view index, std::string_vi
   const std::vector<double> v = column_as_f64(column_by_name(f, values));
   const Labels rows = labels_of(ci), cols = labels_of(cc);
   const std::size_t R = rows.texts.size(), C = cols.texts.size();
-  std::vector<double> s(R * C, 0.0), n(R * C, 0.0), lo(R * C, INFINITY), hi(R * C, -INFINITY);
+  // rows: the rows of each cell; n: its present values, the only ones that
+  // take part (a missing value is neither summed, counted nor averaged).
+  std::vector<double> s(R * C, 0.0), rows_in(R * C, 0.0), lo(R * C, INFINITY), hi(R * C, -INFINITY);
+  std::vector<std::uint64_t> n(R * C, 0);
   const std::size_t m = std::min({rows.at.size(), cols.at.size(), v.size()});
   for (std::size_t i = 0; i < m; ++i) {
     const std::size_t k = std::size_t(rows.at[i]) * C + cols.at[i];
+    rows_in[k] += 1;
+    if (std::isnan(v[i])) continue;
     s[k] += v[i];
     n[k] += 1;
     if (v[i] < lo[k]) lo[k] = v[i];
@@ -82,17 +88,18 @@ FrameData frame_pivot(const FrameData& f, std::string_view index, std::string_vi
   }
   std::vector<double> cells(R * C);
   for (std::size_t k = 0; k < R * C; ++k) {
-    if (n[k] == 0) {
+    // A pair of labels no row holds is no cell: missing.
+    if (rows_in[k] == 0) {
       cells[k] = kNaN;
       continue;
     }
+    const bool none = n[k] == 0;
     switch (a) {
-      case count: cells[k] = n[k]; break;
+      case count: cells[k] = double(n[k]); break;
       case sum: cells[k] = s[k]; break;
-      // A cell whose values are all NaN has no extreme: missing.
-      case min: cells[k] = std::isinf(lo[k]) && lo[k] > 0 ? kNaN : lo[k]; break;
-      case max: cells[k] = std::isinf(hi[k]) && hi[k] < 0 ? kNaN : hi[k]; break;
-      case mean: cells[k] = s[k] / n[k]; break;
+      case min: cells[k] = none ? korv::kNoStatistic : lo[k]; break;
+      case max: cells[k] = none ? korv::kNoStatistic : hi[k]; break;
+      case mean: cells[k] = korv::mean_of_sum(s[k], n[k]); break;
     }
   }
   return wide_frame(index, rows, cols, std::move(cells));

@@ -21,6 +21,7 @@
 #include "platform/alloc/alloc.hpp"
 #include "platform/csv/csv.hpp"
 #include "platform/errors.hpp"
+#include "platform/fs.hpp"
 #include "platform/json/json.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/text/decimal.hpp"
@@ -85,17 +86,14 @@ std::size_t pread_full(int fd, char* dst, std::size_t len, std::size_t off) {
 // The file's bytes in a buffer that is not cleared first: the read fills it,
 // and clearing tens of megabytes on one thread cost as much as the read.
 CsvBytes read_all(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw_os(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const fs::Fd file = fs::open_regular(path);
+  if (!file) throw_os(ENOENT);
+  const int fd = file.get();
   struct stat st {};
-  // A regular file is read straight into a buffer of its size; the buffer
-  // grows if the file did too.
+  // Read straight into a buffer of the file's size; the buffer grows if the
+  // file did too.
   std::size_t cap = 1 << 16, size = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
     size = std::size_t(st.st_size);
     cap = size + 1;
   }
@@ -577,6 +575,14 @@ FrameData frame_from_columns(std::vector<std::string> names, std::vector<Column>
 
 FrameData read_csv_bytes(const CsvBytes& bytes) { return split_road(bytes); }
 
-FrameData read_csv_columns(const std::string& path) { return read_csv_bytes(read_all(path)); }
+// Every file error of the load (the file's own, or its bytes not CSV)
+// names the file.
+FrameData read_csv_columns(const std::string& path) {
+  try {
+    return fs::reading(path, [&] { return read_csv_bytes(read_all(path)); });
+  } catch (const OSError& e) {
+    throw OSError(fs::read_failure(path, e.what()));
+  }
+}
 
 }  // namespace korv::data

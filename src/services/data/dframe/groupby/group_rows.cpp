@@ -18,7 +18,6 @@ namespace korv::data {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void add_key_columns(FrameData& out, const std::vector<std::string>& keys, const RowGroups& g) {
   for (std::size_t k = 0; k < keys.size() && k < g.key_texts.size(); ++k) {
@@ -62,9 +61,9 @@ std::vector<double> finish_groups(const GroupStats& s, GroupAgg agg) {
     switch (agg) {
       case GroupAgg::count: out[q] = double(s.count[q]); break;
       case GroupAgg::sum: out[q] = s.sum[q]; break;
-      case GroupAgg::min: out[q] = none ? kNaN : s.min[q]; break;
-      case GroupAgg::max: out[q] = none ? kNaN : s.max[q]; break;
-      default: out[q] = none ? 0.0 : s.sum[q] / double(s.count[q]); break;
+      case GroupAgg::min: out[q] = none ? korv::kNoStatistic : s.min[q]; break;
+      case GroupAgg::max: out[q] = none ? korv::kNoStatistic : s.max[q]; break;
+      default: out[q] = korv::mean_of_sum(s.sum[q], s.count[q]); break;
     }
   }
   return out;
@@ -251,7 +250,7 @@ std::vector<double> group_values(const std::vector<double>& v, const RowGroups& 
       if (cnt[q]) sum[q] /= double(cnt[q]);
     for (std::size_t i = 0; i < n; ++i)
       if (!std::isnan(v[i])) dev[g.ids[i]].add(v[i], sum[g.ids[i]]);
-    for (std::size_t q = 0; q < G; ++q) out[q] = cnt[q] ? std::sqrt(dev[q].centred(double(cnt[q])) / double(cnt[q])) : 0.0;
+    for (std::size_t q = 0; q < G; ++q) out[q] = korv::std_dev_of(dev[q], cnt[q], 0);
     return out;
   }
   const unsigned needs = group_needs(agg);

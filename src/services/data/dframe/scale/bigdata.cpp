@@ -186,7 +186,7 @@ FrameData clip_frame(const FrameData& f, std::string_view col, double lo, double
 double column_kurtosis(const FrameData& f, std::string_view col) {
   const std::vector<double> v = numbers(f, col);
   const double n = double(v.size());
-  if (v.size() < 4) return 0.0;
+  if (!korv::defined_on(v.size(), 4)) return korv::kNoStatistic;
   const MinMaxSum m = column_min_max_sum(v);
   const double mean = m.sum / double(m.count);
   // Powers of the deviations from the rounded mean, that rounding taken out

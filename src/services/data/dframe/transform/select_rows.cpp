@@ -6,6 +6,8 @@
 #include <numeric>
 
 #include "platform/errors.hpp"
+#include "services/common/moments.hpp"
+#include "services/data/dframe/aggregate/reduce.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/scale/bigdata.hpp"
 #include "services/data/dframe/series.hpp"
@@ -53,15 +55,17 @@ FrameData frame_agg(const FrameData& f, const std::vector<std::pair<std::string,
     const bool known = word == "count" || word == "sum" || word == "min" || word == "max" || word == "mean" || word == "avg";
     if (!known)
       throw ValueError("agg: unknown aggregation '" + word + "', expected one of count/sum/min/max/mean/avg");
-    const std::vector<double> v = column_as_f64(column_by_name(f, name));
+    // Missing values take no part: counted, summed or averaged, as by
+    // count(), sum() and mean().
+    const std::vector<double> v = column_non_nan_values(f, name);
     const MinMaxSum m = column_min_max_sum(v);
-    const bool none = std::all_of(v.begin(), v.end(), [](double x) { return std::isnan(x); });
+    const bool none = v.empty();
     double r;
     if (word == "count") r = double(m.count);
     else if (word == "sum") r = m.sum;
-    else if (word == "min") r = none ? std::numeric_limits<double>::quiet_NaN() : m.min;
-    else if (word == "max") r = none ? std::numeric_limits<double>::quiet_NaN() : m.max;
-    else r = m.count ? m.sum / double(m.count) : 0.0;
+    else if (word == "min") r = none ? korv::kNoStatistic : m.min;
+    else if (word == "max") r = none ? korv::kNoStatistic : m.max;
+    else r = korv::mean_of_sum(m.sum, m.count);
     if (!out.columns.count(name)) out.names.push_back(name);
     out.columns.insert_or_assign(name, Column::num({r}));
   }

@@ -6,6 +6,7 @@
 
 #include "platform/errors.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/common/moments.hpp"
 #include "services/data/dframe/aggregate/stats.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/series.hpp"
@@ -49,15 +50,17 @@ FrameData resample_frame(const FrameData& f, std::string_view time_col, double f
     std::vector<double> vals;
     for (const auto& [k, rows] : windows) {
       vals.clear();
-      for (const std::uint64_t r : rows) vals.push_back(r < v.size() ? v[std::size_t(r)] : std::nan(""));
+      // Missing values take no part; a window with none present has no
+      // mean and no extreme, its sum and count 0.
+      for (const std::uint64_t r : rows)
+        if (r < v.size() && !std::isnan(v[std::size_t(r)])) vals.push_back(v[std::size_t(r)]);
       const MinMaxSum m = column_min_max_sum(vals);
-      const bool none = std::all_of(vals.begin(), vals.end(), [](double x) { return std::isnan(x); });
+      const bool none = vals.empty();
       switch (aggs[s]) {
         case Agg::Sum: out.push_back(m.sum); break;
-        case Agg::Mean: out.push_back(m.sum / double(m.count)); break;
-        // A window with no number has no extreme.
-        case Agg::Min: out.push_back(none ? std::nan("") : m.min); break;
-        case Agg::Max: out.push_back(none ? std::nan("") : m.max); break;
+        case Agg::Mean: out.push_back(korv::mean_of_sum(m.sum, m.count)); break;
+        case Agg::Min: out.push_back(none ? korv::kNoStatistic : m.min); break;
+        case Agg::Max: out.push_back(none ? korv::kNoStatistic : m.max); break;
         case Agg::Count: out.push_back(double(m.count)); break;
       }
     }

@@ -38,7 +38,7 @@ double window_at(const double* x, std::size_t w, WindowStat s) {
       if (s == WindowStat::Mean) return u;
       // The deviations' own sum corrects the rounding of the window mean.
       const korv::Deviations d = korv::deviations(x, w, u);
-      return std::sqrt(d.centred(double(w)) / double(std::max<std::size_t>(w - 1, 1)));
+      return korv::std_dev_of(d, w, 1);
     }
     case WindowStat::Max:
     case WindowStat::Min: {
@@ -51,7 +51,7 @@ double window_at(const double* x, std::size_t w, WindowStat s) {
         any = true;
         if (mx ? v > m : v < m) m = v;
       }
-      return any ? m : kNaN;
+      return any ? m : korv::kNoStatistic;
     }
   }
   return kNaN;
@@ -73,6 +73,8 @@ std::vector<double> rolling_values(const std::vector<double>& x, std::uint64_t w
   return out;
 }
 
+// A missing value takes no part: row i holds the statistic of the values
+// present in rows 0 to i.
 std::vector<double> expanding_values(const std::vector<double>& x, WindowStat s) {
   const std::size_t n = x.size();
   std::vector<double> out(n);
@@ -80,22 +82,26 @@ std::vector<double> expanding_values(const std::vector<double>& x, WindowStat s)
     // Welford's running update on the values less the first one: that
     // subtraction is exact for values near it, and the running mean then
     // rounds at the spread's scale rather than at the values' own.
-    const double base = n ? x[0] : 0.0;
-    double k = 0, mean = 0, m2 = 0;
+    double base = 0;
+    std::uint64_t k = 0;
+    double mean = 0, m2 = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      k += 1;
-      const double v = x[i] - base;
-      const double d = v - mean;
-      mean += d / k;
-      m2 += (v - mean) * d;
-      out[i] = k < 2 ? 0.0 : std::sqrt(m2 / (k - 1));
+      if (!std::isnan(x[i])) {
+        if (k++ == 0) base = x[i];
+        const double v = x[i] - base;
+        const double d = v - mean;
+        mean += d / double(k);
+        m2 += (v - mean) * d;
+      }
+      out[i] = korv::defined_on(k, 2) ? std::sqrt(m2 / double(k - 1)) : korv::kNoStatistic;
     }
     return out;
   }
   double total = 0.0;
+  std::uint64_t k = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    total += x[i];
-    out[i] = s == WindowStat::Mean ? total / double(i + 1) : total;
+    if (!std::isnan(x[i])) total += x[i], ++k;
+    out[i] = s == WindowStat::Mean ? korv::mean_of_sum(total, k) : total;
   }
   return out;
 }
