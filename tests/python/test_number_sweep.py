@@ -122,6 +122,47 @@ def test_families_without_number_texts_are_named():
     assert {f for f, n in texts.items() if n == 0} == set(NO_NUMBER_TEXTS)
 
 
+# --- the C fast chart kinds and the canvas calls --------------------------------
+
+FAST_CODE = "import json, number_sweep_kit as k; print(json.dumps([k.fast_chart_kinds(), k.fast_chart_faults()]))"
+
+
+@functools.lru_cache(maxsize=None)
+def fast_charts(build):
+    """(kinds, {"kind/values/scale": faults}) of the C fast charts of a build."""
+    if build == "current":
+        return kit.fast_chart_kinds(), kit.fast_chart_faults()
+    return tuple(earlier_kit.run_json(FAST_CODE, build))
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_every_c_fast_chart_kind_reads_as_its_data(build):
+    kinds, faults = fast_charts(build)
+    assert kinds and faults == {}
+
+
+def test_every_canvas_call_writes_its_numbers_as_numbers():
+    # each number of each element call at +-1e308 in turn: no "inf", no
+    # hundreds of digits in the markup
+    assert kit.canvas_faults() == {}
+
+
+@pytest.mark.parametrize("markup,caught", [
+    ('<marker id="m" markerWidth="inf" markerHeight="10.0"/>', True),
+    ('<line x1="' + "1" + "0" * 308 + '.00" y1="2"/>', True),
+    ('<line x1="1e308" y1="-2.50"/>', False),
+])
+def test_markup_numbers_that_read_as_none_are_caught(markup, caught):
+    assert bool(kit.markup_faults(markup)) == caught
+
+
+def test_the_canvas_calls_are_taken_from_the_class():
+    calls = kit.canvas_calls()
+    for name in ("arrow", "line", "rect", "circle", "text", "polygon", "wedge"):
+        assert name in calls, name
+    assert "head_size" in calls["arrow"][0] and "points" in calls["polygon"][1]
+
+
 # --- the checks themselves, on small pages ------------------------------------
 
 SVG = '<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300">{}</svg>'

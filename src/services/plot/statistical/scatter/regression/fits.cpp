@@ -50,7 +50,11 @@ double det3(const double m[3][3]) noexcept {
 // (the arithmetic the pages were always written with)
 double fit_at(const LinearFit& f, double x) noexcept { return x * f.slope + f.intercept; }
 double fit_at(const QuadraticFit& f, double x) noexcept { return f.c2 * x * x + (f.c1 * x + f.c0); }
-double fit_half_at(const LinearFit& f, double x) noexcept { return (x * 0.5) * f.slope + f.intercept * 0.5; }
+double fit_half_at(const LinearFit& f, double x) noexcept {
+  const double h = (x * 0.5) * f.slope + f.intercept_half;
+  // (a half of the slope's term may pass the largest double where the sum does not)
+  return std::isfinite(h) ? h : ((x * 0.25) * f.slope + f.intercept_half * 0.5) * 2.0;
+}
 double fit_half_at(const QuadraticFit& f, double x) noexcept {
   return f.c2 * x * (x * 0.5) + (f.c1 * (x * 0.5) + f.c0 * 0.5);
 }
@@ -86,6 +90,7 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
     if (f) {
       f->slope = std::ldexp(f->slope, uy - ux);
       f->intercept = std::ldexp(f->intercept, uy);
+      f->intercept_half = std::ldexp(f->intercept_half, uy);
     }
     return f;
   }
@@ -94,6 +99,7 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
   LinearFit f;
   f.slope = sxy / sxx;
   f.intercept = my - f.slope * mx;
+  f.intercept_half = f.intercept * 0.5;
   double ssres = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double r = ys[i] - (xs[i] * f.slope + f.intercept);
