@@ -205,7 +205,7 @@ def test_a_grid_past_1e15_writes_the_ticks_the_bar_chart_writes(which, kind):
     # the C chart and the bar family share one tick rule: "2e307" ... "1e308",
     # not 310 digits of a one-decimal form
     svg = draw(which, [1, 2, 1e308], kinds=[kind])[kind]
-    ticks = [t for _, t in Page(svg).ticks]
+    ticks = [v for v, _ in Page(svg).ticks]
     assert ticks == [Decimal(t) for t in ("0", "2e307", "4e307", "6e307", "8e307", "1e308")], ticks
     assert max(len(t) for t in re.findall(r'class="label"[^>]*>([^<]*)<', svg)) <= 8
 
