@@ -5,6 +5,8 @@ for what a page must hold to pass). A family added to the catalog is swept
 without a word here."""
 import functools
 import math
+import re
+from decimal import Decimal
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -161,6 +163,34 @@ def test_the_canvas_calls_are_taken_from_the_class():
     for name in ("arrow", "line", "rect", "circle", "text", "polygon", "wedge"):
         assert name in calls, name
     assert "head_size" in calls["arrow"][0] and "points" in calls["polygon"][1]
+
+
+# --- densities of values among the subnormal numbers ----------------------------
+
+# Their densities pass the largest double (1 / 1e-320): every variant of the
+# families that draw a density of one list of values.
+SUBNORMAL = [0.0, 1e-320, 2e-320, 3e-320]
+# (their one list: a histogram's values, a density's x; a density of x and y is a map)
+DENSITY_ROWS = [(f, v) for f, v in catalog_kit.rows() if f in ("histogram", "kde") and "y" not in kit.example(f, v)[1]]
+
+
+@pytest.mark.parametrize("family,variant", DENSITY_ROWS)
+def test_densities_of_subnormal_values_read_apart(family, variant):
+    call, example = kit.example(family, variant)
+    p = {k: v for k, v in example.items() if not isinstance(v, list)}
+    p["values" if "values" in example else "x"] = SUBNORMAL
+    page, err = catalog_kit.render(call, p)
+    assert "<svg" in page and not kit.bad_texts(err)
+    # (read as decimals: the densities pass the double range, the values lie below the unit the sweep reads in)
+    ticks = re.findall(r'class="zk-yt"[^>]*>([^<]*)<', page)
+    assert ticks and not [b for t in ticks for b in kit.bad_texts(t)], ticks
+    values = [Decimal(t.replace(",", "")) for t in ticks]
+    steps = [b - a for a, b in zip(values, values[1:])]
+    # evenly apart, going up, the top one over what the bars and curves reach
+    assert min(steps) > 0 and max(steps) - min(steps) <= max(steps) / 50, ticks
+    for root in kit.svgs_of(page):
+        for e in root.iter(kit.NS + "text"):
+            assert not kit.bad_texts("".join(e.itertext()))
 
 
 # --- the checks themselves, on small pages ------------------------------------
