@@ -774,6 +774,28 @@ def faults_of_every_row(workers=4):
     return out
 
 
+def faults_in_every_build(module, function, check=None):
+    """{build: {(family, variant, case, check): [fault texts]}} of
+    `module.function()` ({"family/variant/case": faults} over the catalog),
+    run here and in each earlier build's interpreter of its own, all at once;
+    `check` names a fault's check (check_of)."""
+    import importlib
+    from concurrent.futures import ThreadPoolExecutor
+    code = f"import json, {module} as m; print(json.dumps(m.{function}()))"
+    with ThreadPoolExecutor(len(earlier_kit.FILES)) as pool:
+        jobs = {b: pool.submit(earlier_kit.run_json, code, b) for b in earlier_kit.FILES}
+        found = {"current": getattr(importlib.import_module(module), function)()}
+        found.update({b: j.result() for b, j in jobs.items()})
+    out = {}
+    for build, rows_ in found.items():
+        by_key = out.setdefault(build, {})
+        for row, faults in rows_.items():
+            family, variant, case = row.split("/")
+            for f in faults:
+                by_key.setdefault((family, variant, case, (check or check_of)(f)), []).append(f)
+    return out
+
+
 # --- the C fast charts ---------------------------------------------------------
 
 # The values each kind is drawn from at every scale, and one value near the

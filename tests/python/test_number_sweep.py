@@ -7,7 +7,6 @@ import functools
 import math
 import re
 from decimal import Decimal
-from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -78,21 +77,8 @@ BUILDS = ("current",) + earlier_kit.FILES
 
 @functools.lru_cache(maxsize=None)
 def faults_by_build():
-    """{build: {(family, variant, scale, check): [fault texts]}}, the
-    earlier builds each in an interpreter of its own, all at once."""
-    code = "import json, number_sweep_kit as k; print(json.dumps(k.faults_of_every_row()))"
-    with ThreadPoolExecutor(len(BUILDS)) as pool:
-        jobs = {b: pool.submit(earlier_kit.run_json, code, b) for b in earlier_kit.FILES}
-        found = {"current": kit.faults_of_every_row()}
-        found.update({b: j.result() for b, j in jobs.items()})
-    out = {}
-    for build, rows in found.items():
-        by_key = out.setdefault(build, {})
-        for row, faults in rows.items():
-            family, variant, scale = row.split("/")
-            for f in faults:
-                by_key.setdefault((family, variant, scale, kit.check_of(f)), []).append(f)
-    return out
+    """{build: {(family, variant, scale, check): [fault texts]}}."""
+    return kit.faults_in_every_build("number_sweep_kit", "faults_of_every_row")
 
 
 @pytest.mark.parametrize("build", BUILDS)

@@ -7,9 +7,9 @@ no endless text). In this module and in both earlier builds. A family added
 to the catalog is swept without a word here."""
 import functools
 import math
-import re
 import multiprocessing
-from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
+import re
+from concurrent.futures import ProcessPoolExecutor
 
 import pytest
 
@@ -80,21 +80,8 @@ def faults_of_every_row(workers=4):
 
 @functools.lru_cache(maxsize=None)
 def faults_by_build():
-    """{build: {(family, variant, series, check): [fault texts]}}, the
-    earlier builds each in an interpreter of its own, all at once."""
-    code = "import json, test_series_stretched as t; print(json.dumps(t.faults_of_every_row()))"
-    with ThreadPoolExecutor(len(earlier_kit.FILES)) as pool:
-        jobs = {b: pool.submit(earlier_kit.run_json, code, b) for b in earlier_kit.FILES}
-        found = {"current": faults_of_every_row()}
-        found.update({b: j.result() for b, j in jobs.items()})
-    out = {}
-    for build, rows in found.items():
-        by_key = out.setdefault(build, {})
-        for row, faults in rows.items():
-            family, variant, series = row.split("/")
-            for f in faults:
-                by_key.setdefault((family, variant, series, check_of(f)), []).append(f)
-    return out
+    """{build: {(family, variant, series, check): [fault texts]}}."""
+    return kit.faults_in_every_build("test_series_stretched", "faults_of_every_row", check_of)
 
 
 @pytest.mark.parametrize("build", BUILDS)
