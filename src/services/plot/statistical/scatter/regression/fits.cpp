@@ -198,7 +198,19 @@ std::optional<LogisticFit> logistic_fit(std::span<const double> xs, std::span<co
     b += db;
     if (std::fabs(da) < 1e-9 && std::fabs(db) < 1e-9) break;
   }
-  return LogisticFit{a, b};
+  if (std::isfinite(a) && std::isfinite(b)) return LogisticFit{a, b};
+  // x near +-1e308 overflows the sums: the same curve fitted on x in units
+  // of a power of two near its size (exact); a fit that still has no finite
+  // coefficients (a y far from 0 and 1) draws no curve.
+  const int ux = size_unit(xs, n);
+  if (ux == 0 || !all_finite(xs, n)) return std::nullopt;
+  std::vector<double> sx(n);
+  for (std::size_t i = 0; i < n; ++i) sx[i] = std::ldexp(xs[i], -ux);
+  const std::optional<LogisticFit> f = logistic_fit(sx, ys.first(n));
+  if (!f) return std::nullopt;
+  const LogisticFit g{std::ldexp(f->slope, -ux), f->intercept};
+  if (!std::isfinite(g.slope) || !std::isfinite(g.intercept)) return std::nullopt;
+  return g;
 }
 
 }  // namespace korv::plot
