@@ -864,11 +864,11 @@ MARKUP_NUMBER = re.compile(r"-?\d+(?:\.\d+)?(?:e[-+]?\d+)?")
 
 
 def canvas_calls():
-    """{method: (numbers, others)} of the Canvas methods that add an element
-    from numbers: its number arguments with the values a call takes, in
-    signature order, and its other arguments; from the class's own method
-    table (a method that adds no element from these, or takes a chart, is
-    none of them)."""
+    """{method: (numbers, others)} of the Canvas methods that write into the
+    page from numbers (an element, or a definition such as a gradient): their
+    number arguments with the values a call takes, in signature order, and
+    their other arguments; from the class's own method table (a method that
+    writes nothing from these, or takes a chart or a pin, is none of them)."""
     import inspect
     out = {}
     for name in dir(korvanth.Canvas):
@@ -890,11 +890,13 @@ def canvas_calls():
             elif isinstance(p.default, float):
                 nums[p.name] = p.default
         cv = korvanth.Canvas(*CANVAS_SIZE)
+        empty = cv.build().html
         try:
             getattr(cv, name)(**others, **nums)
         except Exception:
             continue
-        if nums and json.loads(cv.to_json())["elements"]:
+        # (a call that writes into the page: an element, or a definition such as a gradient)
+        if nums and cv.build().html != empty:
             out[name] = (nums, others)
     return out
 

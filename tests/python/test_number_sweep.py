@@ -129,10 +129,14 @@ def test_every_c_fast_chart_kind_reads_as_its_data(build):
     assert kinds and faults == {}
 
 
-def test_every_canvas_call_writes_its_numbers_as_numbers():
+@pytest.mark.parametrize("build", BUILDS)
+def test_every_canvas_call_writes_its_numbers_as_numbers(build):
     # each number of each element call at +-1e308 in turn: no "inf", no
     # hundreds of digits in the markup
-    assert kit.canvas_faults() == {}
+    code = "import json, number_sweep_kit as k; print(json.dumps([sorted(k.canvas_calls()), k.canvas_faults()]))"
+    calls, faults = ((sorted(kit.canvas_calls()), kit.canvas_faults()) if build == "current"
+                     else earlier_kit.run_json(code, build))
+    assert calls and faults == {}
 
 
 @pytest.mark.parametrize("markup,caught", [
