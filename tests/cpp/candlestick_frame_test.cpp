@@ -34,7 +34,10 @@ TEST(CandlestickFrame, ScaleSkipsMissingAndInfiniteExtremes) {
   const Case cases[] = {
       {"finite", spec_of({10, 12}, {14, 16}, {8, 11}, {12, 15}), 8 - 0.64, 8 + 0.64 + 0.64},
       {"one NaN high", spec_of({10, 12}, {NaN, 16}, {8, 11}, {12, 15}), 8 - 0.64, 9.28},
-      {"infinite high and low", spec_of({10, 12}, {Inf, 16}, {-Inf, 11}, {12, 15}), 11 - 0.4, 5.8},
+      // (the open of 10 below every finite low is a price of the scale too)
+      {"infinite high and low", spec_of({10, 12}, {Inf, 16}, {-Inf, 11}, {12, 15}), 10 - 0.48, 6.96},
+      // Opens and closes past the lows and highs stay on the scale.
+      {"open past the high", spec_of({30, 12}, {14, 16}, {8, 11}, {12, -5}), -5 - 2.8, 35 * 1.16},
       // No high or low at all: the opens and closes give the scale.
       {"every high and low NaN", spec_of({10, 12}, {NaN, NaN}, {NaN, NaN}, {12, 11}), 10 - 0.16, 2.32},
       // No price at all: 0 padded by a share of 1.

@@ -74,7 +74,13 @@ TEST(CanvasDashboard, SvgFixedNumbersRoundHalfToEven) {
     double v;
     const char* want;
   };
-  const Case cases[] = {{0.125, "0.12"}, {0.375, "0.38"}, {-0.001, "-0.00"}, {NAN, "NaN"}, {INFINITY, "inf"}};
+  // Past 1e15 the value's shortest digits with an exponent; a number that is
+  // not finite is never written.
+  const Case cases[] = {{0.125, "0.12"},           {0.375, "0.38"},
+                        {-0.001, "-0.00"},         {1e308, "1e308"},
+                        {-2.5e17, "-2.5e17"},      {999999999999999.9, "999999999999999.88"},
+                        {NAN, "0.00"},             {INFINITY, "1.7976931348623157e308"},
+                        {-INFINITY, "-1.7976931348623157e308"}};
   for (const Case& c : cases) {
     el::Rect r;
     r.x = c.v;

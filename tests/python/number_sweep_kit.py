@@ -24,6 +24,7 @@ or a saturated integer, and every svg parses.
 builds run it in interpreters of their own.
 """
 import bisect
+import functools
 import html
 import itertools
 import json
@@ -128,6 +129,49 @@ def scaled(payload, scale, family=""):
     out = dict(payload)
     for k in keys:
         out[k] = mapped(payload[k], diff if k in DIFFERENCES else fn)
+    return out
+
+
+def stretched_list(xs):
+    """A list of numbers centred and stretched, its ends at +-1.7e308."""
+    vals = list(numbers(xs))
+    mid, half = (max(vals) + min(vals)) / 2, (max(vals) - min(vals)) / 2
+    return mapped(xs, lambda x: (x - mid) / half * BIG)
+
+
+def series_of(payload, family=""):
+    """(name, key, row) of every series of the payload: each list of numbers
+    of a value key, and each inner list (a series, a matrix row) of one,
+    row None for a whole list; only those of two values or more apart."""
+    out = []
+    for k in value_keys(payload, family):
+        if k in DIFFERENCES:
+            continue
+        v = payload[k]
+        inner = [i for i, r in enumerate(v) if isinstance(r, list)] if isinstance(v, list) else []
+        if inner:
+            out += [(f"{k}[{i}]", k, i) for i in inner if len(set(numbers(v[i]))) > 1]
+        elif len(set(numbers(v))) > 1:
+            out.append((k, k, None))
+    return out
+
+
+def one_stretched(payload, family=""):
+    """{name: payload} with one series stretched to +-1.7e308 and every other
+    value as the example gives it, for each series; none where the payload
+    holds one series only (the whole payload stretched is that one)."""
+    found = series_of(payload, family)
+    if len(found) < 2:
+        return {}
+    out = {}
+    for name, k, i in found:
+        p = dict(payload)
+        if i is None:
+            p[k] = stretched_list(payload[k])
+        else:
+            p[k] = list(payload[k])
+            p[k][i] = stretched_list(payload[k][i])
+        out[name] = p
     return out
 
 
@@ -256,10 +300,11 @@ def derived(payload):
                 if a is b:
                     continue
                 top = max(max(map(abs, a)), max(map(abs, b))) or 1.0
-                fit_ = regression(a, b)
+                # (fitted in units of U, so an intercept past the largest double is one too)
+                fit_ = regression(a, [y * U for y in b])
                 if fit_:
                     # a fit's numbers are read as texts are
-                    vals += [fit_[0] * U, fit_[1] * U, fit_[2] * U, fit_[3] * U]
+                    vals += [fit_[0], fit_[1], fit_[2] * U, fit_[3] * U]
                 for x, y in zip(a, b):
                     # a change of nothing between two lists reads as 0
                     zero = zero or x == y
@@ -726,6 +771,163 @@ def faults_of_every_row(workers=4):
     for (f, v), found in zip(rows_, results):
         for scale, fs in found.items():
             out[f"{f}/{v}/{scale}"] = fs
+    return out
+
+
+def faults_in_every_build(module, function, check=None):
+    """{build: {(family, variant, case, check): [fault texts]}} of
+    `module.function()` ({"family/variant/case": faults} over the catalog),
+    run here and in each earlier build's interpreter of its own, all at once;
+    `check` names a fault's check (check_of)."""
+    import importlib
+    from concurrent.futures import ThreadPoolExecutor
+    code = f"import json, {module} as m; print(json.dumps(m.{function}()))"
+    with ThreadPoolExecutor(len(earlier_kit.FILES)) as pool:
+        jobs = {b: pool.submit(earlier_kit.run_json, code, b) for b in earlier_kit.FILES}
+        found = {"current": getattr(importlib.import_module(module), function)()}
+        found.update({b: j.result() for b, j in jobs.items()})
+    out = {}
+    for build, rows_ in found.items():
+        by_key = out.setdefault(build, {})
+        for row, faults in rows_.items():
+            family, variant, case = row.split("/")
+            for f in faults:
+                by_key.setdefault((family, variant, case, (check or check_of)(f)), []).append(f)
+    return out
+
+
+# --- the C fast charts ---------------------------------------------------------
+
+# The values each kind is drawn from at every scale, and one value near the
+# largest double beside small ones (a 0 .. top grid of 1e308).
+FAST_VALUES = {"sample": [3.0, 5.0, 2.0, 4.0], "one near the largest double": [1.0, 2.0, 1e308]}
+
+
+@functools.lru_cache(maxsize=None)
+def c_library():
+    """The module file opened as the C interface it exports."""
+    import ctypes as C
+    lib = C.CDLL(korvanth.__file__)
+    lib.korv_create_fast_chart.restype = C.c_void_p
+    lib.korv_create_fast_chart.argtypes = [C.c_int32, C.c_char_p, C.POINTER(C.c_char_p), C.POINTER(C.c_double),
+                                           C.c_uint32]
+    lib.korv_free_html.argtypes = [C.c_void_p]
+    return lib
+
+
+def fast_chart(kind, labels, values):
+    """The svg korv_create_fast_chart writes, None where it draws no chart."""
+    import ctypes as C
+    lib = c_library()
+    texts = (C.c_char_p * len(values))(*[x.encode() for x in labels])
+    vals = (C.c_double * len(values))(*values)
+    p = lib.korv_create_fast_chart(kind, b"Fast", texts, vals, len(values))
+    if not p:
+        return None
+    try:
+        return C.string_at(p).decode()
+    finally:
+        lib.korv_free_html(p)
+
+
+def fast_chart_kinds():
+    """The kinds of the C fast chart: every one-byte type key the interface
+    draws a chart for (it refuses the others, and a kind without marks)."""
+    return [k for k in range(256) if fast_chart(k, ["a", "b"], [1.0, 2.0]) is not None]
+
+
+def fast_chart_faults():
+    """{"kind/values/scale": faults} of every fast chart kind."""
+    out = {}
+    for kind in fast_chart_kinds():
+        for name, values in FAST_VALUES.items():
+            payload = {"labels": [f"c{i}" for i in range(len(values))], "values": values}
+            for scale in SCALES if name == "sample" else ("1",):
+                p = scaled(payload, scale)
+                f = page_faults(fast_chart(kind, p["labels"], p["values"]), "", p)
+                if f:
+                    out[f"{kind}/{name}/{scale}"] = f
+    return out
+
+
+# --- the canvas calls -----------------------------------------------------------
+
+# Arguments the canvas calls take that are no numbers, by name.
+CANVAS_ARGS = {"content": "a", "text": "a", "points": [[10.0, 10.0], [60.0, 40.0], [30.0, 70.0]], "d": "M0 0L5 5",
+               "sites": [[20.0, 20.0], [60.0, 40.0]], "src": "data:image/png;base64,AA==", "id": "g",
+               "from_color": "#ffffff", "to_color": "#000000"}
+CANVAS_SIZE = (200, 100)
+# Each number of a call in turn, both ways past the page.
+CANVAS_EDGES = (1e308, -1e308)
+# Markup numbers: a number token of an attribute or style value.
+MARKUP_NUMBER = re.compile(r"-?\d+(?:\.\d+)?(?:e[-+]?\d+)?")
+
+
+def canvas_calls():
+    """{method: (numbers, others)} of the Canvas methods that write into the
+    page from numbers (an element, or a definition such as a gradient): their
+    number arguments with the values a call takes, in signature order, and
+    their other arguments; from the class's own method table (a method that
+    writes nothing from these, or takes a chart or a pin, is none of them)."""
+    import inspect
+    out = {}
+    for name in dir(korvanth.Canvas):
+        fn = getattr(korvanth.Canvas, name)
+        if name.startswith("_") or not callable(fn):
+            continue
+        try:
+            params = list(inspect.signature(fn).parameters.values())[1:]
+        except (TypeError, ValueError):
+            continue
+        nums, others = {}, {}
+        for i, p in enumerate(params):
+            if p.default is inspect.Parameter.empty:
+                if p.name in CANVAS_ARGS:
+                    others[p.name] = CANVAS_ARGS[p.name]
+                else:
+                    # (numbers along the page: 10, 40, 70 ...)
+                    nums[p.name] = 10.0 + 30.0 * (len(nums) % 3)
+            elif isinstance(p.default, float):
+                nums[p.name] = p.default
+        cv = korvanth.Canvas(*CANVAS_SIZE)
+        empty = cv.build().html
+        try:
+            getattr(cv, name)(**others, **nums)
+        except Exception:
+            continue
+        # (a call that writes into the page: an element, or a definition such as a gradient)
+        if nums and cv.build().html != empty:
+            out[name] = (nums, others)
+    return out
+
+
+def markup_faults(page):
+    """Numbers of a page's markup (attribute and style values) that are not
+    finite or run to 25 digits and more, and svgs that do not parse."""
+    out = []
+    for m in re.finditer(r'\s[A-Za-z_:][-A-Za-z0-9_:.]*="([^"]*)"', page):
+        v = html.unescape(m.group(1))
+        for b in bad_texts(v, DATA_DIGITS):
+            out.append(f"markup holds {b!r}: {m.group(0).strip()[:80]}")
+    out += [f"an svg does not parse: {r}" for r in svgs_of(page) if isinstance(r, ET.ParseError)]
+    return out
+
+
+def canvas_faults():
+    """{"method/argument/value": faults} of every canvas call with each of its
+    numbers in turn at +-1e308."""
+    out = {}
+    for name, (nums, others) in canvas_calls().items():
+        for arg in nums:
+            for edge in CANVAS_EDGES:
+                cv = korvanth.Canvas(*CANVAS_SIZE)
+                try:
+                    getattr(cv, name)(**others, **dict(nums, **{arg: edge}))
+                except ValueError:
+                    continue  # refused with its reason
+                f = markup_faults(cv.build().html)
+                if f:
+                    out[f"{name}/{arg}/{edge:g}"] = sorted(set(f))
     return out
 
 

@@ -14,8 +14,11 @@ import korvanth
 import pytest
 
 from earlier_kit import module_file
+from number_sweep_kit import fast_chart_kinds
 
-KINDS = (0, 1, 2, 40, 41, 42)
+# Every kind the C interface draws; of them the bar kinds and those that join
+# their points.
+KINDS = tuple(fast_chart_kinds())
 BARS = (2, 42)
 LINES = (0, 40)
 
@@ -55,6 +58,9 @@ VALUE_SETS = {
     "one value": [7.5],
     "one value below zero": [-0.25],
     "one subnormal value": [3e-320],
+    # a 0 .. top grid past 1e15 and one across the largest double
+    "one near the largest double": [1, 2, 1e308],
+    "across the largest double": [-1.7e308, 2, 1.7e308],
 }
 
 SUFFIX = {"k": 1e3, "K": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
@@ -187,6 +193,21 @@ def test_every_mark_reads_its_value_on_the_page_ticks(drawn, which, name, kind):
         i = int(text[1:])
         if i in xs:
             assert abs(x - xs[i]) <= 1, (text, x, xs[i])
+
+
+def test_bars_and_lines_are_kinds_the_interface_draws():
+    assert set(BARS + LINES) < set(KINDS)
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+@pytest.mark.parametrize("kind", KINDS)
+def test_a_grid_past_1e15_writes_the_ticks_the_bar_chart_writes(which, kind):
+    # the C chart and the bar family share one tick rule: "2e307" ... "1e308",
+    # not 310 digits of a one-decimal form
+    svg = draw(which, [1, 2, 1e308], kinds=[kind])[kind]
+    ticks = [v for v, _ in Page(svg).ticks]
+    assert ticks == [Decimal(t) for t in ("0", "2e307", "4e307", "6e307", "8e307", "1e308")], ticks
+    assert max(len(t) for t in re.findall(r'class="label"[^>]*>([^<]*)<', svg)) <= 8
 
 
 @pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])

@@ -220,3 +220,21 @@ def test_diverging_slope_bars_measure_changes_past_the_largest_double(which):
         for t, c in zip(texts, changes):
             assert abs(Decimal(t) - c) <= abs(c) * Decimal("0.006"), (t, c)
         assert not any(BAD_TEXT.search(t) for t in page_texts(page))
+
+
+@pytest.mark.parametrize("scale", [1.0, B / 10], ids=["unit", "near the largest double"])
+def test_a_logistic_fit_of_far_x_draws_its_curve(scale):
+    # 0/1 outcomes that overlap, on x centred at 0: the fit's slope is the
+    # unit one's over the scale, and no coefficient reads NaN
+    x = [v * scale for v in (-9, -7, -5, -4, -2, -1, 0, 1, 2, 4, 5, 7, 9)]
+    y = [0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1]
+    page, err = catalog_kit.render("scatter", {"x": x, "y": y, "variant": "regression", "regression_type": "logistic"})
+    eq = re.findall(r"p = \u03c3\(([^ ]+) \+ ([^ ]+)x\)", page)
+    assert len(eq) == 1 and not any(BAD_TEXT.search(t) for t in page_texts(page)), eq
+    intercept, slope = map(float, eq[0])
+    unit = re.findall(r"p = \u03c3\(([^ ]+) \+ ([^ ]+)x\)",
+                      catalog_kit.render("scatter", {"x": [v / scale for v in x], "y": y, "variant": "regression",
+                                                     "regression_type": "logistic"})[0])
+    assert abs(intercept - float(unit[0][0])) <= 0.002 and math.isclose(slope * scale, float(unit[0][1]), rel_tol=0.01)
+    paths = FIT.findall(page) or re.findall(r'stroke-dasharray="6,4"[^>]*d="([^"]*)"', page)
+    assert paths and all(abs(float(v)) < 1e4 for v in re.findall(r"-?\d+(?:\.\d+)?", paths[0]))

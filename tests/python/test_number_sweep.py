@@ -5,7 +5,8 @@ for what a page must hold to pass). A family added to the catalog is swept
 without a word here."""
 import functools
 import math
-from concurrent.futures import ThreadPoolExecutor
+import re
+from decimal import Decimal
 
 import pytest
 
@@ -76,21 +77,8 @@ BUILDS = ("current",) + earlier_kit.FILES
 
 @functools.lru_cache(maxsize=None)
 def faults_by_build():
-    """{build: {(family, variant, scale, check): [fault texts]}}, the
-    earlier builds each in an interpreter of its own, all at once."""
-    code = "import json, number_sweep_kit as k; print(json.dumps(k.faults_of_every_row()))"
-    with ThreadPoolExecutor(len(BUILDS)) as pool:
-        jobs = {b: pool.submit(earlier_kit.run_json, code, b) for b in earlier_kit.FILES}
-        found = {"current": kit.faults_of_every_row()}
-        found.update({b: j.result() for b, j in jobs.items()})
-    out = {}
-    for build, rows in found.items():
-        by_key = out.setdefault(build, {})
-        for row, faults in rows.items():
-            family, variant, scale = row.split("/")
-            for f in faults:
-                by_key.setdefault((family, variant, scale, kit.check_of(f)), []).append(f)
-    return out
+    """{build: {(family, variant, scale, check): [fault texts]}}."""
+    return kit.faults_in_every_build("number_sweep_kit", "faults_of_every_row")
 
 
 @pytest.mark.parametrize("build", BUILDS)
@@ -120,6 +108,79 @@ def test_families_without_number_texts_are_named():
     for family, variant in catalog_kit.rows():
         texts[family] = texts.get(family, 0) + kit.number_texts(family, variant)
     assert {f for f, n in texts.items() if n == 0} == set(NO_NUMBER_TEXTS)
+
+
+# --- the C fast chart kinds and the canvas calls --------------------------------
+
+FAST_CODE = "import json, number_sweep_kit as k; print(json.dumps([k.fast_chart_kinds(), k.fast_chart_faults()]))"
+
+
+@functools.lru_cache(maxsize=None)
+def fast_charts(build):
+    """(kinds, {"kind/values/scale": faults}) of the C fast charts of a build."""
+    if build == "current":
+        return kit.fast_chart_kinds(), kit.fast_chart_faults()
+    return tuple(earlier_kit.run_json(FAST_CODE, build))
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_every_c_fast_chart_kind_reads_as_its_data(build):
+    kinds, faults = fast_charts(build)
+    assert kinds and faults == {}
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_every_canvas_call_writes_its_numbers_as_numbers(build):
+    # each number of each element call at +-1e308 in turn: no "inf", no
+    # hundreds of digits in the markup
+    code = "import json, number_sweep_kit as k; print(json.dumps([sorted(k.canvas_calls()), k.canvas_faults()]))"
+    calls, faults = ((sorted(kit.canvas_calls()), kit.canvas_faults()) if build == "current"
+                     else earlier_kit.run_json(code, build))
+    assert calls and faults == {}
+
+
+@pytest.mark.parametrize("markup,caught", [
+    ('<marker id="m" markerWidth="inf" markerHeight="10.0"/>', True),
+    ('<line x1="' + "1" + "0" * 308 + '.00" y1="2"/>', True),
+    ('<line x1="1e308" y1="-2.50"/>', False),
+])
+def test_markup_numbers_that_read_as_none_are_caught(markup, caught):
+    assert bool(kit.markup_faults(markup)) == caught
+
+
+def test_the_canvas_calls_are_taken_from_the_class():
+    calls = kit.canvas_calls()
+    for name in ("arrow", "line", "rect", "circle", "text", "polygon", "wedge"):
+        assert name in calls, name
+    assert "head_size" in calls["arrow"][0] and "points" in calls["polygon"][1]
+
+
+# --- densities of values among the subnormal numbers ----------------------------
+
+# Their densities pass the largest double (1 / 1e-320): every variant of the
+# families that draw a density of one list of values.
+SUBNORMAL = [0.0, 1e-320, 2e-320, 3e-320]
+# (their one list: a histogram's values, a density's x; a density of x and y is a map)
+DENSITY_ROWS = [(f, v) for f, v in catalog_kit.rows() if f in ("histogram", "kde") and "y" not in kit.example(f, v)[1]]
+
+
+@pytest.mark.parametrize("family,variant", DENSITY_ROWS)
+def test_densities_of_subnormal_values_read_apart(family, variant):
+    call, example = kit.example(family, variant)
+    p = {k: v for k, v in example.items() if not isinstance(v, list)}
+    p["values" if "values" in example else "x"] = SUBNORMAL
+    page, err = catalog_kit.render(call, p)
+    assert "<svg" in page and not kit.bad_texts(err)
+    # (read as decimals: the densities pass the double range, the values lie below the unit the sweep reads in)
+    ticks = re.findall(r'class="zk-yt"[^>]*>([^<]*)<', page)
+    assert ticks and not [b for t in ticks for b in kit.bad_texts(t)], ticks
+    values = [Decimal(t.replace(",", "")) for t in ticks]
+    steps = [b - a for a, b in zip(values, values[1:])]
+    # evenly apart, going up, the top one over what the bars and curves reach
+    assert min(steps) > 0 and max(steps) - min(steps) <= max(steps) / 50, ticks
+    for root in kit.svgs_of(page):
+        for e in root.iter(kit.NS + "text"):
+            assert not kit.bad_texts("".join(e.itertext()))
 
 
 # --- the checks themselves, on small pages ------------------------------------

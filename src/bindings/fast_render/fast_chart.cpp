@@ -20,6 +20,9 @@ namespace korv::capi {
 
 namespace {
 
+// The size of a grid's ends below which its ticks keep their fixed digits.
+constexpr double kFixedTop = 1e15;
+
 const std::array<std::string, 10>& fast_chart_palette() {
   static const std::array<std::string, 10> p = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
                                                 "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
@@ -39,9 +42,13 @@ plot::SignedScale grid_scale(std::span<const double> values) {
 }
 
 // Grids the one-decimal and crossing forms cannot tell apart (a top below
-// 1, or steps among the subnormal numbers) take the shared tick texts.
+// 1, or steps among the subnormal numbers) take the shared tick texts, and
+// so do grids that reach 1e15, whose fixed ticks would carry digits that are
+// not the values' own (310 of them near 1e308), and whose ends may pass the
+// largest double.
 std::optional<plot::AxisTickTexts> shared_ticks(const plot::SignedScale& s, std::int32_t x) {
-  if (s.unit >= 0 && (s.crosses_zero() || s.hi >= 1.0)) return std::nullopt;
+  const bool far = std::max(std::fabs(std::ldexp(s.lo, s.unit)), std::fabs(std::ldexp(s.hi, s.unit))) >= kFixedTop;
+  if (s.unit >= 0 && !far && (s.crosses_zero() || s.hi >= 1.0)) return std::nullopt;
   const std::vector<double> xs(static_cast<std::size_t>(s.steps) + 1, static_cast<double>(x));
   return plot::scale_tick_texts(s, xs, plot::TickAnchor::end, plot::TickForm::y_rule);
 }
@@ -49,19 +56,14 @@ std::optional<plot::AxisTickTexts> shared_ticks(const plot::SignedScale& s, std:
 // Tick k of the grid. Data at or above 0 keep their one-decimal ticks; a
 // grid through 0 is cut at steps of no round size, so its ticks carry the
 // digits that keep each within a hundredth of a step of its value (the
-// compact form from 1e15 up, where fixed digits would fill the margin, and
-// the fine form below a step of 1e-4, whose zeros would).
+// fine form below a step of 1e-4, whose zeros would fill the margin).
 void write_tick(std::string& out, const plot::SignedScale& s, int k) {
   if (!s.crosses_zero()) {
     text::append_fixed(out, (s.hi / 5.0) * k, 1);
     return;
   }
-  const double v = std::clamp(std::ldexp(s.tick(k), s.unit), -plot::kLargestValue, plot::kLargestValue);
+  const double v = std::ldexp(s.tick(k), s.unit);
   const double step = std::ldexp(s.step, s.unit);
-  if (std::max(std::fabs(std::ldexp(s.lo, s.unit)), std::fabs(std::ldexp(s.hi, s.unit))) >= 1e15) {
-    plot::append_compact_number(out, v, 5);
-    return;
-  }
   if (step < 1e-4) {
     plot::append_fine_tick(out, v, step);
     return;

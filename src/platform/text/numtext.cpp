@@ -417,4 +417,12 @@ std::string fixed(double v, unsigned decimals) {
   return s;
 }
 
+void append_markup_number(std::string& out, double v, unsigned decimals) {
+  if (std::fabs(v) < kFixedMarkupTop) [[likely]] return append_fixed(out, v, decimals);
+  if (std::isnan(v)) return append_fixed(out, 0.0, decimals);
+  if (std::isinf(v)) v = std::copysign(std::numeric_limits<double>::max(), v);
+  char buf[kValueMax];
+  out.append(buf, static_cast<std::size_t>(detail::write_value_wide(buf, v) - buf));
+}
+
 }  // namespace korv::text

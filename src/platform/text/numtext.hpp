@@ -281,6 +281,15 @@ std::string label_text(double v);
 void append_fixed(std::string& out, double v, unsigned decimals);
 std::string fixed(double v, unsigned decimals);
 
+// A number of generated markup or style (a coordinate, a size, a scale) with
+// `decimals` digits after the point where those are its own, below 1e15;
+// from there the value's shortest digits with an exponent ("1e308", as
+// write_value writes them) rather than hundreds of digits. A number that is
+// not finite is never written: an infinity stands as the largest double of
+// its sign, NaN as 0.
+inline constexpr double kFixedMarkupTop = 1e15;
+void append_markup_number(std::string& out, double v, unsigned decimals);
+
 
 // Markup pieces: a literal, then a number in one of the forms above.
 inline void put_i(std::string& o, std::string_view lit, std::int64_t v) {

@@ -41,24 +41,24 @@ el.addEventListener('mouseleave',function(ev){var t=ev.relatedTarget;while(t&&t!
 void box_open(std::string& o, double x, double y, double w, double h, double rotation, double opacity,
               const std::string& clip, const std::string& group, const std::string& name) {
   o += "<div style=\"position:absolute;left:";
-  text::append_fixed(o, x, 2);
+  text::append_markup_number(o, x, 2);
   o += "px;top:";
-  text::append_fixed(o, y, 2);
+  text::append_markup_number(o, y, 2);
   o += "px;width:";
-  text::append_fixed(o, w, 2);
+  text::append_markup_number(o, w, 2);
   o += "px;height:";
-  text::append_fixed(o, h, 2);
+  text::append_markup_number(o, h, 2);
   o += "px;overflow:hidden;";
   const std::string shape = clip_preset(clip);
   if (!shape.empty()) o += "clip-path:" + shape + ";-webkit-clip-path:" + shape + ";";
   if (std::fabs(rotation) > 0.001) {
     o += "transform:rotate(";
-    text::append_fixed(o, rotation, 4);
+    text::append_markup_number(o, rotation, 4);
     o += "deg);transform-origin:center;";
   }
   if (opacity < 0.9999) {
     o += "opacity:";
-    text::append_fixed(o, opacity, 4);
+    text::append_markup_number(o, opacity, 4);
     o += ";";
   }
   o += '"';
@@ -75,7 +75,7 @@ void box_open(std::string& o, double x, double y, double w, double h, double rot
     const double v[] = {x, y, w, h};
     for (int i = 0; i < 4; ++i) {
       o += keys[i];
-      text::append_fixed(o, v[i], 2);
+      text::append_markup_number(o, v[i], 2);
       o += '"';
     }
   }
@@ -95,15 +95,15 @@ void chart_box(std::string& o, const el::Chart& c) {
   double s = std::isnan(qa) ? qb : std::isnan(qb) ? qa : std::min(qa, qb);
   if (!(std::isfinite(s) && s > 0)) s = 1;
   o += "<iframe scrolling=\"no\" allowtransparency=\"true\" style=\"position:absolute;left:";
-  text::append_fixed(o, (c.w - nw * s) / 2, 2);
+  text::append_markup_number(o, (c.w - nw * s) / 2, 2);
   o += "px;top:";
-  text::append_fixed(o, (c.h - nh * s) / 2, 2);
+  text::append_markup_number(o, (c.h - nh * s) / 2, 2);
   o += "px;width:";
-  text::append_fixed(o, nw, 2);
+  text::append_markup_number(o, nw, 2);
   o += "px;height:";
-  text::append_fixed(o, nh, 2);
+  text::append_markup_number(o, nh, 2);
   o += "px;border:none;background:transparent;display:block;overflow:hidden;transform:scale(";
-  text::append_fixed(o, s, 8);
+  text::append_markup_number(o, s, 8);
   o += ");transform-origin:top left;\" srcdoc=\"";
   o.reserve(o.size() + c.html.size() + c.html.size() / 8 + 64);
   for (char ch : c.html) {

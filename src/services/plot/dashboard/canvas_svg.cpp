@@ -16,7 +16,7 @@ constexpr double kPi = 3.141592653589793;
 struct Out {
   std::string& s;
   void lit(std::string_view t) { s += t; }
-  void num(double v, unsigned d = 2) { text::append_fixed(s, v, d); }
+  void num(double v, unsigned d = 2) { text::append_markup_number(s, v, d); }
   void attr(std::string_view name, std::string_view value) {
     s += ' ';
     s += name;
@@ -77,7 +77,9 @@ struct Out {
 };
 
 Point at_angle(double cx, double cy, double r, double deg) {
-  const double phi = (deg - 90.0) * kPi / 180.0;
+  double phi = (deg - 90.0) * kPi / 180.0;
+  // (an angle whose radians pass the largest double is taken within its turn)
+  if (!std::isfinite(phi) && std::isfinite(deg)) phi = (std::fmod(deg, 360.0) - 90.0) * kPi / 180.0;
   return {cx + r * std::cos(phi), cy + r * std::sin(phi)};
 }
 

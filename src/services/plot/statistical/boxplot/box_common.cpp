@@ -231,9 +231,17 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   if (notched) {
     const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
     // Not limited to the box: a confidence interval wider than the quartiles
-    // shows as notch points past the box edges.
-    const std::int32_t y_nhi = axis.y(c + s.median);
-    const std::int32_t y_nlo = axis.y(s.median - c);
+    // shows as notch points past the box edges. (Quartiles near +-1e308 give
+    // an interval past the largest double: its ends are taken through halves
+    // and held at the double range.)
+    const auto notch_end = [&](double sign) {
+      const double v = sign > 0 ? c + s.median : s.median - c;
+      if (std::isfinite(v)) return v;
+      const double h = s.median * 0.5 + sign * ((s.q3 * 0.5 - s.q1 * 0.5) * 1.57 / std::sqrt(static_cast<double>(s.n)));
+      return std::clamp(h * 2.0, -kLargestValue, kLargestValue);
+    };
+    const std::int32_t y_nhi = axis.y(notch_end(1.0));
+    const std::int32_t y_nlo = axis.y(notch_end(-1.0));
     const std::int32_t d = text::to_px(std::max(static_cast<double>(w) * 0.55, 2.0));
     const std::int32_t xl = sub32(cx, w), xr = add32(cx, w);
     text::put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));

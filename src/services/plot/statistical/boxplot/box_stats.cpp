@@ -15,7 +15,8 @@ double quantile(const std::vector<double>& v, double p) {
   const auto lo = static_cast<std::size_t>(std::floor(pos));
   const std::size_t hi = std::min(static_cast<std::size_t>(std::ceil(pos)), last);
   if (lo == hi) return v[lo];
-  return (pos - static_cast<double>(lo)) * (v[hi] - v[lo]) + v[lo];
+  // (through halves where neighbours near +-1e308 differ past the largest double)
+  return span_point(v[lo], v[hi], pos - static_cast<double>(lo));
 }
 
 }  // namespace

@@ -63,19 +63,17 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
   f.close = gather(f.order, spec.close);
   f.candle_count = n;
 
-  // The scale spans the finite lows and highs. Without one it falls back on
-  // the finite opens and closes, and without any price on 0..1, so missing
-  // or infinite extremes never push every candle off the page.
+  // The scale spans the finite prices: the lows and highs, and an open or
+  // close given past them (a body drawn off the scale would leave the page).
+  // Without any price it is 0..1, so missing or infinite extremes never push
+  // every candle off the page.
   Range r;
   for (std::size_t i = 0; i < n; ++i) {
     r.take(f.low[i]);
     r.take(f.high[i]);
+    r.take(f.open[i]);
+    r.take(f.close[i]);
   }
-  if (r.empty())
-    for (std::size_t i = 0; i < n; ++i) {
-      r.take(f.open[i]);
-      r.take(f.close[i]);
-    }
   if (r.empty()) r.lo = r.hi = 0.0;
   // The scale is the prices' own, however small; equal prices are padded by
   // a share of their size. A range past the largest double maps through halves.

@@ -107,7 +107,21 @@ std::size_t hist_reserve(std::size_t base, std::size_t per, std::size_t bins) no
 namespace korv::plot {
 
 void write_fifths_axis(std::string& o, std::int32_t left, std::int32_t top, std::int32_t pw, std::int32_t ph,
-                       double top_value, bool gridlines) {
+                       double top_value, bool gridlines, int unit) {
+  if (unit != 0) {
+    double values[6], xs[6];
+    for (int i = 0; i <= 5; ++i) {
+      values[i] = static_cast<double>(i) / 5.0 * top_value;
+      xs[i] = static_cast<double>(add32(left, -4));
+    }
+    const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule, top_value / 5.0, 9.0, unit);
+    for (int i = 0; i <= 5; ++i) {
+      const std::int32_t y = add32(top, text::to_px(static_cast<double>(ph) * (1.0 - static_cast<double>(i) / 5.0)));
+      if (i > 0) write_h_grid_line(o, left, add32(left, pw), y, gridlines);
+      write_y_tick_label(o, add32(left, -4), add32(y, 4), ticks, static_cast<std::size_t>(i));
+    }
+    return;
+  }
   for (int i = 0; i <= 5; ++i) {
     const double t = static_cast<double>(i) / 5.0;
     const std::int32_t y = add32(top, text::to_px(static_cast<double>(ph) * (1.0 - t)));

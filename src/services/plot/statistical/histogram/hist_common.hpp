@@ -46,8 +46,10 @@ namespace korv::plot {
 
 // Six value ticks i/5 * top_value from the bottom, grid lines above the
 // bottom one, labels at (left - 4, y + 4).
+// `unit`: the ticks are in units of 2^unit (0 but for densities of values
+// among the subnormal numbers, which pass the largest double).
 void write_fifths_axis(std::string& o, std::int32_t left, std::int32_t top, std::int32_t pw, std::int32_t ph,
-                       double top_value, bool gridlines);
+                       double top_value, bool gridlines, int unit = 0);
 // The axis lines and both axis titles of the histogram frames.
 void write_hist_axes(std::string& o, const HistogramRender& r, std::int32_t left, std::int32_t top,
                      std::int32_t pw, std::int32_t ph);

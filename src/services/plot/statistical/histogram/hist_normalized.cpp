@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
@@ -70,16 +71,27 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   const std::size_t b = hb.counts.size();
   if (b == 0) return {};
   const double t = count_total(hb.counts);
+  // Densities of values among the subnormal numbers pass the largest double
+  // (a share over a bin of 1e-321): there they are taken on the values in
+  // units of a power of two near their size, which is exact, and so are in
+  // units of 2^unit themselves.
+  const int unit = -axis_unit(hb.edges.front(), hb.edges.back());
+  std::vector<double> in_units;
+  if (unit != 0) {
+    in_units.reserve(r.values.size());
+    for (double v : r.values) in_units.push_back(std::ldexp(v, unit));
+  }
+  const std::span<const double> values = unit != 0 ? std::span<const double>(in_units) : std::span<const double>(r.values);
   // Bins are as narrow as the values' span, however small.
-  const double w = hb.edges.size() >= 2 && hb.edges[1] > hb.edges[0] ? hb.edges[1] - hb.edges[0] : 1.0;
+  const double w = hb.edges.size() >= 2 && hb.edges[1] > hb.edges[0] ? std::ldexp(hb.edges[1] - hb.edges[0], unit) : 1.0;
   std::vector<double> density(b);
   double bar_max = 0.0;
   for (std::size_t i = 0; i < b; ++i) {
     density[i] = static_cast<double>(hb.counts[i]) / t / w;
     if (density[i] > bar_max) bar_max = density[i];
   }
-  const double lo = hb.edges.front(), hi = hb.edges.back(), range = hi - lo;
-  const auto curve = density_curve(r.values, lo, hi);
+  const double lo = std::ldexp(hb.edges.front(), unit), hi = std::ldexp(hb.edges.back(), unit), range = hi - lo;
+  const auto curve = density_curve(values, lo, hi);
   double ymax = bar_max;
   for (double v : curve)
     if (v > ymax) ymax = v;
@@ -90,7 +102,7 @@ std::string render_histogram_normalized(const HistogramRender& r) {
   const std::int32_t pw = add32(r.width, -76), ph = add32(r.height, -82);
   PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(19120, 240, b));
   std::string& o = f.out;
-  write_fifths_axis(o, left, top, pw, ph, ymax, r.gridlines);
+  write_fifths_axis(o, left, top, pw, ph, ymax, r.gridlines, unit);
   write_hist_axes(o, r, left, top, pw, ph);
 
   const double s = static_cast<double>(pw) / static_cast<double>(b);
@@ -102,7 +114,12 @@ std::string render_histogram_normalized(const HistogramRender& r) {
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-series=\"0\" data-lbl=\"");
     append_range(o, hb.edges[i], hb.edges[i + 1]);
-    text::put_lbl(o, "\" data-kv-Density=\"", density[i]);
+    if (unit == 0) {
+      text::put_lbl(o, "\" data-kv-Density=\"", density[i]);
+    } else {
+      o.append("\" data-kv-Density=\"");
+      append_scaled_number(o, density[i], unit, 3);
+    }
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, hb.counts[i]);
     put_i(o, "\" x=\"", add32(left, text::to_px(static_cast<double>(i) * s)));

@@ -52,11 +52,11 @@ void write_area_groups(std::string& o, const DensitySpec& spec, const DensitySca
 void render_kde_basic(std::string& out, const DensitySpec& spec) {
   auto prep = prepare_density(spec, 40);
   if (!prep) return;
-  const auto dens = series_densities(*prep, spec.bandwidth);
+  const auto dens = series_densities(*prep, prep->bandwidth);
   const double ymax = density_ymax(dens);
   const auto& grid = prep->grid.points;
   PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 36, 16048),
-                                   {ymax, spec.y_label});
+                                   {ymax, spec.y_label, 52, prep->grid.unit});
   std::string opacity;
   text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
   write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, prep->order, opacity);
@@ -66,12 +66,13 @@ void render_kde_basic(std::string& out, const DensitySpec& spec) {
 void render_kde_normalized(std::string& out, const DensitySpec& spec) {
   auto prep = prepare_density(spec, 60);
   if (!prep) return;
-  auto dens = series_densities(*prep, spec.bandwidth);
+  auto dens = series_densities(*prep, prep->bandwidth);
   const auto& grid = prep->grid.points;
   for (auto& d : dens) scale_to_unit_area(d, grid);
   const double ymax = density_ymax(dens);
   PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), grid.size() * 36, 16048),
-                                   {ymax, spec.y_label.empty() ? std::string_view("Density (PDF)") : spec.y_label});
+                                   {ymax, spec.y_label.empty() ? std::string_view("Density (PDF)") : spec.y_label, 52,
+                                    prep->grid.unit});
   std::string opacity;
   text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
   write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, prep->order, opacity);

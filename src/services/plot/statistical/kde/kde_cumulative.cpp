@@ -25,7 +25,7 @@ void render_kde_cumulative(std::string& out, const DensitySpec& spec) {
   std::vector<std::vector<double>> cum(prep->series.size());
   std::vector<double> d;
   for (std::size_t i = 0; i < cum.size(); ++i) {
-    kde_density_into(d, prep->series[i].values, grid, spec.bandwidth);
+    kde_density_into(d, prep->series[i].values, grid, prep->bandwidth);
     scale_to_unit_area(d, grid);
     running_integral(cum[i], d, grid);
   }

@@ -46,6 +46,10 @@ struct DensityGrid {
   double hi = 0.0;
   double span = 0.0;
   std::vector<double> points;
+  // The values (and lo, hi and the points) are in units of 2^-unit, their
+  // densities in units of 2^unit: 0 but for values among the subnormal
+  // numbers, whose densities pass the largest double.
+  int unit = 0;
 };
 std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, std::uint64_t n_points,
                                         std::uint64_t floor);

@@ -25,9 +25,22 @@ std::optional<DensityPrep> prepare_density(const DensitySpec& spec, std::uint64_
   DensityPrep p;
   p.order = series_order_by_mean(spec);
   p.series = gather_series(std::span<const std::size_t>(p.order), spec.series);
+  // Values among the subnormal numbers have densities past the largest
+  // double (1 / 1e-320): they are drawn in units of a power of two near
+  // their size, which is exact, and their densities in units of its inverse.
+  double top = 0.0;
+  for (const auto& s : p.series)
+    for (double v : s.values)
+      if (std::isfinite(v)) top = std::max(top, std::fabs(v));
+  const int unit = -axis_unit(0.0, top);
+  if (unit != 0)
+    for (auto& s : p.series)
+      for (double& v : s.values) v = std::ldexp(v, unit);
+  p.bandwidth = spec.bandwidth > 0.0 ? std::ldexp(spec.bandwidth, unit) : spec.bandwidth;
   auto grid = density_grid(p.series, spec.n_points, grid_floor);
   if (!grid) return std::nullopt;
   p.grid = std::move(*grid);
+  p.grid.unit = unit;
   return p;
 }
 
@@ -80,7 +93,7 @@ PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, 
     values[k] = k / 5.0 * axes.tick_top;
     xs[k] = add32(f.left, -4);
   }
-  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule, axes.tick_top / 5.0);
+  const AxisTickTexts ticks(values, xs, TickAnchor::end, TickForm::y_rule, axes.tick_top / 5.0, 9.0, axes.unit);
   for (int k = 0; k <= 5; ++k) {
     const double t = k / 5.0;
     const std::int32_t y = add32(f.top, text::to_px(f.plot_height * (1.0 - t)));
@@ -108,7 +121,7 @@ DensityScale density_scale(const PlotFrame& f, const DensityGrid& grid, double y
 
 std::string close_density_frame(PlotFrame&& f, const DensitySpec& spec, std::span<const DensitySeries> series,
                                 const DensityGrid& grid) {
-  write_x_value_axis(f, grid.lo, grid.hi);
+  write_x_value_axis(f, std::ldexp(grid.lo, -grid.unit), std::ldexp(grid.hi, -grid.unit));
   if (series.size() >= 2) {
     std::vector<std::string_view> names;
     names.reserve(series.size());

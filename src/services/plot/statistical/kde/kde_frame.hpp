@@ -18,11 +18,13 @@
 namespace korv::plot {
 
 struct DensityPrep {
-  std::vector<DensitySeries> series;  // display order
+  std::vector<DensitySeries> series;  // display order, in the grid's units
   // Display position -> input series; marks carry the input series as
   // data-idx, so each keeps its own tooltip through the sort.
   std::vector<std::size_t> order;
   DensityGrid grid;
+  // The caller's bandwidth in the grid's units (0: chosen from the data).
+  double bandwidth = 0.0;
 };
 
 // Ordered series and their common grid with the variant's grid floor;
@@ -54,6 +56,7 @@ struct DensityAxes {
   double tick_top = 1.0;        // value of the top y tick
   std::string_view y_title;     // written unchanged; nothing when empty
   std::int32_t below_plot = 52;  // pixels between the plot and the svg bottom
+  int unit = 0;                  // the ticks are in units of 2^unit (DensityGrid::unit)
 };
 PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, std::uint64_t reserve,
                              const DensityAxes& axes);

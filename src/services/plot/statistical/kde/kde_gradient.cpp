@@ -25,7 +25,7 @@ using text::put_i;
 void render_kde_gradient(std::string& out, const DensitySpec& spec) {
   auto prep = prepare_density(spec, 60);
   if (!prep) return;
-  const auto dens = series_densities(*prep, spec.bandwidth);
+  const auto dens = series_densities(*prep, prep->bandwidth);
   const double dmax = density_ymax(dens);
   const auto& grid = prep->grid.points;
   const std::size_t ns = dens.size();
@@ -115,7 +115,8 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
     values[k] = whole ? lo + k / 6.0 * span : span_point(lo, hi, k / 6.0);
     xs[k] = add32(f.left, text::to_px(PW * k / 6));
   }
-  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(lo, hi) / 6.0);
+  const AxisTickTexts ticks(values, xs, TickAnchor::middle, TickForm::x_rule, saturated_span(lo, hi) / 6.0, 9.0,
+                            -prep->grid.unit);
   for (int k = 0; k <= 6; ++k)
     write_x_tick_label(o, static_cast<std::int32_t>(xs[k]), below, ticks, static_cast<std::size_t>(k));
   if (ns >= 2)

@@ -26,7 +26,7 @@ void render_kde_histogram(std::string& out, const DensitySpec& spec) {
   double ymax = 0.0;
   for (std::size_t i = 0; i < series.size(); ++i) {
     auto& d = dens[i];
-    kde_density_into(d, series[i].values, grid, spec.bandwidth);
+    kde_density_into(d, series[i].values, grid, prep->bandwidth);
     scale_to_unit_area(d, grid);
     hist.push_back(density_histogram(series[i].values, g.lo, g.hi, bins));
     ymax = std::max(ymax, hist.back().max_height);
@@ -34,7 +34,7 @@ void render_kde_histogram(std::string& out, const DensitySpec& spec) {
   ymax = std::max(density_ymax(dens), ymax);
 
   PlotFrame f = open_density_frame(
-      spec, series.size(), reserve_bytes(reserve_bytes(bins, 1, grid.size()), series.size() * 28, 18096), {ymax, spec.y_label});
+      spec, series.size(), reserve_bytes(reserve_bytes(bins, 1, grid.size()), series.size() * 28, 18096), {ymax, spec.y_label, 52, g.unit});
   const DensityScale sc = density_scale(f, g, ymax);
   const double pitch = static_cast<double>(f.plot_width) / static_cast<double>(bins);
   const double gap = std::max(0.06 * pitch, 1.0);

@@ -15,10 +15,10 @@ void render_kde_outline(std::string& out, const DensitySpec& spec) {
   const auto& series = prep->series;
   const auto& grid = prep->grid.points;
   std::vector<std::vector<double>> dens(series.size());
-  for (std::size_t i = 0; i < series.size(); ++i) kde_density_into(dens[i], series[i].values, grid, spec.bandwidth);
+  for (std::size_t i = 0; i < series.size(); ++i) kde_density_into(dens[i], series[i].values, grid, prep->bandwidth);
   const double ymax = density_ymax(dens);
 
-  PlotFrame f = open_density_frame(spec, series.size(), reserve_bytes(series.size(), grid.size() * 18, 16048), {ymax, spec.y_label});
+  PlotFrame f = open_density_frame(spec, series.size(), reserve_bytes(series.size(), grid.size() * 18, 16048), {ymax, spec.y_label, 52, prep->grid.unit});
   const DensityScale sc = density_scale(f, prep->grid, ymax);
   std::string& o = f.out;
   for (std::size_t i = 0; i < series.size(); ++i) {

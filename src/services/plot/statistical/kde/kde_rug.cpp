@@ -16,7 +16,7 @@ namespace korv::plot {
 void render_kde_rug(std::string& out, const DensitySpec& spec) {
   auto prep = prepare_density(spec, 40);
   if (!prep) return;
-  const auto dens = series_densities(*prep, spec.bandwidth);
+  const auto dens = series_densities(*prep, prep->bandwidth);
   const double ymax = density_ymax(dens);
   const auto& grid = prep->grid.points;
   const std::size_t s_count = dens.size();
@@ -24,7 +24,7 @@ void render_kde_rug(std::string& out, const DensitySpec& spec) {
   std::uint64_t ticks = 0;
   for (std::size_t i = 0; i < s_count; ++i) ticks += 80 + 64 * std::min<std::size_t>(prep->series[i].values.size(), 400);
   PlotFrame f = open_density_frame(spec, s_count, reserve_bytes(s_count, grid.size() * 36, reserve_bytes(1, ticks, 18096)),
-                                   {ymax, spec.y_label, 70});
+                                   {ymax, spec.y_label, 70, prep->grid.unit});
   std::string opacity;
   text::append_two_decimals(opacity, (spec.fill_opacity / 255.0) * 0.6);
   const DensityScale sc = density_scale(f, prep->grid, ymax);

@@ -18,7 +18,7 @@ void render_layers(std::string& out, const DensitySpec& spec, bool shares) {
   if (!prep) return;
   const auto& grid = prep->grid.points;
   const std::size_t g = grid.size();
-  const auto dens = series_densities(*prep, spec.bandwidth);
+  const auto dens = series_densities(*prep, prep->bandwidth);
   std::vector<double> total;
   if (shares) {
     total.assign(g, 0.0);
@@ -41,7 +41,7 @@ void render_layers(std::string& out, const DensitySpec& spec, bool shares) {
   }
   const std::string_view fallback = shares ? "Share (%)" : "Density (stacked)";
   PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), g * 36, 16048),
-                                   {ymax, spec.y_label.empty() ? fallback : spec.y_label});
+                                   {ymax, spec.y_label.empty() ? fallback : spec.y_label, 52, shares ? 0 : prep->grid.unit});
   const DensityScale sc = density_scale(f, prep->grid, ymax);
   std::string& o = f.out;
   for (std::size_t i = 0; i < tops.size(); ++i) {

@@ -12,11 +12,11 @@ namespace korv::plot {
 void render_kde_stepped(std::string& out, const DensitySpec& spec) {
   auto prep = prepare_density(spec, 40);
   if (!prep) return;
-  const auto dens = series_densities(*prep, spec.bandwidth);
+  const auto dens = series_densities(*prep, prep->bandwidth);
   const double ymax = density_ymax(dens);
   const auto& grid = prep->grid.points;
   const std::size_t g = grid.size();
-  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), g * 40, 16048), {ymax, spec.y_label});
+  PlotFrame f = open_density_frame(spec, dens.size(), reserve_bytes(dens.size(), g * 40, 16048), {ymax, spec.y_label, 52, prep->grid.unit});
   const DensityScale sc = density_scale(f, prep->grid, ymax);
   std::string base, opacity;
   text::append_two_decimals(base, sc.bottom);

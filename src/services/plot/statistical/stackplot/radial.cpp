@@ -58,7 +58,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   // where its sums pass the largest double).
   double ring_values[4], ring_xs[4];
   for (int k = 1; k <= 4; ++k) {
-    ring_values[k - 1] = layers->y_min + (layers->y_max - layers->y_min) * k * 0.25;
+    ring_values[k - 1] = span_point(layers->y_min, layers->y_max, k * 0.25);
     ring_xs[k - 1] = cx + ((R - r0) * (k * 0.25) + r0) * 0.3334870921408145 + 3;
   }
   const AxisTickTexts ring_texts(ring_values, ring_xs, TickAnchor::start, TickForm::two_decimals,

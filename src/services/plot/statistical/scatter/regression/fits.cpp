@@ -50,7 +50,11 @@ double det3(const double m[3][3]) noexcept {
 // (the arithmetic the pages were always written with)
 double fit_at(const LinearFit& f, double x) noexcept { return x * f.slope + f.intercept; }
 double fit_at(const QuadraticFit& f, double x) noexcept { return f.c2 * x * x + (f.c1 * x + f.c0); }
-double fit_half_at(const LinearFit& f, double x) noexcept { return (x * 0.5) * f.slope + f.intercept * 0.5; }
+double fit_half_at(const LinearFit& f, double x) noexcept {
+  const double h = (x * 0.5) * f.slope + f.intercept_half;
+  // (a half of the slope's term may pass the largest double where the sum does not)
+  return std::isfinite(h) ? h : ((x * 0.25) * f.slope + f.intercept_half * 0.5) * 2.0;
+}
 double fit_half_at(const QuadraticFit& f, double x) noexcept {
   return f.c2 * x * (x * 0.5) + (f.c1 * (x * 0.5) + f.c0 * 0.5);
 }
@@ -86,6 +90,7 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
     if (f) {
       f->slope = std::ldexp(f->slope, uy - ux);
       f->intercept = std::ldexp(f->intercept, uy);
+      f->intercept_half = std::ldexp(f->intercept_half, uy);
     }
     return f;
   }
@@ -94,6 +99,7 @@ std::optional<LinearFit> linear_fit(std::span<const double> xs, std::span<const 
   LinearFit f;
   f.slope = sxy / sxx;
   f.intercept = my - f.slope * mx;
+  f.intercept_half = f.intercept * 0.5;
   double ssres = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double r = ys[i] - (xs[i] * f.slope + f.intercept);
@@ -192,7 +198,19 @@ std::optional<LogisticFit> logistic_fit(std::span<const double> xs, std::span<co
     b += db;
     if (std::fabs(da) < 1e-9 && std::fabs(db) < 1e-9) break;
   }
-  return LogisticFit{a, b};
+  if (std::isfinite(a) && std::isfinite(b)) return LogisticFit{a, b};
+  // x near +-1e308 overflows the sums: the same curve fitted on x in units
+  // of a power of two near its size (exact); a fit that still has no finite
+  // coefficients (a y far from 0 and 1) draws no curve.
+  const int ux = size_unit(xs, n);
+  if (ux == 0 || !all_finite(xs, n)) return std::nullopt;
+  std::vector<double> sx(n);
+  for (std::size_t i = 0; i < n; ++i) sx[i] = std::ldexp(xs[i], -ux);
+  const std::optional<LogisticFit> f = logistic_fit(sx, ys.first(n));
+  if (!f) return std::nullopt;
+  const LogisticFit g{std::ldexp(f->slope, -ux), f->intercept};
+  if (!std::isfinite(g.slope) || !std::isfinite(g.intercept)) return std::nullopt;
+  return g;
 }
 
 }  // namespace korv::plot

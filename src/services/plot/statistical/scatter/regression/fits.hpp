@@ -13,6 +13,9 @@ struct LinearFit {
   double slope;
   double intercept;
   double r_squared;
+  // The intercept's half: finite where the intercept passes the largest
+  // double (a line through points near +-1e308 that crosses x = 0 beyond it).
+  double intercept_half;
 };
 struct QuadraticFit {
   double c0;

@@ -130,7 +130,9 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
         eq = "y = ";
         put3(eq, lf->slope);
         eq += "x + ";
-        put3(eq, lf->intercept);
+        // (an intercept past the largest double is written from its half)
+        if (std::isfinite(lf->intercept) || !std::isfinite(lf->intercept_half)) put3(eq, lf->intercept);
+        else append_scaled_number(eq, lf->intercept_half, 1, 3);
         eq += "   R\xC2\xB2 = ";
         put3(eq, lf->r_squared);
       } else if (qf) {
