@@ -11,6 +11,7 @@
 #include "platform/text/nearest.hpp"
 #include "services/plot/chart_input/parse/chart_data.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 
 namespace korv::catalog {
@@ -204,8 +205,8 @@ void append_length_mismatch(std::string& line, bool& first, std::string_view res
   if (!pairs) return;
   if (!first) line += "; ";
   first = false;
-  line += "'labels' holds " + std::to_string(nl) + " items and 'values' " + std::to_string(nv) + ": the first " +
-          std::to_string(std::min(nl, nv)) + " of each are drawn";
+  plot::append_list_lengths(line, {{"labels", nl}, {"values", nv}});
+  line += ": the first " + std::to_string(std::min(nl, nv)) + " of each are drawn";
 }
 
 bool draws_chart(std::string_view resolved) {
