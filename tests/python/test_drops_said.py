@@ -40,11 +40,7 @@ UNJUDGED = {
 
 # Families whose drops are not said yet: named in the report, each row of
 # them expected to fail until its family is mended.
-NOT_YET = {
-    "area", "bar", "boxplot", "bubble", "candlestick", "circle_pack", "correlogram", "dendrogram", "dumbbell",
-    "eventplot", "funnel", "gantt", "hexbin", "icicle", "joint", "kde", "line", "orbita", "parallel", "pie",
-    "plot_web", "radar", "scatterternary", "slope", "stackplot", "sunburst", "venn", "wordcloud",
-}
+NOT_YET = {"area", "boxplot", "bubble", "dendrogram", "hexbin", "parallel", "pie", "venn", "wordcloud"}
 
 
 def unjudged(family, variant, key):
@@ -52,8 +48,10 @@ def unjudged(family, variant, key):
 
 
 def new_lines_naming(key, err, before):
-    """Lines of `err` that name `key` and were not written for the whole payload."""
-    return [line for line in err.splitlines() if f"'{key}'" in line and line not in before]
+    """Lines of `err` that name `key` (quoted, or as a word) and were not
+    written for the whole payload."""
+    word = re.compile(r"\b%s\b" % re.escape(key))
+    return [line for line in err.splitlines() if line not in before and (f"'{key}'" in line or word.search(line))]
 
 
 def silent_drops(family):

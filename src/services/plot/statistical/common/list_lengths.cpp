@@ -5,9 +5,24 @@
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/chart_input/parse/chart_data.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
+#include "services/registry/call_audit.hpp"
 
 namespace korv::plot {
+
+namespace {
+
+// A data list's key as the payload wrote it: its second key ("x_values" for
+// "x") where the call's payload used that one.
+std::string_view key_given(std::string_view key) {
+  const std::uint8_t id = chart_data_field_id(key);
+  if (id == CHART_DATA_NONE) return key;
+  const audit::CallAudit* a = audit::chart_audit();
+  return a && (a->data_alt_keys >> id & 1) ? CHART_DATA_ALT_KEYS[id] : key;
+}
+
+}  // namespace
 
 void append_list_lengths(std::string& line, std::initializer_list<GivenList> lists) {
   std::size_t n = 0;
@@ -16,7 +31,7 @@ void append_list_lengths(std::string& line, std::initializer_list<GivenList> lis
   for (const GivenList& l : lists) {
     if (!l.size) continue;
     if (i) line += i + 1 == n ? " and " : ", ";
-    line.append("'").append(l.key).append("' ");
+    line.append("'").append(key_given(l.key)).append("' ");
     if (!i) line += "holds ";
     line += std::to_string(l.size);
     if (!i) line += l.size == 1 ? " item" : " items";
@@ -43,11 +58,14 @@ bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList
   return true;
 }
 
-std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
-                                 std::span<const std::int32_t> from, std::span<const std::int32_t> to,
-                                 std::size_t count, std::size_t size, std::string_view of_key) {
+namespace {
+
+template <class Int>
+std::size_t indices_outside(std::string_view family, std::string_view items, std::string_view keys,
+                            std::span<const Int> from, std::span<const Int> to, std::size_t count, std::size_t size,
+                            std::string_view of_key) {
   constexpr std::size_t kNamed = 6;  // a long list names its first few and counts the rest
-  const auto outside = [&](std::int32_t v) { return v < 0 || static_cast<std::size_t>(v) >= size; };
+  const auto outside = [&](Int v) { return v < 0 || static_cast<std::uint64_t>(v) >= size; };
   std::string named;
   std::size_t bad = 0;
   count = std::min(count, from.size());
@@ -66,12 +84,33 @@ std::size_t name_indices_outside(std::string_view family, std::string_view items
   std::string line = "korvanth: ";
   line.append(family).append(": ").append(items).append(" ").append(named);
   if (bad > kNamed) line.append(" and ").append(std::to_string(bad - kNamed)).append(" more");
-  line.append(" left out: ").append(keys).append(" hold indices into the ").append(std::to_string(size));
+  line.append(" left out: ").append(keys).append(to.empty() ? " holds" : " hold");
+  line.append(" indices into the ").append(std::to_string(size));
   line.append(size == 1 ? " item of '" : " items of '").append(of_key).append("'");
   if (size) line.append(" (0 to ").append(std::to_string(size - 1)).append(")");
   line += '\n';
   diag::write_line(line);
   return bad;
+}
+
+}  // namespace
+
+std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
+                                 std::span<const std::int32_t> from, std::span<const std::int32_t> to,
+                                 std::size_t count, std::size_t size, std::string_view of_key) {
+  return indices_outside(family, items, keys, from, to, count, size, of_key);
+}
+
+std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
+                                 std::span<const std::int64_t> from, std::span<const std::int64_t> to,
+                                 std::size_t count, std::size_t size, std::string_view of_key) {
+  return indices_outside(family, items, keys, from, to, count, size, of_key);
+}
+
+void say_node_lists(std::string_view family, std::size_t labels, std::size_t parents, std::size_t values) {
+  if (parents == 0 || (parents == labels && parents == values)) return;
+  say_lengths_differ(family, {{"labels", labels}, {"parents", parents}, {"values", values}},
+                     "the first " + std::to_string(std::min({labels, parents, values})) + " nodes are drawn");
 }
 
 void say_link_drops(std::string_view family, std::span<const std::int32_t> from, std::span<const std::int32_t> to,

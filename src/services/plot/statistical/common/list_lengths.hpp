@@ -34,6 +34,14 @@ bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList
 std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
                                  std::span<const std::int32_t> from, std::span<const std::int32_t> to,
                                  std::size_t count, std::size_t size, std::string_view of_key);
+std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
+                                 std::span<const std::int64_t> from, std::span<const std::int64_t> to,
+                                 std::size_t count, std::size_t size, std::string_view of_key);
+
+// The node lists of a hierarchy (labels, parents, values), whose nodes are
+// as many as the shortest: said when 'parents' differs from the others (the
+// call's own note compares labels with values).
+void say_node_lists(std::string_view family, std::size_t labels, std::size_t parents, std::size_t values);
 
 // The link lists of a graph (edges_i, edges_j, edges_w) against its `nodes`
 // labelled nodes: weights that are missing, lists of different lengths and

@@ -92,6 +92,13 @@ void build_scatter_into(std::string_view json, std::string& out) {
   const bool categories_given = d.categories && !d.categories->empty();
   std::vector<std::string> hue = categories_given ? std::move(*d.categories) : groups;
   std::vector<std::string> style = take(d.categories2);
+  if (!d.series && !hue.empty()) {
+    const std::size_t points = std::min(x.size(), y.size());
+    if (points && hue.size() != points)
+      say_lengths_differ("scatter", {{"points", points}, {categories_given ? "categories" : "color_groups", hue.size()}},
+                         hue.size() < points ? "the points past the categories have none"
+                                             : "the categories past the points are left out");
+  }
   std::vector<NamedSeries> series;
   if (d.series) {
     series.reserve(d.series->size());
