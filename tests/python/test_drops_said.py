@@ -36,11 +36,14 @@ UNJUDGED = {
     # a matrix and its row names: a cut row of the grid is one cell row fewer, a grid of its own
     ("heatmap", "*", "*"): "lists of equal length are the grid's two axes, not lists beside each other",
     ("correlogram", "*", "*"): "the example's lists of equal length are the axes of one square matrix",
+    ("venn", "exclusive", "labels"): "the exclusive variant draws no sizes: a label fewer is a set fewer, as given",
+    ("parallel", "*", "category_indices"): "a category index picks a palette colour, cycling: it indexes no list",
+    ("parallel", "*", "highlight_index"): "only the highlight variant reads it (its line is in the table of single values)",
 }
 
 # Families whose drops are not said yet: named in the report, each row of
 # them expected to fail until its family is mended.
-NOT_YET = {"area", "boxplot", "bubble", "dendrogram", "hexbin", "parallel", "pie", "venn", "wordcloud"}
+NOT_YET = {"area", "boxplot", "bubble", "dendrogram", "pie", "wordcloud"}
 
 
 def unjudged(family, variant, key):
@@ -72,7 +75,9 @@ def silent_drops(family):
             cut_page, cut_err = ck.render(call, cut)
             if not new_lines_naming(key, cut_err, err) and not (drawn and ck.marks(cut_page) >= drawn):
                 found.append((variant, key, "cut short by one"))
-        for key in INDEX_KEYS & set(payload):
+        for key in sorted(INDEX_KEYS & set(payload)):
+            if unjudged(fam, variant, key):
+                continue
             value = payload[key]
             past = value[:-1] + [PAST] if isinstance(value, list) and value else PAST
             past_page, past_err = ck.render(call, dict(payload, **{key: past}))
@@ -104,6 +109,10 @@ SAID = [
      ["links #1 (1 -> 7) left out"]),
     ("hive", {"axes": ["x", "y"], "labels": ["a", "b"], "categories": ["x", "y"], "edges_i": [0, -1], "edges_j": [1, 0]},
      ["links #1 (-1 -> 0) left out"]),
+    ("parallel", {"axes": ["a", "b"], "series": [[1, 2], [2, 1]], "variant": "highlight", "highlight_index": 5},
+     ["highlight_index 5 is no series ('series' holds 2): no series is highlighted"]),
+    ("parallel", {"axes": ["a", "b"], "series": [[1, 2, 3], [2, 1, 0]]},
+     ["'axes' holds 2 items and 'series[0]' 3: the values past the axes are left out"]),
     ("scatter", {"x": [1, 2, 3], "y": [1, 2]}, ["'x' holds 3 items and 'y' 2: the first 2 points are drawn"]),
     ("gauge", {"value": 150, "min_val": 0, "max_val": 100}, ["value 150 is past the scale's end 100"]),
     ("gauge", {"value": -5, "min_val": 0, "max_val": 100}, ["value -5 is below the scale's start 0"]),

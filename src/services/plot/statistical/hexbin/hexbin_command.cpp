@@ -131,6 +131,10 @@ void build_hexbin_into(std::string_view json, std::string& out) {
   say_lengths_differ("hexbin", {{"x", spec.x.size()}, {"y", spec.y.size()}},
                      "the first " + std::to_string(std::min(spec.x.size(), spec.y.size())) + " points are binned");
   if (all.data.values) spec.values = *all.data.values;
+  if (spec.variant == HEXBIN_WEIGHTED && !spec.values.empty())
+    say_lengths_differ("hexbin", {{"x", spec.x.size()}, {"y", spec.y.size()}, {"values", spec.values.size()}},
+                       "the first " + std::to_string(std::min({spec.x.size(), spec.y.size(), spec.values.size()})) +
+                           " points are weighed into the cells");
   spec.gridlines = resolve_gridlines(o.gridlines);
   spec.grid_size = static_cast<std::uint32_t>(std::max(o.bins.value_or(20), 2));
   spec.min_count = std::max(o.min_count.value_or(0), 0);

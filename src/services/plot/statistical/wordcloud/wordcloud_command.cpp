@@ -90,6 +90,15 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   if (o.points_y) spec.points_y = *o.points_y;
   if (o.category_indices) spec.category_indices = *o.category_indices;
   if (o.cluster_labels) spec.cluster_labels = *o.cluster_labels;
+  if (!spec.points_x.empty() || !spec.points_y.empty()) {
+    const std::size_t points = std::min(spec.points_x.size(), spec.points_y.size());
+    say_lengths_differ("wordcloud", {{"points_x", spec.points_x.size()}, {"points_y", spec.points_y.size()}},
+                       "the first " + std::to_string(points) + " points are drawn");
+    if (!spec.category_indices.empty() && points && spec.category_indices.size() != points)
+      say_lengths_differ("wordcloud", {{"points", points}, {"category_indices", spec.category_indices.size()}},
+                         spec.category_indices.size() < points ? "the points past the indices are in cluster 0"
+                                                               : "the indices past the points are left out");
+  }
   if (o.edges_i) spec.edges_i = *o.edges_i;
   if (o.edges_j) spec.edges_j = *o.edges_j;
   if (!spec.edges_i.empty() || !spec.edges_j.empty())
