@@ -100,8 +100,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
   }
 
   if (!x.empty())
-    say_lengths_differ("bubble", {{"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}},
-                       "the first " + std::to_string(std::min({x.size(), y.size(), sizes.size()})) + " bubbles are drawn");
+    say_first_drawn("bubble", {{"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}}, "bubbles");
   DecimationPlan plan;
   if (o.max_points && *o.max_points != 0 && *o.max_points < y.size()) {
     plan.indices = lttb_indices(y, static_cast<std::size_t>(*o.max_points));

@@ -54,15 +54,11 @@ void build_candlestick_into(std::string_view json, std::string& out) {
   take(spec.volume, d.volume);
   name_negatives("candlestick", "volumes take values of 0 or more", std::span<const std::string>(spec.labels), std::span<const double>(spec.volume));
   spec.hover = parse_hover_slots(o);
-  {
-    // A candle is one row of every price list and its label.
-    const std::size_t rows =
-        std::min({spec.labels.size(), spec.open.size(), spec.high.size(), spec.low.size(), spec.close.size()});
-    say_lengths_differ("candlestick",
-                       {{"labels", spec.labels.size()}, {"open", spec.open.size()}, {"high", spec.high.size()},
-                        {"low", spec.low.size()}, {"close", spec.close.size()}},
-                       "the first " + std::to_string(rows) + " candles are drawn");
-  }
+  // A candle is one row of every price list and its label.
+  say_first_drawn("candlestick",
+                  {{"labels", spec.labels.size()}, {"open", spec.open.size()}, {"high", spec.high.size()},
+                   {"low", spec.low.size()}, {"close", spec.close.size()}},
+                  "candles");
 
   if (o.max_points && *o.max_points != 0) {
     // Only rows that every price list reaches make candles. The lists are cut

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
@@ -39,14 +40,32 @@ void append_list_lengths(std::string& line, std::initializer_list<GivenList> lis
   }
 }
 
-bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList> lists, std::string_view what) {
+namespace {
+
+// The shortest and longest of the lists given (0 and 0 when none was).
+std::pair<std::size_t, std::size_t> given_span(std::initializer_list<GivenList> lists) {
   std::size_t lo = std::numeric_limits<std::size_t>::max(), hi = 0;
   for (const GivenList& l : lists) {
     if (!l.size) continue;
     lo = std::min(lo, l.size);
     hi = std::max(hi, l.size);
   }
-  if (hi == 0 || lo == hi) return false;
+  return {hi ? lo : 0, hi};
+}
+
+}  // namespace
+
+bool say_first_drawn(std::string_view family, std::initializer_list<GivenList> lists, std::string_view items) {
+  const auto [lo, hi] = given_span(lists);
+  if (lo == hi) return false;
+  std::string what = "the first " + std::to_string(lo) + " ";
+  what.append(items).append(" are drawn");
+  return say_lengths_differ(family, lists, what);
+}
+
+bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList> lists, std::string_view what) {
+  const auto [lo, hi] = given_span(lists);
+  if (lo == hi) return false;
   std::string line = "korvanth: ";
   line.append(family).append(": ");
   append_list_lengths(line, lists);

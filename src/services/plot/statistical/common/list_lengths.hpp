@@ -26,6 +26,9 @@ void append_list_lengths(std::string& line, std::initializer_list<GivenList> lis
 // holds 3 items and 'y' 2: <what>"; `what` empty says "the first <shortest>
 // of each are drawn". Returns whether it wrote.
 bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList> lists, std::string_view what = {});
+// The same where the items are as many as the shortest list given: "...:
+// the first <shortest> <items> are drawn".
+bool say_first_drawn(std::string_view family, std::initializer_list<GivenList> lists, std::string_view items);
 
 // Items k < count whose index from[k] or to[k] (to may be empty) is no
 // position of a list of `size` items: "korvanth: <family>: <items> #1 (5 ->

@@ -47,9 +47,7 @@ void build_dendrogram_into(std::string_view json, std::string& out) {
                        "the first " + std::to_string(std::min(spec.labels.size(), spec.matrix.size())) +
                            " leaves are clustered");
   else if (!spec.parents.empty())
-    say_lengths_differ("dendrogram", {{"labels", spec.labels.size()}, {"parents", spec.parents.size()}},
-                       "the first " + std::to_string(std::min(spec.labels.size(), spec.parents.size())) +
-                           " nodes are drawn");
+    say_first_drawn("dendrogram", {{"labels", spec.labels.size()}, {"parents", spec.parents.size()}}, "nodes");
   spec.k = o.k.value_or(3);
   // Negative sizes would make the SVG invalid; they draw like 0.
   spec.width = std::max(o.width.value_or(820), 0);

@@ -50,13 +50,10 @@ void build_dumbbell_into(std::string_view json, std::string& out) {
   chart.start_values = take(all.data.start);
   chart.end_values = take(all.data.end);
   chart.hover_slots = parse_hover_slots(o);
-  say_lengths_differ("dumbbell",
-                     {{"labels", chart.labels.size()}, {"start", chart.start_values.size()},
-                      {"end", chart.end_values.size()}},
-                     "the first " +
-                         std::to_string(std::min({chart.labels.size(), chart.start_values.size(),
-                                                  chart.end_values.size()})) +
-                         " rows are drawn");
+  say_first_drawn("dumbbell",
+                  {{"labels", chart.labels.size()}, {"start", chart.start_values.size()},
+                   {"end", chart.end_values.size()}},
+                  "rows");
 
   const DecimationPlan plan = plan_decimation(o.max_points, chart.start_values);
   if (plan.indices) {

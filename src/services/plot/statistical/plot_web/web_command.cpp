@@ -49,10 +49,9 @@ void build_plot_web_into(std::string_view json, std::string& out) {
                  std::span<const double>(in.sizes));
   if (d.categories) in.groups = *d.categories;
   else if (o.color_groups) in.groups = *o.color_groups;
-  say_lengths_differ("plot_web",
+  say_first_drawn("plot_web",
                      {{"x", in.x_values.size()}, {"y", in.y_values.size()}, {"labels", in.labels.size()},
-                      {d.categories ? "categories" : "color_groups", in.groups.size()}},
-                     "the first " + std::to_string(std::min({in.x_values.size(), in.y_values.size(), in.labels.size(), in.groups.size()})) + " points are drawn");
+                      {d.categories ? "categories" : "color_groups", in.groups.size()}}, "points");
   if (in.groups.empty()) in.groups.assign(in.x_values.size(), std::string());
   in.palette = resolve_palette(o);
   if (o.x_label) in.x_label = *o.x_label;

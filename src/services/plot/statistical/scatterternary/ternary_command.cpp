@@ -30,9 +30,7 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.x = take(d.x);
   s.y = take(d.y);
   s.z = take(d.z);
-  say_lengths_differ("ternary", {{"x", s.x.size()}, {"y", s.y.size()}, {"z", s.z.size()}},
-                     "the first " + std::to_string(std::min({s.x.size(), s.y.size(), s.z.size()})) +
-                         " points are drawn");
+  say_first_drawn("ternary", {{"x", s.x.size()}, {"y", s.y.size()}, {"z", s.z.size()}}, "points");
   // a share below 0 has no place in the triangle: the point is left out like a missing one
   for (std::vector<double>* part : {&s.x, &s.y, &s.z})
     leave_out_negatives("ternary", "the three parts of a point take values of 0 or more", std::span<const std::string>(s.labels), std::span<double>(*part));

@@ -131,13 +131,10 @@ void build_into(std::string_view json, std::string& out) {
   spec.labels = all.data.labels ? *all.data.labels : no_texts;
   spec.left_values = all.data.left ? *all.data.left : no_values;
   spec.right_values = all.data.right ? *all.data.right : no_values;
-  say_lengths_differ("slope",
-                     {{"labels", spec.labels.size()}, {"left", spec.left_values.size()},
-                      {"right", spec.right_values.size()}},
-                     "the first " +
-                         std::to_string(std::min({spec.labels.size(), spec.left_values.size(),
-                                                  spec.right_values.size()})) +
-                         " rows are drawn");
+  say_first_drawn("slope",
+                  {{"labels", spec.labels.size()}, {"left", spec.left_values.size()},
+                   {"right", spec.right_values.size()}},
+                  "rows");
   append_page(out, finish_chart_page(render_slope(spec), o));
 }
 
