@@ -43,7 +43,7 @@ UNJUDGED = {
 
 # Families whose drops are not said yet: named in the report, each row of
 # them expected to fail until its family is mended.
-NOT_YET = {"area", "boxplot", "bubble", "pie", "wordcloud"}
+NOT_YET = {"area", "boxplot", "pie", "wordcloud"}
 
 
 def unjudged(family, variant, key):

@@ -99,7 +99,13 @@ void build_bubble_into(std::string_view json, std::string& out) {
     return;
   }
 
-  if (!x.empty())
+  // The split grid places a bubble by its column, row and group; the others by x and y.
+  if (variant == BUBBLE_SPLIT)
+    say_first_drawn("bubble",
+                    {{"sizes", sizes.size()}, {"categories", categories.size()}, {"x_categories", x_categories.size()},
+                     {"y_categories", y_categories.size()}},
+                    "bubbles");
+  else if (!x.empty())
     say_first_drawn("bubble", {{"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}}, "bubbles");
   DecimationPlan plan;
   if (o.max_points && *o.max_points != 0 && *o.max_points < y.size()) {
