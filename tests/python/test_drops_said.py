@@ -10,6 +10,7 @@ import re
 import pytest
 
 import catalog_kit as ck
+from earlier_kit import FILES, run_json
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PARSE = os.path.join(HERE, "..", "..", "src", "services", "plot", "chart_input", "parse")
@@ -158,3 +159,17 @@ def test_a_value_drawn_as_given_says_nothing():
                           ("scatter", {"x": [1, 2], "y": [3, 4]})]:
         page, err = ck.render(call, dict(payload, title="T"))
         assert ck.marks(page) > 0 and err == "", (call, err)
+
+
+@pytest.mark.parametrize("which", FILES)
+def test_the_earlier_builds_say_them_too(which):
+    code = """
+import json, test_drops_said as t
+bad = []
+for call, payload, parts in t.SAID:
+    page, err = t.ck.render(call, dict(payload, title="T"))
+    said = [line for line in err.splitlines() if line.startswith("korvanth: " + call + ": ")]
+    bad += [[call, part, err] for part in parts if not any(part in line for line in said)]
+print(json.dumps(bad))
+"""
+    assert run_json(code, which) == []
