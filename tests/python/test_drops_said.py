@@ -37,6 +37,7 @@ UNJUDGED = {
     # a matrix and its row names: a cut row of the grid is one cell row fewer, a grid of its own
     ("heatmap", "*", "*"): "lists of equal length are the grid's two axes, not lists beside each other",
     ("correlogram", "*", "*"): "the example's lists of equal length are the axes of one square matrix",
+    ("boxplot", "grouped", "labels"): "labels are the categories each series is cut into: a label fewer regroups every value",
     ("venn", "exclusive", "labels"): "the exclusive variant draws no sizes: a label fewer is a set fewer, as given",
     ("parallel", "*", "category_indices"): "a category index picks a palette colour, cycling: it indexes no list",
     ("parallel", "*", "highlight_index"): "only the highlight variant reads it (its line is in the table of single values)",
@@ -44,7 +45,7 @@ UNJUDGED = {
 
 # Families whose drops are not said yet: named in the report, each row of
 # them expected to fail until its family is mended.
-NOT_YET = {"area", "boxplot", "pie", "wordcloud"}
+NOT_YET = {"area", "pie", "wordcloud"}
 
 
 def unjudged(family, variant, key):
