@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "platform/diag.hpp"
-#include "platform/text/numtext.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/gauge/gauge_drawers.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -52,7 +52,7 @@ namespace {
 
 void append_number(std::string& line, std::string_view lead, double v) {
   line.append(lead);
-  text::append_shortest(line, v);
+  append_given(line, v);
 }
 
 // An end of the scale that is no number (NaN, an infinity) has no place on
