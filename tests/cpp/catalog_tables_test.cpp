@@ -61,9 +61,12 @@ TEST(CatalogDemo, SceneWordFallsBackToTheBasicRow) {
 }
 
 TEST(CatalogDemo, KeywordCountsOnlyAtAWordStart) {
-  // gauge sparkline holds its variant argument; bar grouped does not
+  // gauge sparkline and bar grouped hold their variant argument; a facet
+  // example names its family instead
   EXPECT_EQ(demo_source("gauge", std::string_view("sparkline"))->find(",\n    variant="), std::string::npos);
-  EXPECT_NE(demo_source("bar", std::string_view("grouped"))->find(",\n    variant=\"grouped\"\n)"), std::string::npos);
+  EXPECT_EQ(demo_source("bar", std::string_view("grouped"))->find(",\n    variant="), std::string::npos);
+  EXPECT_NE(demo_source("facet", std::string_view("faceted_histogram"))->find(",\n    variant=\"faceted_histogram\"\n)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -46,8 +46,28 @@ def payload_of(text):
     return {kw.arg: ast.literal_eval(kw.value) for kw in call.keywords}
 
 
+# Lines of a call whose page shows not the chart its payload asks for.
+NOTHING_DRAWN = ("no chart drawn", "is not read by variant")
+
+
+def variant_words():
+    """{family: (default variant, its variant names)} of the catalog."""
+    if not _VARIANT_WORDS:
+        for fam, entry in json.loads(korvanth._chart_variants_json()).items():
+            _VARIANT_WORDS[fam] = (entry.get("default"), {v["key"] for v in entry.get("variants", ())})
+    return _VARIANT_WORDS
+
+
+_VARIANT_WORDS = {}
+
+
 def payload_with_variant(family, variant, payload):
-    """The payload with the argument `_demo` adds for this row."""
+    """The payload with the argument `_demo` adds for this row; a row of a
+    family that reads a variant word holds its own (its example would draw
+    another variant otherwise)."""
+    default, names = variant_words().get(family, (None, ()))
+    assert "variant" in payload or variant in ("basic", "default", default) or variant not in names, (
+        f"the example of {family}/{variant} has no variant argument: it draws another variant")
     out = dict(payload)
     if variant not in ("basic", "default") and "variant" not in out:
         out["variant"] = variant
@@ -91,7 +111,15 @@ def render_text(call, text):
 
 def draws(call, payload):
     page, err = render(call, payload)
-    return FALLBACK not in err and marks(page) > 0
+    return FALLBACK not in err and "no chart drawn" not in err and marks(page) > 0
+
+
+def row_draws(call, payload):
+    """(whether a catalog row's own payload draws its chart, the call's
+    standard error): marks on the page and no line saying the variant drawn
+    is not the one the payload's keys are for."""
+    page, err = render(call, payload)
+    return FALLBACK not in err and not any(w in err for w in NOTHING_DRAWN) and marks(page) > 0, err
 
 
 def rows():
@@ -123,6 +151,7 @@ def in_children(code, inputs, timeout=900):
 
 def demo_call(family, variant):
     """(call name, payload) of the program `_demo` answers for the row."""
+    payload_with_variant(family, variant, payload_of(json.loads(korvanth._params_json(family, variant))))
     src = korvanth._demo(family, variant)
     call = ast.parse(src).body[-1].value
     assert call.func.attr == family

@@ -225,9 +225,11 @@ def example_of(fam, var):
 
 
 def test_demo_extra_argument_rules():
+    faceted = K._demo("facet", "faceted_histogram")
+    assert faceted == ('import korvanth as zk\n\nc = zk.facet(\n    "Faceted_histogram demo",\n    '
+                       + example_of("facet", "faceted_histogram") + ',\n    variant="faceted_histogram"\n)\n')
     grouped = K._demo("bar", "grouped")
-    assert grouped == ('import korvanth as zk\n\nc = zk.bar(\n    "Grouped demo",\n    ' + example_of("bar", "grouped")
-                       + ',\n    variant="grouped"\n)\n')
+    assert example_of("bar", "grouped").endswith('variant="grouped"') and grouped.count("variant=") == 1
     stacked = K._demo("bar", "stacked")
     assert example_of("bar", "stacked").endswith('variant="stacked"')
     assert stacked.endswith('    ' + example_of("bar", "stacked") + "\n)\n") and stacked.count("variant=") == 1

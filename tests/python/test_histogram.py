@@ -111,7 +111,8 @@ def test_automatic_bin_count(n, bins):
 
 # A count that cannot be drawn as asked is named on stderr with the count drawn.
 @pytest.mark.parametrize("request_,bins,said", [
-    (1, 1, None), (3, 3, None), (511, 511, None), (512, 512, None), (0, 11, None),
+    (1, 1, None), (3, 3, None), (511, 511, None), (512, 512, None),
+    (0, 11, "korvanth: histogram: bins 0 is not a count of bins; the automatic 11 bins are drawn\n"),
     (600, 512, "korvanth: histogram: bins 600 is more than the 512 a histogram draws; 512 bins are drawn\n"),
     (-3, 11, "korvanth: histogram: bins -3 is not a count of bins; the automatic 11 bins are drawn\n"),
     (-2147483648, 11, "korvanth: histogram: bins -2147483648 is not a count of bins; the automatic 11 bins are drawn\n"),

@@ -5,6 +5,8 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+from catalog_kit import render
+
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -208,10 +210,13 @@ def test_contour_layers_and_points():
     assert [c.get("data-idx") for c in points] == [str(i) for i in range(8)]
     legend = [t.text for t in root.iter(NS + "text") if t.get("fill") == "#475569"]
     assert legend == ["a", "b"]
-    # y shorter than x: one layer of the first category, no legend
-    root = svg_of(kde(dict(FULL, variant="contour", y=FULL["y"][:-1])))
-    assert not [t for t in root.iter(NS + "text") if t.get("fill") == "#475569"]
-    assert len(list(root.iter(NS + "circle"))) == 4
+    # y shorter than x: the points all three lists reach, each with its own
+    # category and y, and a line that says so
+    page, err = render("kde", dict(FULL, title="T", variant="contour", y=FULL["y"][:-1]))
+    root = svg_of(page)
+    assert [t.text for t in root.iter(NS + "text") if t.get("fill") == "#475569"] == ["a", "b"]
+    assert len(list(root.iter(NS + "circle"))) == 7
+    assert "korvanth: kde: 'x' holds 8 items, 'y' 7 and 'categories' 8: the first 7 points are drawn" in err
 
 
 def test_levels_single_sample_fills_every_cell():

@@ -35,9 +35,6 @@ TEXTS = {
                             'frequencies=[100,92,85,77,70,64,58,51]',
 }
 
-# Non-basic rows whose text leaves the variant argument to the demo.
-NO_VARIANT_WORD = {("bar", "grouped")}
-
 # Option keys that carry a variant's data (beside the data record's keys).
 DATA_LIKE = ["history", "words", "frequencies"]
 

@@ -179,7 +179,7 @@ def main():
                 base = dict(gallery.get((fam, "basic")) or next(p for (f, _), p in gallery.items() if f == fam))
                 base["variant"] = var
             payload = used_keys_only(call, small_example(call, base))
-            if var == "basic" or (fam, var) in examples.NO_VARIANT_WORD:
+            if var == "basic":
                 payload.pop("variant", None)
             text = example_text(payload)
         if mark != "AB":

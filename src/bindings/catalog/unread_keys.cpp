@@ -11,6 +11,7 @@
 #include "platform/text/nearest.hpp"
 #include "services/plot/chart_input/parse/chart_data.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 
 namespace korv::catalog {
@@ -204,8 +205,21 @@ void append_length_mismatch(std::string& line, bool& first, std::string_view res
   if (!pairs) return;
   if (!first) line += "; ";
   first = false;
-  line += "'labels' holds " + std::to_string(nl) + " items and 'values' " + std::to_string(nv) + ": the first " +
-          std::to_string(std::min(nl, nv)) + " of each are drawn";
+  plot::append_list_lengths(line, {{"labels", nl}, {"values", nv}});
+  line += ": the first " + std::to_string(std::min(nl, nv)) + " of each are drawn";
+}
+
+// Series and their names of different numbers, where the variant drawn
+// reads both: a series past the names takes a name of its own, and a name
+// past the series names nothing.
+void append_series_names_mismatch(std::string& line, bool& first, const ParamNames* row, const audit::CallAudit& a) {
+  const std::size_t ns = a.series_len, nn = a.series_names_len;
+  if (!row || ns == nn || ns == 0 || nn == 0 || !lists(*row, "series") || !lists(*row, "series_names")) return;
+  if (!first) line += "; ";
+  first = false;
+  plot::append_list_lengths(line, {{"series", ns}, {"series_names", nn}});
+  line += ns > nn ? ": the series past the names are drawn with names of their own"
+                  : ": the names past the series name nothing";
 }
 
 bool draws_chart(std::string_view resolved) {
@@ -415,6 +429,7 @@ void report_chart_call(std::string_view called, std::string_view resolved, audit
       line += "' is drawn instead)";
     }
     append_length_mismatch(line, first, resolved, row, a);
+    append_series_names_mismatch(line, first, row, a);
     if (resolved_here && unknown_variant && a.variant_word.whole_size(0) != 0) {
       if (!first) line += "; ";
       first = false;

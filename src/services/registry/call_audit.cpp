@@ -33,6 +33,7 @@ void CallAudit::reset() noexcept {
   route_unread.clear();
   drawn_instead.clear();
   labels_len = values_len = 0;
+  series_len = series_names_len = 0;
   variants = {};
   variant_row = -1;
   variant_noted = false;

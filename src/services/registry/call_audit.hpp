@@ -79,6 +79,9 @@ struct CallAudit {
   // The lengths of the 'labels' and 'values' lists read (0 when absent).
   std::size_t labels_len = 0;
   std::size_t values_len = 0;
+  // The same of 'series' (its lists) and 'series_names'.
+  std::size_t series_len = 0;
+  std::size_t series_names_len = 0;
   // The first variant resolution after that read: the family's table and the
   // row it matched (-1: none, the family's default is drawn).
   std::span<const ChartVariant> variants;

@@ -196,6 +196,8 @@ All parse_chart_input(std::string_view payload) {
       noted->chart_read = true;
       noted->labels_len = all.data.labels ? all.data.labels->size() : 0;
       noted->values_len = all.data.values ? all.data.values->size() : 0;
+      noted->series_len = all.data.series ? all.data.series->size() : 0;
+      noted->series_names_len = all.options.series_names ? all.options.series_names->size() : 0;
       if (all.options.variant) noted->variant_word.add(*all.options.variant);
     }
     // The page's head can take the background before the SVG is written.

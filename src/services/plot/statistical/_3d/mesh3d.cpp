@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 
 namespace korv::plot::stat3d {
@@ -50,8 +52,31 @@ void build_mesh3d_chart(std::string_view json, std::string& out) {
     if (d.y) mesh.y = std::move(*d.y);
     if (d.z) mesh.z = std::move(*d.z);
     static const std::vector<std::int64_t> none;
-    mesh.ti = interleave_indices(d.mesh_i ? *d.mesh_i : none, d.mesh_j ? *d.mesh_j : none,
-                                 d.mesh_k ? *d.mesh_k : none);
+    const std::vector<std::int64_t>& mi = d.mesh_i ? *d.mesh_i : none;
+    const std::vector<std::int64_t>& mj = d.mesh_j ? *d.mesh_j : none;
+    const std::vector<std::int64_t>& mk = d.mesh_k ? *d.mesh_k : none;
+    const std::size_t points = std::min({mesh.x.size(), mesh.y.size(), mesh.z.size()});
+    say_lengths_differ("mesh3d", {{"x", mesh.x.size()}, {"y", mesh.y.size()}, {"z", mesh.z.size()}},
+                       "the first " + std::to_string(points) + " points are the mesh's");
+    const std::size_t triangles = std::min({mi.size(), mj.size(), mk.size()});
+    say_lengths_differ("mesh3d", {{"mesh_i", mi.size()}, {"mesh_j", mj.size()}, {"mesh_k", mk.size()}},
+                       "the first " + std::to_string(triangles) + " triangles are drawn");
+    mesh.ti = interleave_indices(mi, mj, mk);
+    // A corner that is no point has no place: its triangle is left out.
+    std::size_t outside = 0;
+    for (const std::vector<std::int64_t>* list : {&mi, &mj, &mk})
+      outside += name_indices_outside("mesh3d", "triangles",
+                                      list == &mi ? "'mesh_i'" : list == &mj ? "'mesh_j'" : "'mesh_k'",
+                                      std::span<const std::int64_t>(*list), {}, triangles, points, "x");
+    if (outside) {
+      std::size_t kept = 0;
+      const auto point = [&](std::int64_t v) { return v >= 0 && static_cast<std::uint64_t>(v) < points; };
+      for (std::size_t t = 0; t + 2 < mesh.ti.size(); t += 3) {
+        if (!point(mesh.ti[t]) || !point(mesh.ti[t + 1]) || !point(mesh.ti[t + 2])) continue;
+        for (std::size_t c = 0; c < 3; ++c) mesh.ti[kept++] = mesh.ti[t + c];
+      }
+      mesh.ti.resize(kept);
+    }
     const Frame3D f = read_frame(all);
     std::string page;
     write_mesh_page(page, f, std::move(mesh), false, false);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
@@ -57,6 +58,7 @@ void build_arc_diagram_into(std::string_view json, std::string& out) {
   if (o.edges_i) in.edges_i = *o.edges_i;
   if (o.edges_j) in.edges_j = *o.edges_j;
   std::vector<double> ones;
+  say_link_drops("arc_diagram", in.edges_i, in.edges_j, o.edges_w, in.labels.size(), false);
   name_negatives("arc_diagram", "link weights take values of 0 or more", std::nullopt, all.options.edges_w);
   if (o.edges_w) {
     in.edges_w = *o.edges_w;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -36,6 +37,9 @@ BoxPlotSpec spec_from_input(All& all) {
   } else if (spec.variant == BOX_GROUPED || series.empty()) {
     spec.labels = std::move(labels);
   } else {
+    if (labels.size() > series.size())
+      say_lengths_differ("boxplot", {{"labels", labels.size()}, {"series", series.size()}},
+                         "the labels past the series have no box");
     // One label a series, read back by its run of values. Boxes group by
     // label, so series past the labels would pool into one box: when there
     // are two or more of them, each takes its series name, else "S" and its

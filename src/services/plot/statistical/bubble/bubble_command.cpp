@@ -1,10 +1,12 @@
 // The `bubble` command: reads the payload into the bubble record, thins the
 // points when asked, and hands the record to the style or variant renderer.
+#include <algorithm>
 #include <span>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
@@ -97,6 +99,14 @@ void build_bubble_into(std::string_view json, std::string& out) {
     return;
   }
 
+  // The split grid places a bubble by its column, row and group; the others by x and y.
+  if (variant == BUBBLE_SPLIT)
+    say_first_drawn("bubble",
+                    {{"sizes", sizes.size()}, {"categories", categories.size()}, {"x_categories", x_categories.size()},
+                     {"y_categories", y_categories.size()}},
+                    "bubbles");
+  else if (!x.empty())
+    say_first_drawn("bubble", {{"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}}, "bubbles");
   DecimationPlan plan;
   if (o.max_points && *o.max_points != 0 && *o.max_points < y.size()) {
     plan.indices = lttb_indices(y, static_cast<std::size_t>(*o.max_points));

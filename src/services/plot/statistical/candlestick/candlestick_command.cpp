@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -53,6 +54,11 @@ void build_candlestick_into(std::string_view json, std::string& out) {
   take(spec.volume, d.volume);
   name_negatives("candlestick", "volumes take values of 0 or more", std::span<const std::string>(spec.labels), std::span<const double>(spec.volume));
   spec.hover = parse_hover_slots(o);
+  // A candle is one row of every price list and its label.
+  say_first_drawn("candlestick",
+                  {{"labels", spec.labels.size()}, {"open", spec.open.size()}, {"high", spec.high.size()},
+                   {"low", spec.low.size()}, {"close", spec.close.size()}},
+                  "candles");
 
   if (o.max_points && *o.max_points != 0) {
     // Only rows that every price list reaches make candles. The lists are cut
@@ -87,6 +93,14 @@ void build_candlestick_into(std::string_view json, std::string& out) {
   }
 
   spec.variant = resolve_candlestick_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  if (spec.variant == CANDLE_VOLUME && !spec.volume.empty()) {
+    const std::size_t rows =
+        std::min({spec.labels.size(), spec.open.size(), spec.high.size(), spec.low.size(), spec.close.size()});
+    if (rows && spec.volume.size() != rows)
+      say_lengths_differ("candlestick", {{"volume", spec.volume.size()}, {"candles", rows}},
+                         spec.volume.size() < rows ? "the volume panel is not drawn"
+                                                   : "the volumes past the candles are left out");
+  }
   spec.palette = resolve_palette(o);
   if (o.x_label) spec.x_label = *o.x_label;
   if (o.y_label) spec.y_label = *o.y_label;

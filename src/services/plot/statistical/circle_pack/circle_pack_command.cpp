@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
@@ -37,6 +38,7 @@ void build_circle_pack_into(std::string_view json, std::string& out) {
   if (all.data.labels) spec.labels = std::move(*all.data.labels);
   if (all.data.parents) spec.parents = std::move(*all.data.parents);
   if (all.data.values) spec.values = std::move(*all.data.values);
+  say_node_lists("circle_pack", spec.labels.size(), spec.parents.size(), spec.values.size());
   spec.hover = parse_hover_slots(o);
   spec.variant = match_circle_pack_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   // The flat ring has no place for a negative size; the packed variants

@@ -1,5 +1,6 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include "platform/json/json.hpp"
@@ -11,22 +12,23 @@ namespace korv::plot {
 
 namespace {
 
-// Names the values outside [lo, hi]; `out` (when given, of the same length)
-// has each of them made missing.
+// Names the values outside [lo, hi] (with `missing`, the values that are
+// not finite); `out` (when given, of the same length) has each of them made
+// missing.
 std::size_t report_outside(std::string_view family, std::string_view verdict, std::string_view rule,
                            std::span<const std::string> labels, std::span<const double> values, double lo, double hi,
-                           std::span<double> out) {
+                           std::span<double> out, bool missing = false) {
   constexpr std::size_t kNamed = 6;  // a long list names its first few and counts the rest
   std::string named;
   std::size_t count = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (!(values[i] < lo || values[i] > hi)) continue;
+    if (missing ? std::isfinite(values[i]) : !(values[i] < lo || values[i] > hi)) continue;
     if (count < kNamed) {
       named.append(count == 0 ? "" : ", ");
       if (i < labels.size()) json::append_quoted_excerpt(named, cut_name(labels[i], 40), '\'');
       else named.append("#").append(text::int_text(static_cast<std::int64_t>(i)));
       named.append(" (");
-      text::append_value(named, values[i]);
+      append_given(named, values[i]);
       named.push_back(')');
     }
     ++count;
@@ -34,8 +36,9 @@ std::size_t report_outside(std::string_view family, std::string_view verdict, st
   }
   if (count == 0) return 0;
   std::string line = "korvanth: ";
-  const bool below = hi == std::numeric_limits<double>::infinity();
-  line.append(family).append(": ").append(below ? "negative " : "").append(count == 1 ? "value " : "values ").append(named);
+  const bool below = !missing && hi == std::numeric_limits<double>::infinity();
+  line.append(family).append(": ").append(below ? "negative " : missing ? "missing " : "");
+  line.append(count == 1 ? "value " : "values ").append(named);
   if (count > kNamed) line.append(" and ").append(text::int_text(static_cast<std::int64_t>(count - kNamed))).append(" more");
   line.append(verdict).append(rule).push_back('\n');
   diag::write_line(line);
@@ -43,6 +46,17 @@ std::size_t report_outside(std::string_view family, std::string_view verdict, st
 }
 
 }  // namespace
+
+void append_given(std::string& out, double v) {
+  // NaN and the infinities by their words, as a payload writes them
+  if (std::isfinite(v)) text::append_value(out, v);
+  else text::append_shortest(out, v);
+}
+
+std::size_t name_missing(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                         std::span<const double> values) {
+  return report_outside(family, " left out: ", rule, labels, values, 0.0, 0.0, {}, true);
+}
 
 std::size_t leave_out_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
                               std::span<double> values, double lo, double hi) {

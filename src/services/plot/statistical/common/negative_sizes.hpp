@@ -28,6 +28,14 @@ std::size_t name_outside(std::string_view family, std::string_view rule, std::sp
                          std::span<const double> values, double lo, double hi);
 std::size_t name_negatives(std::string_view family, std::string_view rule, std::span<const std::string> labels,
                            std::span<const double> values);
+// Values the family leaves out for not being finite (NaN, an infinity, a
+// null): "korvanth: <family>: missing values 'A' (inf), #3 (NaN) left out:
+// <rule>". Returns how many were named.
+std::size_t name_missing(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                         std::span<const double> values);
+// A number of a line as the payload gave it: NaN and the infinities by
+// their words ("NaN", "inf", "-inf").
+void append_given(std::string& out, double v);
 // The same for lists as the chart input reads them (either may be absent).
 inline std::size_t name_negatives(std::string_view family, std::string_view rule,
                                   const std::optional<std::vector<std::string>>& labels,

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -41,6 +42,12 @@ void build_dendrogram_into(std::string_view json, std::string& out) {
   // The earlier build draws trees from the parent links only.
   spec.earlier_form = build::is_earlier();
   if (all.data.matrix && !spec.earlier_form) spec.matrix = *all.data.matrix;
+  if (!spec.matrix.empty())
+    say_lengths_differ("dendrogram", {{"labels", spec.labels.size()}, {"matrix", spec.matrix.size()}},
+                       "the first " + std::to_string(std::min(spec.labels.size(), spec.matrix.size())) +
+                           " leaves are clustered");
+  else if (!spec.parents.empty())
+    say_first_drawn("dendrogram", {{"labels", spec.labels.size()}, {"parents", spec.parents.size()}}, "nodes");
   spec.k = o.k.value_or(3);
   // Negative sizes would make the SVG invalid; they draw like 0.
   spec.width = std::max(o.width.value_or(820), 0);

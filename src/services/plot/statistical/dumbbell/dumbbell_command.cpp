@@ -8,6 +8,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -49,6 +50,10 @@ void build_dumbbell_into(std::string_view json, std::string& out) {
   chart.start_values = take(all.data.start);
   chart.end_values = take(all.data.end);
   chart.hover_slots = parse_hover_slots(o);
+  say_first_drawn("dumbbell",
+                  {{"labels", chart.labels.size()}, {"start", chart.start_values.size()},
+                   {"end", chart.end_values.size()}},
+                  "rows");
 
   const DecimationPlan plan = plan_decimation(o.max_points, chart.start_values);
   if (plan.indices) {

@@ -1,7 +1,9 @@
 // The `eventplot` command: one row of event ticks per category.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -19,6 +21,10 @@ void build_eventplot_into(std::string_view json, std::string& out) {
   read_axis_head(r, all);
   if (all.data.x) r.x_values = *all.data.x;
   if (all.data.categories) r.categories = *all.data.categories;
+  if (!r.categories.empty())
+    say_lengths_differ("eventplot", {{"x", r.x_values.size()}, {"categories", r.categories.size()}},
+                       "the first " + std::to_string(std::min(r.x_values.size(), r.categories.size())) +
+                           " events are drawn");
   r.variant = resolve_eventplot_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   r.width = o.width.value_or(900);
   r.height = o.height.value_or(500);

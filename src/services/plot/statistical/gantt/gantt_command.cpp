@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -58,6 +59,7 @@ void build_gantt_into(std::string_view json, std::string& out) {
     for (std::size_t i = 0; i < span.size(); ++i) span[i] = r.ends[i] - r.starts[i];
     name_negatives("gantt", "a task's end - start takes values of 0 or more", std::span<const std::string>(r.labels), std::span<const double>(span));
   }
+  say_first_drawn("gantt", {{"labels", r.labels.size()}, {"start", r.starts.size()}, {"end", r.ends.size()}}, "tasks");
   if (o.color_values) r.progress = std::move(*o.color_values);
   r.hover = parse_hover_slots(o);
 

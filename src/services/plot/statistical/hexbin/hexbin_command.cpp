@@ -1,9 +1,11 @@
 // The `hexbin` command and the count variants drawn on the standard frame.
+#include <string>
 #include <algorithm>
 #include <cmath>
 #include <exception>
 
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -126,7 +128,13 @@ void build_hexbin_into(std::string_view json, std::string& out) {
   if (o.colorscale) spec.colorscale = *o.colorscale;
   if (all.data.x) spec.x = *all.data.x;
   if (all.data.y) spec.y = *all.data.y;
+  say_lengths_differ("hexbin", {{"x", spec.x.size()}, {"y", spec.y.size()}},
+                     "the first " + std::to_string(std::min(spec.x.size(), spec.y.size())) + " points are binned");
   if (all.data.values) spec.values = *all.data.values;
+  if (spec.variant == HEXBIN_WEIGHTED && !spec.values.empty())
+    say_lengths_differ("hexbin", {{"x", spec.x.size()}, {"y", spec.y.size()}, {"values", spec.values.size()}},
+                       "the first " + std::to_string(std::min({spec.x.size(), spec.y.size(), spec.values.size()})) +
+                           " points are weighed into the cells");
   spec.gridlines = resolve_gridlines(o.gridlines);
   spec.grid_size = static_cast<std::uint32_t>(std::max(o.bins.value_or(20), 2));
   spec.min_count = std::max(o.min_count.value_or(0), 0);

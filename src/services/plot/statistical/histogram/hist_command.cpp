@@ -23,17 +23,17 @@ namespace {
 
 // The bins setting as drawn: 0 the automatic count, 1 to 512 as asked. A
 // count that cannot be drawn as asked is named, with the count drawn
-// instead: past 512 the most a histogram draws, below 0 (no count at all)
-// the automatic one.
+// instead: past 512 the most a histogram draws, at or below 0 (no count at
+// all) the automatic one.
 std::uint64_t drawn_bins(std::int32_t asked, std::size_t present) {
-  if (asked >= 0 && static_cast<std::uint64_t>(asked) <= HISTOGRAM_MAX_BINS) return static_cast<std::uint64_t>(asked);
+  if (asked > 0 && static_cast<std::uint64_t>(asked) <= HISTOGRAM_MAX_BINS) return static_cast<std::uint64_t>(asked);
   const std::uint64_t drawn = asked > 0 ? HISTOGRAM_MAX_BINS : histogram_bin_count(0, present);
   std::string line = "korvanth: histogram: bins " + std::to_string(asked);
   if (asked > 0) line += " is more than the " + std::to_string(HISTOGRAM_MAX_BINS) + " a histogram draws; ";
   else line += " is not a count of bins; the automatic ";
   line += std::to_string(drawn) + " bins are drawn\n";
   diag::write_line(line);
-  return drawn;
+  return asked == 0 ? 0 : drawn;  // 0 is the automatic count itself
 }
 
 // Infinite values have no bin; the line names how many were left out.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
@@ -60,6 +61,7 @@ void build_hive_into(std::string_view json, std::string& out) {
   if (o.edges_i) in.sources = *o.edges_i;
   if (o.edges_j) in.targets = *o.edges_j;
   std::vector<double> ones;
+  say_link_drops("hive", in.sources, in.targets, o.edges_w, in.labels.size(), false);
   leave_out_negatives("hive", "link weights take values of 0 or more", std::nullopt, all.options.edges_w);
   if (o.edges_w) {
     in.weights = *o.edges_w;

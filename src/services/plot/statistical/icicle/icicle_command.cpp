@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -59,6 +60,7 @@ void build_icicle_into(std::string_view json, std::string& out) {
   if (all.data.parents) spec.parents = *all.data.parents;
   leave_out_negatives("icicle", "cell sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
+  say_node_lists("icicle", spec.labels.size(), spec.parents.size(), spec.values.size());
   spec.hover = parse_hover_slots(o);
   spec.variant = resolve_icicle_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   spec.palette = resolve_palette(o);

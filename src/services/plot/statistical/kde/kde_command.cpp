@@ -1,4 +1,5 @@
 #include "services/plot/statistical/kde/kde_command.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,12 +27,22 @@ DensitySpec density_spec_from_input(const All& all) {
   const std::vector<double> none;
   const std::vector<double>& samples = data.x ? *data.x : data.values ? *data.values : none;
   if (data.y) s.y_values = *data.y;
+  s.variant = match_kde_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  // The density maps pair x with y (and a category); the others read x and categories.
+  const bool paired = s.variant == KDE_CONTOUR || s.variant == KDE_LEVELS;
+  const std::size_t ny = paired && data.y ? data.y->size() : 0;
+  const std::size_t nc = data.categories ? data.categories->size() : 0;
+  const std::size_t points = std::min({samples.size(), ny ? ny : samples.size(), nc ? nc : samples.size()});
+  say_lengths_differ("kde", {{data.x ? "x" : "values", samples.size()}, {"y", ny}, {"categories", nc}},
+                     "the first " + std::to_string(points) + " points are drawn");
   if (!data.categories) {
     s.series.push_back({"Series", samples});
   } else {
     const auto& cats = *data.categories;
-    const std::size_t n = std::min(cats.size(), samples.size());
-    const bool with_y = data.y && data.y->size() == samples.size();
+    // y goes with its points however long it is, so no layer pairs one
+    // category's x with another's y.
+    const std::size_t n = ny ? std::min({cats.size(), samples.size(), ny}) : std::min(cats.size(), samples.size());
+    const bool with_y = data.y && (ny || data.y->size() == samples.size());
     std::unordered_map<std::string_view, std::size_t> index;
     for (std::size_t i = 0; i < n; ++i) {
       auto [it, fresh] = index.try_emplace(cats[i], s.series.size());
@@ -44,7 +55,6 @@ DensitySpec density_spec_from_input(const All& all) {
     }
   }
   s.hover = parse_hover_slots(o);
-  s.variant = match_kde_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   s.x_label = o.x_label.value_or("");
   s.y_label = o.y_label ? *o.y_label : s.variant <= KDE_CUMULATIVE || s.variant == KDE_GRADIENT ? "Density" : "";
   s.palette = resolve_palette(o);

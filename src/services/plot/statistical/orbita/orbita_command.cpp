@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
@@ -24,6 +25,11 @@ void build_orbita_into(std::string_view json, std::string& out) {
   if (o.series_names) spec.series_names = *o.series_names;
   if (all.data.labels) spec.labels = std::move(*all.data.labels);
   const std::uint8_t v = match_orbita_variant(o.variant ? std::string_view(*o.variant) : std::string_view("classic"));
+  if (all.data.matrix && !spec.series_names.empty())
+    say_lengths_differ("orbita", {{"series_names", spec.series_names.size()}, {"matrix", all.data.matrix->size()}},
+                       spec.series_names.size() < all.data.matrix->size()
+                           ? "each ring is a row of the matrix with its name: the rows past the names are left out"
+                           : "each ring is a row of the matrix with its name: a name without its row draws no chart");
   if (all.data.matrix) {
     // A bubble's size is its value: a negative one is left out like a missing one.
     if (v == ORBITA_BUBBLE)

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
@@ -98,6 +99,23 @@ void build_parallel_into(std::string_view json, std::string& out) {
   in.width = o.width.value_or(1000);
   in.height = o.height.value_or(500);
   in.highlight_index = o.highlight_index.value_or(-1);
+  if (d.axes && !d.axes->empty()) {
+    // A series holds one value an axis: the first row that does not is named.
+    for (std::size_t i = 0; i < in.series.size(); ++i) {
+      if (in.series[i].size() == in.axis_names.size()) continue;
+      const std::string row = "series[" + std::to_string(i) + "]";
+      say_lengths_differ("parallel", {{"axes", in.axis_names.size()}, {row, in.series[i].size()}},
+                         in.series[i].size() > in.axis_names.size() ? "the values past the axes are left out"
+                                                                    : "the axes past its values have none of it");
+      break;
+    }
+  }
+  // (the highlight variant reads it; a negative index highlights the first series)
+  if (variant == 3 && o.highlight_index && *o.highlight_index >= 0 &&
+      static_cast<std::size_t>(*o.highlight_index) >= in.series.size())
+    diag::write_line("korvanth: parallel: highlight_index " + std::to_string(*o.highlight_index) +
+                     " is no series ('series' holds " + std::to_string(in.series.size()) +
+                     "): no series is highlighted\n");
   keep_axes_within_budget(in, json.size());
   std::string page;
   if (theme == ThemeEffect::Deluxe) page = render_parallel_deluxe(in);

@@ -1,11 +1,13 @@
 // The `plot_web` command and catalog entry: labelled points linked into
 // webs by group, as a scatter plot or a radial web.
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -47,6 +49,9 @@ void build_plot_web_into(std::string_view json, std::string& out) {
                  std::span<const double>(in.sizes));
   if (d.categories) in.groups = *d.categories;
   else if (o.color_groups) in.groups = *o.color_groups;
+  say_first_drawn("plot_web",
+                     {{"x", in.x_values.size()}, {"y", in.y_values.size()}, {"labels", in.labels.size()},
+                      {d.categories ? "categories" : "color_groups", in.groups.size()}}, "points");
   if (in.groups.empty()) in.groups.assign(in.x_values.size(), std::string());
   in.palette = resolve_palette(o);
   if (o.x_label) in.x_label = *o.x_label;

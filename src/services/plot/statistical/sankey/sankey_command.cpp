@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
@@ -26,6 +27,7 @@ void build_sankey_into(std::string_view json, std::string& out) {
   if (all.data.labels) in.labels = *all.data.labels;
   if (o.edges_i) in.sources = *o.edges_i;
   if (o.edges_j) in.targets = *o.edges_j;
+  say_link_drops("sankey", in.sources, in.targets, o.edges_w, in.labels.size(), true);
   leave_out_negatives("sankey", "link weights take values of 0 or more", std::nullopt, all.options.edges_w);
   if (o.edges_w) {
     in.weights = *o.edges_w;

@@ -1,6 +1,7 @@
 // The `build_scatter_chart` command: reads the payload, derives the point
 // lists, thins long inputs and sends plain x/y charts to the default scatter
 // renderer and everything else to the scatter variant renderers.
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -12,6 +13,7 @@
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
@@ -81,11 +83,22 @@ void build_scatter_into(std::string_view json, std::string& out) {
   std::vector<std::string> labels = take(d.labels);
   std::vector<double> x = d.x ? std::move(*d.x) : x_from_labels(labels);
   std::vector<double> y = d.y ? std::move(*d.y) : take(d.values);
+  // Points pair x with y; labels and values alone are compared by the call's own note.
+  if (!d.series && (d.x || d.y))
+    say_lengths_differ("scatter", {{d.x ? "x" : "labels", x.size()}, {d.y ? "y" : "values", y.size()}},
+                       "the first " + std::to_string(std::min(x.size(), y.size())) + " points are drawn");
   std::vector<double> sizes = take(d.sizes);
   std::vector<std::string> groups = o.color_groups ? *o.color_groups : std::vector<std::string>{};
   const bool categories_given = d.categories && !d.categories->empty();
   std::vector<std::string> hue = categories_given ? std::move(*d.categories) : groups;
   std::vector<std::string> style = take(d.categories2);
+  if (!d.series && !hue.empty()) {
+    const std::size_t points = std::min(x.size(), y.size());
+    if (points && hue.size() != points)
+      say_lengths_differ("scatter", {{"points", points}, {categories_given ? "categories" : "color_groups", hue.size()}},
+                         hue.size() < points ? "the points past the categories have none"
+                                             : "the categories past the points are left out");
+  }
   std::vector<NamedSeries> series;
   if (d.series) {
     series.reserve(d.series->size());

@@ -1,8 +1,10 @@
 // The `build_scatter_ternary` command.
+#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -28,6 +30,7 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.x = take(d.x);
   s.y = take(d.y);
   s.z = take(d.z);
+  say_first_drawn("ternary", {{"x", s.x.size()}, {"y", s.y.size()}, {"z", s.z.size()}}, "points");
   // a share below 0 has no place in the triangle: the point is left out like a missing one
   for (std::vector<double>* part : {&s.x, &s.y, &s.z})
     leave_out_negatives("ternary", "the three parts of a point take values of 0 or more", std::span<const std::string>(s.labels), std::span<double>(*part));

@@ -6,6 +6,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
@@ -130,6 +131,10 @@ void build_into(std::string_view json, std::string& out) {
   spec.labels = all.data.labels ? *all.data.labels : no_texts;
   spec.left_values = all.data.left ? *all.data.left : no_values;
   spec.right_values = all.data.right ? *all.data.right : no_values;
+  say_first_drawn("slope",
+                  {{"labels", spec.labels.size()}, {"left", spec.left_values.size()},
+                   {"right", spec.right_values.size()}},
+                  "rows");
   append_page(out, finish_chart_page(render_slope(spec), o));
 }
 

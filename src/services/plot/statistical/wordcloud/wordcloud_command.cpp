@@ -1,10 +1,12 @@
 // The `wordcloud` command: reads the payload into the word cloud record,
 // picks the layout and the shape, and finishes the page.
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
@@ -64,6 +66,10 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   if (all.data.words) spec.words = std::move(*all.data.words);
   if (all.data.frequencies) spec.frequencies = std::move(*all.data.frequencies);
   else if (all.data.values) spec.frequencies = std::move(*all.data.values);
+  say_lengths_differ("wordcloud",
+                     {{"words", spec.words.size()}, {all.data.frequencies ? "frequencies" : "values", spec.frequencies.size()}},
+                     "the first " + std::to_string(std::min(spec.words.size(), spec.frequencies.size())) +
+                         " words are drawn");
   spec.palette = resolve_palette(o);
   spec.hover_slots = parse_hover_slots(o);
   if (o.background) spec.background = *o.background;
@@ -84,8 +90,20 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
   if (o.points_y) spec.points_y = *o.points_y;
   if (o.category_indices) spec.category_indices = *o.category_indices;
   if (o.cluster_labels) spec.cluster_labels = *o.cluster_labels;
+  if (!spec.points_x.empty() || !spec.points_y.empty()) {
+    const std::size_t points = std::min(spec.points_x.size(), spec.points_y.size());
+    say_lengths_differ("wordcloud", {{"points_x", spec.points_x.size()}, {"points_y", spec.points_y.size()}},
+                       "the first " + std::to_string(points) + " points are drawn");
+    if (!spec.category_indices.empty() && points && spec.category_indices.size() != points)
+      say_lengths_differ("wordcloud", {{"points", points}, {"category_indices", spec.category_indices.size()}},
+                         spec.category_indices.size() < points ? "the points past the indices are in cluster 0"
+                                                               : "the indices past the points are left out");
+  }
   if (o.edges_i) spec.edges_i = *o.edges_i;
   if (o.edges_j) spec.edges_j = *o.edges_j;
+  if (!spec.edges_i.empty() || !spec.edges_j.empty())
+    say_link_drops("wordcloud", spec.edges_i, spec.edges_j, o.edges_w, std::min(spec.words.size(), spec.frequencies.size()),
+                   false);
   name_negatives("wordcloud", "link weights take values of 0 or more", std::nullopt, all.options.edges_w);
   if (o.edges_w) spec.edges_w = *o.edges_w;
 

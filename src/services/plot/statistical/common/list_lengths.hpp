@@ -1,0 +1,58 @@
+#pragma once
+// Lists that run beside each other (x beside y, a link's ends beside its
+// weight) and hold different numbers of items: the family draws what they
+// pair and names the rest on stderr; indices into another list that point
+// past its end are named the same way.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korv::plot {
+
+struct GivenList {
+  std::string_view key;
+  std::size_t size = 0;  // 0: the list was not given, and is not compared
+};
+
+// "'x' holds 3 items and 'y' 2" (three or more: "'a' holds 3 items, 'b' 2
+// and 'c' 3"), over the lists given.
+void append_list_lengths(std::string& line, std::initializer_list<GivenList> lists);
+// When the given lists differ in length, writes "korvanth: <family>: 'x'
+// holds 3 items and 'y' 2: <what>"; `what` empty says "the first <shortest>
+// of each are drawn". Returns whether it wrote.
+bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList> lists, std::string_view what = {});
+// The same where the items are as many as the shortest list given: "...:
+// the first <shortest> <items> are drawn".
+bool say_first_drawn(std::string_view family, std::initializer_list<GivenList> lists, std::string_view items);
+
+// Items k < count whose index from[k] or to[k] (to may be empty) is no
+// position of a list of `size` items: "korvanth: <family>: <items> #1 (5 ->
+// 1), #4 (-1 -> 0) left out: 'edges_i' and 'edges_j' hold indices into the
+// 2 items of 'labels' (0 to 1)". Returns how many were named.
+std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
+                                 std::span<const std::int32_t> from, std::span<const std::int32_t> to,
+                                 std::size_t count, std::size_t size, std::string_view of_key);
+std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
+                                 std::span<const std::int64_t> from, std::span<const std::int64_t> to,
+                                 std::size_t count, std::size_t size, std::string_view of_key);
+
+// The node lists of a hierarchy (labels, parents, values), whose nodes are
+// as many as the shortest: said when 'parents' differs from the others (the
+// call's own note compares labels with values).
+void say_node_lists(std::string_view family, std::size_t labels, std::size_t parents, std::size_t values);
+
+// The link lists of a graph (edges_i, edges_j, edges_w) against its `nodes`
+// labelled nodes: weights that are missing, lists of different lengths and
+// ends that are no node, each named on a line of its own. With
+// `weights_pair` the links are as many as the shortest of the three lists;
+// otherwise as many as the shorter of the two ends, and a link past the
+// weights weighs 1.
+void say_link_drops(std::string_view family, std::span<const std::int32_t> from, std::span<const std::int32_t> to,
+                    const std::optional<std::vector<double>>& weights, std::size_t nodes, bool weights_pair);
+
+}  // namespace korv::plot
