@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/diag.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
