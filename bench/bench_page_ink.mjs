@@ -18,14 +18,10 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { arg, median, rotated, tabs } from './browser_kit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { launch } = await import(pathToFileURL(join(here, '..', 'tests', 'browser', 'lib', 'harness.mjs')).href);
-
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-};
+const { recordTasks, afterInk } = await import(pathToFileURL(join(here, '..', 'tests', 'browser', 'lib', 'after_load.mjs')).href);
 const rounds = Number(arg('rounds', 3));
 const timeout = Number(arg('timeout', 120)) * 1000;
 const only = arg('only', '') ? arg('only', '').split(',') : null;
@@ -56,71 +52,24 @@ function makePage(family, variant, items, background, pythonDir, tag) {
   return { file, ...said };
 }
 
-const within = (p, ms, what) => Promise.race([p, new Promise((_, no) => setTimeout(
-  () => no(new Error(`${what}: no answer within ${timeout / 1000} s of opening`)), ms))]);
-
-// The browsers this script started that still run.
-function ownChildren() {
-  try {
-    return execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(process.pid)], { encoding: 'utf8' })
-      .split('\n').map((t) => t.trim().split(/\s+/)).filter(([, comm]) => /chrom/.test(comm || ''))
-      .map(([pid]) => Number(pid)).filter((pid) => pid > 0);
-  } catch { return []; }
+// The shapes and texts of a page and a digest of its texts' inks.
+function inks() {
+  const texts = [...document.querySelectorAll('svg text')];
+  let digest = 0;
+  for (const c of texts.map((t) => t.getAttribute('fill')).join(',')) digest = (Math.imul(digest, 31) + c.charCodeAt(0)) | 0;
+  return { digest, texts: texts.length,
+    shapes: document.querySelectorAll('svg rect,svg circle,svg ellipse,svg path,svg polygon').length };
 }
 
-// In the page once it has loaded: waits for the entry motion and the frames
-// the ink script waits after it, then gives the page's clock, the load event,
-// the longest task after it, the shapes and texts and a digest of the texts'
-// inks.
-function afterInk() {
-  const A = document.getAnimations().filter((a) => {
-    const t = a.effect && a.effect.getComputedTiming();
-    return t && Number.isFinite(t.endTime);
-  });
-  return Promise.all(A.map((a) => a.finished.catch(() => {})))
-    .then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))))
-    .then(() => new Promise((r) => setTimeout(r, 0)))
-    .then(() => {
-      const ready = performance.now();
-      const load = performance.getEntriesByType('navigation')[0].loadEventEnd;
-      const longest = Math.max(0, ...window.__tasks.filter(([s, d]) => s + d >= load).map(([, d]) => d));
-      const texts = [...document.querySelectorAll('svg text')];
-      let digest = 0;
-      for (const c of texts.map((t) => t.getAttribute('fill')).join(',')) digest = (Math.imul(digest, 31) + c.charCodeAt(0)) | 0;
-      return { load, answer: ready - load, longest, digest, texts: texts.length,
-        shapes: document.querySelectorAll('svg rect,svg circle,svg ellipse,svg path,svg polygon').length };
-    });
-}
+const browser = await tabs(timeout);
+const once = (file) => browser.once(async (page, step) => {
+  await page.addInitScript(recordTasks);
+  await page.goto(pathToFileURL(file).href, { waitUntil: 'load', timeout });
+  const load = await step(page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd), 'load time');
+  const after = await step(page.evaluate(afterInk), 'answer after the ink');
+  return { load, ...after, ...await step(page.evaluate(inks), 'inks') };
+});
 
-let browser = await launch();
-async function once(file) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const page = await context.newPage();
-  const started = Date.now();
-  const step = (p, what) => within(p, Math.max(timeout - (Date.now() - started), 1), what);
-  try {
-    await page.addInitScript(() => {
-      window.__tasks = [];
-      new PerformanceObserver((l) => { for (const e of l.getEntries()) window.__tasks.push([e.startTime, e.duration]); })
-        .observe({ type: 'longtask' });
-    });
-    await page.goto(pathToFileURL(file).href, { waitUntil: 'load', timeout });
-    const got = await step(page.evaluate(afterInk), 'answer after the ink');
-    await step(context.close(), 'closing');
-    return got;
-  } catch (e) {
-    // A renderer that holds its tab may hold its browser too: start afresh,
-    // and end a browser that does not close (this script's own children).
-    await Promise.race([browser.close(), new Promise((r) => setTimeout(r, 10000))]).catch(() => {});
-    for (const pid of ownChildren()) {
-      try { process.kill(pid, 'SIGKILL'); } catch { /* gone already */ }
-    }
-    browser = await launch();
-    return { failed: String(e.message || e).split('\n')[0] };
-  }
-}
-
-const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 const ms = (v) => (v === undefined ? '-' : v.toFixed(0)).padStart(8);
 const current = join(here, '..', 'build', 'python');
 console.log(`load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores; ${rounds} rounds, timeout ${timeout / 1000} s; medians in ms`);
@@ -132,20 +81,8 @@ for (const [family, variant, per] of FAMILIES) {
     const items = Math.max(1, Math.round(shapes / per));
     const sides = [['default', current, ''], ['dark', current, DARK]];
     if (other) sides.push(['dark, other build', other, DARK]);
-    const pages = sides.map(([side, d, bg]) => {
-      try {
-        return { side, ...makePage(family, variant, items, bg, d, side.replace(/\W+/g, '_')) };
-      } catch (e) {
-        return { side, unmade: String(e.stderr || e.message).trim().split('\n').pop() };
-      }
-    });
-    const got = pages.map(() => []);
-    for (let r = 0; r < rounds; ++r) {
-      for (let j = 0; j < pages.length; ++j) {
-        const i = (r + j) % pages.length;
-        if (!pages[i].unmade) got[i].push(await once(pages[i].file));
-      }
-    }
+    const { pages, got } = await rotated(sides, ([side, d, bg]) =>
+      ({ side, ...makePage(family, variant, items, bg, d, side.replace(/\W+/g, '_')) }), rounds, (p) => once(p.file));
     // every open on the dark background chose the inks of the first one
     const dark = got.slice(1).flat().filter((g) => !g.failed);
     const same = dark.every((g) => g.digest === dark[0].digest);

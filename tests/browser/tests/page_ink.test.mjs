@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launch, haveModule, haveEarlierModule, pythonJsonIn, moduleDir, earlierModuleDir } from '../lib/harness.mjs';
+import { recordTasks, afterInk } from '../lib/after_load.mjs';
 
 const DARK = '#111827';
 const CALL = /zkPageInk\(\[([^\]]*)\]\);/;
@@ -69,19 +70,6 @@ function referenceInks([U, stride]) {
   return out;
 }
 
-// Resolves once the page's load handlers, its entry motion and the two
-// frames the ink script waits after it have run: the page's own clock then.
-function afterInk() {
-  const A = document.getAnimations().filter((a) => {
-    const t = a.effect && a.effect.getComputedTiming();
-    return t && Number.isFinite(t.endTime);
-  });
-  return Promise.all(A.map((a) => a.finished.catch(() => {})))
-    .then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))))
-    .then(() => new Promise((r) => setTimeout(r, 0)))
-    .then(() => performance.now());
-}
-
 const fillsOf = () => [...document.querySelectorAll('svg text')].map((t) => t.getAttribute('fill'));
 
 // Opens a page and gives the svg texts' fills once its scripts have run, how
@@ -92,22 +80,14 @@ async function open(html, { off = false } = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript(() => {
-    window.__tasks = [];
-    new PerformanceObserver((l) => { for (const e of l.getEntries()) window.__tasks.push([e.startTime, e.duration]); })
-      .observe({ type: 'longtask' });
-  });
+  await page.addInitScript(recordTasks);
   // from a file: a page set as content has no load timing of its own
   const file = join(dir, `page${++opened}.html`);
   writeFileSync(file, off ? html.replace(CALL, '') : html);
   await page.goto(pathToFileURL(file).href, { waitUntil: 'load', timeout: 300000 });
   rmSync(file);
-  const ready = await page.evaluate(afterInk);
-  const got = await page.evaluate(() => {
-    const load = performance.getEntriesByType('navigation')[0]?.loadEventEnd || 0;
-    return { load, longest: Math.max(0, ...window.__tasks.filter(([s, d]) => s + d >= load).map(([, d]) => d)) };
-  });
-  return { page, context, errors, fills: await page.evaluate(fillsOf), wait: ready - got.load, longest: got.longest };
+  const { answer, longest } = await page.evaluate(afterInk);
+  return { page, context, errors, fills: await page.evaluate(fillsOf), wait: answer, longest };
 }
 
 // The script's inks on a page against the rule's plain reading on the same
@@ -226,6 +206,7 @@ const LARGE = [
   { name: 'sankey of 500 nodes', family: 'sankey', variant: 'basic', items: 500 },
   { name: 'dumbbell of 1,000 rows', family: 'dumbbell', variant: 'basic', items: 1000 },
   { name: 'horizontal waterfall of 1,000 steps', family: 'waterfall', variant: 'horizontal', items: 1000 },
+  { name: 'word cloud network of 1,000 words', family: 'wordcloud', variant: 'network', items: 1000 },
   { name: 'heatmap of 100 x 100 cells, Chart.background', family: 'heatmap', variant: 'basic', items: 10000, chart: true },
   { name: 'heatmap of 100 x 100 cells, earlier file', family: 'heatmap', variant: 'basic', items: 10000, build: 'earlier' },
   { name: 'heatmap of 100 x 100 cells, earlier second file', family: 'heatmap', variant: 'basic', items: 10000, build: 'earlier2' },
@@ -266,6 +247,5 @@ test('a large page on a dark background answers about as soon after load as on t
     // and the inks are those of the plain reading (every 25th text: the
     // reading walks every shape for each)
     await checkInks(row.name, dark, 25);
-    if (process.env.KORV_PAGE_INK_SAY) console.log(row.name, run.longest, run.wait, base.longest, base.wait);
   }
 });
