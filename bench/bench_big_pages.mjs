@@ -17,14 +17,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { arg, median, rotated, tabs } from './browser_kit.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const { launch } = await import(pathToFileURL(join(here, '..', 'tests', 'browser', 'lib', 'harness.mjs')).href);
-
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(`--${name}`);
-  return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-};
 const rounds = Number(arg('rounds', 3));
 const timeout = Number(arg('timeout', 180)) * 1000;
 const only = arg('only', '') ? arg('only', '').split(',') : null;
@@ -63,56 +58,26 @@ function drawn() {
   return painted ? `${painted} px` : 0;
 }
 
-const within = (p, ms, what) => Promise.race([p, new Promise((_, no) => setTimeout(
-  () => no(new Error(`${what}: no answer within ${timeout / 1000} s of opening`)), ms))]);
+const browser = await tabs(timeout);
+const once = (file) => browser.once(async (page, step) => {
+  await page.goto(pathToFileURL(file).href, { waitUntil: 'load', timeout });
+  const load = await step(page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventStart), 'load time');
+  const answer = await step(page.evaluate(() => performance.now()), 'first answer');
+  const box = await step(page.evaluate(() => {
+    const el = document.querySelector('.js-plotly-plot .nsewdrag, .js-plotly-plot .main-svg, svg, canvas');
+    const r = el.getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  }), 'plot box');
+  const t = Date.now();
+  await step(page.mouse.move(box.x, box.y), 'pointer move');
+  await step(page.mouse.move(box.x + 3, box.y + 2), 'pointer move');
+  await step(page.evaluate(() => 1), 'answer after the pointer');
+  const input = Date.now() - t;
+  const marks = await step(page.evaluate(drawn), 'mark count');
+  if (!marks) throw new Error(`${file}: nothing drawn`);
+  return { load, answer, input, marks };
+});
 
-// The browsers this script started that still run.
-function ownChildren() {
-  try {
-    return execFileSync('ps', ['-o', 'pid=,comm=', '--ppid', String(process.pid)], { encoding: 'utf8' })
-      .split('\n').map((t) => t.trim().split(/\s+/)).filter(([, comm]) => /chrom/.test(comm || ''))
-      .map(([pid]) => Number(pid)).filter((pid) => pid > 0);
-  } catch { return []; }
-}
-
-let browser = await launch();
-async function once(file) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
-  const page = await context.newPage();
-  const started = Date.now();
-  // Every step waits no longer than what is left of the page's time.
-  const step = (p, what) => within(p, Math.max(timeout - (Date.now() - started), 1), what);
-  try {
-    await page.goto(pathToFileURL(file).href, { waitUntil: 'load', timeout });
-    const load = await step(page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventStart), 'load time');
-    const answer = await step(page.evaluate(() => performance.now()), 'first answer');
-    const box = await step(page.evaluate(() => {
-      const el = document.querySelector('.js-plotly-plot .nsewdrag, .js-plotly-plot .main-svg, svg, canvas');
-      const r = el.getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-    }), 'plot box');
-    const t = Date.now();
-    await step(page.mouse.move(box.x, box.y), 'pointer move');
-    await step(page.mouse.move(box.x + 3, box.y + 2), 'pointer move');
-    await step(page.evaluate(() => 1), 'answer after the pointer');
-    const input = Date.now() - t;
-    const marks = await step(page.evaluate(drawn), 'mark count');
-    if (!marks) throw new Error(`${file}: nothing drawn`);
-    await step(context.close(), 'closing');
-    return { load, answer, input, marks };
-  } catch (e) {
-    // A renderer that holds its tab may hold its browser too: start afresh,
-    // and end a browser that does not close (this script's own children).
-    await Promise.race([browser.close(), new Promise((r) => setTimeout(r, 10000))]).catch(() => {});
-    for (const pid of ownChildren()) {
-      try { process.kill(pid, 'SIGKILL'); } catch { /* gone already */ }
-    }
-    browser = await launch();
-    return { failed: String(e.message || e).split('\n')[0] };
-  }
-}
-
-const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
 const ms = (v) => (v === undefined ? '-' : v.toFixed(0)).padStart(7);
 const started = loadavg()[0];
 console.log(`load average ${started.toFixed(1)} on ${cpus().length} cores; ${rounds} rounds, timeout ${timeout / 1000} s; medians in ms`);
@@ -120,20 +85,7 @@ for (const [family, n] of CASES) {
   const sides = [['korvanth', join(here, '..', 'build', 'python')]];
   if (other) sides.push(['korvanth (other)', other]);
   sides.push(['plotly', null]);
-  const pages = sides.map(([side, d]) => {
-    try {
-      return makePage(family, n, side, d);
-    } catch (e) {
-      return { side, unmade: String(e.stderr || e.message).trim().split('\n').pop() };
-    }
-  });
-  const got = pages.map(() => []);
-  for (let r = 0; r < rounds; ++r) {
-    for (let j = 0; j < pages.length; ++j) {
-      const i = (r + j) % pages.length;
-      if (!pages[i].unmade) got[i].push(await once(pages[i].file));
-    }
-  }
+  const { pages, got } = await rotated(sides, ([side, d]) => makePage(family, n, side, d), rounds, (p) => once(p.file));
   console.log(`${family} of ${n}`);
   pages.forEach((p, i) => {
     if (p.unmade) {

@@ -34,27 +34,82 @@ inline constexpr std::string_view kInkJs =
 // (the topmost filled shapes before it, with their opacity, over the svg's
 // background and the page). A text on a light card of a dark page keeps
 // its dark ink.
+// The work is linear in texts + shapes: each svg's shapes are read once, in
+// one pass without writes; only those whose screen box holds a listed text's
+// centre (by a grid of the centres) are read further, and they are filed by
+// their box in grids of 2^k x 2^k cells (a shape in the finest grid where
+// it spans at most 2 x 2 cells), so a text looks at one cell a grid. Every
+// ink is written after all reads.
 inline constexpr std::string_view kPageInkJs =
     "function zkPageInk(U){" KORV_INK_COLOUR_JS
-    "function alpha(e){var a=1;for(;e&&e.nodeType===1;e=e.parentElement)a*=parseFloat(getComputedStyle(e).opacity);"
-    "return a;}"
+    "var HID='defs,clipPath,mask,pattern,marker,symbol';"
     "function run(){var ts=document.querySelectorAll('svg text'),d=rgb(getComputedStyle(document.body)"
-    ".backgroundColor),page=d&&d[3]>=.5?d:[255,255,255],cache=new Map();"
+    ".backgroundColor),page=d&&d[3]>=.5?d:[255,255,255],G=new Map(),O=new Map(),W=[];"
+    // the opacity an element is drawn with: its own times its parents'
+    "function alpha(e){if(!e||e.nodeType!==1)return 1;var a=O.get(e);"
+    "if(a===undefined){a=parseFloat(getComputedStyle(e).opacity)*alpha(e.parentElement);O.set(e,a);}return a;}"
+    "function cell(v,o,w,n){var c=Math.floor((v-o)/w*n);return c>0?(c<n?c:n-1):0;}"
+    // the screen box of a shape drawn with m, widened by a pixel (unbounded
+    // where it is not known)
+    "function box(s,m){var l=Infinity,r=-Infinity,t=Infinity,u=-Infinity;try{var b=s.getBBox();"
+    "for(var j=0;j<4;j++){var x=j&1?b.x+b.width:b.x,y=j&2?b.y+b.height:b.y,X=m.a*x+m.c*y+m.e,Y=m.b*x+m.d*y+m.f;"
+    "l=Math.min(l,X);r=Math.max(r,X);t=Math.min(t,Y);u=Math.max(u,Y);}}catch(z){l=NaN;}"
+    "return isFinite(l)&&isFinite(r)&&isFinite(t)&&isFinite(u)?[l-1,r+1,t-1,u+1]:null;}"
+    // whether any of the points P may lie in a box: a summed count of them
+    // over a grid
+    "function points(P){var x0=Infinity,y0=Infinity,x1=-Infinity,y1=-Infinity,F=[];"
+    "for(var i=0;i<P.length;i++){var p=P[i];if(!isFinite(p.x)||!isFinite(p.y))continue;F.push(p);"
+    "x0=Math.min(x0,p.x);x1=Math.max(x1,p.x);y0=Math.min(y0,p.y);y1=Math.max(y1,p.y);}"
+    "var n=Math.min(256,Math.ceil(Math.sqrt(F.length))||1),w=Math.max(x1-x0,1e-9),h=Math.max(y1-y0,1e-9),"
+    "C=new Int32Array((n+1)*(n+1));"
+    "for(var i=0;i<F.length;i++)C[(cell(F[i].y,y0,h,n)+1)*(n+1)+cell(F[i].x,x0,w,n)+1]++;"
+    "for(var y=1;y<=n;y++)for(var x=1;x<=n;x++)C[y*(n+1)+x]+=C[(y-1)*(n+1)+x]+C[y*(n+1)+x-1]-C[(y-1)*(n+1)+x-1];"
+    "return function(b){if(!F.length)return false;if(!b)return true;if(b[1]<x0||b[0]>x1||b[3]<y0||b[2]>y1)return false;"
+    "var a0=cell(b[0],x0,w,n),a1=cell(b[1],x0,w,n)+1,b0=cell(b[2],y0,h,n),b1=cell(b[3],y0,h,n)+1;"
+    "return C[b1*(n+1)+a1]-C[b0*(n+1)+a1]-C[b1*(n+1)+a0]+C[b0*(n+1)+a0]>0;};}"
+    // an svg's filled shapes that may lie under one of its texts T, in
+    // document order, each text's count of those before it, and the grids
+    "function grid(svg,T){var all=svg.querySelectorAll('rect,circle,ellipse,path,polygon,text'),S=[],at=new Map(),"
+    "near=points(T.map(function(x){return x[2];})),x0=Infinity,y0=Infinity,x1=-Infinity,y1=-Infinity;"
+    "for(var i=0;i<all.length;i++){var s=all[i];if(s.localName==='text'){at.set(s,S.length);continue;}"
+    "var m=s.getScreenCTM();if(!m)continue;var b=box(s,m);if(!near(b))continue;"
+    "if(s.closest(HID))continue;var cs=getComputedStyle(s);"
+    "if(cs.display==='none'||cs.visibility!=='visible')continue;var c=rgb(cs.fill);if(!c)continue;"
+    "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))continue;"
+    "var e={s:s,c:c,a:a,m:m,l:-Infinity,r:Infinity,t:-Infinity,u:Infinity};"
+    "if(b){e.l=b[0];e.r=b[1];e.t=b[2];e.u=b[3];x0=Math.min(x0,e.l);x1=Math.max(x1,e.r);y0=Math.min(y0,e.t);"
+    "y1=Math.max(y1,e.u);}S.push(e);}"
+    "var D=1;while(D<12&&Math.pow(4,D)<S.length)D++;"
+    "var g={S:S,at:at,D:D,x0:x0,y0:y0,w:Math.max(x1-x0,1e-9),h:Math.max(y1-y0,1e-9),top:[],L:[]};"
+    "for(var k=0;k<D;k++)g.L.push(new Map());"
+    "for(var i=0;i<S.length;i++){var e=S[i],put=false;"
+    "for(var k=D;k>=1&&!put&&e.l>-Infinity;k--){var n=1<<k,a0=cell(e.l,x0,g.w,n),a1=cell(e.r,x0,g.w,n),"
+    "b0=cell(e.t,y0,g.h,n),b1=cell(e.u,y0,g.h,n);if(a1-a0>1||b1-b0>1)continue;put=true;"
+    "for(var ca=a0;ca<=a1;ca++)for(var cb=b0;cb<=b1;cb++){var key=cb*n+ca,q=g.L[k-1].get(key);"
+    "if(!q)g.L[k-1].set(key,q=[]);q.push(i);}}"
+    "if(!put)g.top.push(i);}return g;}"
+    // the filled shapes under p among the first lim, topmost first, down to
+    // the first opaque one
+    "function under(g,p,lim){var Q=[g.top],P=[],R=[];"
+    "for(var k=1;k<=g.D;k++){var n=1<<k,q=g.L[k-1].get(cell(p.y,g.y0,g.h,n)*n+cell(p.x,g.x0,g.w,n));"
+    "if(q)Q.push(q);}"
+    "for(var j=0;j<Q.length;j++){var lo=0,hi=Q[j].length;while(lo<hi){var mid=(lo+hi)>>1;"
+    "if(Q[j][mid]<lim)lo=mid+1;else hi=mid;}P.push(lo-1);}"
+    "for(;;){var best=-1,bj=-1;for(var j=0;j<Q.length;j++)if(P[j]>=0&&Q[j][P[j]]>best){best=Q[j][P[j]];bj=j;}"
+    "if(bj<0)break;P[bj]--;var e=g.S[best];if(!(p.x>=e.l&&p.x<=e.r&&p.y>=e.t&&p.y<=e.u))continue;"
+    "if(!e.i)e.i=e.m.inverse();var q=p.matrixTransform(e.i);if(!e.s.isPointInFill(new DOMPoint(q.x,q.y)))continue;"
+    "R.push([e.c,e.a]);if(e.a>=.999)break;}return R;}"
+    // the listed texts and their centres, by outermost svg
     "for(var i=0;i<ts.length;i++){var t=ts[i],f=(t.getAttribute('fill')||'').toLowerCase();"
     "if(U.indexOf(f)<0)continue;var svg=t.ownerSVGElement;while(svg&&svg.ownerSVGElement)svg=svg.ownerSVGElement;"
     "if(!svg)continue;var b,m;try{b=t.getBBox();m=t.getScreenCTM();}catch(e){continue;}if(!m)continue;"
-    "var p=new DOMPoint(b.x+b.width/2,b.y+b.height/2).matrixTransform(m);"
-    "var sh=cache.get(svg);if(!sh){sh=svg.querySelectorAll('rect,circle,ellipse,path,polygon');cache.set(svg,sh);}"
-    "var L=[];for(var k=sh.length-1;k>=0;k--){var s=sh[k];if(!(s.compareDocumentPosition(t)&4))continue;"
-    "if(s.closest('defs,clipPath,mask,pattern,marker,symbol'))continue;var cs=getComputedStyle(s);"
-    "if(cs.display==='none'||cs.visibility!=='visible')continue;var c=rgb(cs.fill);if(!c)continue;"
-    "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))continue;var sm=s.getScreenCTM();if(!sm)continue;"
-    "var q=p.matrixTransform(sm.inverse());if(!s.isPointInFill(new DOMPoint(q.x,q.y)))continue;"
-    "L.push([c,a]);if(a>=.999)break;}"
-    "var bg=page.slice(0,3);for(var j=L.length-1;j>=0;j--){var l=L[j];"
-    "bg=[0,1,2].map(function(n){return l[1]*l[0][n]+(1-l[1])*bg[n];});}"
-    "if(con(bg,rgb(f))>=3)continue;"
-    "t.setAttribute('fill',con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff');}}"
+    "var T=G.get(svg);if(!T)G.set(svg,T=[]);"
+    "T.push([t,f,new DOMPoint(b.x+b.width/2,b.y+b.height/2).matrixTransform(m)]);}"
+    "G.forEach(function(T,svg){var g=grid(svg,T);for(var i=0;i<T.length;i++){var t=T[i][0],f=T[i][1];"
+    "var L=under(g,T[i][2],g.at.has(t)?g.at.get(t):0),bg=page.slice(0,3);"
+    "for(var j=L.length-1;j>=0;j--){var l=L[j];bg=[0,1,2].map(function(n){return l[1]*l[0][n]+(1-l[1])*bg[n];});}"
+    "if(con(bg,rgb(f))<3)W.push(t,con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff');}});"
+    "for(var i=0;i<W.length;i+=2)W[i].setAttribute('fill',W[i+1]);}"
     "function later(){var A=document.getAnimations?document.getAnimations().filter(function(a){"
     "var t=a.effect&&a.effect.getComputedTiming();return t&&isFinite(t.endTime);}):[];"
     "Promise.all(A.map(function(a){return a.finished.catch(function(){});})).then(function(){"
