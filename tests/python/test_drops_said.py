@@ -45,7 +45,7 @@ UNJUDGED = {
 
 # Families whose drops are not said yet: named in the report, each row of
 # them expected to fail until its family is mended.
-NOT_YET = {"area", "pie", "wordcloud"}
+NOT_YET = set()
 
 
 def unjudged(family, variant, key):
@@ -109,6 +109,12 @@ SAID = [
      ["'edges_i' holds 3 items, 'edges_j' 2 and 'edges_w' 3: the first 2 links are drawn"]),
     ("arc_diagram", {"labels": ["a", "b"], "edges_i": [0, 1], "edges_j": [1, 7]},
      ["links #1 (1 -> 7) left out"]),
+    ("arc_diagram", {"labels": ["a", "b", "c"], "edges_i": [0, 2, 1], "edges_j": [1, 2, 1]},
+     ["links #1 (2 -> 2), #2 (1 -> 1) left out: a link joins two different nodes"]),
+    ("wordcloud", {"points_x": [0, 1, 2], "points_y": [0, 1, 2], "category_indices": [0, 3, 1],
+                   "cluster_labels": ["p", "q"], "variant": "labelmap"},
+     ["points #1 (3) drawn in a cluster with no label: 'category_indices' holds indices into the 2 items of "
+      "'cluster_labels' (0 to 1)"]),
     ("hive", {"axes": ["x", "y"], "labels": ["a", "b"], "categories": ["x", "y"], "edges_i": [0, -1], "edges_j": [1, 0]},
      ["links #1 (-1 -> 0) left out"]),
     ("parallel", {"axes": ["a", "b"], "series": [[1, 2], [2, 1]], "variant": "highlight", "highlight_index": 5},
@@ -130,7 +136,28 @@ SAID = [
 ]
 
 
-@pytest.mark.parametrize("call,payload,parts", SAID, ids=lambda x: x if isinstance(x, str) else None)
+# The same, for the current build only: the earlier builds have no volume
+# candlesticks, and write no line for a key the variant drawn does not read.
+CURRENT_SAID = [
+    ("candlestick", {"labels": list("abcdef"), "open": [1, 2, 3, 4, 5, 6], "high": [2, 3, 4, 5, 6, 7],
+                     "low": [0, 1, 2, 3, 4, 5], "close": [2, 3, 4, 5, 6, 7], "volume": [5, 5, 5], "max_points": 3,
+                     "variant": "volume"},
+     ["'volume' holds 3 items and 'candles' 6: the volume panel is not drawn"]),
+    ("wordcloud", {"words": ["a", "b"], "frequencies": [2, 1], "category_indices": [0, 9], "variant": "cosmos"},
+     ["'category_indices' is not read by variant 'cosmos'"]),
+]
+
+# The same, for values that only the earlier builds read (their gradient
+# parallel variant colours the lines by one axis).
+EARLIER_SAID = [
+    ("parallel", {"axes": ["a", "b"], "series": [[1, 2], [2, 1]], "variant": "gradient", "color_axis": 5},
+     ["color_axis 5 is no axis ('axes' holds 2): the colours follow axis 0"]),
+    ("parallel", {"axes": ["a", "b"], "series": [[1, 2], [2, 1]], "variant": "gradient", "color_axis": -3},
+     ["color_axis -3 is no axis"]),
+]
+
+
+@pytest.mark.parametrize("call,payload,parts", SAID + CURRENT_SAID, ids=lambda x: x if isinstance(x, str) else None)
 def test_a_value_not_drawn_as_given_is_said(call, payload, parts):
     page, err = ck.render(call, dict(payload, title="T"))
     assert ck.marks(page) > 0
@@ -157,7 +184,10 @@ def test_a_value_drawn_as_given_says_nothing():
     for call, payload in [("gauge", {"value": 50, "min_val": 0, "max_val": 100}),
                           ("sankey", {"labels": ["a", "b"], "edges_i": [0], "edges_j": [1], "edges_w": [2]}),
                           ("histogram", {"values": [1, 2, 3], "bins": 3}),
-                          ("scatter", {"x": [1, 2], "y": [3, 4]})]:
+                          ("scatter", {"x": [1, 2], "y": [3, 4]}),
+                          ("arc_diagram", {"labels": ["a", "b"], "edges_i": [0], "edges_j": [1]}),
+                          ("wordcloud", {"points_x": [0, 1], "points_y": [0, 1], "category_indices": [-1, 1],
+                                         "cluster_labels": ["p", "q"], "variant": "labelmap"})]:
         page, err = ck.render(call, dict(payload, title="T"))
         assert ck.marks(page) > 0 and err == "", (call, err)
 
@@ -167,7 +197,7 @@ def test_the_earlier_builds_say_them_too(which):
     code = """
 import json, test_drops_said as t
 bad = []
-for call, payload, parts in t.SAID:
+for call, payload, parts in t.SAID + t.EARLIER_SAID:
     page, err = t.ck.render(call, dict(payload, title="T"))
     said = [line for line in err.splitlines() if line.startswith("korvanth: " + call + ": ")]
     bad += [[call, part, err] for part in parts if not any(part in line for line in said)]

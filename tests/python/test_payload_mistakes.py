@@ -175,10 +175,11 @@ def test_an_option_only_another_variant_reads_is_named(call, payload, line, capf
     key = re.search(r"'(\w+)' is not read by variant", line).group(1)
     assert same_page(page, korvanth._korv_call(call, json.dumps({k: v for k, v in payload.items() if k != key})))
     capfd.readouterr()
-    # the variant that reads it names nothing
+    # the variant that reads it does not call it unread (it may still say
+    # what of it it draws)
     reader = re.search(r"\(variant '(\w+)' reads it\)", line).group(1)
     korvanth._korv_call(call, json.dumps({**payload, "variant": reader, "lables": None}))
-    assert key not in capfd.readouterr().err
+    assert f"'{key}' is not read" not in capfd.readouterr().err
 
 
 def families():

@@ -143,8 +143,16 @@ def small_example(call, payload):
     return p
 
 
+def without_chart_id(page):
+    """The page with its chart id (zkp1, and the element ids it numbers:
+    csbg-1, cs-stars-1) written as "#": two pages of one payload differ only
+    there."""
+    m = re.search(r"zkp(\d+)", page)
+    return re.sub(r"(zkp|(?:id=\"|#)[A-Za-z-]+-)%s\b" % m.group(1), r"\1#", page) if m else page
+
+
 def same_page(a, b):
-    return re.sub(r"zkp\d+", "zkp#", a) == re.sub(r"zkp\d+", "zkp#", b)
+    return without_chart_id(a) == without_chart_id(b)
 
 
 def used_keys_only(call, payload):

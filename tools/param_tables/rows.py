@@ -66,7 +66,7 @@ FIXED_NAMES = {
     ("bar", "basic"): ["values", "labels", "title", "width", "height", "hover", "color_groups", "show_text", "x_label",
                        "y_label", "palette", "color_hex", "gridlines", "sort_order", "legend_position"],
     ("area", "basic"): ["series", "sort_order", "x_labels", "hover", "title", "width", "height", "gridlines", "x_label",
-                        "y_label", "palette", "labels", "values"],
+                        "y_label", "palette", "labels", "values", "series_names"],
     # the multi-line variant draws its series over x_labels alone
     ("line", "multi"): ["x_labels", "series", "title", "series_names", "palette", "gridlines", "width", "height",
                         "max_points", "x_label", "y_label", "sort_order", "hover", "legend_position", "show_points"],

@@ -178,7 +178,6 @@ constexpr Unpaired kUnpaired[] = {
     {"pie3d", "", false, false},      {"ridgeline3d", "", false, false},    {"violin3d", "", false, false},
     {"scatter", "continuous_hue", false, false}, {"pulse", "", false, false}, {"pulse", "dot", false, true},
     {"pulse", "wave", false, true},   {"facet", "", false, true},           {"line", "sparkline", false, true},
-    {"pie", "kpi", false, true},
     // values are the cells of a grid of labels by x labels
     {"heatmap", "", false, false},
 };

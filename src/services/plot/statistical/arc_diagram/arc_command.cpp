@@ -59,6 +59,7 @@ void build_arc_diagram_into(std::string_view json, std::string& out) {
   if (o.edges_j) in.edges_j = *o.edges_j;
   std::vector<double> ones;
   say_link_drops("arc_diagram", in.edges_i, in.edges_j, o.edges_w, in.labels.size(), false);
+  name_self_links("arc_diagram", in.edges_i, in.edges_j, std::min(in.edges_i.size(), in.edges_j.size()), in.labels.size());
   name_negatives("arc_diagram", "link weights take values of 0 or more", std::nullopt, all.options.edges_w);
   if (o.edges_w) {
     in.edges_w = *o.edges_w;

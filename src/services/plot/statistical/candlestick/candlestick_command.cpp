@@ -60,6 +60,18 @@ void build_candlestick_into(std::string_view json, std::string& out) {
                    {"low", spec.low.size()}, {"close", spec.close.size()}},
                   "candles");
 
+  spec.variant = resolve_candlestick_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
+  // Said before a point limit thins the lists: thinning clears a volume list
+  // that misses rows.
+  if (spec.variant == CANDLE_VOLUME && !spec.volume.empty()) {
+    const std::size_t rows =
+        std::min({spec.labels.size(), spec.open.size(), spec.high.size(), spec.low.size(), spec.close.size()});
+    if (rows && spec.volume.size() != rows)
+      say_lengths_differ("candlestick", {{"volume", spec.volume.size()}, {"candles", rows}},
+                         spec.volume.size() < rows ? "the volume panel is not drawn"
+                                                   : "the volumes past the candles are left out");
+  }
+
   if (o.max_points && *o.max_points != 0) {
     // Only rows that every price list reaches make candles. The lists are cut
     // to that common length first, so that one plan thins all of them (and
@@ -92,15 +104,6 @@ void build_candlestick_into(std::string_view json, std::string& out) {
     }
   }
 
-  spec.variant = resolve_candlestick_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
-  if (spec.variant == CANDLE_VOLUME && !spec.volume.empty()) {
-    const std::size_t rows =
-        std::min({spec.labels.size(), spec.open.size(), spec.high.size(), spec.low.size(), spec.close.size()});
-    if (rows && spec.volume.size() != rows)
-      say_lengths_differ("candlestick", {{"volume", spec.volume.size()}, {"candles", rows}},
-                         spec.volume.size() < rows ? "the volume panel is not drawn"
-                                                   : "the volumes past the candles are left out");
-  }
   spec.palette = resolve_palette(o);
   if (o.x_label) spec.x_label = *o.x_label;
   if (o.y_label) spec.y_label = *o.y_label;

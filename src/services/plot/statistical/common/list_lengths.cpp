@@ -82,7 +82,7 @@ namespace {
 template <class Int>
 std::size_t indices_outside(std::string_view family, std::string_view items, std::string_view keys,
                             std::span<const Int> from, std::span<const Int> to, std::size_t count, std::size_t size,
-                            std::string_view of_key) {
+                            std::string_view of_key, std::string_view fate) {
   constexpr std::size_t kNamed = 6;  // a long list names its first few and counts the rest
   const auto outside = [&](Int v) { return v < 0 || static_cast<std::uint64_t>(v) >= size; };
   std::string named;
@@ -103,7 +103,7 @@ std::size_t indices_outside(std::string_view family, std::string_view items, std
   std::string line = "korvanth: ";
   line.append(family).append(": ").append(items).append(" ").append(named);
   if (bad > kNamed) line.append(" and ").append(std::to_string(bad - kNamed)).append(" more");
-  line.append(" left out: ").append(keys).append(to.empty() ? " holds" : " hold");
+  line.append(" ").append(fate).append(": ").append(keys).append(to.empty() ? " holds" : " hold");
   line.append(" indices into the ").append(std::to_string(size));
   line.append(size == 1 ? " item of '" : " items of '").append(of_key).append("'");
   if (size) line.append(" (0 to ").append(std::to_string(size - 1)).append(")");
@@ -116,14 +116,38 @@ std::size_t indices_outside(std::string_view family, std::string_view items, std
 
 std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
                                  std::span<const std::int32_t> from, std::span<const std::int32_t> to,
-                                 std::size_t count, std::size_t size, std::string_view of_key) {
-  return indices_outside(family, items, keys, from, to, count, size, of_key);
+                                 std::size_t count, std::size_t size, std::string_view of_key,
+                                 std::string_view fate) {
+  return indices_outside(family, items, keys, from, to, count, size, of_key, fate);
 }
 
 std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
                                  std::span<const std::int64_t> from, std::span<const std::int64_t> to,
-                                 std::size_t count, std::size_t size, std::string_view of_key) {
-  return indices_outside(family, items, keys, from, to, count, size, of_key);
+                                 std::size_t count, std::size_t size, std::string_view of_key,
+                                 std::string_view fate) {
+  return indices_outside(family, items, keys, from, to, count, size, of_key, fate);
+}
+
+std::size_t name_self_links(std::string_view family, std::span<const std::int32_t> from,
+                            std::span<const std::int32_t> to, std::size_t count, std::size_t nodes) {
+  constexpr std::size_t kNamed = 6;
+  count = std::min({count, from.size(), to.size()});
+  std::string named;
+  std::size_t bad = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (from[k] != to[k] || from[k] < 0 || static_cast<std::size_t>(from[k]) >= nodes) continue;
+    if (bad++ < kNamed) {
+      named.append(bad > 1 ? ", #" : "#").append(std::to_string(k)).append(" (");
+      named.append(std::to_string(from[k])).append(" -> ").append(std::to_string(to[k])).push_back(')');
+    }
+  }
+  if (bad == 0) return 0;
+  std::string line = "korvanth: ";
+  line.append(family).append(bad == 1 ? ": link " : ": links ").append(named);
+  if (bad > kNamed) line.append(" and ").append(std::to_string(bad - kNamed)).append(" more");
+  line.append(" left out: a link joins two different nodes\n");
+  diag::write_line(line);
+  return bad;
 }
 
 void say_node_lists(std::string_view family, std::size_t labels, std::size_t parents, std::size_t values) {

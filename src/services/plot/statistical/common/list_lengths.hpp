@@ -33,13 +33,23 @@ bool say_first_drawn(std::string_view family, std::initializer_list<GivenList> l
 // Items k < count whose index from[k] or to[k] (to may be empty) is no
 // position of a list of `size` items: "korvanth: <family>: <items> #1 (5 ->
 // 1), #4 (-1 -> 0) left out: 'edges_i' and 'edges_j' hold indices into the
-// 2 items of 'labels' (0 to 1)". Returns how many were named.
+// 2 items of 'labels' (0 to 1)". `fate` says what becomes of those items
+// where they are drawn all the same ("drawn with no cluster label"). Returns
+// how many were named.
 std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
                                  std::span<const std::int32_t> from, std::span<const std::int32_t> to,
-                                 std::size_t count, std::size_t size, std::string_view of_key);
+                                 std::size_t count, std::size_t size, std::string_view of_key,
+                                 std::string_view fate = "left out");
 std::size_t name_indices_outside(std::string_view family, std::string_view items, std::string_view keys,
                                  std::span<const std::int64_t> from, std::span<const std::int64_t> to,
-                                 std::size_t count, std::size_t size, std::string_view of_key);
+                                 std::size_t count, std::size_t size, std::string_view of_key,
+                                 std::string_view fate = "left out");
+
+// Links k < count that join a node to itself, both ends a node of `nodes`:
+// "korvanth: <family>: links #3 (2 -> 2) left out: a link joins two
+// different nodes". Returns how many were named.
+std::size_t name_self_links(std::string_view family, std::span<const std::int32_t> from,
+                            std::span<const std::int32_t> to, std::size_t count, std::size_t nodes);
 
 // The node lists of a hierarchy (labels, parents, values), whose nodes are
 // as many as the shortest: said when 'parents' differs from the others (the

@@ -117,6 +117,12 @@ void build_parallel_into(std::string_view json, std::string& out) {
     diag::write_line("korvanth: parallel: highlight_index " + std::to_string(*o.highlight_index) +
                      " is no series ('series' holds " + std::to_string(in.series.size()) +
                      "): no series is highlighted\n");
+  // (the earlier build's gradient variant colours by one axis; one that is
+  // no axis colours by axis 0, and -1 is the option's absent value)
+  if (variant == kParallelGradient && o.color_axis && *o.color_axis != -1 &&
+      (*o.color_axis < 0 || static_cast<std::size_t>(*o.color_axis) >= in.axis_names.size()))
+    diag::write_line("korvanth: parallel: color_axis " + std::to_string(*o.color_axis) + " is no axis ('axes' holds " +
+                     std::to_string(in.axis_names.size()) + "): the colours follow axis 0\n");
   keep_axes_within_budget(in, json.size());
   std::string page;
   if (theme == ThemeEffect::Deluxe) page = render_parallel_deluxe(in);

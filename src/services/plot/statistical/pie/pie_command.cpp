@@ -54,15 +54,18 @@ void build_into(std::string_view json, std::string& out, PieBuilder kind) {
       spec.variant = resolve_pie_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
       if (all.data.series) spec.series = std::move(*all.data.series);
       if (o.subplot_titles) spec.subplot_titles = *o.subplot_titles;
-      if (!spec.series.empty() && !spec.subplot_titles.empty() && spec.series.size() != spec.subplot_titles.size())
+      // (only the pie grids draw the series and their titles)
+      if ((spec.variant == PIE_SUBPLOTS || spec.variant == PIE_PROPORTIONAL) && !spec.series.empty() &&
+          !spec.subplot_titles.empty() && spec.series.size() != spec.subplot_titles.size())
         say_lengths_differ("pie", {{"series", spec.series.size()}, {"subplot_titles", spec.subplot_titles.size()}},
                            spec.series.size() > spec.subplot_titles.size()
                                ? "the pies past the titles have none"
                                : "the titles past the pies title nothing");
       if (o.secondary_values) spec.secondary_values = *o.secondary_values;
       if (o.secondary_labels) spec.secondary_labels = *o.secondary_labels;
-      // The outer ring pairs its values with its own labels, or the inner ones.
-      if (!spec.secondary_values.empty())
+      // The outer ring pairs its values with its own labels, or the inner ones
+      // (only the nested pie draws one).
+      if (spec.variant == PIE_NESTED && !spec.secondary_values.empty())
         say_first_drawn("pie",
                         {{spec.secondary_labels.empty() ? "labels" : "secondary_labels",
                           spec.secondary_labels.empty() ? spec.labels.size() : spec.secondary_labels.size()},

@@ -2,9 +2,11 @@
 // picks the layout and the shape, and finishes the page.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
@@ -98,6 +100,14 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
       say_lengths_differ("wordcloud", {{"points", points}, {"category_indices", spec.category_indices.size()}},
                          spec.category_indices.size() < points ? "the points past the indices are in cluster 0"
                                                                : "the indices past the points are left out");
+    // The label map names a cluster by its index into the labels; a negative
+    // index is cluster 0 and a missing one no cluster, so neither is named.
+    if (spec.variant == WORDCLOUD_LABELMAP && !spec.cluster_labels.empty() && !spec.category_indices.empty()) {
+      std::vector<std::int32_t> clusters(spec.category_indices);
+      for (std::int32_t& c : clusters) c = c < 0 ? 0 : c;
+      name_indices_outside("wordcloud", "points", "'category_indices'", clusters, {}, points,
+                           spec.cluster_labels.size(), "cluster_labels", "drawn in a cluster with no label");
+    }
   }
   if (o.edges_i) spec.edges_i = *o.edges_i;
   if (o.edges_j) spec.edges_j = *o.edges_j;
