@@ -7,7 +7,10 @@
 // centre (the topmost filled shape there, with its opacity, else the page).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { launch, haveModule, haveEarlierModule, pythonJsonIn, moduleDir, earlierModuleDir } from '../lib/harness.mjs';
 
 const DARK = '#111827';
@@ -47,6 +50,15 @@ const SKIP = {
 const KNOWN_FAULTS = {
 };
 
+// The grown axis: every catalog row drawn again from its payload grown to
+// about this many items (catalog_kit.grown, distinct names), on the default
+// page and on the dark background.
+const GROWN_ITEMS = 300;
+
+// Rows (or families) a check cannot hold for on their grown payload, and why.
+const GROWN_SKIP = {
+};
+
 // The earlier build's axis and tick texts are its own grey, #9ca3af (2.54:1 on
 // white): that build's pages are kept as it draws them.
 const EARLIER_TICK_GREY = '" #9ca3af on';
@@ -57,7 +69,8 @@ const EARLIER_TICK_GREY = '" #9ca3af on';
 // checked against).
 const MAKE = `
 import json, sys, catalog_kit
-dark = sys.stdin.read().strip()
+# the dark colour, then "grown N" for every payload grown to about N items
+dark, *grow = sys.stdin.read().split()
 def names(v, out):
     if isinstance(v, str):
         out.add(v)
@@ -80,9 +93,11 @@ rows += [(f"{c}/sample", c, earlier_kit.SAMPLE_PAYLOADS[c]) for c in korvanth._k
          if c not in demo and c in earlier_kit.SAMPLE_PAYLOADS]
 pages = {}
 for row, call, payload in rows:
+    if grow:
+        payload = catalog_kit.grown(payload, int(grow[1]), distinct=True)
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
-        pages[f"{row} {bg}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
+        pages[f"{row} {bg}{'+grown' if grow else ''}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
 print(json.dumps(pages))
 `;
 
@@ -100,6 +115,11 @@ before(async () => {
         if (current[key]?.[0] !== html) pages.push({ build: which, key, html, names });
       }
     }
+  }
+  // the grown axis: the current build only (the earlier files draw from the
+  // same grown payload through the same readers and writers)
+  for (const [key, [html, names]] of Object.entries(pythonJsonIn(moduleDir, MAKE, `${DARK} grown ${GROWN_ITEMS}`))) {
+    pages.push({ build: 'current', key, html, names });
   }
   browser = await launch();
 });
@@ -159,7 +179,8 @@ function sweepFrame(names) {
       const c = e && colour(getComputedStyle(e).backgroundColor);
       if (c && c[3] >= 0.5) return c.slice(0, 3);
     }
-    return [255, 255, 255];
+    // a page in a frame shows what is behind the frame (set by the framed sweep)
+    return self.__zkBehind || [255, 255, 255];
   };
   const style = document.createElement('style');
   style.textContent = 'svg, svg * { pointer-events: visibleFill !important; }';
@@ -286,6 +307,10 @@ function sweepFrame(names) {
 // frame (a panel page draws each chart in a frame of its own).
 async function load(page, html) {
   await page.setContent(html, { waitUntil: 'load' });
+  await settle(page);
+}
+
+async function settle(page) {
   for (let k = 0; k < 2; k++) {
     await Promise.all(page.frames().map((frame) => frame.evaluate(() => {
       for (const a of document.getAnimations()) { try { a.finish(); } catch { /* endless motion keeps going */ } }
@@ -294,22 +319,59 @@ async function load(page, html) {
   }
 }
 
-function skipped({ build, key, check, fault }) {
+// Runs sweepOne(page, item) over the items in a few tabs: [item, answer] of
+// each, in no set order.
+async function inTabs(items, sweepOne, viewport = { width: 1400, height: 900 }) {
+  const tabs = Math.max(1, Number(process.env.KORV_SWEEP_TABS) || 4);
+  const out = [];
+  let next = 0;
+  const worker = async () => {
+    let context = await browser.newContext({ viewport });
+    let page = await context.newPage();
+    try {
+      while (next < items.length) {
+        const p = items[next++];
+        let got;
+        try {
+          got = await sweepOne(page, p);
+        } catch (e) {
+          // a tab a loaded machine lost is opened again, and the page swept once more
+          if (!/crash|closed/i.test(String(e))) throw e;
+          await context.close().catch(() => {});
+          context = await browser.newContext({ viewport });
+          page = await context.newPage();
+          got = await sweepOne(page, p);
+        }
+        out.push([p, got]);
+      }
+    } finally {
+      await context.close();
+    }
+  };
+  await Promise.all(Array.from({ length: tabs }, worker));
+  return out;
+}
+
+// A check a table holds off for a page: SKIP, and GROWN_SKIP on a grown page.
+function tabled(key, check) {
   const [row, bg] = key.split(' ');
   const family = row.split('/')[0];
-  if ([SKIP[row], SKIP[family]].some((e) => e && e.checks.includes(check))) return true;
+  const tables = bg.endsWith('+grown') ? [SKIP, GROWN_SKIP] : [SKIP];
+  return tables.some((t) => [t[row], t[family]].some((e) => e && e.checks.includes(check)));
+}
+
+function skipped({ build, key, check, fault }) {
+  const [row, bg] = key.split(' ');
+  if (tabled(key, check)) return true;
   if (check === 'ink' && build !== 'current' && bg === 'light' && fault.includes(EARLIER_TICK_GREY)) return true;
   return Boolean(KNOWN_FAULTS[row]?.[check]?.where.includes(`${build} ${bg}`));
 }
 
 test('every text of every catalog page lies inside, apart, whole or cut with "â€¦", and reads at 3:1',
   { skip: !haveModule, timeout: 900000 }, async () => {
-    const tabs = Math.max(1, Number(process.env.KORV_SWEEP_TABS) || 4);
     const found = [];
     const bare = [];
-    const queue = pages.filter((p) => !CHECKS.every((c) => SKIP[p.key.split(' ')[0]]?.checks.includes(c) ||
-      SKIP[p.key.split('/')[0]]?.checks.includes(c)));
-    let next = 0;
+    const queue = pages.filter((p) => !CHECKS.every((c) => tabled(p.key, c)));
     // One page's faults and its count of svg texts, over all its frames.
     const sweepPage = async (page, p) => {
       await load(page, p.html);
@@ -322,31 +384,10 @@ test('every text of every catalog page lies inside, apart, whole or cut with "â€
       }
       return { faults, texts };
     };
-    const worker = async () => {
-      let context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-      let page = await context.newPage();
-      try {
-        while (next < queue.length) {
-          const p = queue[next++];
-          let got;
-          try {
-            got = await sweepPage(page, p);
-          } catch (e) {
-            // a tab a loaded machine lost is opened again, and the page swept once more
-            if (!/crash|closed/i.test(String(e))) throw e;
-            await context.close().catch(() => {});
-            context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-            page = await context.newPage();
-            got = await sweepPage(page, p);
-          }
-          found.push(...got.faults);
-          if (!got.texts) bare.push(`${p.build} ${p.key}`);
-        }
-      } finally {
-        await context.close();
-      }
-    };
-    await Promise.all(Array.from({ length: tabs }, worker));
+    for (const [p, got] of await inTabs(queue, sweepPage)) {
+      found.push(...got.faults);
+      if (!got.texts) bare.push(`${p.build} ${p.key}`);
+    }
 
     if (process.env.KORV_SWEEP_OUT) {
       const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
@@ -357,10 +398,112 @@ test('every text of every catalog page lies inside, apart, whole or cut with "â€
     const rows = new Set(pages.map((p) => p.key.split(' ')[0]));
     const families = new Set([...rows].map((r) => r.split('/')[0]));
     assert.deepEqual(Object.keys(SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
+    assert.deepEqual(Object.keys(GROWN_SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
     assert.deepEqual(Object.keys(KNOWN_FAULTS).filter((k) => !rows.has(k)), []);
     // a page with no svg text at all is a canvas page and belongs in SKIP
     assert.deepEqual(bare, []);
     const open = found.filter((f) => !skipped(f))
       .map((f) => `${f.check} ${f.build} ${f.key}: ${f.fault}`);
     assert.deepEqual(open, []);
+  });
+
+// The framed dark host: every page of the default background shown in an
+// <iframe src="file:â€¦"> of a host page whose background is dark. A file page
+// is an origin of its own, so the page cannot read its host: where it is
+// transparent, the host's colour shows behind its texts.
+const HOST = '#111827';
+const HOST_RGB = [17, 24, 39];
+// The band a canvas page's title is drawn in (css px from the canvas top).
+const TITLE_BAND = [4, 30];
+
+// Runs in a canvas page's frame: for each 2D canvas, its ground where the
+// title band starts (the canvas over what is behind it) and the most any
+// pixel of the band stands out from that ground.
+function canvasFrame({ behind, band }) {
+  const lin = (v) => { v /= 255; return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+  const lum = (c) => 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2]);
+  const contrast = (a, b) => { const x = lum(a), y = lum(b); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); };
+  const hex = (c) => '#' + c.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
+  let under = behind;
+  for (const e of [document.body, document.documentElement]) {
+    const m = e && /rgba?\(([^)]*)\)/.exec(getComputedStyle(e).backgroundColor);
+    const p = m && m[1].split(/[\s,/]+/).filter(Boolean).map(parseFloat);
+    if (p && (p.length < 4 || p[3] >= 0.5)) { under = p.slice(0, 3); break; }
+  }
+  const out = [];
+  for (const cv of document.querySelectorAll('canvas')) {
+    const r = cv.getBoundingClientRect();
+    if (r.width < 50 || r.height < 50) continue;
+    // a WebGL canvas holds no text: the 2D canvas over it draws the texts
+    const ctx = cv.getContext('2d');
+    if (!ctx) continue;
+    const k = cv.width / r.width;
+    const y0 = Math.round(band[0] * k), y1 = Math.min(cv.height, Math.round(band[1] * k));
+    const x0 = Math.round(cv.width * 0.2), x1 = Math.round(cv.width * 0.8);
+    const d = ctx.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+    const seen = (i) => { const a = d[i + 3] / 255; return [0, 1, 2].map((j) => a * d[i + j] + (1 - a) * under[j]); };
+    const ground = seen(0);
+    let best = 1;
+    for (let i = 0; i < d.length; i += 4) best = Math.max(best, contrast(seen(i), ground));
+    out.push({ ground: hex(ground), opaque: d[3] === 255, best });
+  }
+  return out;
+}
+
+test('every catalog page shown in a frame on a dark host: its texts read there',
+  { skip: !haveModule, timeout: 900000 }, async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korv-framed-'));
+    try {
+      const items = pages.filter((p) => p.key.endsWith(' light')).map((p, i) => {
+        writeFileSync(join(dir, `p${i}.html`), p.html);
+        writeFileSync(join(dir, `h${i}.html`), `<!DOCTYPE html><html><body style="margin:0;background:${HOST}">` +
+          `<iframe src="p${i}.html" style="border:0;display:block;width:1400px;height:1000px"></iframe></body></html>`);
+        return { ...p, url: pathToFileURL(join(dir, `h${i}.html`)).href };
+      });
+      // What is behind a frame: the first frame up that paints its own page, else the host.
+      const behind = async (frame) => {
+        for (let f = frame.parentFrame(); f; f = f.parentFrame()) {
+          if (f === f.page().mainFrame()) break;
+          const c = await f.evaluate(() => {
+            for (const e of [document.body, document.documentElement]) {
+              const m = e && /rgba?\(([^)]*)\)/.exec(getComputedStyle(e).backgroundColor);
+              const p = m && m[1].split(/[\s,/]+/).filter(Boolean).map(parseFloat);
+              if (p && (p.length < 4 || p[3] >= 0.5)) return p.slice(0, 3);
+            }
+            return null;
+          });
+          if (c) return c;
+        }
+        return HOST_RGB;
+      };
+      const sweepFramed = async (page, p) => {
+        await page.goto(p.url, { waitUntil: 'load' });
+        await settle(page);
+        const faults = [];
+        const row = p.key.split(' ')[0];
+        const canvasPage = CHECKS.every((c) => tabled(p.key, c));
+        for (const frame of page.frames()) {
+          if (frame === page.mainFrame()) continue;
+          const under = await behind(frame);
+          if (canvasPage) {
+            for (const c of await frame.evaluate(canvasFrame, { behind: under, band: TITLE_BAND })) {
+              if (c.best < 3) faults.push(`${p.build} ${row}: title band at most ${c.best.toFixed(2)}:1 on ${c.ground}${c.opaque ? '' : ' (the host)'}`);
+            }
+          } else {
+            await frame.evaluate((c) => { self.__zkBehind = c; }, under);
+            const got = await frame.evaluate(sweepFrame, p.names);
+            for (const f of got.ink) {
+              if (!skipped({ ...p, check: 'ink', fault: f })) faults.push(`${p.build} ${row}: ${f}`);
+            }
+          }
+        }
+        return faults;
+      };
+      const found = (await inTabs(items, sweepFramed, { width: 1420, height: 1020 })).flatMap(([, f]) => f);
+      if (process.env.KORV_SWEEP_OUT) writeFileSync(`${process.env.KORV_SWEEP_OUT}.framed`, found.sort().join('\n') + '\n');
+      assert.ok(items.length > 300, `${items.length} pages framed`);
+      assert.deepEqual(found, []);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
