@@ -94,7 +94,7 @@ rows += [(f"{c}/sample", c, earlier_kit.SAMPLE_PAYLOADS[c]) for c in korvanth._k
 pages = {}
 for row, call, payload in rows:
     if grow:
-        payload = catalog_kit.grown(payload, int(grow[1]), distinct=True)
+        payload = catalog_kit.grown(payload, int(grow[1]), distinct=True, spread=True)
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
         pages[f"{row} {bg}{'+grown' if grow else ''}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
