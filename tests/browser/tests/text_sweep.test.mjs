@@ -104,6 +104,7 @@ print(json.dumps(pages))
 const haveEarlier = haveEarlierModule('earlier') && haveEarlierModule('earlier2');
 let browser;
 const pages = [];
+const grownPages = [];
 before(async () => {
   if (!haveModule) return;
   const current = pythonJsonIn(moduleDir, MAKE, DARK);
@@ -119,7 +120,7 @@ before(async () => {
   // the grown axis: the current build only (the earlier files draw from the
   // same grown payload through the same readers and writers)
   for (const [key, [html, names]] of Object.entries(pythonJsonIn(moduleDir, MAKE, `${DARK} grown ${GROWN_ITEMS}`))) {
-    pages.push({ build: 'current', key, html, names });
+    grownPages.push({ build: 'current', key, html, names });
   }
   browser = await launch();
 });
@@ -367,43 +368,60 @@ function skipped({ build, key, check, fault }) {
   return Boolean(KNOWN_FAULTS[row]?.[check]?.where.includes(`${build} ${bg}`));
 }
 
+// One page's faults and its count of svg texts, over all its frames.
+async function sweepPage(page, p) {
+  await load(page, p.html);
+  const faults = [];
+  let texts = 0;
+  for (const frame of page.frames()) {
+    const got = await frame.evaluate(sweepFrame, p.names);
+    for (const check of CHECKS) for (const f of got[check]) faults.push({ ...p, check, fault: f });
+    texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
+  }
+  return { faults, texts };
+}
+
+// Sweeps the pages no table holds off wholly, in a few tabs: the pages swept,
+// the faults no table holds off, and the pages without any svg text.
+async function sweepAll(list, outSuffix) {
+  const found = [];
+  const bare = [];
+  const queue = list.filter((p) => !CHECKS.every((c) => tabled(p.key, c)));
+  for (const [p, got] of await inTabs(queue, sweepPage)) {
+    found.push(...got.faults);
+    if (!got.texts) bare.push(`${p.build} ${p.key}`);
+  }
+  if (process.env.KORV_SWEEP_OUT) {
+    const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
+    writeFileSync(process.env.KORV_SWEEP_OUT + outSuffix, lines.sort().join('\n') + '\n');
+  }
+  const open = found.filter((f) => !skipped(f)).map((f) => `${f.check} ${f.build} ${f.key}: ${f.fault}`);
+  return { queue, bare, open };
+}
+
 test('every text of every catalog page lies inside, apart, whole or cut with "…", and reads at 3:1',
   { skip: !haveModule, timeout: 900000 }, async () => {
-    const found = [];
-    const bare = [];
-    const queue = pages.filter((p) => !CHECKS.every((c) => tabled(p.key, c)));
-    // One page's faults and its count of svg texts, over all its frames.
-    const sweepPage = async (page, p) => {
-      await load(page, p.html);
-      const faults = [];
-      let texts = 0;
-      for (const frame of page.frames()) {
-        const got = await frame.evaluate(sweepFrame, p.names);
-        for (const check of CHECKS) for (const f of got[check]) faults.push({ ...p, check, fault: f });
-        texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
-      }
-      return { faults, texts };
-    };
-    for (const [p, got] of await inTabs(queue, sweepPage)) {
-      found.push(...got.faults);
-      if (!got.texts) bare.push(`${p.build} ${p.key}`);
-    }
-
-    if (process.env.KORV_SWEEP_OUT) {
-      const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
-      writeFileSync(process.env.KORV_SWEEP_OUT, lines.sort().join('\n') + '\n');
-    }
+    const { queue, bare, open } = await sweepAll(pages, '');
     assert.ok(queue.length > 300, `${queue.length} pages swept`);
     // every table entry names a family or row of the catalog
     const rows = new Set(pages.map((p) => p.key.split(' ')[0]));
     const families = new Set([...rows].map((r) => r.split('/')[0]));
     assert.deepEqual(Object.keys(SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
-    assert.deepEqual(Object.keys(GROWN_SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
     assert.deepEqual(Object.keys(KNOWN_FAULTS).filter((k) => !rows.has(k)), []);
     // a page with no svg text at all is a canvas page and belongs in SKIP
     assert.deepEqual(bare, []);
-    const open = found.filter((f) => !skipped(f))
-      .map((f) => `${f.check} ${f.build} ${f.key}: ${f.fault}`);
+    assert.deepEqual(open, []);
+  });
+
+test('every catalog page drawn from a payload grown to a few hundred items keeps its texts readable',
+  { skip: !haveModule, timeout: 1800000 }, async () => {
+    const { queue, bare, open } = await sweepAll(grownPages, '.grown');
+    assert.ok(queue.length > 300, `${queue.length} grown pages swept`);
+    // every table entry names a family or row of the catalog
+    const rows = new Set(grownPages.map((p) => p.key.split(' ')[0]));
+    const families = new Set([...rows].map((r) => r.split('/')[0]));
+    assert.deepEqual(Object.keys(GROWN_SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
+    assert.deepEqual(bare, []);
     assert.deepEqual(open, []);
   });
 
