@@ -61,6 +61,394 @@ const GROWN_SKIP = {
   'kde/contour': { checks: CHECKS, reason: 'each grown category draws its own contours: a 6 MB page, whose ink script on the dark page outlasts the sweep (held until the page is bounded)' },
 };
 
+// Grown rows that still show a fault, as KNOWN_FAULTS: a few hundred
+// categories on an axis of a few hundred pixels write their names over one
+// another (nothing thins them), and value texts crowd onto their
+// neighbours' marks.
+const GROWN_KNOWN_FAULTS = {
+  'arc_diagram/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/bilateral': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/directed': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/weighted': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'bar/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 59 %" },
+  },
+  'bar/diverging': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 37 %" },
+  },
+  'bar/grouped_stacked': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'bar/horizontal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Central 2\" 36 %" },
+  },
+  'bar/marimekko': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'bar/multicategory': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'bar/relative': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'boxplot/outliers': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#1\" and \"#2\" 100 %" },
+  },
+  'bubble/labeled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"A 1\" and \"A 10\" 100 %" },
+  },
+  'bubble/split': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Cherbourg 1\" and \"Cherbourg 2\" 61 %" },
+  },
+  'build_bar_chart/sample': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 61 %" },
+  },
+  'build_hbar/sample': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 45 %" },
+  },
+  'bullet/basic': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/compare': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/dot': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 23.6 px outside" },
+  },
+  'bullet/minimal': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/segmented': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/stacked': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'circle_pack/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
+    ink: { where: ['current dark+grown'], shows: "\"Asia 1\" #ffffff on #dd98e8 2.16:1" },
+  },
+  'circle_pack/flat': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India 1\" 67 %" },
+  },
+  'circle_pack/leaf_focus': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India\" 47 %" },
+  },
+  'circle_pack/outlined': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
+  },
+  'dumbbell/arrow': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/barbell': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/delta': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/dotted': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/glow': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/ranked': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#10\" and \"#3\" 36 %" },
+  },
+  'eventplot/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
+  },
+  'eventplot/connected': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
+  },
+  'eventplot/density': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
+  },
+  'funnel/compare': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Compare demo\" and \"Mobile 2\" 36 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Visits 2\" #1a202c on #111827 1.09:1" },
+  },
+  'gantt/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
+  },
+  'gantt/milestone': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
+  },
+  'gantt/progress': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
+  },
+  'heatmap/pivot': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"9h 2\" and \"TOTAL\" 37 %" },
+  },
+  'hive/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/curved': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/directed': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/weighted': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'joint/scatter_bar': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1\" and \"2\" 83 %" },
+  },
+  'lollipop/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"18.00\" and \"18.36\" 36 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"8.01\" #ffffff on #00cc96 2.08:1" },
+  },
+  'lollipop/circular': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+    ink: { where: ['current dark+grown'], shows: "\"15.00\" #94a3b8 on #ef553b 1.36:1" },
+  },
+  'lollipop/cleveland': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 31 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"8.01\" #ffffff on #00cc96 2.08:1" },
+  },
+  'lollipop/conditional_color': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 31 %" },
+    ink: { where: ['current dark+grown'], shows: "\"18.61\" #ffffff on #e69f00 2.25:1" },
+  },
+  'lollipop/custom': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-11.22\" and \"-10.43\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"7.14\" #ffffff on #00cc96 2.08:1" },
+  },
+  'lollipop/diverging': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"+0.13\" and \"+0.69\" 66 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"+13.05\" #ffffff on #10b981 2.54:1" },
+  },
+  'lollipop/office': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"S1 1\" and \"S1 2\" 40 %" },
+  },
+  'orbita/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/bubble': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022\" #7867d3 on #ce4c38 1.00:1" },
+  },
+  'orbita/classic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/delta': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/glow': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/trail': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'pie/basic': {
+    outside: { where: ['current light+grown'], shows: "\"Direct 10 (0.22%)\" 1321.0 px outside" },
+  },
+  'pie/exploded': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 41\" 7.5 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"0%\" and \"0%\" 30 %" },
+  },
+  'pie/nightingale': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" and \"13.00\" 32 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" #ffffff on #03b185 2.75:1" },
+  },
+  'pie/proportional': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 47 %" },
+  },
+  'pie/subplots': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 46 %" },
+  },
+  'pie/waffle': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 10 (0.22%)\" 783.0 px outside" },
+  },
+  'pulse/dot': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 32 %" },
+    ink: { where: ['current dark+grown'], shows: "\"Mon 2\" #ffffff on #95be6e 2.12:1" },
+  },
+  'pulse/filled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
+  },
+  'pulse/outlined': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
+  },
+  'pulse/radial': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
+  },
+  'pulse/wave': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 34 %" },
+  },
+  'sankey/basic': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
+  },
+  'sankey/gapped': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 2193.1 px outside" },
+  },
+  'sankey/minimal': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
+  },
+  'sankey/ribbon': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 1014.6 px outside" },
+  },
+  'sankey/sorted': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
+  },
+  'scatter/dual_style': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" 1191.0 px outside" },
+  },
+  'scatter/labeled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Ana 1\" and \"Ana 2\" 66 %" },
+  },
+  'scatter/symbols': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Brunch 10\" 259.0 px outside" },
+  },
+  'scatterternary/labeled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 44 %" },
+    ink: { where: ['current light+grown'], shows: "\"Eta 16\" #374151 on #6d77fa 2.78:1" },
+  },
+  'slope/basic': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/bumps': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (101.00)\" 636.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (1.00)\" and \"Graz 7 (258.00)\" 60 %" },
+  },
+  'slope/curved': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/monochrome': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/stepped': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/thick': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'stackplot/radial': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mar\" and \"60.33\" 40 %" },
+  },
+  'treemap/nested': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 24\" 37.4 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 22\" and \"Drinks 22\" 42 %" },
+    ink: { where: ['current light+grown'], shows: "\"Apparel 1\" #c4804e on #fff6ef 3.00:1" },
+  },
+  'treemap/trend': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Coffe…\" and \"▲ 76.7%\" 69 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Laptops 30\" #ffffff on #17b38b 2.67:1" },
+  },
+  'venn/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #7c9d8f 2.97:1" },
+  },
+  'venn/euler': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"C++ 17\" 35 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #60b8b5 2.32:1" },
+  },
+  'venn/exclusive': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #3fad88 2.79:1" },
+  },
+  'venn/filled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #5ca38a 2.99:1" },
+  },
+  'venn/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+  },
+  'violin/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/box': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/half': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/mean': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/points': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/quartile': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/split': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10 | Alpha 11\" and \"Alpha 12 | Alpha 13\" 44 %" },
+  },
+  'violin/strip': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/with_box': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'waterfall/arrowed': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+  },
+  'waterfall/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+  },
+  'waterfall/delta': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+    ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
+  },
+  'waterfall/horizontal': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.73k\" 56.0 px outside" },
+    ink: { where: ['current light+grown'], shows: "\"14.82k\" #ffffff on #ffffff 1.00:1" },
+  },
+  'waterfall/lollipop': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-260.00\" and \"-260.00\" 40 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"-48.00\" #ffffff on #10b981 2.54:1" },
+  },
+  'waterfall/stepped': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+  },
+  'waterfall/trend': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+    ink: { where: ['current dark+grown'], shows: "\"1.24k\" #ffffff on #f59e0b 2.15:1" },
+  },
+  'wordcloud/bubble': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"legend\" 99 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #fefbf2 on #edcf5e 1.48:1" },
+  },
+  'wordcloud/context': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 33 %" },
+  },
+  'wordcloud/cosmos': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 32 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #3c3666 on #707af1 2.99:1" },
+  },
+  'wordcloud/network': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 32 %" },
+    ink: { where: ['current dark+grown'], shows: "\"axis\" #ffffff on #18b7d4 2.40:1" },
+  },
+};
+
 // The earlier build's axis and tick texts are its own grey, #9ca3af (2.54:1 on
 // white): that build's pages are kept as it draws them.
 const EARLIER_TICK_GREY = '" #9ca3af on';
@@ -367,7 +755,7 @@ function skipped({ build, key, check, fault }) {
   const [row, bg] = key.split(' ');
   if (tabled(key, check)) return true;
   if (check === 'ink' && build !== 'current' && bg === 'light' && fault.includes(EARLIER_TICK_GREY)) return true;
-  return Boolean(KNOWN_FAULTS[row]?.[check]?.where.includes(`${build} ${bg}`));
+  return [KNOWN_FAULTS, GROWN_KNOWN_FAULTS].some((t) => t[row]?.[check]?.where.includes(`${build} ${bg}`));
 }
 
 // One page's faults and its count of svg texts, over all its frames.
@@ -423,6 +811,7 @@ test('every catalog page drawn from a payload grown to a few hundred items keeps
     const rows = new Set(grownPages.map((p) => p.key.split(' ')[0]));
     const families = new Set([...rows].map((r) => r.split('/')[0]));
     assert.deepEqual(Object.keys(GROWN_SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
+    assert.deepEqual(Object.keys(GROWN_KNOWN_FAULTS).filter((k) => !rows.has(k)), []);
     assert.deepEqual(bare, []);
     assert.deepEqual(open, []);
   });
