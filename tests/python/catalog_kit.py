@@ -193,20 +193,44 @@ def _copy(item, block, distinct):
     return item
 
 
-def enlarged(value, factor, text=None, distinct=False, in_list=False):
+def _spread(items, n):
+    """A list of numbers made n long where its later repeats are values of
+    their own: the b-th repeat of item i lies b/blocks of the way to item
+    i + 1, so that lists that go together (the x and y of points) grow into
+    points along the example's own path, denser where it turns."""
+    blocks = -(-n // len(items))
+    out = []
+    for k in range(n):
+        i, b = k % len(items), k // len(items)
+        a, z = items[i], items[(i + 1) % len(items)]
+        out.append(a + (z - a) * b / blocks if b else a)
+    return out
+
+
+def _real_numbers(items):
+    """A list of numbers of which some are not whole (whole ones may be
+    indices or codes, which keep their values)."""
+    return (all(isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v) for v in items)
+            and any(isinstance(v, float) and not v.is_integer() for v in items))
+
+
+def enlarged(value, factor, text=None, distinct=False, in_list=False, spread=False):
     """Texts made `text` characters (None: kept), save those in lists (10^4
     of them would make a 200 MB payload); every list at every depth made
     `factor` times as long by repeating its items, so that lists that go
-    together stay in step."""
+    together stay in step (with `spread`, lists of real numbers take values
+    of their own in their repeats)."""
     if isinstance(value, str):
         return value if text is None or in_list or CHOICE.fullmatch(value) else long_text(value, text)
     if isinstance(value, dict):
-        return {k: enlarged(v, factor, text, distinct, in_list) for k, v in value.items()}
+        return {k: enlarged(v, factor, text, distinct, in_list, spread) for k, v in value.items()}
     if isinstance(value, list):
-        items = [enlarged(v, factor, text, distinct, True) for v in value]
+        items = [enlarged(v, factor, text, distinct, True, spread) for v in value]
         if not items:
             return items
         n = max(len(items), round(len(items) * factor))
+        if spread and _real_numbers(items):
+            return _spread(items, n)
         return [_copy(items[i % len(items)], i // len(items), distinct) for i in range(n)]
     return value
 
@@ -264,13 +288,15 @@ def grid_axes(payload):
     return None, ()
 
 
-def grown(payload, items, text=None, distinct=False):
+def grown(payload, items, text=None, distinct=False, spread=False):
     """The payload with its longest list (inner lists' items counted) at
     about `items` items: a flat list grows to `items`, a square matrix or a
     grid of cells given in one list to `items` cells. Texts outside lists
     are made `text` characters long (None: kept); with `distinct`, the texts
     of each repeat of a list are names of their own (so a chart's groups,
-    categories and names grow with it) rather than the example's again."""
+    categories and names grow with it) rather than the example's again;
+    with `spread`, lists of real numbers grow into values of their own (a
+    point cloud into more points along its path, with counts that differ)."""
     most = leaves(payload)
     cells, axes = grid_axes(payload)
     depth = len(axes) if axes else 1
@@ -278,7 +304,7 @@ def grown(payload, items, text=None, distinct=False):
         if isinstance(v, list) and v and all(isinstance(x, list) for x in v):
             depth = max(depth, 2)
     factor = max((items / most) ** (1 / depth) if most else 1, 1)
-    out = enlarged(payload, factor, text, distinct)
+    out = enlarged(payload, factor, text, distinct, spread=spread)
     if axes:
         out[cells] = repeated(out[cells], math.prod(len(out[k]) for k in axes), distinct)
     return out

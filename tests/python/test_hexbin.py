@@ -6,6 +6,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 import korvanth
+from test_text_ink import contrast, rgb
 
 NS = "{http://www.w3.org/2000/svg}"
 
@@ -229,3 +230,37 @@ def test_colour_bar_id_carries_the_chart_id(variant, base):
     idb = re.findall(r'<linearGradient id="([^"]+)"', b)
     assert ida != idb and ida[0].startswith(base + "-")
     assert f'fill="url(#{ida[0]})"' in a
+
+
+def gallery_cloud(n=3000):
+    """The gallery's hexbin data: a few thousand points, counts in the tens."""
+    xs = [math.sin(i * 0.61) * (1 + (i % 13) / 6.0) + math.cos(i * 0.07) for i in range(n)]
+    ys = [math.cos(i * 0.43) * (1 + (i % 11) / 8.0) + xs[i] * 0.4 for i in range(n)]
+    return {"x": xs, "y": ys, "bins": 24}
+
+
+@pytest.mark.parametrize("variant", ["outlined", "highlight"])
+@pytest.mark.parametrize("background", [None, "#111827"])
+def test_counts_read_on_their_cells_and_lie_above_every_cell(variant, background):
+    payload = dict(gallery_cloud(), variant=variant)
+    if background:
+        payload["background"] = background
+    items = list(svg_of(hx(payload)).iter())
+    cells = [e for e in items if e.tag == NS + "path" and e.get("data-idx") is not None]
+    counts = [e for e in items if e.tag == NS + "text" and e.get("pointer-events") == "none"]
+    assert cells and len(counts) > 20
+    # no cell is drawn over a count
+    assert max(items.index(c) for c in cells) < min(items.index(t) for t in counts)
+    centres = {}
+    for c in cells:
+        v = [float(s) for s in re.findall(r"-?\d+(?:\.\d+)?", c.get("d"))]
+        centres[(round(sum(v[0::2]) / 6, 1), round(sum(v[1::2]) / 6, 1))] = c
+    poor = []
+    for t in counts:
+        x, y = float(t.get("x")), float(t.get("y")) - 3.5
+        cell = min(centres.items(), key=lambda kv: (kv[0][0] - x) ** 2 + (kv[0][1] - y) ** 2)[1]
+        assert cell.get("data-y") == t.text and float(cell.get("fill-opacity", 1)) == 1
+        ratio = contrast(rgb(t.get("fill")), rgb(cell.get("fill")))
+        if ratio < 3:
+            poor.append((t.text, t.get("fill"), cell.get("fill"), round(ratio, 2)))
+    assert not poor

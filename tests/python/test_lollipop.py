@@ -550,3 +550,31 @@ def test_custom_negative_and_groups():
     root = svg_of(lolli({"labels": list("abc"), "values": [1, 2, 3], "variant": "custom",
                          "color_groups": ["x", "y", "x"], "palette": [1, 2, 3]}))
     assert [p.get("fill") for p in tags(root, "path")] == ["#000001", "#000002", "#000001"]
+
+
+# A rim name is wider than the dot it may cross: it reads on the page over
+# its width, and on a halo of the page's colour where it crosses the dot.
+RIM = {"title": "Sales", "labels": ["North", "South", "East", "West", "Central", "Coast"],
+       "values": [88, 40, 62, 25, 54, 71], "variant": "circular"}
+
+
+@pytest.mark.parametrize("which", ["current", "earlier", "earlier2"])
+@pytest.mark.parametrize("background", [None, "#111827"])
+def test_circular_rim_names_read_on_the_page_and_over_their_dot(which, background):
+    from test_text_ink import contrast, rgb
+    payload = dict(RIM, **({"background": background} if background else {}))
+    if which == "current":
+        page = lolli(payload)
+    else:
+        import earlier_kit
+        page = earlier_kit.run_json("import json, korvanth\n"
+                                    f"print(json.dumps(korvanth._korv_call('lollipop', {json.dumps(payload)!r})))",
+                                    which)
+    page_rgb = rgb(background or "#ffffff")
+    names = [t for t in texts_of(svg_of(page)) if t.text in RIM["labels"]]
+    assert len(names) == len(RIM["labels"])
+    poor = [(t.text, t.get("fill")) for t in names if contrast(rgb(t.get("fill")), page_rgb) < 3]
+    assert not poor
+    for t in names:
+        if t.get("stroke"):
+            assert (rgb(t.get("stroke")), t.get("paint-order")) == (page_rgb, "stroke"), t.text

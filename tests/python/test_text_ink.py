@@ -588,10 +588,18 @@ def test_the_earlier_builds_ink_their_muted_texts_by_the_rule(which):
                 "right": lambda t: t.get("x") and width - float(t.get("x")) == float(keys[0])}[how]
         found = [(e, ink, behind) for e, ink, behind in all_texts_and_behind(page, "#ffffff") if pick(e)]
         assert found, (call, payload["variant"])
+        # a halo drawn under the glyphs gives them their own ground
         poor = [(e.text, e.get("fill"), "#%02x%02x%02x" % behind) for e, ink, behind in found
-                if contrast(ink, behind) < 2.95]
+                if contrast(ink, halo(e) or behind) < 2.95]
         assert not poor, (call, payload["variant"])
         assert not covered_pairs(svg_of(page)), (call, payload["variant"])
+
+
+def halo(e):
+    """The colour of the halo a text draws under its glyphs, or None."""
+    if e.get("paint-order") != "stroke" or float(e.get("stroke-width") or 0) < 1.5:
+        return None
+    return rgb(e.get("stroke") or "")
 
 
 # --- texts in their series' colour ---------------------------------------------

@@ -45,7 +45,9 @@ for (const [pos, want] of [
     const { page, errors, close } = await open({ charts: [{ svg: barsSvg }], legend: pos });
     assert.deepEqual((await attrs(page, 'svg', ['width', 'height', 'viewBox']))[0], want.size);
     const kids = await page.$$eval('svg > *', (k) => k.map((e) => e.tagName.toLowerCase() + '.' + (e.getAttribute('class') || '')));
-    assert.deepEqual(kids, ['style.', 'g.', 'g.zk-leg-grp'], 'style first, the chart in one group, the legend last');
+    // the page's ground stays in place under the whole widened view
+    assert.deepEqual(kids, ['style.', 'rect.zk-bg', 'g.', 'g.zk-leg-grp'],
+      'style first, the ground, the chart in one group, the legend last');
     assert.equal(await page.getAttribute('svg > g:not(.zk-leg-grp)', 'transform'), want.shift);
     assert.deepEqual(await attrs(page, '.zk-leg-sw', ['x', 'y']), want.swatches);
     assert.deepEqual(await attrs(page, '.zk-leg-sw', ['fill', 'width', 'rx']), [['#636efa', '10', '2'], ['#ef553b', '10', '2']]);

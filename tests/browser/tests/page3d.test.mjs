@@ -298,7 +298,8 @@ for (const mode of ['webgl', 'canvas']) {
 // A scene without a background lies on the page: on a white page its title was
 // drawn white on white. The title's band now holds dark ink on a light page and
 // light ink on a dark one, and the scene taken as a picture is opaque, on the
-// page's colour. With WebGL and without; in a page of its own and in a frame.
+// page's colour. With WebGL and without; in a page of its own and in a frame
+// (of its host's origin, and of another).
 test('a transparent scene takes the inks and picture ground of the page behind it', { skip: !haveModule }, async () => {
   const got = pythonJson(`
 import json, korvanth
@@ -309,14 +310,19 @@ print(json.dumps([korvanth._korv_call("scatter3d", json.dumps(p)), korvanth._kor
   const dark = (html) => html.replace('<head>', '<head><style>html{background:#101418}</style>');
   const framed = (html, ground) => `<!DOCTYPE html><html><body style="margin:0;background:${ground}">` +
     `<iframe style="border:0;width:960px;height:620px" srcdoc="${html.replace(/&/g, '&amp;').replace(/"/g, '&quot;')}"></iframe></body></html>`;
+  // a frame of another origin: the scene cannot read its host, and lies on a
+  // light ground of its own whatever the host paints
+  const foreign = (html, ground) => `<!DOCTYPE html><html><body style="margin:0;background:${ground}">` +
+    `<iframe style="border:0;width:960px;height:620px" src="data:text/html;base64,${Buffer.from(html).toString('base64')}"></iframe></body></html>`;
   const cases = [];
   for (const html of got) {
     assert.ok(html.includes('<canvas'));
     cases.push([html, false, [255, 255, 255], false], [dark(html), true, [16, 20, 24], false],
-      [framed(html, '#1c1f26'), true, [28, 31, 38], true], [framed(html, '#f5f5f0'), false, [245, 245, 240], true]);
+      [framed(html, '#1c1f26'), true, [28, 31, 38], true], [framed(html, '#f5f5f0'), false, [245, 245, 240], true],
+      [foreign(html, '#111827'), false, [255, 255, 255], true, true]);
   }
   for (const mode of ['webgl', 'canvas']) {
-    for (const [html, onDark, ground, inFrame] of cases) {
+    for (const [html, onDark, ground, inFrame, ownGround] of cases) {
       const { page, errors, close } = await openPage(browsers[mode], { html, viewport: { width: 960, height: 640 } });
       const label = `${mode} ${onDark ? 'dark' : 'light'}${inFrame ? ' framed' : ''}`;
       const frame = inFrame ? page.frames().find((f) => f !== page.mainFrame()) : page.mainFrame();
@@ -346,12 +352,15 @@ print(json.dumps([korvanth._korv_call("scatter3d", json.dumps(p)), korvanth._kor
               else if (s > 600) sure++;
             }
           }
-          done({ ink, sure, clear, corner: [px[0], px[1], px[2]] });
+          // what the screen shows of the scene's corner: its own ground, or the page under it
+          const own = cv.getContext('2d').getImageData(1, 1, 1, 1).data[3];
+          done({ ink, sure, clear, corner: [px[0], px[1], px[2]], own });
         };
         img.src = cv.toDataURL('image/png');
       }));
       assert.equal(seen.clear, 0, label);
       assert.deepEqual(seen.corner, ground, label);
+      if (ownGround) assert.equal(seen.own, 255, `${label}: the scene lies on the host it cannot read`);
       // dark ink on the light ground, light ink on the dark one
       assert.ok(onDark ? seen.ink > 1000 && seen.sure > 30 : seen.sure > 1000 && seen.ink > 30, `${label} ${JSON.stringify(seen)}`);
       assertNoErrors(errors);

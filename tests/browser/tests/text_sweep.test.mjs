@@ -7,7 +7,10 @@
 // centre (the topmost filled shape there, with its opacity, else the page).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { launch, haveModule, haveEarlierModule, pythonJsonIn, moduleDir, earlierModuleDir } from '../lib/harness.mjs';
 
 const DARK = '#111827';
@@ -47,6 +50,405 @@ const SKIP = {
 const KNOWN_FAULTS = {
 };
 
+// The grown axis: every catalog row drawn again from its payload grown to
+// about this many items (catalog_kit.grown, distinct names), on the default
+// page and on the dark background.
+const GROWN_ITEMS = 300;
+
+// Rows (or families) a check cannot hold for on their grown payload, and why.
+const GROWN_SKIP = {
+  'kde/levels': { checks: CHECKS, reason: 'each grown category draws its own contours: a 10 MB page, whose ink script on the dark page outlasts the sweep (held until the page is bounded)' },
+  'kde/contour': { checks: CHECKS, reason: 'each grown category draws its own contours: a 6 MB page, whose ink script on the dark page outlasts the sweep (held until the page is bounded)' },
+};
+
+// Grown rows that still show a fault, as KNOWN_FAULTS: a few hundred
+// categories on an axis of a few hundred pixels write their names over one
+// another (nothing thins them), and value texts crowd onto their
+// neighbours' marks.
+const GROWN_KNOWN_FAULTS = {
+  'arc_diagram/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/bilateral': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/directed': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'arc_diagram/weighted': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
+  },
+  'bar/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 59 %" },
+  },
+  'bar/diverging': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 37 %" },
+  },
+  'bar/grouped_stacked': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'bar/horizontal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Central 2\" 36 %" },
+  },
+  'bar/marimekko': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'bar/multicategory': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'bar/relative': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
+  },
+  'boxplot/outliers': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#1\" and \"#2\" 100 %" },
+  },
+  'bubble/labeled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"A 1\" and \"A 10\" 100 %" },
+  },
+  'bubble/split': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Cherbourg 1\" and \"Cherbourg 2\" 61 %" },
+  },
+  'build_bar_chart/sample': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 61 %" },
+  },
+  'build_hbar/sample': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 45 %" },
+  },
+  'bullet/basic': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/compare': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/dot': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 23.6 px outside" },
+  },
+  'bullet/minimal': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/segmented': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'bullet/stacked': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
+  },
+  'circle_pack/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
+    ink: { where: ['current dark+grown'], shows: "\"Asia 1\" #ffffff on #dd98e8 2.16:1" },
+  },
+  'circle_pack/flat': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India 1\" 67 %" },
+  },
+  'circle_pack/leaf_focus': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India\" 47 %" },
+  },
+  'circle_pack/outlined': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
+  },
+  'dumbbell/arrow': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/barbell': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/delta': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/dotted': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/glow': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+  },
+  'dumbbell/ranked': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#10\" and \"#3\" 36 %" },
+  },
+  'eventplot/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
+  },
+  'eventplot/connected': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
+  },
+  'eventplot/density': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
+  },
+  'funnel/compare': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Compare demo\" and \"Mobile 2\" 36 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Visits 2\" #1a202c on #111827 1.09:1" },
+  },
+  'gantt/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
+  },
+  'gantt/milestone': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
+  },
+  'gantt/progress': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
+  },
+  'heatmap/pivot': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"9h 2\" and \"TOTAL\" 37 %" },
+  },
+  'hive/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/curved': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/directed': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'hive/weighted': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
+  },
+  'joint/scatter_bar': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1\" and \"2\" 83 %" },
+  },
+  'lollipop/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"18.00\" and \"18.36\" 36 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"8.01\" #ffffff on #00cc96 2.08:1" },
+  },
+  'lollipop/circular': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
+    ink: { where: ['current dark+grown'], shows: "\"15.00\" #94a3b8 on #ef553b 1.36:1" },
+  },
+  'lollipop/cleveland': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 31 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"8.01\" #ffffff on #00cc96 2.08:1" },
+  },
+  'lollipop/conditional_color': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 31 %" },
+    ink: { where: ['current dark+grown'], shows: "\"18.61\" #ffffff on #e69f00 2.25:1" },
+  },
+  'lollipop/custom': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-11.22\" and \"-10.43\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"7.14\" #ffffff on #00cc96 2.08:1" },
+  },
+  'lollipop/diverging': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"+0.13\" and \"+0.69\" 66 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"+13.05\" #ffffff on #10b981 2.54:1" },
+  },
+  'lollipop/office': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"S1 1\" and \"S1 2\" 40 %" },
+  },
+  'orbita/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/bubble': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022\" #7867d3 on #ce4c38 1.00:1" },
+  },
+  'orbita/classic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/delta': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/glow': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'orbita/trail': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
+  },
+  'pie/basic': {
+    outside: { where: ['current light+grown'], shows: "\"Direct 10 (0.22%)\" 1321.0 px outside" },
+  },
+  'pie/exploded': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 41\" 7.5 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"0%\" and \"0%\" 30 %" },
+  },
+  'pie/nightingale': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" and \"13.00\" 32 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" #ffffff on #03b185 2.75:1" },
+  },
+  'pie/proportional': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 47 %" },
+  },
+  'pie/subplots': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 46 %" },
+  },
+  'pie/waffle': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 10 (0.22%)\" 783.0 px outside" },
+  },
+  'pulse/dot': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 32 %" },
+    ink: { where: ['current dark+grown'], shows: "\"Mon 2\" #ffffff on #95be6e 2.12:1" },
+  },
+  'pulse/filled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
+  },
+  'pulse/outlined': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
+  },
+  'pulse/radial': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
+  },
+  'pulse/wave': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 34 %" },
+  },
+  'sankey/basic': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
+  },
+  'sankey/gapped': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 2193.1 px outside" },
+  },
+  'sankey/minimal': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
+  },
+  'sankey/ribbon': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 1014.6 px outside" },
+  },
+  'sankey/sorted': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
+  },
+  'scatter/dual_style': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" 1191.0 px outside" },
+  },
+  'scatter/labeled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Ana 1\" and \"Ana 2\" 66 %" },
+  },
+  'scatter/symbols': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Brunch 10\" 259.0 px outside" },
+  },
+  'scatterternary/labeled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 44 %" },
+    ink: { where: ['current light+grown'], shows: "\"Eta 16\" #374151 on #6d77fa 2.78:1" },
+  },
+  'slope/basic': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/bumps': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (101.00)\" 636.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (1.00)\" and \"Graz 7 (258.00)\" 60 %" },
+  },
+  'slope/curved': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/monochrome': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/stepped': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'slope/thick': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
+  },
+  'stackplot/radial': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mar\" and \"60.33\" 40 %" },
+  },
+  'treemap/nested': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 24\" 37.4 px outside" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 22\" and \"Drinks 22\" 42 %" },
+    ink: { where: ['current light+grown'], shows: "\"Apparel 1\" #c4804e on #fff6ef 3.00:1" },
+  },
+  'treemap/trend': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Coffe…\" and \"▲ 76.7%\" 69 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Laptops 30\" #ffffff on #17b38b 2.67:1" },
+  },
+  'venn/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #7c9d8f 2.97:1" },
+  },
+  'venn/euler': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"C++ 17\" 35 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #60b8b5 2.32:1" },
+  },
+  'venn/exclusive': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #3fad88 2.79:1" },
+  },
+  'venn/filled': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #5ca38a 2.99:1" },
+  },
+  'venn/minimal': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+  },
+  'violin/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/box': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/half': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/mean': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/points': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/quartile': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/split': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10 | Alpha 11\" and \"Alpha 12 | Alpha 13\" 44 %" },
+  },
+  'violin/strip': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'violin/with_box': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
+  },
+  'waterfall/arrowed': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+  },
+  'waterfall/basic': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+  },
+  'waterfall/delta': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+    ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
+  },
+  'waterfall/horizontal': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.73k\" 56.0 px outside" },
+    ink: { where: ['current light+grown'], shows: "\"14.82k\" #ffffff on #ffffff 1.00:1" },
+  },
+  'waterfall/lollipop': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-260.00\" and \"-260.00\" 40 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"-48.00\" #ffffff on #10b981 2.54:1" },
+  },
+  'waterfall/stepped': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+  },
+  'waterfall/trend': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
+    ink: { where: ['current dark+grown'], shows: "\"1.24k\" #ffffff on #f59e0b 2.15:1" },
+  },
+  'wordcloud/bubble': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"legend\" 99 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #fefbf2 on #edcf5e 1.48:1" },
+  },
+  'wordcloud/context': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 33 %" },
+  },
+  'wordcloud/cosmos': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 32 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #3c3666 on #707af1 2.99:1" },
+  },
+  'wordcloud/network': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 32 %" },
+    ink: { where: ['current dark+grown'], shows: "\"axis\" #ffffff on #18b7d4 2.40:1" },
+  },
+};
+
 // The earlier build's axis and tick texts are its own grey, #9ca3af (2.54:1 on
 // white): that build's pages are kept as it draws them.
 const EARLIER_TICK_GREY = '" #9ca3af on';
@@ -57,7 +459,8 @@ const EARLIER_TICK_GREY = '" #9ca3af on';
 // checked against).
 const MAKE = `
 import json, sys, catalog_kit
-dark = sys.stdin.read().strip()
+# the dark colour, then "grown N" for every payload grown to about N items
+dark, *grow = sys.stdin.read().split()
 def names(v, out):
     if isinstance(v, str):
         out.add(v)
@@ -80,15 +483,18 @@ rows += [(f"{c}/sample", c, earlier_kit.SAMPLE_PAYLOADS[c]) for c in korvanth._k
          if c not in demo and c in earlier_kit.SAMPLE_PAYLOADS]
 pages = {}
 for row, call, payload in rows:
+    if grow:
+        payload = catalog_kit.grown(payload, int(grow[1]), distinct=True, spread=True)
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
-        pages[f"{row} {bg}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
+        pages[f"{row} {bg}{'+grown' if grow else ''}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
 print(json.dumps(pages))
 `;
 
 const haveEarlier = haveEarlierModule('earlier') && haveEarlierModule('earlier2');
 let browser;
 const pages = [];
+const grownPages = [];
 before(async () => {
   if (!haveModule) return;
   const current = pythonJsonIn(moduleDir, MAKE, DARK);
@@ -100,6 +506,11 @@ before(async () => {
         if (current[key]?.[0] !== html) pages.push({ build: which, key, html, names });
       }
     }
+  }
+  // the grown axis: the current build only (the earlier files draw from the
+  // same grown payload through the same readers and writers)
+  for (const [key, [html, names]] of Object.entries(pythonJsonIn(moduleDir, MAKE, `${DARK} grown ${GROWN_ITEMS}`))) {
+    grownPages.push({ build: 'current', key, html, names });
   }
   browser = await launch();
 });
@@ -159,7 +570,8 @@ function sweepFrame(names) {
       const c = e && colour(getComputedStyle(e).backgroundColor);
       if (c && c[3] >= 0.5) return c.slice(0, 3);
     }
-    return [255, 255, 255];
+    // a page in a frame shows what is behind the frame (set by the framed sweep)
+    return self.__zkBehind || [255, 255, 255];
   };
   const style = document.createElement('style');
   style.textContent = 'svg, svg * { pointer-events: visibleFill !important; }';
@@ -286,6 +698,10 @@ function sweepFrame(names) {
 // frame (a panel page draws each chart in a frame of its own).
 async function load(page, html) {
   await page.setContent(html, { waitUntil: 'load' });
+  await settle(page);
+}
+
+async function settle(page) {
   for (let k = 0; k < 2; k++) {
     await Promise.all(page.frames().map((frame) => frame.evaluate(() => {
       for (const a of document.getAnimations()) { try { a.finish(); } catch { /* endless motion keeps going */ } }
@@ -294,64 +710,88 @@ async function load(page, html) {
   }
 }
 
-function skipped({ build, key, check, fault }) {
+// Runs sweepOne(page, item) over the items in a few tabs: [item, answer] of
+// each, in no set order.
+async function inTabs(items, sweepOne, viewport = { width: 1400, height: 900 }) {
+  const tabs = Math.max(1, Number(process.env.KORV_SWEEP_TABS) || 4);
+  const out = [];
+  let next = 0;
+  const worker = async () => {
+    let context = await browser.newContext({ viewport });
+    let page = await context.newPage();
+    try {
+      while (next < items.length) {
+        const p = items[next++];
+        let got;
+        try {
+          got = await sweepOne(page, p);
+        } catch (e) {
+          // a tab a loaded machine lost is opened again, and the page swept once more
+          if (!/crash|closed/i.test(String(e))) throw e;
+          await context.close().catch(() => {});
+          context = await browser.newContext({ viewport });
+          page = await context.newPage();
+          got = await sweepOne(page, p);
+        }
+        out.push([p, got]);
+      }
+    } finally {
+      await context.close();
+    }
+  };
+  await Promise.all(Array.from({ length: tabs }, worker));
+  return out;
+}
+
+// A check a table holds off for a page: SKIP, and GROWN_SKIP on a grown page.
+function tabled(key, check) {
   const [row, bg] = key.split(' ');
   const family = row.split('/')[0];
-  if ([SKIP[row], SKIP[family]].some((e) => e && e.checks.includes(check))) return true;
+  const tables = bg.endsWith('+grown') ? [SKIP, GROWN_SKIP] : [SKIP];
+  return tables.some((t) => [t[row], t[family]].some((e) => e && e.checks.includes(check)));
+}
+
+function skipped({ build, key, check, fault }) {
+  const [row, bg] = key.split(' ');
+  if (tabled(key, check)) return true;
   if (check === 'ink' && build !== 'current' && bg === 'light' && fault.includes(EARLIER_TICK_GREY)) return true;
-  return Boolean(KNOWN_FAULTS[row]?.[check]?.where.includes(`${build} ${bg}`));
+  return [KNOWN_FAULTS, GROWN_KNOWN_FAULTS].some((t) => t[row]?.[check]?.where.includes(`${build} ${bg}`));
+}
+
+// One page's faults and its count of svg texts, over all its frames.
+async function sweepPage(page, p) {
+  await load(page, p.html);
+  const faults = [];
+  let texts = 0;
+  for (const frame of page.frames()) {
+    const got = await frame.evaluate(sweepFrame, p.names);
+    for (const check of CHECKS) for (const f of got[check]) faults.push({ ...p, check, fault: f });
+    texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
+  }
+  return { faults, texts };
+}
+
+// Sweeps the pages no table holds off wholly, in a few tabs: the pages swept,
+// the faults no table holds off, and the pages without any svg text.
+async function sweepAll(list, outSuffix) {
+  const found = [];
+  const bare = [];
+  const queue = list.filter((p) => !CHECKS.every((c) => tabled(p.key, c)));
+  for (const [p, got] of await inTabs(queue, sweepPage)) {
+    found.push(...got.faults);
+    if (!got.texts) bare.push(`${p.build} ${p.key}`);
+  }
+  if (process.env.KORV_SWEEP_OUT) {
+    const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
+    writeFileSync(process.env.KORV_SWEEP_OUT + outSuffix, lines.sort().join('\n') + '\n');
+  }
+  const open = found.filter((f) => !skipped(f)).map((f) => `${f.check} ${f.build} ${f.key}: ${f.fault}`);
+  return { queue, bare, open };
 }
 
 test('every text of every catalog page lies inside, apart, whole or cut with "…", and reads at 3:1',
   { skip: !haveModule, timeout: 900000 }, async () => {
-    const tabs = Math.max(1, Number(process.env.KORV_SWEEP_TABS) || 4);
-    const found = [];
-    const bare = [];
-    const queue = pages.filter((p) => !CHECKS.every((c) => SKIP[p.key.split(' ')[0]]?.checks.includes(c) ||
-      SKIP[p.key.split('/')[0]]?.checks.includes(c)));
-    let next = 0;
-    // One page's faults and its count of svg texts, over all its frames.
-    const sweepPage = async (page, p) => {
-      await load(page, p.html);
-      const faults = [];
-      let texts = 0;
-      for (const frame of page.frames()) {
-        const got = await frame.evaluate(sweepFrame, p.names);
-        for (const check of CHECKS) for (const f of got[check]) faults.push({ ...p, check, fault: f });
-        texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
-      }
-      return { faults, texts };
-    };
-    const worker = async () => {
-      let context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-      let page = await context.newPage();
-      try {
-        while (next < queue.length) {
-          const p = queue[next++];
-          let got;
-          try {
-            got = await sweepPage(page, p);
-          } catch (e) {
-            // a tab a loaded machine lost is opened again, and the page swept once more
-            if (!/crash|closed/i.test(String(e))) throw e;
-            await context.close().catch(() => {});
-            context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-            page = await context.newPage();
-            got = await sweepPage(page, p);
-          }
-          found.push(...got.faults);
-          if (!got.texts) bare.push(`${p.build} ${p.key}`);
-        }
-      } finally {
-        await context.close();
-      }
-    };
-    await Promise.all(Array.from({ length: tabs }, worker));
-
-    if (process.env.KORV_SWEEP_OUT) {
-      const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
-      writeFileSync(process.env.KORV_SWEEP_OUT, lines.sort().join('\n') + '\n');
-    }
+    const { queue, bare, open } = await sweepAll(pages, '');
     assert.ok(queue.length > 300, `${queue.length} pages swept`);
     // every table entry names a family or row of the catalog
     const rows = new Set(pages.map((p) => p.key.split(' ')[0]));
@@ -360,7 +800,119 @@ test('every text of every catalog page lies inside, apart, whole or cut with "�
     assert.deepEqual(Object.keys(KNOWN_FAULTS).filter((k) => !rows.has(k)), []);
     // a page with no svg text at all is a canvas page and belongs in SKIP
     assert.deepEqual(bare, []);
-    const open = found.filter((f) => !skipped(f))
-      .map((f) => `${f.check} ${f.build} ${f.key}: ${f.fault}`);
     assert.deepEqual(open, []);
+  });
+
+test('every catalog page drawn from a payload grown to a few hundred items keeps its texts readable',
+  { skip: !haveModule, timeout: 1800000 }, async () => {
+    const { queue, bare, open } = await sweepAll(grownPages, '.grown');
+    assert.ok(queue.length > 300, `${queue.length} grown pages swept`);
+    // every table entry names a family or row of the catalog
+    const rows = new Set(grownPages.map((p) => p.key.split(' ')[0]));
+    const families = new Set([...rows].map((r) => r.split('/')[0]));
+    assert.deepEqual(Object.keys(GROWN_SKIP).filter((k) => !families.has(k) && !rows.has(k)), []);
+    assert.deepEqual(Object.keys(GROWN_KNOWN_FAULTS).filter((k) => !rows.has(k)), []);
+    assert.deepEqual(bare, []);
+    assert.deepEqual(open, []);
+  });
+
+// The framed dark host: every page of the default background shown in an
+// <iframe src="file:…"> of a host page whose background is dark. A file page
+// is an origin of its own, so the page cannot read its host: where it is
+// transparent, the host's colour shows behind its texts.
+const HOST = '#111827';
+const HOST_RGB = [17, 24, 39];
+// The band a canvas page's title is drawn in (css px from the canvas top).
+const TITLE_BAND = [4, 30];
+
+// Runs in a canvas page's frame: for each 2D canvas, its ground where the
+// title band starts (the canvas over what is behind it) and the most any
+// pixel of the band stands out from that ground.
+function canvasFrame({ behind, band }) {
+  const lin = (v) => { v /= 255; return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
+  const lum = (c) => 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2]);
+  const contrast = (a, b) => { const x = lum(a), y = lum(b); return (Math.max(x, y) + 0.05) / (Math.min(x, y) + 0.05); };
+  const hex = (c) => '#' + c.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
+  let under = behind;
+  for (const e of [document.body, document.documentElement]) {
+    const m = e && /rgba?\(([^)]*)\)/.exec(getComputedStyle(e).backgroundColor);
+    const p = m && m[1].split(/[\s,/]+/).filter(Boolean).map(parseFloat);
+    if (p && (p.length < 4 || p[3] >= 0.5)) { under = p.slice(0, 3); break; }
+  }
+  const out = [];
+  for (const cv of document.querySelectorAll('canvas')) {
+    const r = cv.getBoundingClientRect();
+    if (r.width < 50 || r.height < 50) continue;
+    // a WebGL canvas holds no text: the 2D canvas over it draws the texts
+    const ctx = cv.getContext('2d');
+    if (!ctx) continue;
+    const k = cv.width / r.width;
+    const y0 = Math.round(band[0] * k), y1 = Math.min(cv.height, Math.round(band[1] * k));
+    const x0 = Math.round(cv.width * 0.2), x1 = Math.round(cv.width * 0.8);
+    const d = ctx.getImageData(x0, y0, x1 - x0, y1 - y0).data;
+    const seen = (i) => { const a = d[i + 3] / 255; return [0, 1, 2].map((j) => a * d[i + j] + (1 - a) * under[j]); };
+    const ground = seen(0);
+    let best = 1;
+    for (let i = 0; i < d.length; i += 4) best = Math.max(best, contrast(seen(i), ground));
+    out.push({ ground: hex(ground), opaque: d[3] === 255, best });
+  }
+  return out;
+}
+
+test('every catalog page shown in a frame on a dark host: its texts read there',
+  { skip: !haveModule, timeout: 900000 }, async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'korv-framed-'));
+    try {
+      const items = pages.filter((p) => p.key.endsWith(' light')).map((p, i) => {
+        writeFileSync(join(dir, `p${i}.html`), p.html);
+        writeFileSync(join(dir, `h${i}.html`), `<!DOCTYPE html><html><body style="margin:0;background:${HOST}">` +
+          `<iframe src="p${i}.html" style="border:0;display:block;width:1400px;height:1000px"></iframe></body></html>`);
+        return { ...p, url: pathToFileURL(join(dir, `h${i}.html`)).href };
+      });
+      // What is behind a frame: the first frame up that paints its own page, else the host.
+      const behind = async (frame) => {
+        for (let f = frame.parentFrame(); f; f = f.parentFrame()) {
+          if (f === f.page().mainFrame()) break;
+          const c = await f.evaluate(() => {
+            for (const e of [document.body, document.documentElement]) {
+              const m = e && /rgba?\(([^)]*)\)/.exec(getComputedStyle(e).backgroundColor);
+              const p = m && m[1].split(/[\s,/]+/).filter(Boolean).map(parseFloat);
+              if (p && (p.length < 4 || p[3] >= 0.5)) return p.slice(0, 3);
+            }
+            return null;
+          });
+          if (c) return c;
+        }
+        return HOST_RGB;
+      };
+      const sweepFramed = async (page, p) => {
+        await page.goto(p.url, { waitUntil: 'load' });
+        await settle(page);
+        const faults = [];
+        const row = p.key.split(' ')[0];
+        const canvasPage = CHECKS.every((c) => tabled(p.key, c));
+        for (const frame of page.frames()) {
+          if (frame === page.mainFrame()) continue;
+          const under = await behind(frame);
+          if (canvasPage) {
+            for (const c of await frame.evaluate(canvasFrame, { behind: under, band: TITLE_BAND })) {
+              if (c.best < 3) faults.push(`${p.build} ${row}: title band at most ${c.best.toFixed(2)}:1 on ${c.ground}${c.opaque ? '' : ' (the host)'}`);
+            }
+          } else {
+            await frame.evaluate((c) => { self.__zkBehind = c; }, under);
+            const got = await frame.evaluate(sweepFrame, p.names);
+            for (const f of got.ink) {
+              if (!skipped({ ...p, check: 'ink', fault: f })) faults.push(`${p.build} ${row}: ${f}`);
+            }
+          }
+        }
+        return faults;
+      };
+      const found = (await inTabs(items, sweepFramed, { width: 1420, height: 1020 })).flatMap(([, f]) => f);
+      if (process.env.KORV_SWEEP_OUT) writeFileSync(`${process.env.KORV_SWEEP_OUT}.framed`, found.sort().join('\n') + '\n');
+      assert.ok(items.length > 300, `${items.length} pages framed`);
+      assert.deepEqual(found, []);
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
   });

@@ -717,7 +717,9 @@ else{
 }
 
 var body=document.createElementNS(NS,'g');
-while(st.nextSibling)body.appendChild(st.nextSibling);
+// The page's ground stays under the whole widened view: moved with the
+// chart, it would leave the legend's strip bare, on whatever lies behind.
+for(var nd=st.nextSibling,nx;nd;nd=nx){nx=nd.nextSibling;if(!(nd.classList&&nd.classList.contains('zk-bg')))body.appendChild(nd);}
 if(pos==='top')body.setAttribute('transform','translate(0,'+EXTRA+')');
 else if(pos==='left')body.setAttribute('transform','translate('+EXTRAW+',0)');
 svg.appendChild(body);

@@ -8,6 +8,7 @@
 
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/css_value.hpp"
+#include "platform/text/numtext.hpp"
 
 namespace korv::plot {
 
@@ -70,6 +71,11 @@ std::uint32_t hued_ink_on_page(std::uint32_t colour, double opacity) noexcept {
 std::uint32_t hued_ink_on_mark(std::uint32_t fill, double fill_opacity, std::uint32_t colour,
                                double opacity) noexcept {
   return html::hued_ink(seen_mark(fill, fill_opacity), colour, opacity);
+}
+
+void append_page_halo(std::string& out) {
+  text::put_hex(out, " stroke=\"", html::drawn_page_rgb());
+  out.append("\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"");
 }
 
 std::uint32_t seen_last_shape(std::string_view svg) noexcept {

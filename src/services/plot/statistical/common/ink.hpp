@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ std::uint32_t seen_last_shape(std::string_view svg) noexcept;
 // series' colour there.
 std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept;
 std::uint32_t hued_ink_on_last_shape(std::string_view svg, std::uint32_t colour) noexcept;
+
+// A text wider than the small mark it lies on (a name on a dot) reads
+// mostly on the page: it takes the page's ink, and these attributes give it
+// a halo of the page's colour where it crosses the mark.
+void append_page_halo(std::string& out);
 
 // What a reader sees at a few points (the centres of texts still to be
 // written) once translucent marks are drawn over them: each point starts as

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
 #include "services/plot/statistical/hexbin/hexbin_record.hpp"
@@ -187,7 +188,7 @@ void write_hex_colour_bar(PlotFrame& f, std::string_view scale, std::string_view
 }
 
 void write_hex_cell(PlotFrame& f, std::size_t index, const HexCell& cell, double radius, std::uint32_t colour,
-                    std::optional<double> fill_opacity, bool outline, bool count_label) {
+                    std::optional<double> fill_opacity, bool outline) {
   std::string& o = f.out;
   o.append("<path data-idx=\"");
   text::append_uint(o, index);
@@ -199,14 +200,17 @@ void write_hex_cell(PlotFrame& f, std::size_t index, const HexCell& cell, double
   if (fill_opacity) put_f2(o, "\" fill-opacity=\"", *fill_opacity);
   if (outline) o.append(fill_opacity ? "\" stroke=\"#fff\" stroke-width=\"1.4" : "\" stroke=\"#fff\" stroke-width=\"1");
   o.append("\"/>");
-  if (count_label) {
-    put_f2(o, "<text x=\"", cell.cx);
-    put_f2(o, "\" y=\"", cell.cy + 3.5);
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\" "
-             "pointer-events=\"none\">");
-    text::append_uint(o, cell.count);
-    o.append("</text>");
-  }
+}
+
+void write_hex_count(PlotFrame& f, const HexCell& cell, std::uint32_t colour, double fill_opacity) {
+  std::string& o = f.out;
+  put_f2(o, "<text x=\"", cell.cx);
+  put_f2(o, "\" y=\"", cell.cy + 3.5);
+  o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"")
+      .append(ink_on_mark(colour, fill_opacity, "#fff"))
+      .append("\" pointer-events=\"none\">");
+  text::append_uint(o, cell.count);
+  o.append("</text>");
 }
 
 }  // namespace korv::plot

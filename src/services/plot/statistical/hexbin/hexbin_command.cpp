@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
+#include <vector>
 
 #include "platform/diag.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
@@ -44,28 +46,35 @@ std::string render_count_variant(const HexbinSpec& spec) {
   const std::uint32_t limit = static_cast<std::uint32_t>(std::max(spec.min_count, 1));
   const double lmin = std::log(cmin + 1), lden = std::max(std::log(cmax + 1) - lmin, 1e-9);
   const bool big = r > 13;
+  // Cells whose count is written, with their fills: the counts follow every cell.
+  std::vector<std::pair<const HexCell*, std::uint32_t>> counted;
   std::size_t k = 0;
   for (const HexCell& c : bin->cells) {
     const double count = c.count;
     const double t_range = (count - cmin) / std::max(cmax - cmin, 1.0);
     switch (spec.variant) {
       case HEXBIN_OUTLINED:
-        write_hex_cell(f, k, c, 0.94 * r, sample_colormap(scale, t_range), std::nullopt, true, big);
+        write_hex_cell(f, k, c, 0.94 * r, sample_colormap(scale, t_range), std::nullopt, true);
+        if (big) counted.emplace_back(&c, sample_colormap(scale, t_range));
         break;
       case HEXBIN_SPACED:
-        write_hex_cell(f, k, c, 0.72 * r, sample_colormap(scale, t_range), std::nullopt, false, false);
+        write_hex_cell(f, k, c, 0.72 * r, sample_colormap(scale, t_range), std::nullopt, false);
         break;
       case HEXBIN_HIGHLIGHT:
-        if (c.count >= threshold) write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), 1.0, true, big);
-        else write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), 0.16, false, false);
+        if (c.count >= threshold) {
+          write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), 1.0, true);
+          if (big) counted.emplace_back(&c, sample_colormap(scale, t_range));
+        } else {
+          write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), 0.16, false);
+        }
         break;
       case HEXBIN_MINCNT:
         if (c.count >= limit)
-          write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), std::nullopt, false, false);
+          write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), std::nullopt, false);
         break;
       case HEXBIN_LOG_COUNTS: {
         const double t = std::clamp((std::log(count + 1) - lmin) / lden, 0.0, 1.0);
-        write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t), std::nullopt, false, false);
+        write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t), std::nullopt, false);
         break;
       }
       case HEXBIN_DOTTED: {
@@ -81,11 +90,12 @@ std::string render_count_variant(const HexbinSpec& spec) {
         break;
       }
       default:
-        write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), std::nullopt, false, false);
+        write_hex_cell(f, k, c, 0.98 * r, sample_colormap(scale, t_range), std::nullopt, false);
         break;
     }
     ++k;
   }
+  for (const auto& [cell, fill] : counted) write_hex_count(f, *cell, fill, 1.0);
   // A minimum no cell reaches leaves the plot empty: said, and no colour bar
   // of counts that no cell shows.
   const bool none_kept = spec.variant == HEXBIN_MINCNT && !(bin->max_count >= limit);

@@ -100,7 +100,11 @@ std::string close_hexbin_page(PlotFrame&& frame);
 void write_hex_colour_bar(PlotFrame& f, std::string_view scale, std::string_view low, std::string_view high,
                           std::string_view id_base);
 void write_hex_cell(PlotFrame& f, std::size_t index, const HexCell& cell, double radius, std::uint32_t colour,
-                    std::optional<double> fill_opacity, bool outline, bool count_label);
+                    std::optional<double> fill_opacity, bool outline);
+// A cell's count at its centre, in the ink that reads on its fill; written
+// after every cell, so that no neighbour (a raised one wider than its own
+// cell) is drawn over it.
+void write_hex_count(PlotFrame& f, const HexCell& cell, std::uint32_t colour, double fill_opacity);
 
 std::span<const ChartVariant> hexbin_variants();
 std::uint8_t resolve_hexbin_variant(std::string_view word) noexcept;

@@ -93,7 +93,7 @@ std::string render_hexbin_marginals(const HexbinSpec& spec) {
   const double cmax = std::max<double>(bin->max_count, 1);
   std::size_t k = 0;
   for (const HexCell& c : bin->cells)
-    write_hex_cell(f, k++, c, 0.98 * bin->r, sample_colormap(scale, c.count / cmax), std::nullopt, false, false);
+    write_hex_cell(f, k++, c, 0.98 * bin->r, sample_colormap(scale, c.count / cmax), std::nullopt, false);
 
   std::array<std::uint64_t, 40> hx{};
   std::array<std::uint64_t, 30> hy{};

@@ -37,6 +37,7 @@ using text::put_v;
   if (sc.hi < 1.0 && -sc.lo >= 1.0) sc = {sc.lo, 1.0 - sc.lo, 1.0};
   const double rim = R + look.rim_label_reach;
   const std::string_view ring_ink = ink_on_page("#94a3b8");
+  const std::string_view name_ink = ink_on_page("#475569");
   for (int k = 1; k <= 4; ++k) {
     const double rk = band * k * 0.25 + r0;
     put_f2(o, "<circle cx=\"", cx);
@@ -77,13 +78,17 @@ using text::put_v;
       text::put_hex(o, "\" r=\"5\" fill=\"", colours[i]);
       o.append("\"/>");
     }
-    // A name on the rim lies on the head of a spoke that reaches it.
+    // A name on the rim may cross the head of a spoke that reaches it: the
+    // name is wider than the dot, so it reads on the page, with a halo over
+    // the dot.
     const bool on_head = is_present(v) && std::abs(rim - r) < 5.0;
     put_f2(o, "<text x=\"", c * rim + cx);
     put_f2(o, "\" y=\"", s * rim + cy + 3.0);
     o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
              "fill=\"");
-    o.append(on_head ? ink_on_mark(colours[i], 1.0, "#475569") : std::string_view("#475569")).append("\">");
+    o.append(name_ink).push_back('"');
+    if (on_head) append_page_halo(o);
+    o.push_back('>');
     push_marked_name(o, label, 12);
     o.append("</text>");
   }
