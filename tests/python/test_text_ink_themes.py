@@ -9,7 +9,7 @@ import re
 import pytest
 
 import korvanth
-from catalog_kit import render
+from catalog_kit import demo_call, marks, render
 from pagekit import NS, svg_of, theme_colour_step
 from test_text_ink import contrast, rgb
 
@@ -69,3 +69,17 @@ def test_value_texts_read_on_their_themed_bars(call, payload, word):
     poor = [(text, "#%02x%02x%02x" % ink, "#%02x%02x%02x" % seen(bar), round(contrast(ink, seen(bar)), 2))
             for text, ink, bar in found if ink and bar and contrast(ink, seen(bar)) < 3]
     assert poor == []
+
+
+# The catalog rows whose page the theme word changes beyond the shared restyle.
+THEMED_ROWS = sorted((f, v) for f, vs in json.loads(korvanth._required_params_json()).items()
+                     for v, names in vs.items() if "theme" in names)
+
+
+@pytest.mark.parametrize("family,variant", THEMED_ROWS, ids=[f"{f}-{v}" for f, v in THEMED_ROWS])
+def test_a_themed_row_keeps_its_marks(family, variant):
+    call, payload = demo_call(family, variant)
+    plain = marks(render(call, payload)[0])
+    assert plain > 0
+    lost = [w for w in WORDS if marks(render(call, dict(payload, theme=w))[0]) == 0]
+    assert lost == []
