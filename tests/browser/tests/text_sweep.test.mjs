@@ -11,7 +11,7 @@ import { writeFileSync } from 'node:fs';
 import { launch, haveModule, haveEarlierModule, pythonJsonIn, moduleDir, earlierModuleDir } from '../lib/harness.mjs';
 
 const DARK = '#111827';
-const CHECKS = ['outside', 'overlap', 'cut', 'ink'];
+const CHECKS = ['outside', 'overlap', 'cut', 'ink', 'key'];
 
 // Families (or family/variant rows) a check cannot hold for, and why.
 const SKIP = {
@@ -58,6 +58,12 @@ const EARLIER_TICK_GREY = '" #9ca3af on';
 const MAKE = `
 import json, sys, catalog_kit
 dark = sys.stdin.read().strip()
+# -- theme axis: asked as {"dark": ..., "theme": word, "themed_only": bool,
+# "light_only": bool}, the pages of one theme word (every row, or only the rows
+# that read \`theme\`; on the dark page too for those, unless light_only)
+ask = json.loads(dark) if dark.startswith("{") else {"dark": dark}
+dark = ask["dark"]
+# -- end theme axis
 def names(v, out):
     if isinstance(v, str):
         out.add(v)
@@ -78,13 +84,61 @@ for a, t in korvanth._korv_aliases():
 demo = {first.get(f, f) for f in korvanth._demos()}
 rows += [(f"{c}/sample", c, earlier_kit.SAMPLE_PAYLOADS[c]) for c in korvanth._korv_list()
          if c not in demo and c in earlier_kit.SAMPLE_PAYLOADS]
+# -- theme axis: the rows whose page the theme word changes beyond the shared
+# restyle are those whose parameters name \`theme\`
+themed = {f"{f}/{v}" for f, vs in json.loads(korvanth._required_params_json()).items()
+          for v, ps in vs.items() if "theme" in ps}
+themed |= {f"{r.split('/')[0]}/sample" for r in themed}
+theme = {"theme": ask["theme"]} if "theme" in ask else {}
+tail = f" {ask['theme']}" if theme else ""
+if ask.get("themed_only"):
+    rows = [r for r in rows if r[0] in themed]
+# -- end theme axis
 pages = {}
 for row, call, payload in rows:
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
-        pages[f"{row} {bg}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
+        # -- theme axis: themed on the default page only, but for the rows that read the word
+        if theme and bg == "dark" and (row not in themed or ask.get("light_only")):
+            continue
+        pages[f"{row} {bg}{tail}"] = [catalog_kit.render(call, dict(payload, **extra, **theme))[0], listed]
 print(json.dumps(pages))
 `;
+
+// -- theme axis: {key: [aliases]} of every theme word the catalog lists, but
+// the default one
+const THEMES = `
+import json, korvanth
+t = json.loads(korvanth._chart_themes_json())
+print(json.dumps({r["key"]: r["aliases"] for r in t["themes"] if r["key"] != t["default"]}))
+`;
+
+// The pages of every theme word: each key over every row of the current build
+// (on the default page; on both backgrounds for the rows that read the word),
+// its aliases over the rows that read it, and each key over those rows of both
+// earlier builds on the default page. A page already queued byte for byte is
+// checked once.
+function themedPages(haveEarlier) {
+  const out = [];
+  const queued = new Set();
+  const take = (build, got) => {
+    for (const [key, [html, names]] of Object.entries(got)) {
+      if (queued.has(html)) continue;
+      queued.add(html);
+      out.push({ build, key, html, names });
+    }
+  };
+  const ask = (dir, theme, themedOnly, lightOnly) =>
+    pythonJsonIn(dir, MAKE, JSON.stringify({ dark: DARK, theme, themed_only: themedOnly, light_only: lightOnly }));
+  for (const [key, aliases] of Object.entries(pythonJsonIn(moduleDir, THEMES, ''))) {
+    take('current', ask(moduleDir, key, false, false));
+    for (const word of aliases) take('current', ask(moduleDir, word, true, false));
+    if (!haveEarlier) continue;
+    for (const which of ['earlier', 'earlier2']) take(which, ask(earlierModuleDir(which), key, true, true));
+  }
+  return out;
+}
+// -- end theme axis
 
 const haveEarlier = haveEarlierModule('earlier') && haveEarlierModule('earlier2');
 let browser;
@@ -101,6 +155,7 @@ before(async () => {
       }
     }
   }
+  pages.push(...themedPages(haveEarlier));
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -161,11 +216,170 @@ function sweepFrame(names) {
     }
     return [255, 255, 255];
   };
+  // -- theme axis: a colour as drawn through the filters of an element and its
+  // parents (a computed colour ignores them). CSS filter functions act on the
+  // colour; an svg filter is read as what it does inside a flat mark: a blur
+  // glows around it, offsets keep their input, a noise is its mean, a light
+  // falls on a flat surface.
+  const cl = (v) => Math.min(1, Math.max(0, v));
+  const toLin = (v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  const toSrgb = (v) => (v <= 0.0031308 ? 12.92 * v : 1.055 * v ** (1 / 2.4) - 0.055);
+  const mat3 = (m, c) => [0, 1, 2].map((i) => cl(m[i][0] * c[0] + m[i][1] * c[1] + m[i][2] * c[2])).concat([c[3]]);
+  const satM = (s) => [[0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s],
+    [0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s], [0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s]];
+  const hueM = (deg) => {
+    const a = (deg * Math.PI) / 180, c = Math.cos(a), n = Math.sin(a);
+    return [[0.213 + c * 0.787 - n * 0.213, 0.715 - c * 0.715 - n * 0.715, 0.072 - c * 0.072 + n * 0.928],
+      [0.213 - c * 0.213 + n * 0.143, 0.715 + c * 0.285 + n * 0.14, 0.072 - c * 0.072 - n * 0.283],
+      [0.213 - c * 0.213 - n * 0.787, 0.715 - c * 0.715 + n * 0.715, 0.072 + c * 0.928 + n * 0.072]];
+  };
+  const amount = (t) => (t.trim() === '' ? 1 : t.trim().endsWith('%') ? parseFloat(t) / 100 : parseFloat(t));
+  const cssStep = (name, arg, c) => {
+    const k = amount(arg);
+    switch (name) {
+      case 'saturate': return mat3(satM(k), c);
+      case 'grayscale': return mat3(satM(1 - Math.min(1, k)), c);
+      case 'hue-rotate': return mat3(hueM(parseFloat(arg) * (/rad/.test(arg) ? 180 / Math.PI : /turn/.test(arg) ? 360 : 1)), c);
+      case 'brightness': return [cl(c[0] * k), cl(c[1] * k), cl(c[2] * k), c[3]];
+      case 'contrast': return [0, 1, 2].map((i) => cl(k * c[i] + 0.5 - 0.5 * k)).concat([c[3]]);
+      case 'invert': return [0, 1, 2].map((i) => cl(c[i] * (1 - 2 * k) + k)).concat([c[3]]);
+      case 'opacity': return [c[0], c[1], c[2], c[3] * cl(k)];
+      case 'sepia': {
+        const u = 1 - Math.min(1, k);
+        return mat3([[0.393 + 0.607 * u, 0.769 - 0.769 * u, 0.189 - 0.189 * u],
+          [0.349 - 0.349 * u, 0.686 + 0.314 * u, 0.168 - 0.168 * u],
+          [0.272 - 0.272 * u, 0.534 - 0.534 * u, 0.131 + 0.869 * u]], c);
+      }
+      default: return c; // blur, drop-shadow: around the mark, not in it
+    }
+  };
+  const blend = (mode, a, b) => {
+    switch (mode) {
+      case 'multiply': return a * b;
+      case 'screen': return a + b - a * b;
+      case 'soft-light': {
+        if (a <= 0.5) return b - (1 - 2 * a) * b * (1 - b);
+        const d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : Math.sqrt(b);
+        return b + (2 * a - 1) * (d - b);
+      }
+      case 'darken': return Math.min(a, b);
+      case 'lighten': return Math.max(a, b);
+      default: return a;
+    }
+  };
+  // source a over backdrop b, both [r, g, b, alpha], mixed by `mode`
+  const mix = (mode, a, b) => {
+    const al = a[3] + b[3] - a[3] * b[3];
+    if (al <= 0) return [0, 0, 0, 0];
+    const ch = [0, 1, 2].map((i) => ((1 - a[3]) * b[3] * b[i] + (1 - b[3]) * a[3] * a[i] +
+      a[3] * b[3] * blend(mode, a[i], b[i])) / al);
+    return [...ch, al];
+  };
+  const num = (el, name, none) => { const v = parseFloat(el.getAttribute(name)); return Number.isFinite(v) ? v : none; };
+  const svgFilter = (f, c) => {
+    const res = {};
+    let last = c;
+    for (const p of f.children) {
+      const linear = getComputedStyle(p).colorInterpolationFilters !== 'srgb' &&
+        getComputedStyle(p).colorInterpolationFilters !== 'sRGB';
+      const into = (x) => (linear ? [toLin(x[0]), toLin(x[1]), toLin(x[2]), x[3]] : x);
+      const back = (x) => (linear ? [toSrgb(x[0]), toSrgb(x[1]), toSrgb(x[2]), x[3]] : x);
+      const input = (name) => {
+        const v = !name ? last : name === 'SourceGraphic' ? c : name === 'SourceAlpha' ? [0, 0, 0, c[3]] : res[name] ?? last;
+        return into(v);
+      };
+      const inn = input(p.getAttribute('in')), in2 = input(p.getAttribute('in2'));
+      let out = inn;
+      switch (p.tagName) {
+        case 'feColorMatrix': {
+          const type = p.getAttribute('type') || 'matrix';
+          const vals = (p.getAttribute('values') || '').trim().split(/[\s,]+/).filter(Boolean).map(Number);
+          if (type === 'saturate') out = mat3(satM(vals.length ? vals[0] : 1), inn);
+          else if (type === 'hueRotate') out = mat3(hueM(vals[0] || 0), inn);
+          else if (type === 'luminanceToAlpha') out = [0, 0, 0, cl(0.2125 * inn[0] + 0.7154 * inn[1] + 0.0721 * inn[2])];
+          else if (vals.length === 20) {
+            out = [0, 1, 2, 3].map((i) => cl(vals[5 * i] * inn[0] + vals[5 * i + 1] * inn[1] + vals[5 * i + 2] * inn[2] +
+              vals[5 * i + 3] * inn[3] + vals[5 * i + 4]));
+          }
+          break;
+        }
+        case 'feComposite': {
+          const op = p.getAttribute('operator') || 'over';
+          if (op === 'in') out = [inn[0], inn[1], inn[2], inn[3] * in2[3]];
+          else if (op === 'out') out = [inn[0], inn[1], inn[2], inn[3] * (1 - in2[3])];
+          else if (op === 'atop') out = [...mix('normal', [inn[0], inn[1], inn[2], inn[3]], in2).slice(0, 3), in2[3]];
+          else out = mix('normal', inn, in2);
+          break;
+        }
+        case 'feBlend': out = mix(p.getAttribute('mode') || 'normal', inn, in2); break;
+        case 'feFlood': {
+          const cs = getComputedStyle(p);
+          const fc = colour(cs.floodColor) || [0, 0, 0, 1];
+          out = into([fc[0] / 255, fc[1] / 255, fc[2] / 255, fc[3] * parseFloat(cs.floodOpacity)]);
+          break;
+        }
+        case 'feTurbulence': out = [0.5, 0.5, 0.5, 0.5]; break;
+        case 'feSpecularLighting': case 'feDiffuseLighting': {
+          const d = p.querySelector('feDistantLight');
+          const az = ((d ? num(d, 'azimuth', 0) : 0) * Math.PI) / 180, el = ((d ? num(d, 'elevation', 0) : 0) * Math.PI) / 180;
+          const lc = colour(getComputedStyle(p).lightingColor) || [255, 255, 255, 1];
+          const l = into([lc[0] / 255, lc[1] / 255, lc[2] / 255, 1]);
+          if (p.tagName === 'feDiffuseLighting') {
+            const k = num(p, 'diffuseConstant', 1) * Math.sin(el);
+            out = [cl(k * l[0]), cl(k * l[1]), cl(k * l[2]), 1];
+          } else {
+            // the half vector of the light and the eye above a flat surface
+            const lx = Math.cos(az) * Math.cos(el), ly = Math.sin(az) * Math.cos(el), lz = Math.sin(el) + 1;
+            const nh = lz / Math.hypot(lx, ly, lz);
+            const k = num(p, 'specularConstant', 1) * nh ** num(p, 'specularExponent', 1);
+            const rgb = [cl(k * l[0]), cl(k * l[1]), cl(k * l[2])];
+            const a = Math.max(...rgb);
+            out = a > 0 ? [rgb[0] / a, rgb[1] / a, rgb[2] / a, a] : [0, 0, 0, 0];
+          }
+          break;
+        }
+        case 'feMerge': {
+          out = [0, 0, 0, 0];
+          for (const n of p.querySelectorAll('feMergeNode')) out = mix('normal', input(n.getAttribute('in')), out);
+          break;
+        }
+        case 'feGaussianBlur': out = [inn[0], inn[1], inn[2], 0]; break; // a glow or shadow around the mark
+        default: break; // offset, morphology, displacement: the input inside the mark
+      }
+      last = back(out);
+      const name = p.getAttribute('result');
+      if (name) res[name] = last;
+    }
+    return last;
+  };
+  const filterCalls = /([a-z-]+)\(((?:[^()]|\([^()]*\))*)\)/g;
+  // [r, g, b, a] (0..255, alpha) as drawn: through every filter from the element out
+  const drawn = (el, c) => {
+    if (!c) return c;
+    let v = null;
+    for (let e = el; e && e.nodeType === 1; e = e.parentElement) {
+      const f = getComputedStyle(e).filter;
+      if (!f || f === 'none') continue;
+      if (!v) v = [c[0] / 255, c[1] / 255, c[2] / 255, c[3]];
+      for (const [, name, arg] of f.matchAll(filterCalls)) {
+        if (name === 'url') {
+          const u = /#([^"')]+)/.exec(arg);
+          const fe = u && document.getElementById(u[1]);
+          if (fe && fe.tagName === 'filter') v = svgFilter(fe, v);
+        } else {
+          v = cssStep(name, arg, v);
+        }
+      }
+    }
+    return v ? [v[0] * 255, v[1] * 255, v[2] * 255, v[3]] : c;
+  };
+  // -- end theme axis
+
   const style = document.createElement('style');
   style.textContent = 'svg, svg * { pointer-events: visibleFill !important; }';
   document.head.appendChild(style);
 
-  const faults = { outside: [], overlap: [], cut: [], ink: [] };
+  const faults = { outside: [], overlap: [], cut: [], ink: [], key: [] };
   const texts = [];
   for (const el of document.querySelectorAll('svg text')) {
     if (el.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
@@ -175,7 +389,7 @@ function sweepFrame(names) {
     if (r.width === 0 && r.height === 0) continue;
     const cs = getComputedStyle(el);
     if (cs.visibility !== 'visible' || cs.display === 'none') continue;
-    const fill = paint(el, 'fill', 'fillOpacity');
+    const fill = drawn(el, paint(el, 'fill', 'fillOpacity'));
     const alpha = alphaChain(el) * (fill ? fill[3] : 0);
     if (alpha < 0.05) continue;
     const box = el.getBBox();
@@ -256,7 +470,7 @@ function sweepFrame(names) {
     for (const h of document.elementsFromPoint(cx, cy)) {
       if (!(h instanceof SVGGeometryElement) || h instanceof SVGLineElement) continue;
       if (h.closest('text') || h.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
-      const f = paint(h, 'fill', 'fillOpacity');
+      const f = drawn(h, paint(h, 'fill', 'fillOpacity'));
       if (f === undefined) { unknown = true; break; }
       if (!f) continue;
       const a = f[3] * alphaChain(h);
@@ -278,6 +492,70 @@ function sweepFrame(names) {
       faults.ink.push(`"${x.t}" ${hex(ink)} on ${hex(behind)} ${best.toFixed(2)}:1`);
     }
   }
+
+  // -- theme axis: a key's swatch is drawn as the marks of its series are: a
+  // legend entry (its series by data-series, else its name by data-lbl), or a
+  // small rect just before the text that names marks
+  const rgbOf = (el) => {
+    const f = paint(el, 'fill', 'fillOpacity');
+    const c = f || paint(el, 'stroke', 'strokeOpacity');
+    return c ? drawn(el, c) : c;
+  };
+  // what a mark shows of its series' colour: its fill, each stop of its
+  // gradient, its stroke
+  const coloursOf = (el) => {
+    const out = [];
+    for (const [prop, op] of [['fill', 'fillOpacity'], ['stroke', 'strokeOpacity']]) {
+      const v = getComputedStyle(el)[prop];
+      const u = /url\(["']?#([^"')]+)["']?\)/.exec(v || '');
+      const g = u && document.getElementById(u[1]);
+      if (g) {
+        for (const st of g.querySelectorAll('stop')) {
+          const c = colour(getComputedStyle(st).stopColor);
+          if (c) out.push(drawn(el, c));
+        }
+      } else {
+        const c = paint(el, prop, op);
+        if (c) out.push(drawn(el, c));
+      }
+    }
+    return out;
+  };
+  const hex = (c) => '#' + c.slice(0, 3).map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
+  const marksOf = (attr, value) => {
+    if (value === null || value === undefined || value === '') return [];
+    return [...document.querySelectorAll(`svg [${attr}="${CSS.escape(value)}"]`)].filter((e) => e instanceof SVGGeometryElement &&
+      !e.closest('[data-legend],[data-leg-se],.zk-leg-grp,text,defs,clipPath,mask,symbol,marker,pattern') &&
+      e.getClientRects().length && getComputedStyle(e).visibility === 'visible');
+  };
+  const keys = [];
+  for (const g of document.querySelectorAll('svg g[data-leg-se], svg g[data-legend]')) {
+    if (!g.getClientRects().length || getComputedStyle(g).visibility !== 'visible') continue;
+    const sw = g.querySelector('rect,circle,path,polygon,ellipse');
+    const name = g.querySelector('text')?.textContent.trim();
+    const se = g.getAttribute('data-leg-se') ?? g.getAttribute('data-series');
+    let marks = marksOf('data-series', se);
+    if (!marks.length) marks = marksOf('data-lbl', se);
+    if (!marks.length) marks = marksOf('data-lbl', name);
+    if (sw) keys.push({ sw, name: name || se, marks });
+  }
+  for (const r of document.querySelectorAll('svg rect')) {
+    const t = r.nextElementSibling;
+    if (!t || t.tagName !== 'text' || r.closest('[data-legend],[data-leg-se],defs,pattern')) continue;
+    const b = r.getBBox();
+    if (b.width > 16 || b.height > 16 || !r.getClientRects().length) continue;
+    const name = t.textContent.trim();
+    keys.push({ sw: r, name, marks: marksOf('data-lbl', name) });
+  }
+  for (const { sw, name, marks } of keys) {
+    const key = rgbOf(sw);
+    if (!key || key === undefined || !marks.length) continue;
+    const seen = marks.flatMap(coloursOf);
+    if (!seen.length) continue;
+    const near = (c) => Math.max(...[0, 1, 2].map((i) => Math.abs(c[i] - key[i]))) <= 24;
+    if (!seen.some(near)) faults.key.push(`"${name}" key ${hex(key)}, marks ${[...new Set(seen.map(hex))].slice(0, 3).join(' ')}`);
+  }
+  // -- end theme axis
   style.remove();
   return faults;
 }
@@ -299,11 +577,12 @@ function skipped({ build, key, check, fault }) {
   const family = row.split('/')[0];
   if ([SKIP[row], SKIP[family]].some((e) => e && e.checks.includes(check))) return true;
   if (check === 'ink' && build !== 'current' && bg === 'light' && fault.includes(EARLIER_TICK_GREY)) return true;
-  return Boolean(KNOWN_FAULTS[row]?.[check]?.where.includes(`${build} ${bg}`));
+  // (a themed page is named by its background and theme word: "current light deluxe")
+  return Boolean(KNOWN_FAULTS[row]?.[check]?.where.includes([build, ...key.split(' ').slice(1)].join(' ')));
 }
 
 test('every text of every catalog page lies inside, apart, whole or cut with "â€¦", and reads at 3:1',
-  { skip: !haveModule, timeout: 900000 }, async () => {
+  { skip: !haveModule, timeout: 2700000 }, async () => {
     const tabs = Math.max(1, Number(process.env.KORV_SWEEP_TABS) || 4);
     const found = [];
     const bare = [];
@@ -349,7 +628,7 @@ test('every text of every catalog page lies inside, apart, whole or cut with "â€
     await Promise.all(Array.from({ length: tabs }, worker));
 
     if (process.env.KORV_SWEEP_OUT) {
-      const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
+      const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ').slice(1).join(' ')}\t${f.fault}`);
       writeFileSync(process.env.KORV_SWEEP_OUT, lines.sort().join('\n') + '\n');
     }
     assert.ok(queue.length > 300, `${queue.length} pages swept`);

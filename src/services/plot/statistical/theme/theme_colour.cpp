@@ -211,6 +211,8 @@ Rgba run(const Program& p, const Rgba& source) noexcept {
       const double r = clamp01(k * l.r), g = clamp01(k * l.g), bl = clamp01(k * l.b);
       const double m = std::max({r, g, bl});
       out = m > 0 ? Rgba{r / m, g / m, bl / m, m} : Rgba{};
+    } else if (q.tag == "feGaussianBlur") {
+      out.a = 0;  // a glow or shadow around the mark
     } else if (q.tag == "feMerge") {
       out = {};
       for (SV n : q.merge) out = mix("normal", input(n), out);

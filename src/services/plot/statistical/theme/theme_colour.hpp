@@ -1,9 +1,9 @@
 #pragma once
 // The colour a reader sees inside a flat mark once a theme effect restyles
 // it: the effect's SVG filter (the very markup the page carries) and the mark
-// style after it, read as they act away from the mark's edges. Blurs and
-// offsets keep their input there, a noise is its mean and a light falls on a
-// flat surface. Texts on marks and keys take their colours from it.
+// style after it, read as they act away from the mark's edges: a blur glows
+// around the mark, offsets keep their input, a noise is its mean and a light
+// falls on a flat surface. Texts on marks take their ink from it.
 #include <cstdint>
 
 #include "services/plot/statistical/theme/theme_effect.hpp"
