@@ -5,6 +5,9 @@
 // two texts cover more than 30 % of the smaller one, a name cut short ends in
 // "…", and every text reads at 3:1 or better on what is drawn behind its
 // centre (the topmost filled shape there, with its opacity, else the page).
+// The theme axis draws every row under every theme word the catalog lists:
+// colours are taken as drawn through the filters of each element, and a key's
+// swatch is drawn as the marks of its series are.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -45,6 +48,121 @@ const SKIP = {
 // on ("current light" is the current build on the default page) and the
 // first text the sweep found at fault there.
 const KNOWN_FAULTS = {
+  // -- theme axis: what the theme words still show, left for a later mend (the
+  // page names its background and theme word: "current light deluxe")
+  'bar/diverging': {
+    ink: { where: ['current dark prism'],
+      first: '"-12.00" #ffffff on #f9f343 1.17:1' },
+  },
+  'bar/horizontal': {
+    ink: { where: ['earlier light deluxe', 'earlier light prism'],
+      first: '"Central" #94a3b8 on #ffffff 2.56:1' },
+  },
+  'bar/pictogram': {
+    ink: { where: ['earlier light deluxe', 'earlier light prism'],
+      first: '"Central" #94a3b8 on #ffffff 2.56:1' },
+  },
+  'build_bubble_map/sample': {
+    ink: { where: ['current light cosmic'],
+      first: '"JP" #ffffff on #2ca8af 2.87:1' },
+  },
+  'bullet/progress': {
+    ink: { where: ['current light aurora', 'current light inferno'],
+      first: '"72.50%" #0f172a on #1753e2 2.86:1' },
+  },
+  'bullet/thermo': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass'],
+      first: '"Orders" #374151 on #636efa 2.52:1' },
+  },
+  'circle_pack/bubble': {
+    ink: { where: ['current light inferno'],
+      first: '"France" #ffffff on #d0908c 2.60:1' },
+  },
+  'circle_pack/flat': {
+    ink: { where: ['current light inferno', 'current light neon'],
+      first: '"China" #ffffff on #d68970 2.74:1' },
+  },
+  'circle_pack/leaf_focus': {
+    ink: { where: ['current light aurora', 'current light inferno'],
+      first: '"China" #f6f6f8 on #8f92a7 2.85:1' },
+  },
+  'funnel/stepped': {
+    ink: { where: ['current light aurora', 'current light frost'],
+      first: '"Orde…" #1a202c on #2859cd 2.64:1' },
+  },
+  'gauge/sparkline': {
+    ink: { where: ['current light inferno'],
+      first: '"▲ 30.9%" #ffffff on #1ebd88 2.42:1' },
+  },
+  'histogram/basic': {
+    ink: { where: ['current light neon', 'current light prism', 'earlier light neon', 'earlier light prism'],
+      first: '"1" #ffffff on #5c93ff 2.97:1' },
+  },
+  'histogram/horizontal': {
+    ink: { where: ['current light neon', 'current light prism', 'earlier light neon', 'earlier light prism'],
+      first: '"1" #ffffff on #5c93ff 2.97:1' },
+  },
+  'radar/filled': {
+    ink: { where: ['current light aurora', 'current light deluxe'],
+      first: '"17" #6b7280 on #c6c6cf 2.85:1' },
+  },
+  'radar/stacked': {
+    ink: { where: ['current light cosmic'],
+      first: '"156" #6b7280 on #e9b6ff 2.90:1' },
+  },
+  'stackplot/radial': {
+    ink: { where: ['current light cosmic'],
+      first: '"10.06" #6b7280 on #44dcdf 2.89:1' },
+  },
+  'sunburst/zoomable': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
+      first: '"Americas" #fbf9ff on #cbb8fb 1.71:1' },
+  },
+  'treemap/mono': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
+      first: '"12.08%" #ffffff on #9cacd4 2.26:1' },
+  },
+  'venn/exclusive': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
+      first: '"40" #475569 on #8f97f9 2.87:1' },
+  },
+  'waterfall/arrowed': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno'],
+      first: '"-260.00" #1a202c on #2f57b6 2.46:1' },
+  },
+  'waterfall/delta': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno'],
+      first: '"-260.00" #1a202c on #2a54b4 2.34:1' },
+  },
+  'waterfall/horizontal': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
+      first: '"-260.00" #374151 on #2650b3 1.41:1' },
+  },
+  'wordcloud/bubble': {
+    ink: { where: ['current light aurora', 'current light inferno', 'current light prism'],
+      first: '"chart" #fef4f2 on #f2745e 2.62:1' },
+  },
+  'wordcloud/cosmos': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow', 'current light neon', 'current light prism'],
+      first: '"chart" #e96650 on #fef2f3 2.97:1' },
+  },
+  'funnel/grouped': {
+    key: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
+      first: '"Mobile" key #ef553b, marks #636787' },
+  },
+  'parallel/categorical': {
+    key: { where: ['earlier dark', 'earlier light', 'earlier light aurora', 'earlier light cosmic', 'earlier light glass', 'earlier light glow', 'earlier light inferno', 'earlier light neon', 'earlier light prism', 'earlier2 dark', 'earlier2 light'],
+      first: '"group 2" key #00cc96, marks #636efa' },
+  },
+  'parallel/density': {
+    key: { where: ['earlier light aurora', 'earlier light cosmic', 'earlier light frost', 'earlier light inferno', 'earlier light prism'],
+      first: '"Alpha" key #f5d0ff, marks #92939d #9797a2' },
+  },
+  'parallel/highlight': {
+    key: { where: ['earlier dark', 'earlier light', 'earlier light aurora', 'earlier light cosmic', 'earlier light frost', 'earlier light glass', 'earlier light glow', 'earlier light inferno', 'earlier light neon', 'earlier light prism', 'earlier2 dark', 'earlier2 light'],
+      first: '"Alpha" key #636efa, marks #cbd5e1' },
+  },
+  // -- end theme axis
 };
 
 // The earlier build's axis and tick texts are its own grey, #9ca3af (2.54:1 on
@@ -58,9 +176,8 @@ const EARLIER_TICK_GREY = '" #9ca3af on';
 const MAKE = `
 import json, sys, catalog_kit
 dark = sys.stdin.read().strip()
-# -- theme axis: asked as {"dark": ..., "theme": word, "themed_only": bool,
-# "light_only": bool}, the pages of one theme word (every row, or only the rows
-# that read \`theme\`; on the dark page too for those, unless light_only)
+# -- theme axis: asked as {"dark": ..., "theme": word, "themed_only": bool}, the
+# pages of one theme word (every row, or only the rows that read \`theme\`)
 ask = json.loads(dark) if dark.startswith("{") else {"dark": dark}
 dark = ask["dark"]
 # -- end theme axis
@@ -91,17 +208,19 @@ themed = {f"{f}/{v}" for f, vs in json.loads(korvanth._required_params_json()).i
 themed |= {f"{r.split('/')[0]}/sample" for r in themed}
 theme = {"theme": ask["theme"]} if "theme" in ask else {}
 tail = f" {ask['theme']}" if theme else ""
-if ask.get("themed_only"):
-    rows = [r for r in rows if r[0] in themed]
 # -- end theme axis
 pages = {}
 for row, call, payload in rows:
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
-        # -- theme axis: themed on the default page only, but for the rows that read the word
-        if theme and bg == "dark" and (row not in themed or ask.get("light_only")):
+        # -- theme axis: themed on the default page only, but for the rows that read the word;
+        # every page is drawn, so that chart ids run as in every other call for the word
+        if theme and bg == "dark" and row not in themed:
             continue
-        pages[f"{row} {bg}{tail}"] = [catalog_kit.render(call, dict(payload, **extra, **theme))[0], listed]
+        page = catalog_kit.render(call, dict(payload, **extra, **theme))[0]
+        if ask.get("themed_only") and row not in themed:
+            continue
+        pages[f"{row} {bg}{tail}"] = [page, listed]
 print(json.dumps(pages))
 `;
 
@@ -128,13 +247,14 @@ function themedPages(haveEarlier) {
       out.push({ build, key, html, names });
     }
   };
-  const ask = (dir, theme, themedOnly, lightOnly) =>
-    pythonJsonIn(dir, MAKE, JSON.stringify({ dark: DARK, theme, themed_only: themedOnly, light_only: lightOnly }));
+  const ask = (dir, theme, themedOnly) => pythonJsonIn(dir, MAKE, JSON.stringify({ dark: DARK, theme, themed_only: themedOnly }));
   for (const [key, aliases] of Object.entries(pythonJsonIn(moduleDir, THEMES, ''))) {
-    take('current', ask(moduleDir, key, false, false));
-    for (const word of aliases) take('current', ask(moduleDir, word, true, false));
+    take('current', ask(moduleDir, key, false));
+    for (const word of aliases) take('current', ask(moduleDir, word, true));
     if (!haveEarlier) continue;
-    for (const which of ['earlier', 'earlier2']) take(which, ask(earlierModuleDir(which), key, true, true));
+    for (const which of ['earlier', 'earlier2']) {
+      take(which, Object.fromEntries(Object.entries(ask(earlierModuleDir(which), key, true)).filter(([k]) => k.includes(' light '))));
+    }
   }
   return out;
 }
@@ -582,7 +702,7 @@ function skipped({ build, key, check, fault }) {
 }
 
 test('every text of every catalog page lies inside, apart, whole or cut with "…", and reads at 3:1',
-  { skip: !haveModule, timeout: 2700000 }, async () => {
+  { skip: !haveModule, timeout: 1800000 }, async () => {
     const tabs = Math.max(1, Number(process.env.KORV_SWEEP_TABS) || 4);
     const found = [];
     const bare = [];
