@@ -146,10 +146,6 @@ const KNOWN_FAULTS = {
     ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow', 'current light neon', 'current light prism'],
       first: '"chart" #e96650 on #fef2f3 2.97:1' },
   },
-  'funnel/grouped': {
-    key: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
-      first: '"Mobile" key #ef553b, marks #636787' },
-  },
   'parallel/categorical': {
     key: { where: ['earlier dark', 'earlier light', 'earlier light aurora', 'earlier light cosmic', 'earlier light glass', 'earlier light glow', 'earlier light inferno', 'earlier light neon', 'earlier light prism', 'earlier2 dark', 'earlier2 light'],
       first: '"group 2" key #00cc96, marks #636efa' },
