@@ -159,3 +159,18 @@ TEST(ApplyThemeEffect, MissingMarkersSkipOnlyTheirStep) {
   // No title and no svg end: only the wrapper class is added.
   EXPECT_EQ(kp::apply_theme_effect("<div id=\"zkp4\"></div>", "glass"), "<div id=\"zkp4\" class=\"zk-t-glass\"></div>");
 }
+
+TEST(ApplyThemeEffect, KeySwatchesTakeTheFilterOfTheirMarks) {
+  const struct {
+    const char* marks;
+    const char* filter;
+  } cases[] = {{"<rect data-idx=\"0\"/>", "url(#deluxe-p12-f)"},
+               {"<rect x=\"1\"/><circle data-idx=\"0\"/><rect data-idx=\"1\"/>", "url(#deluxe-p12)"},
+               {"<polyline data-idx=\"0\"/>", "url(#deluxe-p12)"}};
+  for (const auto& c : cases) {
+    const std::string r = kp::apply_theme_effect(svg_page("zkp12", c.marks), "dark");
+    EXPECT_NE(r.find(".zk-t-deluxe svg .zk-leg-sw,.zk-t-deluxe svg g[data-legend] rect{filter:" + std::string(c.filter)),
+              std::string::npos)
+        << c.marks;
+  }
+}

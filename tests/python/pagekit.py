@@ -1,6 +1,7 @@
 """What the chart tests share: calling a chart, reading its page, and the
 checks that every call name and variant word of a family draws one page."""
 import json
+import math
 import re
 import xml.etree.ElementTree as ET
 
@@ -102,3 +103,68 @@ def hued_fault(own, ink, behind, opacity=1.0):
     toward = DARK_TITLE if contrast(behind, DARK_TITLE) >= contrast(behind, WHITE) else WHITE
     way = {tuple((a * (255 - k) + b * k + 127) // 255 for a, b in zip(own, toward)) for k in range(1, 256)}
     return None if ink in way else f"{ink} is not on the way from {own} to {toward}"
+
+
+def _saturate(c, s):
+    m = [[0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s],
+         [0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s],
+         [0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s]]
+    return [min(1, max(0, sum(r * x for r, x in zip(row, c)))) for row in m]
+
+
+def theme_colour_step(page, bar):
+    """What the page's theme does to the colour of its bars (or other data
+    marks): the colour matrices of its filter, its grain where it darkens, and
+    its lights on a flat surface and the mark style's saturate and brightness,
+    read away from the mark's edges; a function of an (r, g, b) in 0..255."""
+    style = re.search(r"<style>(\.zk-t-[^<]*)</style>", page)
+    if not style:
+        return lambda c: c
+    rule = re.search(r"rect\[data-idx\]\{filter:url\(#([^)]*)\)([^!]*)!" if bar else
+                     r"\[data-idx\][^{]*\{filter:url\(#([^)]*)\)([^!]*)!", style.group(1))
+    fid, tail = rule.group(1), rule.group(2)
+    body = re.search(r"<filter id='%s'[^>]*>(.*?)</filter>" % re.escape(fid), page).group(1)
+    linear = "color-interpolation-filters='sRGB'" not in re.search(r"<filter id='%s'[^>]*>" % re.escape(fid), page).group(0)
+    steps = []
+    # the matrices of the colour step, up to the result the filter paints with
+    for m in re.finditer(r"<feColorMatrix in='(SourceGraphic|g0)' type='(\w+)' values='([^']*)' result='(\w+)'", body):
+        steps.append((m.group(2), [float(x) for x in m.group(3).split()]))
+
+    grain_multiplied = "<feBlend in='gn' in2='col' mode='multiply'" in body
+    # the lights screened over the mark, falling on its flat middle
+    lights = []
+    for m in re.finditer(r"<feSpecularLighting[^>]*specularConstant='([^']*)' specularExponent='([^']*)' "
+                         r"lighting-color='#(\w{6})'[^>]*><feDistantLight azimuth='([^']*)' elevation='([^']*)'", body):
+        ks, ex, az, el = float(m.group(1)), float(m.group(2)), math.radians(float(m.group(4))), math.radians(float(m.group(5)))
+        h = (math.cos(az) * math.cos(el), math.sin(az) * math.cos(el), math.sin(el) + 1)
+        k = ks * (h[2] / math.hypot(*h)) ** ex
+        lights.append([min(1, k * int(m.group(3)[i:i + 2], 16) / 255) for i in (0, 2, 4)])
+
+    def lin(v):
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+
+    def srgb(v):
+        return 12.92 * v if v <= 0.0031308 else 1.055 * v ** (1 / 2.4) - 0.055
+
+    def run(c):
+        v = [x / 255 for x in c]
+        for kind, vals in steps:
+            v = [lin(x) for x in v] if linear else v
+            if kind == "saturate":
+                v = _saturate(v, vals[0])
+            else:
+                v = [min(1, max(0, sum(vals[5 * i + k] * v[k] for k in range(3)) + vals[5 * i + 3] + vals[5 * i + 4]))
+                     for i in range(3)]
+            v = [srgb(x) for x in v] if linear else v
+        if grain_multiplied:
+            # a grain of mean 0.5 at half opacity multiplied over the mark
+            v = [0.75 * x for x in v]
+        for light in lights:
+            v = [1 - (1 - x) * (1 - y) for x, y in zip(v, light)]
+        for name, arg in re.findall(r"([a-z-]+)\(([^()]*)\)", tail):
+            if name == "saturate":
+                v = _saturate(v, float(arg))
+            elif name == "brightness":
+                v = [min(1, x * float(arg)) for x in v]
+        return tuple(round(255 * x) for x in v)
+    return run

@@ -66,7 +66,8 @@ def test_deluxe_vertical_marks():
     assert first_stops(root) == ["#06b6d4", "#636efa", "#8b5cf6", "#f43f5e"]
     strips = [(r.get("x"), r.get("y"), r.get("width")) for r in root.iter(NS + "rect") if r.get("height") == "3"]
     assert strips == [("85", "331", "140"), ("292", "233", "140"), ("499", "136", "140"), ("706", "38", "140")]
-    values = [(t.get("x"), t.get("y"), t.text) for t in texts(root, fill="#ffffff")]
+    # the values, in the ink that reads on their bars as the theme draws them
+    values = [(t.get("x"), t.get("y"), t.text) for t in texts(root, fill_opacity="0.85")]
     assert values == [("155", "343", "10.00"), ("362", "245", "20.00"), ("569", "148", "30.00"),
                       ("776", "50", "40.00")]
     axes = [(l.get("x1"), l.get("y1"), l.get("x2"), l.get("y2"), l.get("stroke"))
@@ -145,8 +146,8 @@ def test_styled_mark_thresholds(theme, corner_lines, labels):
                        "show_values": True}))
     heights = [b.get("height") for b in marks(root)]
     assert heights[:4] == ["10", "11", "16", "17"]
-    value_fill = "#1e293b" if theme == "prism" else "#ffffff"
-    assert [t.text for t in texts(root, fill=value_fill)] == labels
+    value_texts = texts(root, fill="#1e293b") if theme == "prism" else texts(root, fill_opacity="0.85")
+    assert [t.text for t in value_texts] == labels
     if theme == "prism":
         corner = [l for l in root.iter(NS + "line") if l.get("stroke") == "#ffffff"]
         # bars of 11, 16, 17 and 390 pixels carry two corner lines each, the 10 pixel bar none

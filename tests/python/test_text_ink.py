@@ -13,7 +13,7 @@ import re
 import pytest
 
 from catalog_kit import render
-from pagekit import NS, svg_of
+from pagekit import NS, svg_of, theme_colour_step
 
 # Gapminder's 2007 populations of a few countries: names wider than the
 # narrow stages, and the palette's light colours among the slices.
@@ -76,21 +76,6 @@ def contrast(a, b):
 
 def over(fill, opacity, under):
     return tuple(round(opacity * f + (1 - opacity) * u) for f, u in zip(fill, under))
-
-
-def theme_matrix(page):
-    """The colour step of the page's mark filter, as three rows, or None."""
-    m = re.search(r"<filter id='deluxe[^']*'.*?<feColorMatrix[^>]*values='([^']*)'", page)
-    if not m:
-        return None
-    v = [float(x) for x in m.group(1).split()]
-    return [v[0:3], v[5:8], v[10:13]]
-
-
-def through(matrix, c):
-    if not matrix:
-        return c
-    return tuple(max(0, min(255, round(sum(r * x for r, x in zip(row, c))))) for row in matrix)
 
 
 # --- geometry -----------------------------------------------------------------
@@ -198,7 +183,8 @@ def texts_and_behind(page, background):
     title and the grid's scale texts."""
     root = svg_of(page)
     page_rgb = rgb(background) or (255, 255, 255)
-    matrix = theme_matrix(page)
+    # the theme draws bars with its bar filter, other data marks with its shape filter
+    step = {True: theme_colour_step(page, bar=True), False: theme_colour_step(page, bar=False)}
     patterns = {p.get("id"): rgb(p.find(NS + "rect").get("fill")) for p in root.iter(NS + "pattern")}
     shapes, out = [], []
     for e in walk(root):
@@ -219,7 +205,7 @@ def texts_and_behind(page, background):
         colour = patterns.get(m.group(1)) if m else rgb(fill)
         if poly and colour:
             opacity = float(e.get("opacity", 1)) * float(e.get("fill-opacity", 1))
-            lit = through(matrix, colour) if e.get("data-idx") is not None else colour
+            lit = step[e.tag == NS + "rect"](colour) if e.get("data-idx") is not None else colour
             shapes.append((poly, over(lit, opacity, page_rgb)))
     return out
 

@@ -5,6 +5,9 @@
 // two texts cover more than 30 % of the smaller one, a name cut short ends in
 // "…", and every text reads at 3:1 or better on what is drawn behind its
 // centre (the topmost filled shape there, with its opacity, else the page).
+// The theme axis draws every row under every theme word the catalog lists:
+// colours are taken as drawn through the filters of each element, and a key's
+// swatch is drawn as the marks of its series are.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -14,7 +17,7 @@ import { pathToFileURL } from 'node:url';
 import { launch, haveModule, haveEarlierModule, pythonJsonIn, moduleDir, earlierModuleDir } from '../lib/harness.mjs';
 
 const DARK = '#111827';
-const CHECKS = ['outside', 'overlap', 'cut', 'ink'];
+const CHECKS = ['outside', 'overlap', 'cut', 'ink', 'key'];
 
 // Families (or family/variant rows) a check cannot hold for, and why.
 const SKIP = {
@@ -48,6 +51,117 @@ const SKIP = {
 // on ("current light" is the current build on the default page) and the
 // first text the sweep found at fault there.
 const KNOWN_FAULTS = {
+  // -- theme axis: what the theme words still show, left for a later mend (the
+  // page names its background and theme word: "current light deluxe")
+  'bar/diverging': {
+    ink: { where: ['current dark prism'],
+      first: '"-12.00" #ffffff on #f9f343 1.17:1' },
+  },
+  'bar/horizontal': {
+    ink: { where: ['earlier light deluxe', 'earlier light prism'],
+      first: '"Central" #94a3b8 on #ffffff 2.56:1' },
+  },
+  'bar/pictogram': {
+    ink: { where: ['earlier light deluxe', 'earlier light prism'],
+      first: '"Central" #94a3b8 on #ffffff 2.56:1' },
+  },
+  'build_bubble_map/sample': {
+    ink: { where: ['current light cosmic'],
+      first: '"JP" #ffffff on #2ca8af 2.87:1' },
+  },
+  'bullet/progress': {
+    ink: { where: ['current light aurora', 'current light inferno'],
+      first: '"72.50%" #0f172a on #1753e2 2.86:1' },
+  },
+  'bullet/thermo': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass'],
+      first: '"Orders" #374151 on #636efa 2.52:1' },
+  },
+  'circle_pack/bubble': {
+    ink: { where: ['current light inferno'],
+      first: '"France" #ffffff on #d0908c 2.60:1' },
+  },
+  'circle_pack/flat': {
+    ink: { where: ['current light inferno', 'current light neon'],
+      first: '"China" #ffffff on #d68970 2.74:1' },
+  },
+  'circle_pack/leaf_focus': {
+    ink: { where: ['current light aurora', 'current light inferno'],
+      first: '"China" #f6f6f8 on #8f92a7 2.85:1' },
+  },
+  'funnel/stepped': {
+    ink: { where: ['current light aurora', 'current light frost'],
+      first: '"Orde…" #1a202c on #2859cd 2.64:1' },
+  },
+  'gauge/sparkline': {
+    ink: { where: ['current light inferno'],
+      first: '"▲ 30.9%" #ffffff on #1ebd88 2.42:1' },
+  },
+  'histogram/basic': {
+    ink: { where: ['current light neon', 'current light prism', 'earlier light neon', 'earlier light prism'],
+      first: '"1" #ffffff on #5c93ff 2.97:1' },
+  },
+  'histogram/horizontal': {
+    ink: { where: ['current light neon', 'current light prism', 'earlier light neon', 'earlier light prism'],
+      first: '"1" #ffffff on #5c93ff 2.97:1' },
+  },
+  'radar/filled': {
+    ink: { where: ['current light aurora', 'current light deluxe'],
+      first: '"17" #6b7280 on #c6c6cf 2.85:1' },
+  },
+  'radar/stacked': {
+    ink: { where: ['current light cosmic'],
+      first: '"156" #6b7280 on #e9b6ff 2.90:1' },
+  },
+  'stackplot/radial': {
+    ink: { where: ['current light cosmic'],
+      first: '"10.06" #6b7280 on #44dcdf 2.89:1' },
+  },
+  'sunburst/zoomable': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
+      first: '"Americas" #fbf9ff on #cbb8fb 1.71:1' },
+  },
+  'treemap/mono': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
+      first: '"12.08%" #ffffff on #9cacd4 2.26:1' },
+  },
+  'venn/exclusive': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
+      first: '"40" #475569 on #8f97f9 2.87:1' },
+  },
+  'waterfall/arrowed': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno'],
+      first: '"-260.00" #1a202c on #2f57b6 2.46:1' },
+  },
+  'waterfall/delta': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno'],
+      first: '"-260.00" #1a202c on #2a54b4 2.34:1' },
+  },
+  'waterfall/horizontal': {
+    ink: { where: ['current light aurora', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
+      first: '"-260.00" #374151 on #2650b3 1.41:1' },
+  },
+  'wordcloud/bubble': {
+    ink: { where: ['current light aurora', 'current light inferno', 'current light prism'],
+      first: '"chart" #fef4f2 on #f2745e 2.62:1' },
+  },
+  'wordcloud/cosmos': {
+    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow', 'current light neon', 'current light prism'],
+      first: '"chart" #e96650 on #fef2f3 2.97:1' },
+  },
+  'parallel/categorical': {
+    key: { where: ['earlier dark', 'earlier light', 'earlier light aurora', 'earlier light cosmic', 'earlier light glass', 'earlier light glow', 'earlier light inferno', 'earlier light neon', 'earlier light prism', 'earlier2 dark', 'earlier2 light'],
+      first: '"group 2" key #00cc96, marks #636efa' },
+  },
+  'parallel/density': {
+    key: { where: ['earlier light aurora', 'earlier light cosmic', 'earlier light frost', 'earlier light inferno', 'earlier light prism'],
+      first: '"Alpha" key #f5d0ff, marks #92939d #9797a2' },
+  },
+  'parallel/highlight': {
+    key: { where: ['earlier dark', 'earlier light', 'earlier light aurora', 'earlier light cosmic', 'earlier light frost', 'earlier light glass', 'earlier light glow', 'earlier light inferno', 'earlier light neon', 'earlier light prism', 'earlier2 dark', 'earlier2 light'],
+      first: '"Alpha" key #636efa, marks #cbd5e1' },
+  },
+  // -- end theme axis
 };
 
 // The grown axis: every catalog row drawn again from its payload grown to
@@ -459,8 +573,14 @@ const EARLIER_TICK_GREY = '" #9ca3af on';
 // checked against).
 const MAKE = `
 import json, sys, catalog_kit
-# the dark colour, then "grown N" for every payload grown to about N items
-dark, *grow = sys.stdin.read().split()
+dark = sys.stdin.read().strip()
+# asked as {"dark": ..., "theme": word, "themed_only": bool, "grow": N} (a bare
+# colour asks for the catalog's own pages): with "theme", the pages of one
+# theme word (every row, or only the rows that read \`theme\`); with "grow",
+# every payload grown to about N items
+ask = json.loads(dark) if dark.startswith("{") else {"dark": dark}
+dark = ask["dark"]
+grow = ask.get("grow")
 def names(v, out):
     if isinstance(v, str):
         out.add(v)
@@ -481,15 +601,66 @@ for a, t in korvanth._korv_aliases():
 demo = {first.get(f, f) for f in korvanth._demos()}
 rows += [(f"{c}/sample", c, earlier_kit.SAMPLE_PAYLOADS[c]) for c in korvanth._korv_list()
          if c not in demo and c in earlier_kit.SAMPLE_PAYLOADS]
+# -- theme axis: the rows whose page the theme word changes beyond the shared
+# restyle are those whose parameters name \`theme\`
+themed = {f"{f}/{v}" for f, vs in json.loads(korvanth._required_params_json()).items()
+          for v, ps in vs.items() if "theme" in ps}
+themed |= {f"{r.split('/')[0]}/sample" for r in themed}
+theme = {"theme": ask["theme"]} if "theme" in ask else {}
+tail = f" {ask['theme']}" if theme else ""
+# -- end theme axis
 pages = {}
 for row, call, payload in rows:
     if grow:
-        payload = catalog_kit.grown(payload, int(grow[1]), distinct=True, spread=True)
+        payload = catalog_kit.grown(payload, int(grow), distinct=True, spread=True)
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
-        pages[f"{row} {bg}{'+grown' if grow else ''}"] = [catalog_kit.render(call, dict(payload, **extra))[0], listed]
+        # -- theme axis: themed on the default page only, but for the rows that read the word;
+        # every page is drawn, so that chart ids run as in every other call for the word
+        if theme and bg == "dark" and row not in themed:
+            continue
+        page = catalog_kit.render(call, dict(payload, **extra, **theme))[0]
+        if ask.get("themed_only") and row not in themed:
+            continue
+        pages[f"{row} {bg}{'+grown' if grow else ''}{tail}"] = [page, listed]
 print(json.dumps(pages))
 `;
+
+// -- theme axis: {key: [aliases]} of every theme word the catalog lists, but
+// the default one
+const THEMES = `
+import json, korvanth
+t = json.loads(korvanth._chart_themes_json())
+print(json.dumps({r["key"]: r["aliases"] for r in t["themes"] if r["key"] != t["default"]}))
+`;
+
+// The pages of every theme word: each key over every row of the current build
+// (on the default page; on both backgrounds for the rows that read the word),
+// its aliases over the rows that read it, and each key over those rows of both
+// earlier builds on the default page. A page already queued byte for byte is
+// checked once.
+function themedPages(haveEarlier) {
+  const out = [];
+  const queued = new Set();
+  const take = (build, got) => {
+    for (const [key, [html, names]] of Object.entries(got)) {
+      if (queued.has(html)) continue;
+      queued.add(html);
+      out.push({ build, key, html, names });
+    }
+  };
+  const ask = (dir, theme, themedOnly) => pythonJsonIn(dir, MAKE, JSON.stringify({ dark: DARK, theme, themed_only: themedOnly }));
+  for (const [key, aliases] of Object.entries(pythonJsonIn(moduleDir, THEMES, ''))) {
+    take('current', ask(moduleDir, key, false));
+    for (const word of aliases) take('current', ask(moduleDir, word, true));
+    if (!haveEarlier) continue;
+    for (const which of ['earlier', 'earlier2']) {
+      take(which, Object.fromEntries(Object.entries(ask(earlierModuleDir(which), key, true)).filter(([k]) => k.includes(' light '))));
+    }
+  }
+  return out;
+}
+// -- end theme axis
 
 const haveEarlier = haveEarlierModule('earlier') && haveEarlierModule('earlier2');
 let browser;
@@ -509,9 +680,10 @@ before(async () => {
   }
   // the grown axis: the current build only (the earlier files draw from the
   // same grown payload through the same readers and writers)
-  for (const [key, [html, names]] of Object.entries(pythonJsonIn(moduleDir, MAKE, `${DARK} grown ${GROWN_ITEMS}`))) {
+  for (const [key, [html, names]] of Object.entries(pythonJsonIn(moduleDir, MAKE, JSON.stringify({ dark: DARK, grow: GROWN_ITEMS })))) {
     grownPages.push({ build: 'current', key, html, names });
   }
+  pages.push(...themedPages(haveEarlier));
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -573,11 +745,170 @@ function sweepFrame(names) {
     // a page in a frame shows what is behind the frame (set by the framed sweep)
     return self.__zkBehind || [255, 255, 255];
   };
+  // -- theme axis: a colour as drawn through the filters of an element and its
+  // parents (a computed colour ignores them). CSS filter functions act on the
+  // colour; an svg filter is read as what it does inside a flat mark: a blur
+  // glows around it, offsets keep their input, a noise is its mean, a light
+  // falls on a flat surface.
+  const cl = (v) => Math.min(1, Math.max(0, v));
+  const toLin = (v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+  const toSrgb = (v) => (v <= 0.0031308 ? 12.92 * v : 1.055 * v ** (1 / 2.4) - 0.055);
+  const mat3 = (m, c) => [0, 1, 2].map((i) => cl(m[i][0] * c[0] + m[i][1] * c[1] + m[i][2] * c[2])).concat([c[3]]);
+  const satM = (s) => [[0.213 + 0.787 * s, 0.715 - 0.715 * s, 0.072 - 0.072 * s],
+    [0.213 - 0.213 * s, 0.715 + 0.285 * s, 0.072 - 0.072 * s], [0.213 - 0.213 * s, 0.715 - 0.715 * s, 0.072 + 0.928 * s]];
+  const hueM = (deg) => {
+    const a = (deg * Math.PI) / 180, c = Math.cos(a), n = Math.sin(a);
+    return [[0.213 + c * 0.787 - n * 0.213, 0.715 - c * 0.715 - n * 0.715, 0.072 - c * 0.072 + n * 0.928],
+      [0.213 - c * 0.213 + n * 0.143, 0.715 + c * 0.285 + n * 0.14, 0.072 - c * 0.072 - n * 0.283],
+      [0.213 - c * 0.213 - n * 0.787, 0.715 - c * 0.715 + n * 0.715, 0.072 + c * 0.928 + n * 0.072]];
+  };
+  const amount = (t) => (t.trim() === '' ? 1 : t.trim().endsWith('%') ? parseFloat(t) / 100 : parseFloat(t));
+  const cssStep = (name, arg, c) => {
+    const k = amount(arg);
+    switch (name) {
+      case 'saturate': return mat3(satM(k), c);
+      case 'grayscale': return mat3(satM(1 - Math.min(1, k)), c);
+      case 'hue-rotate': return mat3(hueM(parseFloat(arg) * (/rad/.test(arg) ? 180 / Math.PI : /turn/.test(arg) ? 360 : 1)), c);
+      case 'brightness': return [cl(c[0] * k), cl(c[1] * k), cl(c[2] * k), c[3]];
+      case 'contrast': return [0, 1, 2].map((i) => cl(k * c[i] + 0.5 - 0.5 * k)).concat([c[3]]);
+      case 'invert': return [0, 1, 2].map((i) => cl(c[i] * (1 - 2 * k) + k)).concat([c[3]]);
+      case 'opacity': return [c[0], c[1], c[2], c[3] * cl(k)];
+      case 'sepia': {
+        const u = 1 - Math.min(1, k);
+        return mat3([[0.393 + 0.607 * u, 0.769 - 0.769 * u, 0.189 - 0.189 * u],
+          [0.349 - 0.349 * u, 0.686 + 0.314 * u, 0.168 - 0.168 * u],
+          [0.272 - 0.272 * u, 0.534 - 0.534 * u, 0.131 + 0.869 * u]], c);
+      }
+      default: return c; // blur, drop-shadow: around the mark, not in it
+    }
+  };
+  const blend = (mode, a, b) => {
+    switch (mode) {
+      case 'multiply': return a * b;
+      case 'screen': return a + b - a * b;
+      case 'soft-light': {
+        if (a <= 0.5) return b - (1 - 2 * a) * b * (1 - b);
+        const d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : Math.sqrt(b);
+        return b + (2 * a - 1) * (d - b);
+      }
+      case 'darken': return Math.min(a, b);
+      case 'lighten': return Math.max(a, b);
+      default: return a;
+    }
+  };
+  // source a over backdrop b, both [r, g, b, alpha], mixed by `mode`
+  const mix = (mode, a, b) => {
+    const al = a[3] + b[3] - a[3] * b[3];
+    if (al <= 0) return [0, 0, 0, 0];
+    const ch = [0, 1, 2].map((i) => ((1 - a[3]) * b[3] * b[i] + (1 - b[3]) * a[3] * a[i] +
+      a[3] * b[3] * blend(mode, a[i], b[i])) / al);
+    return [...ch, al];
+  };
+  const num = (el, name, none) => { const v = parseFloat(el.getAttribute(name)); return Number.isFinite(v) ? v : none; };
+  const svgFilter = (f, c) => {
+    const res = {};
+    let last = c;
+    for (const p of f.children) {
+      const linear = getComputedStyle(p).colorInterpolationFilters !== 'srgb' &&
+        getComputedStyle(p).colorInterpolationFilters !== 'sRGB';
+      const into = (x) => (linear ? [toLin(x[0]), toLin(x[1]), toLin(x[2]), x[3]] : x);
+      const back = (x) => (linear ? [toSrgb(x[0]), toSrgb(x[1]), toSrgb(x[2]), x[3]] : x);
+      const input = (name) => {
+        const v = !name ? last : name === 'SourceGraphic' ? c : name === 'SourceAlpha' ? [0, 0, 0, c[3]] : res[name] ?? last;
+        return into(v);
+      };
+      const inn = input(p.getAttribute('in')), in2 = input(p.getAttribute('in2'));
+      let out = inn;
+      switch (p.tagName) {
+        case 'feColorMatrix': {
+          const type = p.getAttribute('type') || 'matrix';
+          const vals = (p.getAttribute('values') || '').trim().split(/[\s,]+/).filter(Boolean).map(Number);
+          if (type === 'saturate') out = mat3(satM(vals.length ? vals[0] : 1), inn);
+          else if (type === 'hueRotate') out = mat3(hueM(vals[0] || 0), inn);
+          else if (type === 'luminanceToAlpha') out = [0, 0, 0, cl(0.2125 * inn[0] + 0.7154 * inn[1] + 0.0721 * inn[2])];
+          else if (vals.length === 20) {
+            out = [0, 1, 2, 3].map((i) => cl(vals[5 * i] * inn[0] + vals[5 * i + 1] * inn[1] + vals[5 * i + 2] * inn[2] +
+              vals[5 * i + 3] * inn[3] + vals[5 * i + 4]));
+          }
+          break;
+        }
+        case 'feComposite': {
+          const op = p.getAttribute('operator') || 'over';
+          if (op === 'in') out = [inn[0], inn[1], inn[2], inn[3] * in2[3]];
+          else if (op === 'out') out = [inn[0], inn[1], inn[2], inn[3] * (1 - in2[3])];
+          else if (op === 'atop') out = [...mix('normal', [inn[0], inn[1], inn[2], inn[3]], in2).slice(0, 3), in2[3]];
+          else out = mix('normal', inn, in2);
+          break;
+        }
+        case 'feBlend': out = mix(p.getAttribute('mode') || 'normal', inn, in2); break;
+        case 'feFlood': {
+          const cs = getComputedStyle(p);
+          const fc = colour(cs.floodColor) || [0, 0, 0, 1];
+          out = into([fc[0] / 255, fc[1] / 255, fc[2] / 255, fc[3] * parseFloat(cs.floodOpacity)]);
+          break;
+        }
+        case 'feTurbulence': out = [0.5, 0.5, 0.5, 0.5]; break;
+        case 'feSpecularLighting': case 'feDiffuseLighting': {
+          const d = p.querySelector('feDistantLight');
+          const az = ((d ? num(d, 'azimuth', 0) : 0) * Math.PI) / 180, el = ((d ? num(d, 'elevation', 0) : 0) * Math.PI) / 180;
+          const lc = colour(getComputedStyle(p).lightingColor) || [255, 255, 255, 1];
+          const l = into([lc[0] / 255, lc[1] / 255, lc[2] / 255, 1]);
+          if (p.tagName === 'feDiffuseLighting') {
+            const k = num(p, 'diffuseConstant', 1) * Math.sin(el);
+            out = [cl(k * l[0]), cl(k * l[1]), cl(k * l[2]), 1];
+          } else {
+            // the half vector of the light and the eye above a flat surface
+            const lx = Math.cos(az) * Math.cos(el), ly = Math.sin(az) * Math.cos(el), lz = Math.sin(el) + 1;
+            const nh = lz / Math.hypot(lx, ly, lz);
+            const k = num(p, 'specularConstant', 1) * nh ** num(p, 'specularExponent', 1);
+            const rgb = [cl(k * l[0]), cl(k * l[1]), cl(k * l[2])];
+            const a = Math.max(...rgb);
+            out = a > 0 ? [rgb[0] / a, rgb[1] / a, rgb[2] / a, a] : [0, 0, 0, 0];
+          }
+          break;
+        }
+        case 'feMerge': {
+          out = [0, 0, 0, 0];
+          for (const n of p.querySelectorAll('feMergeNode')) out = mix('normal', input(n.getAttribute('in')), out);
+          break;
+        }
+        case 'feGaussianBlur': out = [inn[0], inn[1], inn[2], 0]; break; // a glow or shadow around the mark
+        default: break; // offset, morphology, displacement: the input inside the mark
+      }
+      last = back(out);
+      const name = p.getAttribute('result');
+      if (name) res[name] = last;
+    }
+    return last;
+  };
+  const filterCalls = /([a-z-]+)\(((?:[^()]|\([^()]*\))*)\)/g;
+  // [r, g, b, a] (0..255, alpha) as drawn: through every filter from the element out
+  const drawn = (el, c) => {
+    if (!c) return c;
+    let v = null;
+    for (let e = el; e && e.nodeType === 1; e = e.parentElement) {
+      const f = getComputedStyle(e).filter;
+      if (!f || f === 'none') continue;
+      if (!v) v = [c[0] / 255, c[1] / 255, c[2] / 255, c[3]];
+      for (const [, name, arg] of f.matchAll(filterCalls)) {
+        if (name === 'url') {
+          const u = /#([^"')]+)/.exec(arg);
+          const fe = u && document.getElementById(u[1]);
+          if (fe && fe.tagName === 'filter') v = svgFilter(fe, v);
+        } else {
+          v = cssStep(name, arg, v);
+        }
+      }
+    }
+    return v ? [v[0] * 255, v[1] * 255, v[2] * 255, v[3]] : c;
+  };
+  // -- end theme axis
+
   const style = document.createElement('style');
   style.textContent = 'svg, svg * { pointer-events: visibleFill !important; }';
   document.head.appendChild(style);
 
-  const faults = { outside: [], overlap: [], cut: [], ink: [] };
+  const faults = { outside: [], overlap: [], cut: [], ink: [], key: [] };
   const texts = [];
   for (const el of document.querySelectorAll('svg text')) {
     if (el.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
@@ -587,7 +918,7 @@ function sweepFrame(names) {
     if (r.width === 0 && r.height === 0) continue;
     const cs = getComputedStyle(el);
     if (cs.visibility !== 'visible' || cs.display === 'none') continue;
-    const fill = paint(el, 'fill', 'fillOpacity');
+    const fill = drawn(el, paint(el, 'fill', 'fillOpacity'));
     const alpha = alphaChain(el) * (fill ? fill[3] : 0);
     if (alpha < 0.05) continue;
     const box = el.getBBox();
@@ -668,7 +999,7 @@ function sweepFrame(names) {
     for (const h of document.elementsFromPoint(cx, cy)) {
       if (!(h instanceof SVGGeometryElement) || h instanceof SVGLineElement) continue;
       if (h.closest('text') || h.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
-      const f = paint(h, 'fill', 'fillOpacity');
+      const f = drawn(h, paint(h, 'fill', 'fillOpacity'));
       if (f === undefined) { unknown = true; break; }
       if (!f) continue;
       const a = f[3] * alphaChain(h);
@@ -690,6 +1021,70 @@ function sweepFrame(names) {
       faults.ink.push(`"${x.t}" ${hex(ink)} on ${hex(behind)} ${best.toFixed(2)}:1`);
     }
   }
+
+  // -- theme axis: a key's swatch is drawn as the marks of its series are: a
+  // legend entry (its series by data-series, else its name by data-lbl), or a
+  // small rect just before the text that names marks
+  const rgbOf = (el) => {
+    const f = paint(el, 'fill', 'fillOpacity');
+    const c = f || paint(el, 'stroke', 'strokeOpacity');
+    return c ? drawn(el, c) : c;
+  };
+  // what a mark shows of its series' colour: its fill, each stop of its
+  // gradient, its stroke
+  const coloursOf = (el) => {
+    const out = [];
+    for (const [prop, op] of [['fill', 'fillOpacity'], ['stroke', 'strokeOpacity']]) {
+      const v = getComputedStyle(el)[prop];
+      const u = /url\(["']?#([^"')]+)["']?\)/.exec(v || '');
+      const g = u && document.getElementById(u[1]);
+      if (g) {
+        for (const st of g.querySelectorAll('stop')) {
+          const c = colour(getComputedStyle(st).stopColor);
+          if (c) out.push(drawn(el, c));
+        }
+      } else {
+        const c = paint(el, prop, op);
+        if (c) out.push(drawn(el, c));
+      }
+    }
+    return out;
+  };
+  const hex = (c) => '#' + c.slice(0, 3).map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
+  const marksOf = (attr, value) => {
+    if (value === null || value === undefined || value === '') return [];
+    return [...document.querySelectorAll(`svg [${attr}="${CSS.escape(value)}"]`)].filter((e) => e instanceof SVGGeometryElement &&
+      !e.closest('[data-legend],[data-leg-se],.zk-leg-grp,text,defs,clipPath,mask,symbol,marker,pattern') &&
+      e.getClientRects().length && getComputedStyle(e).visibility === 'visible');
+  };
+  const keys = [];
+  for (const g of document.querySelectorAll('svg g[data-leg-se], svg g[data-legend]')) {
+    if (!g.getClientRects().length || getComputedStyle(g).visibility !== 'visible') continue;
+    const sw = g.querySelector('rect,circle,path,polygon,ellipse');
+    const name = g.querySelector('text')?.textContent.trim();
+    const se = g.getAttribute('data-leg-se') ?? g.getAttribute('data-series');
+    let marks = marksOf('data-series', se);
+    if (!marks.length) marks = marksOf('data-lbl', se);
+    if (!marks.length) marks = marksOf('data-lbl', name);
+    if (sw) keys.push({ sw, name: name || se, marks });
+  }
+  for (const r of document.querySelectorAll('svg rect')) {
+    const t = r.nextElementSibling;
+    if (!t || t.tagName !== 'text' || r.closest('[data-legend],[data-leg-se],defs,pattern')) continue;
+    const b = r.getBBox();
+    if (b.width > 16 || b.height > 16 || !r.getClientRects().length) continue;
+    const name = t.textContent.trim();
+    keys.push({ sw: r, name, marks: marksOf('data-lbl', name) });
+  }
+  for (const { sw, name, marks } of keys) {
+    const key = rgbOf(sw);
+    if (!key || key === undefined || !marks.length) continue;
+    const seen = marks.flatMap(coloursOf);
+    if (!seen.length) continue;
+    const near = (c) => Math.max(...[0, 1, 2].map((i) => Math.abs(c[i] - key[i]))) <= 24;
+    if (!seen.some(near)) faults.key.push(`"${name}" key ${hex(key)}, marks ${[...new Set(seen.map(hex))].slice(0, 3).join(' ')}`);
+  }
+  // -- end theme axis
   style.remove();
   return faults;
 }
@@ -755,7 +1150,9 @@ function skipped({ build, key, check, fault }) {
   const [row, bg] = key.split(' ');
   if (tabled(key, check)) return true;
   if (check === 'ink' && build !== 'current' && bg === 'light' && fault.includes(EARLIER_TICK_GREY)) return true;
-  return [KNOWN_FAULTS, GROWN_KNOWN_FAULTS].some((t) => t[row]?.[check]?.where.includes(`${build} ${bg}`));
+  // (a themed page is named by its background and theme word: "current light deluxe")
+  const where = [build, ...key.split(' ').slice(1)].join(' ');
+  return [KNOWN_FAULTS, GROWN_KNOWN_FAULTS].some((t) => t[row]?.[check]?.where.includes(where));
 }
 
 // One page's faults and its count of svg texts, over all its frames.
@@ -782,7 +1179,7 @@ async function sweepAll(list, outSuffix) {
     if (!got.texts) bare.push(`${p.build} ${p.key}`);
   }
   if (process.env.KORV_SWEEP_OUT) {
-    const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ')[1]}\t${f.fault}`);
+    const lines = found.map((f) => `${f.check}\t${f.key.split(' ')[0]}\t${f.build} ${f.key.split(' ').slice(1).join(' ')}\t${f.fault}`);
     writeFileSync(process.env.KORV_SWEEP_OUT + outSuffix, lines.sort().join('\n') + '\n');
   }
   const open = found.filter((f) => !skipped(f)).map((f) => `${f.check} ${f.build} ${f.key}: ${f.fault}`);
@@ -790,7 +1187,7 @@ async function sweepAll(list, outSuffix) {
 }
 
 test('every text of every catalog page lies inside, apart, whole or cut with "…", and reads at 3:1',
-  { skip: !haveModule, timeout: 900000 }, async () => {
+  { skip: !haveModule, timeout: 1800000 }, async () => {
     const { queue, bare, open } = await sweepAll(pages, '');
     assert.ok(queue.length > 300, `${queue.length} pages swept`);
     // every table entry names a family or row of the catalog

@@ -273,13 +273,13 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
           if (y - T >= px + 4.0 || h < px + 8.0)
             append_value_label(o, series, xc, add32(y, -4), "middle", ink_on_page("#374151"), px, lab.text());
           else append_value_label(o, series, xc, add32(y, add32(to_px(px), 2)), "middle",
-                                  ink_on_mark(colour_of(i), 1.0, "#ffffff"), px, lab.text());
+                                  ink_on_bar(colour_of(i), 1.0, "#ffffff"), px, lab.text());
         } else if (px > 0.0) {
           const std::int32_t end = add32(zero, h);
           const std::int32_t below = add32(end, to_px(px));
           if (below <= Y0) append_value_label(o, series, xc, below, "middle", ink_on_page("#374151"), px, lab.text());
           else if (h >= px + 8.0)
-            append_value_label(o, series, xc, add32(end, -4), "middle", ink_on_mark(colour_of(i), 1.0, "#ffffff"), px,
+            append_value_label(o, series, xc, add32(end, -4), "middle", ink_on_bar(colour_of(i), 1.0, "#ffffff"), px,
                                lab.text());
         }
       }
@@ -338,7 +338,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
           const std::int32_t x = (neg == out) ? add32(end, -4) : add32(end, 4);
           const std::string_view anchor = (neg == out) ? std::string_view("end") : std::string_view();
           append_value_label(o, series, x, add32(add32(yb, t / 2), to_px(px / 3.0)), anchor,
-                             out ? ink_on_page("#6b7280") : ink_on_mark(colour_of(i), 1.0, "#ffffff"), px, lab.text());
+                             out ? ink_on_page("#6b7280") : ink_on_bar(colour_of(i), 1.0, "#ffffff"), px, lab.text());
         }
       }
     }

@@ -41,25 +41,35 @@ std::string grouped_bar(const BarRenderInput& in, bool stacked) {
   return render_grouped_bar(spec);
 }
 
+// Whether the variant draws its series rather than the values beside the
+// labels.
+bool by_series(const BarRenderInput& in) noexcept {
+  switch (in.variant) {
+    case BAR_GROUPED:
+    case BAR_STACKED:
+    case BAR_RELATIVE:
+    case BAR_GROUPED_STACKED:
+    case BAR_MARIMEKKO:
+    case BAR_POPULATION_PYRAMID:
+    case BAR_DISTRIBUTION: return true;
+    case BAR_MULTICATEGORY: return !in.series.empty();
+    default: return false;
+  }
+}
+
+// The styled bars of the deluxe and prism themes draw the values beside the
+// labels; a variant of several series keeps its own drawing (which the
+// theme then restyles), or its series would be lost.
+bool styled_bars(const BarRenderInput& in) noexcept {
+  const bool styled = in.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Deluxe) ||
+                      in.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Prism);
+  return styled && !(by_series(in) && std::min(in.labels.size(), in.values.size()) == 0);
+}
+
 // Whether the data the variant draws holds a value: the series for the
 // variants of several series, else the values beside the labels.
 bool holds_a_value(const BarRenderInput& in) {
-  bool by_series = false;
-  if (in.theme_effect != static_cast<std::uint8_t>(ThemeEffect::Deluxe) &&
-      in.theme_effect != static_cast<std::uint8_t>(ThemeEffect::Prism)) {
-    switch (in.variant) {
-      case BAR_GROUPED:
-      case BAR_STACKED:
-      case BAR_RELATIVE:
-      case BAR_GROUPED_STACKED:
-      case BAR_MARIMEKKO:
-      case BAR_POPULATION_PYRAMID:
-      case BAR_DISTRIBUTION: by_series = true; break;
-      case BAR_MULTICATEGORY: by_series = !in.series.empty(); break;
-      default: break;
-    }
-  }
-  if (by_series) {
+  if (!styled_bars(in) && by_series(in)) {
     for (const BarSeries& s : in.series)
       if (count_present(s.values) != 0) return true;
     return false;
@@ -74,11 +84,11 @@ void render_bar_variant(std::string& out, const BarRenderInput& in) {
   out.clear();
   // Values that are all missing draw no chart rather than an empty frame.
   if (!holds_a_value(in)) return;
-  if (in.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Deluxe)) {
+  if (styled_bars(in) && in.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Deluxe)) {
     render_deluxe_bar(out, in, in.orientation);
     return;
   }
-  if (in.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Prism)) {
+  if (styled_bars(in)) {
     render_prism_bar(out, in);
     return;
   }

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/bar/styled_bar.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
 
@@ -135,10 +136,13 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       if (present && b.h >= 17 && in.show_values) {
         put_i(out, "<text x=\"", cx);
         put_i(out, "\" y=\"", add32(b.y, 12));
-        text::put_lbl(out,
-               "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#ffffff\" "
-               "fill-opacity=\"0.85\">",
-               v);
+        // the value reads on its bar as the theme draws it (its gradient read
+        // as the mean of its stops)
+        const std::uint32_t base = styled::bar_colour(in, i, DELUXE_PALETTE), light = styled::tint(base, 0.55);
+        const std::uint32_t mean = styled::mix(base, light, (0.0 + 0.6 + 1.0) / 3.0);
+        out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+        out.append(ink_on_bar(mean, 0.95, "#ffffff"));
+        text::put_lbl(out, "\" fill-opacity=\"0.85\">", v);
         out.append("</text>");
       }
     }

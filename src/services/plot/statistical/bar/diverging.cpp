@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
@@ -109,7 +110,8 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
         put_f2(svg, "\" y=\"", m);
         svg.append(right ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
         svg.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"");
-        svg.append(wide ? "#ffffff" : "#111827");
+        // inside its bar, the value reads on the bar as the theme draws it
+        svg.append(wide ? ink_on_bar(0x3b82f6, 1.0, "#ffffff") : std::string_view("#111827"));
         text::put_lbl(svg, "\">", v);
         svg.append("</text>");
       }

@@ -101,7 +101,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
         put_i(o, "<text x=\"", cx);
         put_i(o, "\" y=\"", add32(add32(y, h / 2), 3));
         o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
-        o.append(ink_on_mark(series_colour(in.palette, s), 1.0, "#fff")).append("\" font-weight=\"600\">");
+        o.append(ink_on_bar(series_colour(in.palette, s), 1.0, "#fff")).append("\" font-weight=\"600\">");
         text::append_label(o, v);
         o.append("</text>");
       }

@@ -24,8 +24,13 @@
 namespace korv::plot {
 
 std::string render_bubble(const BubbleSpec& spec) {
-  if (spec.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Deluxe)) return render_bubble_deluxe(spec);
-  if (spec.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Prism)) return render_bubble_plasma(spec);
+  // The styled drawings take the plain points; a variant whose data they do
+  // not hold (the split panels) keeps its own drawing, which the theme then
+  // restyles, rather than lose its data.
+  std::string styled;
+  if (spec.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Deluxe)) styled = render_bubble_deluxe(spec);
+  if (spec.theme_effect == static_cast<std::uint8_t>(ThemeEffect::Prism)) styled = render_bubble_plasma(spec);
+  if (!styled.empty()) return styled;
   switch (spec.variant) {
     case BUBBLE_NEGATIVE: return render_bubble_negative(spec);
     case BUBBLE_SPLIT: return render_bubble_split(spec);

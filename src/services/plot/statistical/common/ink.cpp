@@ -9,26 +9,11 @@
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/theme/theme_colour.hpp"
 
 namespace korv::plot {
 
 namespace {
-
-// The colour step of the dark theme's mark filter (its feColorMatrix rows),
-// then the brightness its mark style adds.
-constexpr std::array<std::array<double, 3>, 3> kDarkMatrix{{{0.3, 0.1, 1.2}, {0.05, 0.5, 1.0}, {1.0, 0.2, 0.5}}};
-constexpr double kDarkBrightness = 1.05;
-
-std::uint32_t through_matrix(std::uint32_t c) noexcept {
-  const std::array<double, 3> in{static_cast<double>(c >> 16 & 0xff), static_cast<double>(c >> 8 & 0xff),
-                                 static_cast<double>(c & 0xff)};
-  std::uint32_t out = 0;
-  for (const auto& row : kDarkMatrix) {
-    const double v = (row[0] * in[0] + row[1] * in[1] + row[2] * in[2]) * kDarkBrightness;
-    out = out << 8 | static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-  }
-  return out;
-}
 
 // The number in attr="..." of a tag, or `none`.
 double attr_number(std::string_view tag, std::string_view attr, double none) noexcept {
@@ -52,8 +37,17 @@ std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept {
 }
 
 std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under) noexcept {
-  const std::uint32_t lit = planned_theme == ThemeEffect::Deluxe ? through_matrix(fill) : fill;
-  return html::seen_through(lit, opacity, under);
+  const theme::SeenColour lit = theme::seen_through_theme(planned_theme, theme::MarkKind::Shape, fill);
+  return html::seen_through(lit.rgb, opacity * lit.alpha, under);
+}
+
+std::uint32_t seen_bar(std::uint32_t fill, double opacity) noexcept {
+  const theme::SeenColour lit = theme::seen_through_theme(planned_theme, theme::MarkKind::Bar, fill);
+  return html::seen_through(lit.rgb, opacity * lit.alpha, html::drawn_page_rgb());
+}
+
+std::string_view ink_on_bar(std::uint32_t fill, double opacity, std::string_view usual) noexcept {
+  return html::text_ink(seen_bar(fill, opacity), usual);
 }
 
 std::string_view ink_on_page(std::string_view usual) noexcept {
@@ -98,6 +92,11 @@ std::uint32_t seen_last_shape(std::string_view svg) noexcept {
   const std::optional<std::uint32_t> fill = html::opaque_rgb(value);
   if (!fill) return html::drawn_page_rgb();
   const double opacity = attr_number(tag, " fill-opacity=\"", 1.0) * attr_number(tag, " opacity=\"", 1.0);
+  // the theme filters data marks only, rects among them with the bar filter
+  const bool indexed = tag.find(" data-idx=\"") != std::string_view::npos;
+  if (tag.starts_with("<rect")) return indexed ? seen_bar(*fill, opacity) : html::seen_through(*fill, opacity, html::drawn_page_rgb());
+  if (!indexed && tag.find(" data-series=\"") == std::string_view::npos)
+    return html::seen_through(*fill, opacity, html::drawn_page_rgb());
   return seen_mark(*fill, opacity);
 }
 

@@ -24,11 +24,16 @@ void plan_ink_theme(ThemeEffect theme) noexcept;
 ThemeEffect planned_ink_theme() noexcept;
 
 // The colour a reader sees of a mark filled with `fill` at `opacity` on the
-// page, under the page's theme effect (the dark theme's colour step
-// brightens marks to near white; other effects keep their fill here).
+// page, under the page's theme effect (its shape filter and mark style, as
+// theme::seen_through_theme reads them).
 std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept;
 // The same over `under` (marks drawn over marks, a halo over a halo).
 std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under) noexcept;
+
+// The same for a bar (a rect data mark, which the theme draws with its bar
+// filter), and the ink of a text on it.
+std::uint32_t seen_bar(std::uint32_t fill, double opacity) noexcept;
+std::string_view ink_on_bar(std::uint32_t fill, double opacity, std::string_view usual) noexcept;
 
 // Ink of a text on the page now drawn, and on a mark of it.
 std::string_view ink_on_page(std::string_view usual) noexcept;

@@ -237,7 +237,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   for (std::size_t j = 0; j < m; ++j) {
     const std::int32_t Y = add32w(50, mul32w(20, count32(j)));
     const std::uint32_t colour = series_colour(f.palette, j);
-    put_i(svg, "<rect x=\"", lx);
+    // a key's swatch: the theme draws it as it draws the group's stages
+    put_i(svg, "<rect class=\"zk-leg-sw\" x=\"", lx);
     put_i(svg, "\" y=\"", sub32w(Y, 9));
     text::put_hex(svg, "\" width=\"11\" height=\"11\" rx=\"2\" fill=\"", colour);
     put_i(svg, "\"/><text x=\"", sub32w(W, 90));

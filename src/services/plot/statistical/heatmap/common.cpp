@@ -89,7 +89,8 @@ std::string_view value_text_colour(std::uint32_t rgb) noexcept {
   // The cell's own pick of dark or light ink, held to the ink rule where it
   // reads under 3:1 on the cell as seen.
   const double r = (rgb >> 16) & 0xff, g = (rgb >> 8) & 0xff, b = rgb & 0xff;
-  return ink_on_mark(rgb, 1.0, 0.299 * r + 0.587 * g + 0.114 * b > 140 ? "#1f2937" : "#f9fafb");
+  // (a cell is a rect data mark: the theme draws it with its bar filter)
+  return ink_on_bar(rgb, 1.0, 0.299 * r + 0.587 * g + 0.114 * b > 140 ? "#1f2937" : "#f9fafb");
 }
 
 std::string heatmap_hover_json(const HeatmapSpec& spec) {

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 
@@ -16,16 +17,29 @@ using text::put_i;
 namespace {
 
 struct GradientPair {
-  std::string_view bottom, top;
+  std::uint32_t bottom, top;
 };
 constexpr std::array<GradientPair, 6> kPairs{{
-    {"#06b6d4", "#22d3ee"},
-    {"#636efa", "#818cf8"},
-    {"#8b5cf6", "#a78bfa"},
-    {"#f43f5e", "#fb7185"},
-    {"#f59e0b", "#fbbf24"},
-    {"#10b981", "#34d399"},
+    {0x06b6d4, 0x22d3ee},
+    {0x636efa, 0x818cf8},
+    {0x8b5cf6, 0xa78bfa},
+    {0xf43f5e, 0xfb7185},
+    {0xf59e0b, 0xfbbf24},
+    {0x10b981, 0x34d399},
 }};
+
+const GradientPair& pair_of(std::size_t i, std::size_t b) noexcept {
+  const double pos = b > 1 ? static_cast<double>(i) / static_cast<double>(b - 1) * 5.0 : 0.0;  // one bar: the first pair
+  return kPairs[static_cast<std::size_t>(std::clamp(text::to_px(pos), 0, 5))];
+}
+
+// A bar's gradient read as the mean of its two stops.
+std::uint32_t mean_of(const GradientPair& g) noexcept {
+  std::uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8)
+    out = out << 8 | (((g.bottom >> shift & 0xff) + (g.top >> shift & 0xff) + 1) / 2);
+  return out;
+}
 
 }  // namespace
 
@@ -44,13 +58,11 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
            "<feGaussianBlur stdDeviation=\"3\" result=\"b\"/><feMerge><feMergeNode in=\"b\"/>"
            "<feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
   for (std::size_t i = 0; i < b; ++i) {
-    const double pos = b > 1 ? static_cast<double>(i) / static_cast<double>(b - 1) * 5.0 : 0.0;  // one bar: the first pair
-    const GradientPair& g = kPairs[static_cast<std::size_t>(std::clamp(text::to_px(pos), 0, 5))];
+    const GradientPair& g = pair_of(i, b);
     put_i(o, "<linearGradient id=\"dlxhg", static_cast<std::int64_t>(i));
-    o.append("\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\"><stop offset=\"0\" stop-color=\"");
-    o.append(g.bottom);
-    o.append("\" stop-opacity=\"0.9\"/><stop offset=\"1\" stop-color=\"");
-    o.append(g.top);
+    o.append("\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">");
+    text::put_hex(o, "<stop offset=\"0\" stop-color=\"", g.bottom);
+    text::put_hex(o, "\" stop-opacity=\"0.9\"/><stop offset=\"1\" stop-color=\"", g.top);
     o.append("\" stop-opacity=\"1\"/></linearGradient>");
   }
   o.append("</defs>");
@@ -83,7 +95,9 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
     if (r.show_counts && bh >= 17) {
       put_i(o, "<text class=\"zk-val\" x=\"", add32(x, half));
       put_i(o, "\" y=\"", add32(y, 12));
-      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#fff\">");
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      // the count reads on its bar as the theme draws it
+      o.append(ink_on_bar(mean_of(pair_of(i, b)), 0.95, "#fff")).append("\">");
       text::append_uint(o, c);
       o.append("</text>");
     }

@@ -104,6 +104,18 @@ std::string_view chart_id(std::string_view page) noexcept {
   return {};
 }
 
+// Whether the page's first data mark is a bar (a rect with data-idx).
+bool bar_marks(std::string_view page) noexcept {
+  constexpr std::string_view key = "data-idx=\"";
+  for (std::size_t at = html::find_text(page, key); at != std::string_view::npos;
+       at = html::find_text(page, key, at + 1)) {
+    if (!attribute_at(page, at)) continue;
+    const std::size_t open = page.rfind('<', at);
+    return open != std::string_view::npos && page.substr(open).starts_with("<rect");
+  }
+  return false;
+}
+
 std::string apply_3d(std::string page, const ThemeStyle& s) {
   std::string rule;
   rule.reserve(200);
@@ -128,7 +140,7 @@ std::string apply_svg(std::string_view page, ThemeEffect effect, const ThemeStyl
   std::string fb = f + "-f";
 
   std::string head;
-  head.reserve(900);
+  head.reserve(1200);
   head.append("</title><style>");
   for (std::size_t i = 0; i < kShapeSelectors.size(); ++i) {
     if (i) head.push_back(',');
@@ -137,7 +149,12 @@ std::string apply_svg(std::string_view page, ThemeEffect effect, const ThemeStyl
   }
   head.append("{filter:url(#").append(f).append(") ").append(s.mark_tail).append("!important}");
   head.append(".zk-t-").append(s.name).append(" svg rect[data-idx]{filter:url(#");
-  head.append(fb).append(") ").append(s.mark_tail).append("!important}</style>");
+  head.append(fb).append(") ").append(s.mark_tail).append("!important}");
+  // A key's swatch is drawn as its marks are: with the bar filter where the
+  // data marks are bars.
+  head.append(".zk-t-").append(s.name).append(" svg .zk-leg-sw,.zk-t-").append(s.name);
+  head.append(" svg g[data-legend] rect{filter:url(#").append(bar_marks(page) ? fb : f).append(") ");
+  head.append(s.mark_tail).append("!important}</style>");
 
   std::string defs;
   defs.reserve(8192);
@@ -187,6 +204,11 @@ ThemeEffect theme_effect_id(std::string_view theme) noexcept {
 std::string_view theme_effect_name(ThemeEffect effect) noexcept {
   const auto i = static_cast<std::size_t>(effect);
   return i < kStyles.size() ? kStyles[i].name : kStyles[0].name;
+}
+
+std::string_view theme_mark_tail(ThemeEffect effect) noexcept {
+  const auto i = static_cast<std::size_t>(effect);
+  return i < kStyles.size() ? kStyles[i].mark_tail : kStyles[0].mark_tail;
 }
 
 std::string apply_theme_effect(std::string page, std::string_view theme) {

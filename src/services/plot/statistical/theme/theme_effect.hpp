@@ -26,6 +26,8 @@ enum class ThemeEffect : std::uint8_t {
 ThemeEffect theme_effect_id(std::string_view theme) noexcept;
 // The canonical name, used in the class "zk-t-<name>" and the filter ids.
 std::string_view theme_effect_name(ThemeEffect effect) noexcept;
+// The CSS filter functions an SVG page's marks take after the effect's filter.
+std::string_view theme_mark_tail(ThemeEffect effect) noexcept;
 
 // The page restyled by the theme word; None leaves it as it is. Pages nested
 // in srcdoc attributes are not visited.

@@ -166,7 +166,7 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
   const std::int32_t lx = add32(sub32(in.width, L.right), 14);
   for (std::size_t j = 0; j < in.series_names.size(); ++j) {
     const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
-    text::put_i(svg, "<rect x=\"", lx);
+    text::put_i(svg, "<rect class=\"zk-leg-sw\" x=\"", lx);
     text::put_i(svg, "\" y=\"", ly);
     svg.append("\" ");
     svg.append(swatch);
