@@ -64,11 +64,9 @@ void display_page_in_ipython(std::string_view page) {
 }
 
 ChartRecord new_chart_record(std::string page) {
-  try {
-    page = settings::apply_global_settings(std::move(page));
-  } catch (const std::exception&) {
-    // Only allocation can fail here; keep the page as given.
-  }
+  // Memory that runs out here fails the call: a page without the settings
+  // asked would pass for the one asked.
+  page = settings::apply_global_settings(std::move(page));
   if (settings::auto_display().load(std::memory_order_relaxed)) auto_display(page);
   return ChartRecord{std::move(page), std::string_view()};
 }

@@ -74,8 +74,13 @@ class Failure {
   // Called from a catch block of a loop's body.
   void record() noexcept {
     keep();
-    // Chunks not yet started are dropped by the pool.
-    if (auto* ctx = tbb::task::current_context()) ctx->cancel_group_execution();
+    // Chunks not yet started are dropped by the pool. Inside a body the
+    // pool's record of the thread exists, but the call is the pool's own and
+    // may throw all the same; the chunks then run and return at once.
+    try {
+      if (auto* ctx = tbb::task::current_context()) ctx->cancel_group_execution();
+    } catch (...) {
+    }
   }
   // Called from a catch block outside any loop's body.
   void keep() noexcept {

@@ -93,9 +93,11 @@ void fit_pool() noexcept {
   PoolFit& f = fit();
   const bool limited = alloc::address_space_limited();
   if ((!limited && !f.cap) || t_fitting) return;
-  // Loops inside a loop's body run on threads the outer loop fitted.
-  if (tbb::task::current_context() != nullptr) return;
   try {
+    // Loops inside a loop's body run on threads the outer loop fitted. On a
+    // thread the pool has not seen yet, asking allocates the pool's record
+    // of it, which can fail as any allocation can.
+    if (tbb::task::current_context() != nullptr) return;
     std::lock_guard<std::mutex> lock(f.mu);
     t_fitting = true;
     struct Done {

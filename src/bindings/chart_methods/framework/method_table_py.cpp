@@ -1,9 +1,12 @@
 #include "bindings/chart_methods/framework/method_table.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "lib/classes.hpp"
+#include "platform/alloc/alloc.hpp"
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/edits/mark_needs.hpp"
 #include "services/registry/build_facts.hpp"
@@ -208,6 +211,20 @@ void apply_default(const Param& p, Arg& a) {
 
 std::string prefix(const MethodRow& r) { return std::string("Chart.") + r.name + "()"; }
 
+// The page an edit writes without the lock; one that cannot finish for
+// memory raises MemoryError naming the method, as a chart call names its
+// family, even where a chart drawn inside it said so on its own.
+template <class Edit>
+std::string edited(const MethodRow& r, const Edit& edit) {
+  char subject[96];
+  std::snprintf(subject, sizeof subject, "Chart.%s()", r.name);
+  return py::naming_shortage(subject, [&] {
+    std::string page = py::unlocked(edit);
+    if (alloc::shortage_noted()) throw alloc::OutOfMemory();
+    return page;
+  });
+}
+
 }  // namespace
 
 std::string text_signature(const MethodRow& r) {
@@ -321,14 +338,14 @@ py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, P
   if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
   // The edit works on copies and on texts the held borrows and references
   // keep alive: the lock goes while it runs.
-  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), vals); });
+  std::string page = edited(r, [&] { return r.edit(std::string(chart->html), vals); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 
 py::Ref call_method_noargs(const MethodRow& r, PyObject* self) {
   auto chart = borrow_chart(self, nullptr);
   if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
-  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), nullptr); });
+  std::string page = edited(r, [&] { return r.edit(std::string(chart->html), nullptr); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 
