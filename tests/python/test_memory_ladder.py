@@ -1,0 +1,91 @@
+"""Chart calls short of memory: under any address-space limit a call either
+answers its page or raises MemoryError naming what ran out; it never ends
+its process and never answers an empty page as success.
+
+Every catalog row, grown to 10^5 distinct items, is run free once (its need:
+the peak it maps) and then under the six limits every 10 MB just under that
+need, the eight every 10 MB above what the interpreter maps already, and
+that, which no call fits. The whole ladder, every 10 MB from the need down
+to the interpreter's own, is bench/bench_memory_ladder.py, too long for CI."""
+import json
+import os
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+import catalog_kit
+import ladder_kit
+
+# Rows that cannot be swept, with the reason.
+SKIP = {}
+
+# The six limits just under the need, the eight 10 MB apart above what the
+# interpreter maps (where the sweeps found calls running out part-way), and
+# that last.
+RUNGS = [["ladder", 10, 6], ["above base", 10, 8], ["base"]]
+
+
+@pytest.fixture(scope="module")
+def ladder():
+    rows = [r for r in catalog_kit.rows() if f"{r[0]}/{r[1]}" not in SKIP]
+    with ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        return dict(zip((f"{f}/{v}" for f, v in rows), pool.map(lambda r: ladder_kit.climb(*r, RUNGS), rows)))
+
+
+def test_named_rows_are_catalog_rows():
+    assert set(SKIP) <= {f"{f}/{v}" for f, v in catalog_kit.rows()}
+
+
+@pytest.mark.parametrize("row", [f"{f}/{v}" for f, v in catalog_kit.rows() if f"{f}/{v}" not in SKIP])
+def test_a_call_short_of_memory_answers_its_page_or_memory_error(ladder, row):
+    out = ladder[row]
+    assert ladder_kit.faults(out) == [], out.get("stderr", "")[-1500:]
+    # the last rung leaves the call no room at all
+    assert out["rungs"][-1][1]["answer"] == "MemoryError", out["rungs"][-1]
+
+
+# The families a user found answering '' under 350 MB, and the one that
+# raised: each of these payloads needs far more than 64 MB past the
+# interpreter's own, so the call cannot finish there.
+SHORT = r"""
+import json, random, resource, sys, korvanth
+random.seed(1)
+call, n = sys.argv[1], int(sys.argv[2])
+x = [random.gauss(0, 1) for _ in range(n)]
+if call in ("bar", "line"):
+    p = {"title": "big", "labels": ["n%d" % i for i in range(n)], "values": x}
+elif call == "histogram":
+    p = {"title": "big", "values": x}
+elif call == "bubble":
+    p = {"title": "big", "x": x, "y": x, "sizes": [abs(v) + 1 for v in x]}
+else:
+    p = {"title": "big", "x": x, "y": x}
+text = json.dumps(p)
+del x, p
+vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (vm + (64 << 20), resource.RLIM_INFINITY))
+try:
+    page = korvanth._korv_call(call, text)
+    print(json.dumps(["page", len(page)]))
+except MemoryError as e:
+    print(json.dumps(["MemoryError", str(e)]))
+"""
+
+
+@pytest.mark.parametrize("call, said", [
+    ("scatter", "korvanth: scatter chart failed (memory ran out)"),
+    ("bar", "korvanth: bar chart failed (memory ran out)"),
+    ("bubble", "korvanth: bubble chart failed (memory ran out)"),
+    ("hexbin", "korvanth: hexbin chart failed (memory ran out)"),
+    ("line", "korvanth: line failed (memory ran out)"),
+    ("histogram", "korvanth: histogram failed (memory ran out)"),
+])
+def test_a_call_that_cannot_finish_raises_memory_error_naming_it(call, said):
+    p = subprocess.run([sys.executable, "-c", SHORT, call, "1350000"], capture_output=True, text=True,
+                       env=dict(os.environ, PYTHONPATH=ladder_kit.MODULE_DIR), timeout=600)
+    assert p.returncode == 0, p.stderr[-2000:]
+    assert json.loads(p.stdout) == ["MemoryError", said]
+    # said once, by the exception: no line of its own beside it
+    assert "memory ran out" not in p.stderr, p.stderr[-2000:]
