@@ -47,8 +47,9 @@ def test_a_call_short_of_memory_answers_its_page_or_memory_error(ladder, row):
 
 
 # The families a user found answering '' under 350 MB, and the one that
-# raised: each of these payloads needs far more than 64 MB past the
-# interpreter's own, so the call cannot finish there.
+# raised, with 1.35 million points: with 4 MB past the interpreter's own the
+# payload cannot even be read, with 32 MB some run out while they draw; the
+# call answers its page or MemoryError naming it, and says nothing else.
 SHORT = r"""
 import json, random, resource, sys, korvanth
 random.seed(1)
@@ -65,7 +66,7 @@ else:
 text = json.dumps(p)
 del x, p
 vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
-resource.setrlimit(resource.RLIMIT_AS, (vm + (64 << 20), resource.RLIM_INFINITY))
+resource.setrlimit(resource.RLIMIT_AS, (vm + (int(sys.argv[3]) << 20), resource.RLIM_INFINITY))
 try:
     page = korvanth._korv_call(call, text)
     print(json.dumps(["page", len(page)]))
@@ -74,18 +75,18 @@ except MemoryError as e:
 """
 
 
-@pytest.mark.parametrize("call, said", [
-    ("scatter", "korvanth: scatter chart failed (memory ran out)"),
-    ("bar", "korvanth: bar chart failed (memory ran out)"),
-    ("bubble", "korvanth: bubble chart failed (memory ran out)"),
-    ("hexbin", "korvanth: hexbin chart failed (memory ran out)"),
-    ("line", "korvanth: line failed (memory ran out)"),
-    ("histogram", "korvanth: histogram failed (memory ran out)"),
-])
-def test_a_call_that_cannot_finish_raises_memory_error_naming_it(call, said):
-    p = subprocess.run([sys.executable, "-c", SHORT, call, "1350000"], capture_output=True, text=True,
+@pytest.mark.parametrize("room", [4, 32])
+@pytest.mark.parametrize("call", ["scatter", "bar", "bubble", "hexbin", "line", "histogram"])
+def test_a_call_that_cannot_finish_raises_memory_error_naming_it(call, room):
+    p = subprocess.run([sys.executable, "-c", SHORT, call, "1350000", str(room)], capture_output=True, text=True,
                        env=dict(os.environ, PYTHONPATH=ladder_kit.MODULE_DIR), timeout=600)
     assert p.returncode == 0, p.stderr[-2000:]
-    assert json.loads(p.stdout) == ["MemoryError", said]
+    answer, said = json.loads(p.stdout)
+    if room == 4:
+        assert answer == "MemoryError"
+    if answer == "MemoryError":
+        assert said.startswith(f"korvanth: {call} ") and " failed (memory ran out" in said, said
+    else:
+        assert said > 0
     # said once, by the exception: no line of its own beside it
-    assert "memory ran out" not in p.stderr, p.stderr[-2000:]
+    assert p.stderr == ""

@@ -239,7 +239,8 @@ def chart_answer(port):
                 return "closed: " + payload[2:].decode(errors="replace")
             if op == 1 and b'"id":"o-wrap"' in payload:
                 html = json.loads(payload)["html"]
-                if "<svg" in html:
+                # a whole page comes framed, its markup escaped
+                if "<svg" in html or "&lt;svg" in html:
                     return "page"
                 return "note" if "could not be updated" in html and "MemoryError" in html else "blank: " + html[:200]
     except (OSError, EOFError) as e:
