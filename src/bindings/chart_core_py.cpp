@@ -136,9 +136,13 @@ Ref setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 Ref repr_html(PyObject* self) { return py::str(pages::notebook_iframe(self_ref(self)->html)); }
 
 Ref show(PyObject* self) {
-  ChartBorrow b = self_ref(self);
-  display_page_in_ipython(b->html);
-  return py::none();
+  // Short of memory, for the notebook's frame or the display's own import,
+  // it names itself as every method does.
+  return py::naming_shortage("Chart.show()", [&] {
+    ChartBorrow b = self_ref(self);
+    display_page_in_ipython(b->html);
+    return py::none();
+  });
 }
 
 Ref ipython_display(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject*) {

@@ -20,7 +20,7 @@ MB = 1 << 20
 ITEMS = 10 ** 5
 
 CHILD = r"""
-import json, os, resource, sys
+import json, os, resource, sys, time
 import korvanth
 
 call, text = json.loads(sys.stdin.read())
@@ -42,6 +42,7 @@ def rung(limit):
         try:
             if limit:
                 resource.setrlimit(resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
+            started = time.monotonic()
             try:
                 page = korvanth._korv_call(call, text)
                 # (the str hash allocates nothing; forked rungs share its seed)
@@ -53,7 +54,8 @@ def rung(limit):
                 got = (type(e).__name__, 0, str(e)[:300])
             # the answer is said with the limit lifted (the hard one never was)
             resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
-            out = {"answer": got[0], "size": got[1], "text": got[2], "peak": status("VmPeak")}
+            out = {"answer": got[0], "size": got[1], "text": got[2], "peak": status("VmPeak"),
+                   "secs": time.monotonic() - started}
         except BaseException as e:
             out = {"answer": "child failed: " + repr(e)[:200]}
         os.write(w, json.dumps(out).encode())
@@ -80,8 +82,11 @@ limits = []
 for s in steps:
     if s[0] == "ladder":
         # every `step` MB from just under what the call needs down to what
-        # this interpreter maps already, `most` rungs at most (None: all)
-        _, step, most = s
+        # this interpreter maps already, `most` rungs at most (None: all),
+        # and no more than the free call's time fits in `secs` (if given)
+        _, step, most = s[:3]
+        if len(s) > 3 and most is not None:
+            most = max(1, min(most, int(s[3] / max(free.get("secs", 0), 1e-3))))
         top = (free.get("peak", base) // (step * MB)) * step * MB
         at = top if top < free.get("peak", base) else top - step * MB
         while at > base and (most is None or len(limits) < most):
@@ -109,14 +114,18 @@ def row_payload(family, variant, items=ITEMS):
 
 def climb(family, variant, steps, items=ITEMS, timeout=1800):
     """{"base", "free", "rungs": [[limit, answer], ...]} of one catalog row;
-    `steps` lists ["ladder", step MB, most rungs or None] (down from the
-    need), ["above base", step MB, rungs] (up from the interpreter's own),
+    `steps` lists ["ladder", step MB, most rungs or None, seconds] (down
+    from the need; no more rungs than the free call's time fits in the
+    seconds, when given), ["above base", step MB, rungs] (up from the interpreter's own),
     ["at", MB] and ["base"], the rungs in that order."""
     call, payload = row_payload(family, variant, items)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([MODULE_DIR, HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD, json.dumps(steps)],
-                       input=json.dumps([call, json.dumps(payload)]), capture_output=True, text=True, env=env,
-                       timeout=timeout)
+    try:
+        p = subprocess.run([sys.executable, "-c", CHILD, json.dumps(steps)],
+                           input=json.dumps([call, json.dumps(payload)]), capture_output=True, text=True, env=env,
+                           timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {"error": "no answer in %d s" % timeout}
     if p.returncode != 0 or not p.stdout.strip():
         return {"error": (p.stderr or "")[-1500:] or "exit %d" % p.returncode}
     out = json.loads(p.stdout.strip().splitlines()[-1])

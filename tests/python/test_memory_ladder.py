@@ -21,10 +21,11 @@ import ladder_kit
 # Rows that cannot be swept, with the reason.
 SKIP = {}
 
-# The six limits just under the need, the eight 10 MB apart above what the
-# interpreter maps (where the sweeps found calls running out part-way), and
-# that last.
-RUNGS = [["ladder", 10, 6], ["above base", 10, 8], ["base"]]
+# The six limits just under the need (fewer where the call takes long: their
+# free time fits in 20 s; a call of 10^5 items may need gigabytes), the
+# eight 10 MB apart above what the interpreter maps (where the sweeps found
+# calls running out part-way), and that last.
+RUNGS = [["ladder", 10, 6, 20], ["above base", 10, 8], ["base"]]
 
 
 @pytest.fixture(scope="module")
@@ -90,3 +91,65 @@ def test_a_call_that_cannot_finish_raises_memory_error_naming_it(call, room):
         assert said > 0
     # said once, by the exception: no line of its own beside it
     assert p.stderr == ""
+
+
+# Every Chart method that takes no argument it must be given, on a page of
+# 300,000 bars, with 4 MB past the memory the interpreter maps: the method
+# answers a chart or raises MemoryError naming it; no empty MemoryError, no
+# end of the process. Each runs in a process forked off one that drew the
+# page.
+METHODS = r"""
+import inspect, json, os, resource, sys
+import korvanth
+from korvanth import Chart
+n = 300000
+chart = Chart(korvanth._korv_call("bar", json.dumps({"labels": ["l%d" % i for i in range(n)], "values": list(range(n))})))
+names = []
+for name in sorted(dir(Chart)):
+    if name.startswith("_"):
+        continue
+    try:
+        sig = inspect.signature(getattr(Chart, name))
+    except (TypeError, ValueError):
+        continue
+    if all(p.default is not p.empty or p.kind in (p.VAR_POSITIONAL, p.VAR_KEYWORD)
+           for p in list(sig.parameters.values())[1:]):
+        names.append(name)
+vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+out = {}
+for name in names:
+    r, w = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(r)
+        resource.setrlimit(resource.RLIMIT_AS, (vm + (4 << 20), resource.RLIM_INFINITY))
+        try:
+            got = getattr(chart, name)()
+            said = "answered"
+        except MemoryError as e:
+            said = "MemoryError: " + str(e)
+        except BaseException as e:
+            said = type(e).__name__
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        os.write(w, said.encode())
+        os._exit(0)
+    os.close(w)
+    data = b""
+    while chunk := os.read(r, 4096):
+        data += chunk
+    os.close(r)
+    _, st = os.waitpid(pid, 0)
+    out[name] = "signal %d" % os.WTERMSIG(st) if os.WIFSIGNALED(st) else data.decode()
+print(json.dumps(out))
+"""
+
+
+def test_every_chart_method_short_of_memory_answers_or_raises_naming_itself():
+    p = subprocess.run([sys.executable, "-c", METHODS], capture_output=True, text=True,
+                       env=dict(os.environ, PYTHONPATH=ladder_kit.MODULE_DIR), timeout=1200)
+    assert p.returncode == 0, p.stderr[-2000:]
+    out = json.loads(p.stdout)
+    assert len(out) > 100
+    bad = {name: said for name, said in out.items()
+           if said != "answered" and not said.startswith(f"MemoryError: korvanth: Chart.{name}() failed (memory ran out")}
+    assert bad == {}
