@@ -97,7 +97,9 @@ for s in steps:
     elif s[0] == "above base":
         # `most` rungs every `step` MB up from what this interpreter maps,
         # where a call runs out part-way through reading or writing
-        _, step, most = s
+        _, step, most = s[:3]
+        if len(s) > 3:
+            most = max(1, min(most, int(s[3] / max(free.get("secs", 0), 1e-3))))
         limits.extend(base + k * step * MB for k in range(most, 0, -1) if base + k * step * MB < free.get("peak", 0))
     elif s[0] == "at":
         limits.append(s[1] * MB)
@@ -116,8 +118,9 @@ def climb(family, variant, steps, items=ITEMS, timeout=1800):
     """{"base", "free", "rungs": [[limit, answer], ...]} of one catalog row;
     `steps` lists ["ladder", step MB, most rungs or None, seconds] (down
     from the need; no more rungs than the free call's time fits in the
-    seconds, when given), ["above base", step MB, rungs] (up from the interpreter's own),
-    ["at", MB] and ["base"], the rungs in that order."""
+    seconds, when given), ["above base", step MB, rungs, seconds] (up
+    from the interpreter's own, bounded the same way), ["at", MB] and
+    ["base"], the rungs in that order."""
     call, payload = row_payload(family, variant, items)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([MODULE_DIR, HERE]))
     try:

@@ -21,11 +21,15 @@ import ladder_kit
 # Rows that cannot be swept, with the reason.
 SKIP = {}
 
-# The six limits just under the need (fewer where the call takes long: their
-# free time fits in 20 s; a call of 10^5 items may need gigabytes), the
-# eight 10 MB apart above what the interpreter maps (where the sweeps found
-# calls running out part-way), and that last.
-RUNGS = [["ladder", 10, 6, 20], ["above base", 10, 8], ["base"]]
+# The six limits just under the need, the eight 10 MB apart above what the
+# interpreter maps (where the sweeps found calls running out part-way), and
+# that last; fewer of the first two where the free call takes long (each
+# takes what fits 20 s of it: a call of 10^5 words lays them out for a
+# minute).
+RUNGS = [["ladder", 10, 6, 20], ["above base", 10, 8, 20], ["base"]]
+# A call that maps this much past the interpreter's own cannot fit in what
+# is mapped already (one that maps less may, in memory freed before it).
+CANNOT_FIT = 32 << 20
 
 
 @pytest.fixture(scope="module")
@@ -43,8 +47,9 @@ def test_named_rows_are_catalog_rows():
 def test_a_call_short_of_memory_answers_its_page_or_memory_error(ladder, row):
     out = ladder[row]
     assert ladder_kit.faults(out) == [], out.get("stderr", "")[-1500:]
-    # the last rung leaves the call no room at all
-    assert out["rungs"][-1][1]["answer"] == "MemoryError", out["rungs"][-1]
+    # the last rung leaves the call no room past what is mapped
+    if out["free"].get("peak", 0) > out["base"] + CANNOT_FIT:
+        assert out["rungs"][-1][1]["answer"] == "MemoryError", out["rungs"][-1]
 
 
 # The families a user found answering '' under 350 MB, and the one that
