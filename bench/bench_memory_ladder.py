@@ -6,6 +6,11 @@ rungs and time, and every rung that answered neither its page nor
 MemoryError; exits 1 when there is one.
 
     PYTHONPATH=build/python python3 bench/bench_memory_ladder.py [--step MB] [--workers N] [family ...]
+
+Measured on a shared 4-worker run: the rows of dumbbell, eventplot, gantt,
+line and stackplot (28 rows, about 1,000 rungs) take 35-60 s; the rows from
+arc_diagram to eventplot (97 rows) about 10 minutes, so the whole catalog
+runs for about 35 minutes, wordcloud's layouts of 10^5 words the longest.
 """
 import argparse
 import os
