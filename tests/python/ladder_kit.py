@@ -42,6 +42,7 @@ def rung(limit):
         try:
             if limit:
                 resource.setrlimit(resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
+            resident = status("VmRSS")
             started = time.monotonic()
             try:
                 page = korvanth._korv_call(call, text)
@@ -54,8 +55,10 @@ def rung(limit):
                 got = (type(e).__name__, 0, str(e)[:300])
             # the answer is said with the limit lifted (the hard one never was)
             resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+            # peak: what it mapped (a pool's threads map much they never
+            # touch); grew: what it touched
             out = {"answer": got[0], "size": got[1], "text": got[2], "peak": status("VmPeak"),
-                   "secs": time.monotonic() - started}
+                   "grew": status("VmHWM") - resident, "secs": time.monotonic() - started}
         except BaseException as e:
             out = {"answer": "child failed: " + repr(e)[:200]}
         os.write(w, json.dumps(out).encode())

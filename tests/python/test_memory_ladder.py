@@ -27,8 +27,9 @@ SKIP = {}
 # takes what fits 20 s of it: a call of 10^5 words lays them out for a
 # minute).
 RUNGS = [["ladder", 10, 6, 20], ["above base", 10, 8, 20], ["base"]]
-# A call that maps this much past the interpreter's own cannot fit in what
-# is mapped already (one that maps less may, in memory freed before it).
+# A call that touches this much past what the interpreter holds cannot fit
+# in what is mapped already (one that touches less may, in memory freed
+# before it).
 CANNOT_FIT = 32 << 20
 
 
@@ -48,7 +49,7 @@ def test_a_call_short_of_memory_answers_its_page_or_memory_error(ladder, row):
     out = ladder[row]
     assert ladder_kit.faults(out) == [], out.get("stderr", "")[-1500:]
     # the last rung leaves the call no room past what is mapped
-    if out["free"].get("peak", 0) > out["base"] + CANNOT_FIT:
+    if out["free"].get("grew", 0) > CANNOT_FIT:
         assert out["rungs"][-1][1]["answer"] == "MemoryError", out["rungs"][-1]
 
 
