@@ -64,11 +64,9 @@ void display_page_in_ipython(std::string_view page) {
 }
 
 ChartRecord new_chart_record(std::string page) {
-  try {
-    page = settings::apply_global_settings(std::move(page));
-  } catch (const std::exception&) {
-    // Only allocation can fail here; keep the page as given.
-  }
+  // Memory that runs out here fails the call: a page without the settings
+  // asked would pass for the one asked.
+  page = settings::apply_global_settings(std::move(page));
   if (settings::auto_display().load(std::memory_order_relaxed)) auto_display(page);
   return ChartRecord{std::move(page), std::string_view()};
 }
@@ -138,9 +136,13 @@ Ref setstate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 Ref repr_html(PyObject* self) { return py::str(pages::notebook_iframe(self_ref(self)->html)); }
 
 Ref show(PyObject* self) {
-  ChartBorrow b = self_ref(self);
-  display_page_in_ipython(b->html);
-  return py::none();
+  // Short of memory, for the notebook's frame or the display's own import,
+  // it names itself as every method does.
+  return py::naming_shortage("Chart.show()", [&] {
+    ChartBorrow b = self_ref(self);
+    display_page_in_ipython(b->html);
+    return py::none();
+  });
 }
 
 Ref ipython_display(PyObject* self, PyObject* const*, Py_ssize_t nargs, PyObject*) {

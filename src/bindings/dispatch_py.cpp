@@ -9,12 +9,16 @@
 #include "platform/diag.hpp"
 #include "platform/python/module.hpp"
 #include "services/ml/requests/helpers.hpp"
+#include "platform/alloc/alloc.hpp"
 #include "platform/alloc/page_buffer.hpp"
+#include "platform/alloc/shortage.hpp"
 
 namespace {
 
 using namespace korv;
 using py::Ref;
+
+Ref call_row(const CallEntry& entry, std::string_view name, std::string_view json);
 
 Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
   KORV_PARAMS(spec, "_korv_call", 2, 2, "name", "json");
@@ -23,6 +27,13 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   std::string_view json = py::as_str(a[1], "json");
   const CallEntry* row = find_call(resolve_call_name(name));
   if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
+  // A call that cannot finish for memory raises MemoryError naming it, here,
+  // whether its work said so or let the failure out: never an empty page.
+  return py::naming_shortage(name, [&] { return call_row(*row, name, json); });
+}
+
+Ref call_row(const CallEntry& entry, std::string_view name, std::string_view json) {
+  const CallEntry* row = &entry;
   // A large page is written straight into the str that is returned.
   py::StrLoan loan;
   std::string out;
@@ -36,11 +47,13 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
     if (build::is_earlier()) {
       // The earlier build ignores what it does not read without a word.
       row->handler(json, out);
+      if (alloc::shortage_noted()) throw alloc::OutOfMemory();
     } else {
       // What the payload held and the call did not read is named after it.
       audit::Scope scope(json);
       const unsigned long said = diag::lines_written();
       row->handler(json, out);
+      if (alloc::shortage_noted()) throw alloc::OutOfMemory();
       if (audit::CallAudit* a = scope.audit()) {
         catalog::report_chart_call(name, row->name, *a, out, diag::lines_written() != said);
         ml::report_unread_keys(name, *a, out);

@@ -5,6 +5,8 @@
 
 #include "bindings/chart_core_py.hpp"
 #include "lib/classes.hpp"
+#include "platform/alloc/alloc.hpp"
+#include "platform/alloc/shortage.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/line_chart.hpp"
@@ -45,7 +47,7 @@ void number(std::string& out, double v) { json::write_f64(out, v, json::FloatFor
 // The payload keys stand in byte order. A non-finite sample stays in the
 // buffer but is left out here: the chart reader refuses null and would
 // otherwise draw its empty default instead of the stream.
-std::string redraw_live_stream(const LiveStreamRecord& s) {
+std::string draw_live_stream(const LiveStreamRecord& s) {
   std::string p;
   p.reserve(128 + s.xs.size() * 24);
   const bool scatter = s.kind == "scatter";
@@ -106,6 +108,16 @@ std::string redraw_live_stream(const LiveStreamRecord& s) {
   if (!e) throw py::Fault("chart builder not registered");
   e->handler(p, page);
   return page;
+}
+
+// The stream's page; memory that runs out while it is drawn raises
+// MemoryError, as a chart call's does, never an empty frame.
+std::string redraw_live_stream(const LiveStreamRecord& s) {
+  return py::naming_shortage("live stream chart", [&] {
+    std::string page = draw_live_stream(s);
+    if (alloc::shortage_noted()) throw alloc::OutOfMemory();
+    return page;
+  });
 }
 
 std::string live_frame(const LiveStreamRecord& s, std::string_view page) {

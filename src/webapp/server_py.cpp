@@ -41,6 +41,7 @@
 #include <deque>
 #include <list>
 #include <condition_variable>
+#include <optional>
 #include <mutex>
 #include <malloc.h>
 #include <pthread.h>
@@ -656,13 +657,18 @@ class SpareRunner {
   }
   // The sockets' thread has ended: no more jobs; those left go unrun.
   void finish() noexcept {
-    std::deque<std::function<void()>> left;
-    {
-      std::lock_guard<std::mutex> lk(mu_);
-      done_ = true;
-      left.swap(jobs_);
-      cv_.notify_all();
+    // The jobs left go outside the lock; an empty deque takes memory of its
+    // own, and without it they go under the lock.
+    std::optional<std::deque<std::function<void()>>> left;
+    try {
+      left.emplace();
+    } catch (...) {
     }
+    std::lock_guard<std::mutex> lk(mu_);
+    done_ = true;
+    if (left) left->swap(jobs_);
+    else jobs_.clear();
+    cv_.notify_all();
   }
 
  private:

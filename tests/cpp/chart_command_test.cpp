@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/alloc/alloc.hpp"
+#include "platform/alloc/shortage.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
@@ -39,6 +41,51 @@ TEST(ChartCommand, FailuresBecomeOneDiagnosticLineAndKeepTheOutput) {
   const Guarded fine = guarded("funnel", "", [](std::string& o) { append_page(o, "<page>"); });
   EXPECT_EQ(fine.err, "");
   EXPECT_EQ(fine.out, "<page>");
+}
+
+// Under a call door a shortage is noted for the door to raise, not said on
+// a line of its own; other failures, and shortages outside any door, are.
+TEST(ChartCommand, AShortageUnderADoorIsNotedForItNotSaid) {
+  const auto out_of_memory = [](std::string& o) {
+    o.append("part");
+    throw alloc::OutOfMemory();
+  };
+  {
+    const alloc::ShortageScope door;
+    const Guarded g = guarded("scatter", "", out_of_memory);
+    EXPECT_EQ(g.err, "");
+    ASSERT_TRUE(door.ran_out());
+    EXPECT_EQ(door.message("scatter"), "korvanth: scatter chart failed (memory ran out)");
+    // a second failure of the same call does not replace the first
+    guarded("inner", "", out_of_memory);
+    EXPECT_EQ(door.message("scatter"), "korvanth: scatter chart failed (memory ran out)");
+    {
+      // a door inside the call keeps the outer one's note
+      const alloc::ShortageScope inner;
+      EXPECT_FALSE(inner.ran_out());
+      EXPECT_TRUE(alloc::shortage_noted());
+    }
+    EXPECT_TRUE(alloc::shortage_noted());
+  }
+  EXPECT_FALSE(alloc::shortage_noted());
+  {
+    const alloc::ShortageScope door;
+    const Guarded other = guarded("pie", "", [](std::string&) { throw std::runtime_error("no room"); });
+    EXPECT_EQ(other.err, "korvanth: pie chart failed (no room)\n");
+    EXPECT_FALSE(door.ran_out());
+    // a size past any allocation is a shortage too; a door's own name
+    // stands where the note names none
+    try {
+      throw std::length_error("vector");
+    } catch (...) {
+      EXPECT_TRUE(alloc::handling_shortage());
+      EXPECT_TRUE(alloc::note_shortage({}, "memory ran out while the input was read"));
+    }
+    EXPECT_EQ(door.message("bar"), "korvanth: bar failed (memory ran out while the input was read)");
+  }
+  EXPECT_FALSE(alloc::handling_shortage());
+  const Guarded outside = guarded("scatter", "", out_of_memory);
+  EXPECT_EQ(outside.err, "korvanth: scatter chart failed (memory ran out)\n");
 }
 
 TEST(ChartCommand, PagesJoinWhatTheCallHolds) {

@@ -603,3 +603,43 @@ def test_a_show_refused_on_another_thread_says_so_once_per_thread(capfd):
     line = ("korvanth: the viewer window opens only on the thread that imported korvanth, not on another thread; "
             "show the chart from that thread\n")
     assert capfd.readouterr().err == line * 3
+
+
+# An export short of memory answers its failure value with its line: the
+# save once answered false and said nothing.
+C_SHORT = r"""
+import ctypes, resource, sys, korvanth
+LIB = ctypes.CDLL(korvanth.__file__)
+LIB.korv_html_export_create.restype = ctypes.c_void_p
+LIB.korv_html_export_create.argtypes = [ctypes.c_int32, ctypes.c_int32, ctypes.c_char_p, ctypes.c_uint8]
+LIB.korv_html_export_set_data.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t]
+LIB.korv_html_export_build.restype = ctypes.c_void_p
+LIB.korv_html_export_build.argtypes = [ctypes.c_void_p]
+LIB.korv_html_export_save.restype = ctypes.c_bool
+LIB.korv_html_export_save.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+n = 2_000_000
+h = LIB.korv_html_export_create(800, 600, b"t", 0)
+labels = (ctypes.c_char_p * n)(*([b"label number"] * n))
+values = (ctypes.c_double * n)(*range(n))
+LIB.korv_html_export_set_data(h, labels, values, n)
+del labels, values
+vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (vm + (8 << 20), resource.RLIM_INFINITY))
+if sys.argv[1] == "build":
+    print(LIB.korv_html_export_build(h))
+else:
+    print(LIB.korv_html_export_save(h, (sys.argv[2] + "/page.html").encode()))
+"""
+
+
+@pytest.mark.parametrize("export, answer", [("build", "None"), ("save", "False")])
+def test_an_export_short_of_memory_answers_its_failure_value_with_its_line(tmp_path, export, answer):
+    r = subprocess.run([sys.executable, "-c", C_SHORT, export, str(tmp_path)], capture_output=True, text=True,
+                       env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__))),
+                       timeout=300)
+    assert r.returncode == 0, r.stderr[-2000:]
+    assert r.stdout.strip() == answer
+    assert r.stderr.splitlines() == [
+        "korvanth: a C interface call could not get the memory its arguments ask for and returned its failure "
+        "value, leaving its handle as it was (pass fewer values)"]
+    assert not (tmp_path / "page.html").exists()

@@ -153,7 +153,7 @@ def test_bar_family_variants_drawn_here_parse():
 
 
 # Run under an address-space limit so that the series blocks (labels x
-# names doubles) cannot all be allocated; the handler must answer anyway.
+# names doubles) cannot all be allocated: the call fails as such, once.
 OUT_OF_MEMORY = r"""
 import json, resource, sys, korvanth
 if "asan" in open("/proc/self/maps").read():
@@ -162,21 +162,24 @@ size = next(int(l.split()[1]) * 1024 for l in open("/proc/self/status") if l.sta
 limit = size + (1 << 30)
 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 n = 20000
-page = korvanth._korv_call(sys.argv[1] if len(sys.argv) > 1 else NAME,
-                           json.dumps({"labels": ["a"] * n, "series_names": ["s"] * n}))
-print("PAGE", repr(page))
+try:
+    page = korvanth._korv_call(sys.argv[1] if len(sys.argv) > 1 else NAME,
+                               json.dumps({"labels": ["a"] * n, "series_names": ["s"] * n}))
+    print("PAGE", repr(page))
+except MemoryError as e:
+    print("MemoryError", e)
 """
 
 
 @pytest.mark.parametrize("name,word", [("build_grouped_bar", "grouped"), ("build_stacked_bar", "stacked")])
-def test_out_of_memory_answers_with_the_diagnostic_and_no_chart(run_python, name, word):
+def test_out_of_memory_raises_memory_error_naming_the_chart(run_python, name, word):
     r = run_python(OUT_OF_MEMORY.replace("NAME", repr(name)))
     if r.stdout.strip() == "SKIP":
         pytest.skip("an address-space limit does not work under the address sanitizer")
     assert r.returncode == 0, r.stderr
-    assert "MemoryError" not in r.stderr
-    assert r.stdout.strip() == "PAGE ''"
-    assert f"korvanth: {word} bar chart failed (memory ran out)\n" in r.stderr
+    # an empty page here passed for an answer
+    assert r.stdout.strip() == f"MemoryError korvanth: {word} bar chart failed (memory ran out)"
+    assert "memory ran out" not in r.stderr
 
 
 # Series given as lists: the commands draw them as the bar family's grouped

@@ -286,13 +286,15 @@ def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagn
     # The peak is this process's own (VmHWM): ru_maxrss keeps the parent's
     # peak across exec, so a large test run before would be counted here.
     r = child("import json, korvanth\n"
-              f"page = korvanth._korv_call({call!r}, json.dumps({payload}))\n"
+              "try:\n"
+              f"    korvanth._korv_call({call!r}, json.dumps({payload}))\n"
+              "except MemoryError as e:\n"
+              "    print(e)\n"
               "hwm = next(int(l.split()[1]) for l in open('/proc/self/status') if l.startswith('VmHWM:'))\n"
-              "print(len(page), hwm // 1024)", 4 * GIB)
+              "print(hwm // 1024)", 4 * GIB)
     assert r.returncode == 0, r.stderr[-2000:]
-    assert diagnostic in r.stderr
-    length, peak_mb = map(int, r.stdout.split())
-    assert length == 0 and peak_mb < 1024
+    said, peak_mb = r.stdout.splitlines()
+    assert said == "korvanth: " + diagnostic and int(peak_mb) < 1024
 
 
 @pytest.mark.parametrize("variant", ["grouped", "stacked"])
@@ -362,7 +364,8 @@ def test_no_undefined_behaviour_on_extreme_coordinates(call, payload):
 
 
 # Memory that runs out while a payload is read is said once, as memory, not
-# as a payload that failed to parse or holds nothing to draw.
+# as a payload that failed to parse or holds nothing to draw, and not as a
+# chart drawn from defaults in its place.
 OUT_OF_MEMORY_READ = (
     "import json, resource, korvanth\n"
     "text = json.dumps({'labels': [str(i) for i in range(1000000)], 'values': list(range(1000000))})\n"
@@ -371,7 +374,10 @@ OUT_OF_MEMORY_READ = (
     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
     # room for less than the 40 MB its labels and values take once read
     "resource.setrlimit(resource.RLIMIT_AS, (vm + (24 << 20), resource.RLIM_INFINITY))\n"
-    "print(len(korvanth._korv_call(%r, text)))\n")
+    "try:\n"
+    "    print(len(korvanth._korv_call(%r, text)))\n"
+    "except MemoryError as e:\n"
+    "    print(e)\n")
 
 
 # 400 series of 10,000 values, 20 MB: each series once reserved room for the
@@ -384,28 +390,31 @@ MANY_SERIES = (
     "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
     "resource.setrlimit(resource.RLIMIT_AS, (vm + (%d << 20), resource.RLIM_INFINITY))\n"
-    "page = korvanth._korv_call('boxplot', text)\n"
-    "print(len(set(re.findall('data-series=\"([0-9]+)\"', page))))\n")
+    "try:\n"
+    "    page = korvanth._korv_call('boxplot', text)\n"
+    "    print(len(set(re.findall('data-series=\"([0-9]+)\"', page))))\n"
+    "except MemoryError as e:\n"
+    "    print(e)\n")
 
 
-@pytest.mark.parametrize("room_mib,variant,boxes,said", [
+@pytest.mark.parametrize("room_mib,variant,answer", [
     # a gigabyte is room enough: the series are read into what they hold
-    (1024, "", 400, []),
-    # too little to draw: one line, and the variant note does not follow it
-    (100, ', "variant": "box"', 0, ["korvanth: box plot failed (memory ran out)"]),
+    (1024, "", "400"),
+    # too little to draw: MemoryError says so, and no line or variant note
+    # follows it
+    (100, ', "variant": "box"', "korvanth: box plot failed (memory ran out)"),
 ])
-def test_many_series_are_read_into_their_own_room(room_mib, variant, boxes, said):
+def test_many_series_are_read_into_their_own_room(room_mib, variant, answer):
     r = child(MANY_SERIES % (variant, room_mib))
     assert r.returncode == 0, r.stderr[-2000:]
-    assert int(r.stdout) == boxes
-    assert r.stderr.splitlines() == said
+    assert r.stdout.strip() == answer
+    assert r.stderr.splitlines() == []
 
 
-@pytest.mark.parametrize("call,drawn", [("bar", False), ("line", False), ("pie", True)])
-def test_memory_that_runs_out_while_a_payload_is_read_is_said_once(call, drawn):
+@pytest.mark.parametrize("call", ["bar", "line", "pie"])
+def test_memory_that_runs_out_while_a_payload_is_read_is_said_once(call):
     r = child(OUT_OF_MEMORY_READ % call)
     assert r.returncode == 0, r.stderr[-2000:]
-    assert (int(r.stdout) > 0) == drawn
-    said = r.stderr.splitlines()
-    tail = "" if drawn else "; no chart drawn"
-    assert said == [f"korvanth: memory ran out while the chart input (17777804 bytes) was read, using defaults{tail}"]
+    assert r.stdout.strip() == (f"korvanth: {call} failed (memory ran out while the chart input (17777804 bytes) "
+                                "was read)")
+    assert r.stderr.splitlines() == []

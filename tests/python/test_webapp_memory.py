@@ -5,6 +5,7 @@ few.
 Each limit runs its server in a child process of its own, served from the
 main thread and from another thread, and the clients run here, outside the
 limit."""
+import json
 import os
 import socket
 import subprocess
@@ -202,4 +203,67 @@ def test_a_burst_of_big_callbacks_is_answered_and_gives_its_memory_back(limit, s
     want = {"before": "answered", "burst": {"answered": sessions}, "right after": "answered", "threads back": True,
             "later": "answered"}
     assert got == want, err
+    assert "terminate called" not in err
+
+
+# Sessions that each ask at once for a chart whose call needs a good part of
+# what the limit leaves: the calls that ran short beside the others raise
+# MemoryError and run again alone, so every session gets the page (or, had
+# even that failed, a note saying its callback raised); an output never
+# goes blank. A chart call used to answer '' here, which passed for a page.
+CHART_SERVER = r"""
+import json, random, resource, sys
+import korvanth
+random.seed(1)
+x = [random.gauss(0, 1) for _ in range(int(sys.argv[3]))]
+TEXT = json.dumps({"title": "big", "x": x, "y": x})
+del x
+vm = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (vm + (int(sys.argv[1]) << 20), resource.RLIM_INFINITY))
+app = korvanth.App("m")
+app.text_input("t").chart("o", "")
+app.add_callback(["t"], "o", lambda v: korvanth._korv_call("hexbin", TEXT))
+app.serve(int(sys.argv[2]))
+"""
+
+
+def chart_answer(port):
+    c = WsClient(port)
+    try:
+        c.sock.settimeout(RUN)
+        c.sync()
+        c.sock.sendall(mask_frame(1, b'{"type":"event","id":"t","value":"1"}'))
+        while True:
+            op, payload, _ = c.recv_frame()
+            if op == 8:
+                return "closed: " + payload[2:].decode(errors="replace")
+            if op == 1 and b'"id":"o-wrap"' in payload:
+                html = json.loads(payload)["html"]
+                # a whole page comes framed, its markup escaped
+                if "<svg" in html or "&lt;svg" in html:
+                    return "page"
+                return "note" if "could not be updated" in html and "MemoryError" in html else "blank: " + html[:200]
+    except (OSError, EOFError) as e:
+        return "no answer: " + repr(e)
+    finally:
+        c.close()
+
+
+# room past the server's own memory, sessions at once, points of the chart
+CHART_BURSTS = [(160, 3, 1_350_000), (240, 6, 1_350_000)]
+
+
+@pytest.mark.parametrize("room, sessions, points", CHART_BURSTS)
+def test_chart_calls_short_of_memory_beside_others_are_run_again_alone(room, sessions, points):
+    port = free_port()
+    proc = subprocess.Popen([sys.executable, "-c", CHART_SERVER, str(room), str(port), str(points)],
+                            env=child_env("shared"), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        assert serving(proc, port), "no server"
+        with ThreadPoolExecutor(max_workers=sessions) as pool:
+            answers = list(pool.map(lambda _: chart_answer(port), range(sessions)))
+    finally:
+        proc.kill()
+        err = proc.communicate(timeout=RUN)[1]
+    assert all(a in ("page", "note") for a in answers), (answers, err[-1500:])
     assert "terminate called" not in err

@@ -194,19 +194,19 @@ std::span<const ChartVariant> single_3d_variant() noexcept { return kSingle3d; }
 std::span<const std::string_view> scene_3d_charts() noexcept { return kScene3d; }
 std::span<const std::string_view> plain_3d_charts() noexcept { return kPlain3d; }
 std::span<const ThemeRow> chart_themes() noexcept { return kThemes; }
-std::span<const ParamExample> param_examples() noexcept {
+std::span<const ParamExample> param_examples() {
   if (!build::is_earlier()) return kExamples;
   static const std::vector<ParamExample> rows = earlier_rows<ParamExample>(
       kExamples, {kEarlierOnlyExamples, kEarlierDendrogramExamples, kEarlierGradientExamples});
   return rows;
 }
-std::span<const ParamNames> required_params() noexcept {
+std::span<const ParamNames> required_params() {
   if (!build::is_earlier()) return kRequired;
   static const std::vector<ParamNames> rows = earlier_rows<ParamNames>(
       kRequired, {kStyledBarRows, kEarlierOnlyRows, kEarlierDendrogramRows, kEarlierGradientRows});
   return rows;
 }
-std::span<const ParamNames> true_required_params() noexcept {
+std::span<const ParamNames> true_required_params() {
   if (!build::is_earlier()) return kTrueRequired;
   static const std::vector<ParamNames> rows = earlier_rows<ParamNames>(kTrueRequired);
   return rows;

@@ -44,8 +44,8 @@ std::span<const std::string_view> plain_3d_charts() noexcept;
 std::span<const ThemeRow> chart_themes() noexcept;
 
 // Sorted by family, then variant, in byte order; no pair twice.
-std::span<const ParamExample> param_examples() noexcept;
-std::span<const ParamNames> required_params() noexcept;
-std::span<const ParamNames> true_required_params() noexcept;
+std::span<const ParamExample> param_examples();
+std::span<const ParamNames> required_params();
+std::span<const ParamNames> true_required_params();
 
 }  // namespace korv::catalog

@@ -1,7 +1,9 @@
 // The export handle of the C interface: a title, an SVG and optional data
 // wrapped into the stand-alone page, returned or saved beside s.css and s.js.
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -129,6 +131,10 @@ KORV_EXPORT bool korv_html_export_save(void* handle, const char* path) {
       korv::fs::write_file_atomic(folder + "/s.css", korv::plot::export_stylesheet(), false);
       korv::fs::write_file_atomic(folder + "/s.js", korv::plot::export_script(), false);
       korv::fs::write_file_atomic(page_path, korv::plot::build_export_page(h->page), false);
+    } catch (const std::bad_alloc&) {
+      throw;  // said by the guard, as every export's shortage is
+    } catch (const std::length_error&) {
+      throw;
     } catch (const std::exception&) {
       return false;
     }

@@ -71,6 +71,19 @@ void set_error_from_current_exception() noexcept {
   }
 }
 
+void rethrow_naming_shortage(std::string_view subject) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  } catch (const ErrorAlreadySet&) {
+    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
+    PyErr_Clear();
+  }
+  // Past the handler: the memory the failed work held is given back.
+  throw Error(PyExc_MemoryError, std::string(alloc::shortage_message(subject)));
+}
+
 std::string type_name(PyObject* o) {
   const char* n = Py_TYPE(o)->tp_name;
   const char* dot = std::strrchr(n, '.');
@@ -285,25 +298,35 @@ bool copy_ascii(char* to, std::string_view s) noexcept {
   return true;
 }
 
+// The page is whole by now: a pool that has no room for the loop's own
+// records leaves the reading to this thread, rather than lose the page.
 bool copy_ascii_split(char* to, std::string_view s) {
   if (s.size() < kSplitCopy) return copy_ascii(to, s);
   alloc::advise_huge(to, s.size());
   std::atomic<bool> wide{false};
-  par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
-    if (wide.load(std::memory_order_relaxed)) return;
-    if (!copy_ascii(to + k * kCopyChunk, s.substr(k * kCopyChunk, kCopyChunk)))
-      wide.store(true, std::memory_order_relaxed);
-  });
+  try {
+    par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
+      if (wide.load(std::memory_order_relaxed)) return;
+      if (!copy_ascii(to + k * kCopyChunk, s.substr(k * kCopyChunk, kCopyChunk)))
+        wide.store(true, std::memory_order_relaxed);
+    });
+  } catch (const std::bad_alloc&) {
+    return copy_ascii(to, s);
+  }
   return !wide.load();
 }
 
 bool all_ascii_split(std::string_view s) {
   if (s.size() < kSplitCopy) return all_ascii(s);
   std::atomic<bool> wide{false};
-  par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
-    if (!wide.load(std::memory_order_relaxed) && !all_ascii(s.substr(k * kCopyChunk, kCopyChunk)))
-      wide.store(true, std::memory_order_relaxed);
-  });
+  try {
+    par::parallel_for(std::size_t{0}, (s.size() + kCopyChunk - 1) / kCopyChunk, [&](std::size_t k) {
+      if (!wide.load(std::memory_order_relaxed) && !all_ascii(s.substr(k * kCopyChunk, kCopyChunk)))
+        wide.store(true, std::memory_order_relaxed);
+    });
+  } catch (const std::bad_alloc&) {
+    return all_ascii(s);
+  }
   return !wide.load();
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/errors.hpp"
 
 namespace korv::py {
@@ -70,6 +71,35 @@ inline Error runtime_error(std::string m) { return Error(PyExc_RuntimeError, std
 inline Error overflow_error(std::string m) { return Error(PyExc_OverflowError, std::move(m)); }
 inline Error os_error(std::string m) { return Error(PyExc_OSError, std::move(m)); }
 inline Error import_error(std::string m) { return Error(PyExc_ImportError, std::move(m)); }
+
+// In a catch block: a failure to get memory (a C++ one, or a MemoryError
+// the interpreter set) is thrown again as MemoryError whose text names
+// `subject` ("korvanth: <subject> failed (memory ran out)"); anything else
+// is thrown again as it is. With the interpreter lock held.
+[[noreturn]] void rethrow_naming_shortage(std::string_view subject);
+
+// Runs door(), a call that writes a page or an answer, under a note of the
+// memory its work runs out of (platform/alloc/shortage.hpp): a shortage the
+// work noted, or one thrown out of it, raises MemoryError naming `subject`
+// (or what the note names). With the interpreter lock held.
+template <class F>
+auto naming_shortage(std::string_view subject, F&& door) -> decltype(door()) {
+  const alloc::ShortageScope shortage;
+  try {
+    auto answer = door();
+    if (shortage.ran_out()) throw Error(PyExc_MemoryError, std::string(shortage.message(subject)));
+    return answer;
+  } catch (const Error&) {
+    throw;
+  } catch (...) {
+    // A shortage the work noted is what ended the call, whatever came after.
+    if (shortage.ran_out()) {
+      PyErr_Clear();
+      throw Error(PyExc_MemoryError, std::string(shortage.message(subject)));
+    }
+    rethrow_naming_shortage(subject);
+  }
+}
 
 // The fault exception type; created with the module.
 PyObject* fault_type();

@@ -26,14 +26,21 @@ namespace korv::par {
 // Bounds the pool, under an address-space limit, by the threads that fit
 // in it, and starts them before the loop that asks for them (see
 // pool_fit.cpp). Every loop below calls it; without a limit it costs two
-// system calls.
-void fit_pool() noexcept;
+// system calls. False when the limit leaves too little room for the pool's
+// own records of the loop: the pool throws its failures with the system's
+// unwinder, which cannot pass through this module's frames (the process
+// would end), so the loop then runs on the calling thread instead.
+bool fit_pool() noexcept;
 
 // In a process forked off this one the pool's threads stayed behind, and its
 // state may be caught half-way: once run_serially() was called, every loop
 // below runs on the calling thread, cut as the pool would cut it.
 void run_serially() noexcept;
 bool serial_only() noexcept;
+
+// Whether a loop goes to the pool: not in a forked process (above), and
+// not where the pool has no room for it.
+inline bool on_pool() noexcept { return !serial_only() && fit_pool(); }
 
 namespace detail {
 // The chunks of range as a simple partitioner leaves them, in order.
@@ -74,7 +81,8 @@ class Failure {
   // Called from a catch block of a loop's body.
   void record() noexcept {
     keep();
-    // Chunks not yet started are dropped by the pool.
+    // Chunks not yet started are dropped by the pool. Inside a body the
+    // pool knows the thread already: asking allocates nothing.
     if (auto* ctx = tbb::task::current_context()) ctx->cancel_group_execution();
   }
   // Called from a catch block outside any loop's body.
@@ -115,11 +123,10 @@ class Failure {
 template <std::integral Index, class F>
 void parallel_for(Index first, Index last, const F& f) {
   if (last <= first) return;
-  if (serial_only()) {
+  if (!on_pool()) {
     for (Index i = first; i != last; ++i) f(i);
     return;
   }
-  fit_pool();
   Failure fail;
   tbb::parallel_for(tbb::blocked_range<Index>(first, last), [&](const tbb::blocked_range<Index>& r) {
     own_thread_locals();
@@ -137,12 +144,11 @@ void parallel_for(Index first, Index last, const F& f) {
 template <class Range, class F, class... P>
   requires(!std::integral<Range>)
 void parallel_for(const Range& range, const F& f, P&&... partitioner) {
-  if (serial_only()) {
+  if (!on_pool()) {
     Range r(range);
     detail::each_leaf(r, f);
     return;
   }
-  fit_pool();
   Failure fail;
   tbb::parallel_for(
       range, [&](const Range& r) { fail.run(f, r); }, std::forward<P>(partitioner)...);
@@ -185,11 +191,10 @@ struct GuardedReduce {
 
 template <class Range, class T, class F, class J, class... P>
 T parallel_reduce(const Range& range, const T& identity, const F& f, const J& join, P&&... partitioner) {
-  if (serial_only()) {
+  if (!on_pool()) {
     Range r(range);
     return detail::reduce_leaves(r, identity, f, join);
   }
-  fit_pool();
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   T out = tbb::parallel_reduce(
@@ -202,11 +207,10 @@ T parallel_reduce(const Range& range, const T& identity, const F& f, const J& jo
 template <class Range, class T, class F, class J, class... P>
 T parallel_deterministic_reduce(const Range& range, const T& identity, const F& f, const J& join,
                                 P&&... partitioner) {
-  if (serial_only()) {
+  if (!on_pool()) {
     Range r(range);
     return detail::reduce_leaves(r, identity, f, join);
   }
-  fit_pool();
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   T out = tbb::parallel_deterministic_reduce(
@@ -218,11 +222,10 @@ T parallel_deterministic_reduce(const Range& range, const T& identity, const F& 
 
 template <class... F>
 void parallel_invoke(const F&... f) {
-  if (serial_only()) {
+  if (!on_pool()) {
     (f(), ...);
     return;
   }
-  fit_pool();
   Failure fail;
   tbb::parallel_invoke([&] { fail.run(f); }...);
   fail.rethrow();
@@ -231,22 +234,20 @@ void parallel_invoke(const F&... f) {
 // Sorting moves plain values and compares them; nothing in it throws.
 template <class It, class... C>
 void parallel_sort(It first, It last, const C&... compare) {
-  if (serial_only()) {
+  if (!on_pool()) {
     std::sort(first, last, compare...);
     return;
   }
-  fit_pool();
   tbb::parallel_sort(first, last, compare...);
 }
 
 // Runs f inside arena and throws its failure on the calling thread.
 template <class F>
 void execute(tbb::task_arena& arena, const F& f) {
-  if (serial_only()) {
+  if (!on_pool()) {
     f();
     return;
   }
-  fit_pool();
   Failure fail;
   arena.execute([&]() noexcept {
     own_thread_locals();

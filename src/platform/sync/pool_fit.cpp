@@ -29,6 +29,12 @@ constexpr std::size_t kThreadBytes = std::size_t(100) << 20;
 // What is left to the work alone, whatever the pool could use.
 constexpr std::size_t kWorkFirst = std::size_t(512) << 20;
 
+// What a loop leaves the pool for its own records: a thread the pool has
+// not seen gets its slot, arena and task room on its first loop, tasks are
+// allocated as the range splits. Below it the loop runs on the calling
+// thread, since the pool's failure to allocate cannot be caught here.
+constexpr std::size_t kPoolRoom = std::size_t(32) << 20;
+
 // How long a start waits for the threads it asked for.
 constexpr auto kStartWait = std::chrono::milliseconds(500);
 
@@ -89,12 +95,16 @@ std::atomic<bool> g_serial{false};
 void run_serially() noexcept { g_serial.store(true); }
 bool serial_only() noexcept { return g_serial.load(std::memory_order_relaxed); }
 
-void fit_pool() noexcept {
+bool fit_pool() noexcept {
   PoolFit& f = fit();
+  if (t_fitting) return true;
   const bool limited = alloc::address_space_limited();
-  if ((!limited && !f.cap) || t_fitting) return;
+  // Checked before the pool is asked anything: on a thread it has not seen,
+  // even the question below allocates.
+  if (limited && alloc::address_space_left() < kPoolRoom) return false;
+  if (!limited && !f.cap) return true;
   // Loops inside a loop's body run on threads the outer loop fitted.
-  if (tbb::task::current_context() != nullptr) return;
+  if (tbb::task::current_context() != nullptr) return true;
   try {
     std::lock_guard<std::mutex> lock(f.mu);
     t_fitting = true;
@@ -107,7 +117,7 @@ void fit_pool() noexcept {
       f.cap = nullptr;
       f.cap_threads = f.started = f.limit = 0;
       f.fell_short = false;
-      return;
+      return true;
     }
     if (const std::size_t limit = alloc::address_space_limit(); limit != f.limit) {
       f.limit = limit;
@@ -134,6 +144,7 @@ void fit_pool() noexcept {
   } catch (...) {
     // No room to note a cap: the pool goes on as it is.
   }
+  return true;
 }
 
 }  // namespace korv::par

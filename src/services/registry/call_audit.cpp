@@ -145,8 +145,15 @@ Scope::Scope(std::string_view payload) noexcept {
 Scope::~Scope() {
   if (!owned_) return;
   if (owned_->parse_failed) {
-    owned_->parse_line += '\n';
-    diag::write_line(owned_->parse_line);
+    // A destructor must not throw: with no room for the line feed the line
+    // goes out in two writes.
+    try {
+      owned_->parse_line += '\n';
+      diag::write_line(owned_->parse_line);
+    } catch (...) {
+      diag::write_line(owned_->parse_line);
+      diag::write_line("\n");
+    }
   }
   owned_->reset();
 }

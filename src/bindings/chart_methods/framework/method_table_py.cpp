@@ -1,9 +1,12 @@
 #include "bindings/chart_methods/framework/method_table.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "lib/classes.hpp"
+#include "platform/alloc/alloc.hpp"
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/edits/mark_needs.hpp"
 #include "services/registry/build_facts.hpp"
@@ -208,6 +211,24 @@ void apply_default(const Param& p, Arg& a) {
 
 std::string prefix(const MethodRow& r) { return std::string("Chart.") + r.name + "()"; }
 
+// The page an edit writes without the lock. A chart drawn inside it that
+// ran short of memory has noted so: the method stops there.
+template <class Edit>
+std::string edited(const Edit& edit) {
+  std::string page = py::unlocked(edit);
+  if (alloc::shortage_noted()) throw alloc::OutOfMemory();
+  return page;
+}
+
+// A method that cannot finish for memory, in its edit or in the chart it
+// answers, raises MemoryError naming it, as a chart call names its family.
+template <class Body>
+py::Ref naming_method(const MethodRow& r, const Body& body) {
+  char subject[96];
+  std::snprintf(subject, sizeof subject, "Chart.%s()", r.name);
+  return py::naming_shortage(subject, body);
+}
+
 }  // namespace
 
 std::string text_signature(const MethodRow& r) {
@@ -266,7 +287,24 @@ bool finds_its_marks(const MethodRow& r, std::string_view page) {
 
 }  // namespace
 
+namespace {
+py::Ref call_method_body(const MethodRow& r, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames);
+py::Ref call_method_noargs_body(const MethodRow& r, PyObject* self);
+}  // namespace
+
 py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return naming_method(r, [&] { return call_method_body(r, self, args, nargs, kwnames); });
+}
+
+py::Ref call_method_noargs(const MethodRow& r, PyObject* self) {
+  return naming_method(r, [&] { return call_method_noargs_body(r, self); });
+}
+
+namespace {
+
+py::Ref call_method_body(const MethodRow& r, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
   constexpr int kMax = 16;
   PyObject* given[kMax] = {};
   const int np = r.n_params;
@@ -321,15 +359,17 @@ py::Ref call_method(const MethodRow& r, PyObject* self, PyObject* const* args, P
   if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
   // The edit works on copies and on texts the held borrows and references
   // keep alive: the lock goes while it runs.
-  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), vals); });
+  std::string page = edited([&] { return r.edit(std::string(chart->html), vals); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
 
-py::Ref call_method_noargs(const MethodRow& r, PyObject* self) {
+py::Ref call_method_noargs_body(const MethodRow& r, PyObject* self) {
   auto chart = borrow_chart(self, nullptr);
   if (!finds_its_marks(r, chart->html)) return new_chart_object(ChartRecord{chart->html, chart->doc});
-  std::string page = py::unlocked([&] { return r.edit(std::string(chart->html), nullptr); });
+  std::string page = edited([&] { return r.edit(std::string(chart->html), nullptr); });
   return new_chart_object(ChartRecord{std::move(page), chart->doc});
 }
+
+}  // namespace
 
 }  // namespace korv::methods

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/record_builders.hpp"
@@ -36,6 +37,13 @@ namespace {
 // Under the call door's audit the line waits until the call has returned,
 // which then says what it returned.
 void report_failure(std::string_view error, audit::CallAudit* noted, std::size_t out_of_memory_at = 0) {
+  if (out_of_memory_at) {
+    // Under a call door the call fails: drawn from defaults it would pass
+    // for the chart asked.
+    char why[96];
+    std::snprintf(why, sizeof why, "memory ran out while the chart input (%zu bytes) was read", out_of_memory_at);
+    if (alloc::note_shortage({}, why)) return;
+  }
   std::string line;
   line.reserve(96 + error.size());
   if (out_of_memory_at) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "services/registry/call_audit.hpp"
 
@@ -19,6 +20,8 @@ std::size_t put(char* buf, std::size_t at, std::size_t cap, std::string_view s) 
 
 void report_draw_failure(std::string_view subject, const char* reason) noexcept {
   audit::note_draw_failed();
+  // Memory that ran out is the call's failure: its door raises it.
+  if (alloc::handling_shortage() && alloc::note_shortage(subject)) return;
   // Built on the stack: this is often written because memory ran out.
   char line[512];
   constexpr std::size_t kRoom = sizeof line - 2;  // ")" and the line feed

@@ -13,6 +13,8 @@ namespace korv::plot {
 
 // "korvanth: <subject> failed (<reason>)", without the parentheses when
 // there is no reason: the one line a handler whose drawing failed writes.
+// Called while a shortage of memory is handled under a call door, it writes
+// nothing: the door raises the shortage (platform/alloc/shortage.hpp).
 // The call door then adds nothing of its own, which would speak of a chart
 // drawn from the payload.
 void report_draw_failure(std::string_view subject, const char* reason) noexcept;

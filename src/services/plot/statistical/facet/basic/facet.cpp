@@ -16,6 +16,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
+#include "platform/alloc/shortage.hpp"
 
 namespace korv::plot {
 namespace {
@@ -226,6 +227,8 @@ void build_facet(std::string_view json_in, std::string& out) {
     build_facet_into(json_in, out);
   } catch (...) {
     out.resize(mark);
+    // A shortage fails the call at its door; an empty page is no answer.
+    if (alloc::handling_shortage()) alloc::note_shortage("facet chart");
   }
 }
 

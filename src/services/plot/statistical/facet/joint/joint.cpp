@@ -17,6 +17,7 @@
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
+#include "platform/alloc/shortage.hpp"
 
 namespace korv::plot {
 namespace {
@@ -263,6 +264,8 @@ void build_joint(std::string_view json_in, std::string& out) {
     build_joint_into(json_in, out);
   } catch (...) {
     out.resize(mark);
+    // A shortage fails the call at its door; an empty page is no answer.
+    if (alloc::handling_shortage()) alloc::note_shortage("joint chart");
   }
 }
 

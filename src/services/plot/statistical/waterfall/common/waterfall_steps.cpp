@@ -13,12 +13,18 @@ namespace korv::plot {
 
 bool is_total_label(std::string_view label) noexcept {
   // ASCII folding suffices: no other character lower-cases to a run of
-  // these ASCII words (U+0130 becomes "i" plus a combining dot).
-  std::string low(label);
-  for (char& c : low)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return low.find("total") != std::string::npos || low.find("net") != std::string::npos ||
-         low.find("final") != std::string::npos;
+  // these ASCII words (U+0130 becomes "i" plus a combining dot). Compared
+  // in place: a folded copy would allocate where nothing may throw.
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto holds = [&](std::string_view word) {
+    for (std::size_t at = 0; at + word.size() <= label.size(); ++at) {
+      std::size_t k = 0;
+      while (k < word.size() && fold(label[at + k]) == word[k]) ++k;
+      if (k == word.size()) return true;
+    }
+    return false;
+  };
+  return holds("total") || holds("net") || holds("final");
 }
 
 std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {

@@ -1,0 +1,88 @@
+#include "platform/alloc/shortage.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+namespace korv::alloc {
+namespace {
+
+constexpr std::size_t kSubject = 128, kReason = 192, kMessage = kSubject + kReason + 32;
+
+struct Note {
+  bool open = false;
+  bool ran_out = false;
+  std::size_t subject_len = 0, reason_len = 0;
+  char subject[kSubject];
+  char reason[kReason];
+  char message[kMessage];
+};
+thread_local Note t_note;
+
+std::size_t put(char* to, std::size_t at, std::size_t cap, std::string_view s) noexcept {
+  const std::size_t n = std::min(s.size(), cap - at);
+  std::memcpy(to + at, s.data(), n);
+  return at + n;
+}
+
+std::string_view compose(std::string_view subject, std::string_view reason) noexcept {
+  char* m = t_note.message;
+  std::size_t at = put(m, 0, kMessage, "korvanth: ");
+  at = put(m, at, kMessage, subject.substr(0, kSubject));
+  at = put(m, at, kMessage, " failed (");
+  at = put(m, at, kMessage, reason.substr(0, kReason));
+  at = put(m, at, kMessage, ")");
+  return {m, at};
+}
+
+}  // namespace
+
+bool handling_shortage() noexcept {
+  const std::exception_ptr e = std::current_exception();
+  if (!e) return false;
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::length_error&) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
+
+bool note_shortage(std::string_view subject, const char* reason) noexcept {
+  Note& n = t_note;
+  if (!n.open) return false;
+  if (!n.ran_out) {
+    n.ran_out = true;
+    n.subject_len = put(n.subject, 0, kSubject, subject);
+    n.reason_len = put(n.reason, 0, kReason, reason ? std::string_view(reason) : std::string_view("memory ran out"));
+  }
+  return true;
+}
+
+bool shortage_noted() noexcept { return t_note.open && t_note.ran_out; }
+
+ShortageScope::ShortageScope() noexcept {
+  if (t_note.open) return;
+  t_note.open = owned_ = true;
+  t_note.ran_out = false;
+}
+
+ShortageScope::~ShortageScope() {
+  if (owned_) t_note.open = t_note.ran_out = false;
+}
+
+bool ShortageScope::ran_out() const noexcept { return owned_ && t_note.ran_out; }
+
+std::string_view ShortageScope::message(std::string_view call) const noexcept {
+  const std::string_view subject(t_note.subject, t_note.subject_len);
+  return compose(subject.empty() ? call : subject, std::string_view(t_note.reason, t_note.reason_len));
+}
+
+std::string_view shortage_message(std::string_view subject) noexcept { return compose(subject, "memory ran out"); }
+
+}  // namespace korv::alloc
