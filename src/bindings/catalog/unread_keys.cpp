@@ -171,6 +171,8 @@ struct Unpaired {
   std::string_view variant;  // empty: every variant of the family
   bool drops_values;         // values past the last label are not drawn
   bool drops_labels;         // labels past the last value are not drawn
+  // said of values past the last label that are read but drawn as no mark
+  std::string_view values_past = {};
 };
 constexpr Unpaired kUnpaired[] = {
     {"area", "", true, false},        {"bar", "multicategory", true, false}, {"venn", "", true, false},
@@ -178,6 +180,7 @@ constexpr Unpaired kUnpaired[] = {
     {"pie3d", "", false, false},      {"ridgeline3d", "", false, false},    {"violin3d", "", false, false},
     {"scatter", "continuous_hue", false, false}, {"pulse", "", false, false}, {"pulse", "dot", false, true},
     {"pulse", "wave", false, true},   {"facet", "", false, true},           {"line", "sparkline", false, true},
+    {"pie", "kpi", false, true, "the values past the labels are counted in the total but drawn as no slice"},
     // values are the cells of a grid of labels by x labels
     {"heatmap", "", false, false},
 };
@@ -198,6 +201,14 @@ void append_length_mismatch(std::string& line, bool& first, std::string_view res
     for (const Unpaired& e : kUnpaired)
       if (e.family == row->family && (e.variant == row->variant || (e.variant.empty() && !u))) u = &e;
     pairs = !u || (nv > nl ? u->drops_values : u->drops_labels);
+    if (u && nv > nl && !u->values_past.empty()) {
+      if (!first) line += "; ";
+      first = false;
+      plot::append_list_lengths(line, {{"labels", nl}, {"values", nv}});
+      line += ": ";
+      line += u->values_past;
+      return;
+    }
   } else {
     pairs = std::find(std::begin(kPairingCalls), std::end(kPairingCalls), resolved) != std::end(kPairingCalls);
   }
