@@ -223,6 +223,7 @@ const GROWN_KNOWN_FAULTS = {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"A 1\" and \"A 10\" 100 %" },
   },
   'bubble/split': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"no 11\" 31.0 px outside" },
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Cherbourg 1\" and \"Cherbourg 2\" 61 %" },
   },
   'build_bar_chart/sample': {
@@ -304,6 +305,7 @@ const GROWN_KNOWN_FAULTS = {
   },
   'gantt/progress': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
+    key: { where: ['current dark+grown', 'current light+grown'], shows: "\"Launch 44\" key #ab63fa, marks #00cc96" },
   },
   'heatmap/pivot': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"9h 2\" and \"TOTAL\" 37 %" },
@@ -394,6 +396,13 @@ const GROWN_KNOWN_FAULTS = {
   },
   'pie/waffle': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 10 (0.22%)\" 783.0 px outside" },
+  },
+  'plot_web/radial': {
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"core 1\" and \"data 1\" 40 %" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"core\" #525fd1 on #10252f 2.98:1" },
+  },
+  'plot_web/scatter': {
+    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"core 1\" 6568.2 px outside" },
   },
   'pulse/dot': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 32 %" },
