@@ -63,7 +63,7 @@ inline constexpr std::string_view kPageInkJs =
     "(document.getAnimations?document.getAnimations():[]).forEach(function(a){if(a.effect&&a.effect.target)M.add(a.effect.target);});"
     "return M;}"
     "function run(){var MV=moved(),C=new Map(),ts=document.querySelectorAll('svg text'),d=rgb(getComputedStyle(document.body)"
-    ".backgroundColor),page=d&&d[3]>=.5?d:[255,255,255],G=new Map(),O=new Map(),W=[];"
+    ".backgroundColor),page=d&&d[3]>=.5?d:[255,255,255],G=new Map(),K=new Map(),O=new Map(),W=[];"
     // the opacity an element is drawn with: its own times its parents'
     "function alpha(e){if(!e||e.nodeType!==1)return 1;var a=O.get(e);"
     "if(a===undefined){a=parseFloat(getComputedStyle(e).opacity)*alpha(e.parentElement);O.set(e,a);}return a;}"
@@ -131,7 +131,8 @@ inline constexpr std::string_view kPageInkJs =
     "G.forEach(function(T,svg){var g=grid(svg,T);for(var i=0;i<T.length;i++){var t=T[i][0],f=T[i][1];"
     "var L=under(g,T[i][2],g.at.has(t)?g.at.get(t):0),bg=page.slice(0,3);"
     "for(var j=L.length-1;j>=0;j--){var l=L[j];bg=[0,1,2].map(function(n){return l[1]*l[0][n]+(1-l[1])*bg[n];});}"
-    "if(con(bg,rgb(f))<3)W.push(t,con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff');}});"
+    "var k=bg.join()+f,v=K.get(k);if(v===undefined){v=con(bg,rgb(f))>=3?'':"
+    "con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff';K.set(k,v);}if(v)W.push(t,v);}});"
     "for(var i=0;i<W.length;i+=2)W[i].setAttribute('fill',W[i+1]);}"
     "function later(){var A=document.getAnimations?document.getAnimations().filter(function(a){"
     "var t=a.effect&&a.effect.getComputedTiming();return t&&isFinite(t.endTime);}):[];"
