@@ -162,11 +162,12 @@ const FIXTURE = [
 // (a fixed sequence): every text's ink as the plain reading gives it. With
 // `moved`, some shapes and texts are also moved by what is not their own
 // transform attribute: a turned group, a style rule, an inline style, an
-// entry animation that has finished where it moved them; the rest lie in
-// their parent's coordinates.
+// entry animation that has finished where it moved them, and some shapes
+// take their size from a style rule; the rest lie in their parent's
+// coordinates, as their attributes say.
 const MOVED = '<style>.mv{transform:translate(40px,-25px) rotate(8deg)}@keyframes zk-mv{to{transform:translate(-35px,20px)}}' +
-  '.an{animation:zk-mv .2s forwards}</style>';
-const MOVES = ['', ' class="mv"', ' style="transform:translate(25px,30px)"', ' class="an"'];
+  '.an{animation:zk-mv .2s forwards}.gm{width:45px;height:35px;r:22px}</style>';
+const MOVES = ['', ' class="mv"', ' style="transform:translate(25px,30px)"', ' class="an"', ' class="gm"'];
 function crowd(n, texts, moved = false) {
   let s = 7;
   const r = () => ((s = (s * 1103515245 + 12345) % 2147483648) / 2147483648);

@@ -42,14 +42,14 @@ inline constexpr std::string_view kInkJs =
 // ink is written after all reads.
 inline constexpr std::string_view kPageInkJs =
     "function zkPageInk(U){" KORV_INK_COLOUR_JS
-    "var HID='defs,clipPath,mask,pattern,marker,symbol';"
-    // the elements that may be moved by a transform of their own: a
-    // transform attribute, a style rule or inline style setting one, an
-    // animation (null where that cannot be told: SMIL, a sheet it cannot
-    // read, nested rules); every other element is drawn in its parent's
-    // coordinates
+    "var HID='defs,clipPath,mask,pattern,marker,symbol',NUM=/^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)(e[-+]?\\d+)?\\s*$/i;"
+    // the elements that may be moved by a transform of their own or have
+    // their geometry set by a style: a transform attribute, a style rule or
+    // inline style setting one, an animation (null where that cannot be
+    // told: SMIL, a sheet it cannot read, nested rules); every other element
+    // is drawn in its parent's coordinates, by its attributes
     "function moved(){var M=new Set(),P=['transform','translate','rotate','scale','offset-path','offset-distance',"
-    "'offset-position','offset-anchor','offset-rotate','zoom'];"
+    "'offset-position','offset-anchor','offset-rotate','zoom','x','y','width','height','cx','cy','r','rx','ry'];"
     "function has(st){for(var k=0;k<P.length;k++)if(st.getPropertyValue(P[k]))return true;return false;}"
     "function add(L){for(var i=0;i<L.length;i++)M.add(L[i]);}"
     "function walk(L){for(var i=0;i<L.length;i++){var r=L[i];if(r instanceof CSSStyleRule){if(r.cssRules&&r.cssRules.length)throw 0;"
@@ -71,9 +71,17 @@ inline constexpr std::string_view kPageInkJs =
     "function ctm(s){if(MV&&!MV.has(s)){var p=s.parentNode,m=C.get(p);"
     "if(m===undefined){m=p&&p.getScreenCTM?p.getScreenCTM():null;C.set(p,m);}if(m)return m;}return s.getScreenCTM();}"
     "function cell(v,o,w,n){var c=Math.floor((v-o)/w*n);return c>0?(c<n?c:n-1):0;}"
+    // the box of a rect, circle or ellipse from its attributes in plain
+    // numbers, where no style sets its geometry (null else: read as laid out)
+    "function num(s,a){var v=s.getAttribute(a);return v!==null&&NUM.test(v)?+v:NaN;}"
+    "function own(s){if(!MV||MV.has(s))return null;var n=s.localName,x,y,w,h;"
+    "if(n==='rect'){x=num(s,'x');y=num(s,'y');w=num(s,'width');h=num(s,'height');}"
+    "else if(n==='circle'){var r=num(s,'r');x=num(s,'cx')-r;y=num(s,'cy')-r;w=h=2*r;}"
+    "else if(n==='ellipse'){var rx=num(s,'rx'),ry=num(s,'ry');x=num(s,'cx')-rx;y=num(s,'cy')-ry;w=2*rx;h=2*ry;}"
+    "else return null;return w>=0&&h>=0&&isFinite(x+y+w+h)?{x:x,y:y,width:w,height:h}:null;}"
     // the screen box of a shape drawn with m, widened by a pixel (unbounded
     // where it is not known)
-    "function box(s,m){var l=Infinity,r=-Infinity,t=Infinity,u=-Infinity;try{var b=s.getBBox();"
+    "function box(s,m){var l=Infinity,r=-Infinity,t=Infinity,u=-Infinity;try{var b=own(s)||s.getBBox();"
     "for(var j=0;j<4;j++){var x=j&1?b.x+b.width:b.x,y=j&2?b.y+b.height:b.y,X=m.a*x+m.c*y+m.e,Y=m.b*x+m.d*y+m.f;"
     "l=Math.min(l,X);r=Math.max(r,X);t=Math.min(t,Y);u=Math.max(u,Y);}}catch(z){l=NaN;}"
     "return isFinite(l)&&isFinite(r)&&isFinite(t)&&isFinite(u)?[l-1,r+1,t-1,u+1]:null;}"
