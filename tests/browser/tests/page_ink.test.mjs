@@ -159,24 +159,41 @@ const FIXTURE = [
 ];
 
 // Many shapes of every size, some turned, some faint, and texts among them
-// (a fixed sequence): every text's ink as the plain reading gives it.
-function crowd(n, texts) {
+// (a fixed sequence): every text's ink as the plain reading gives it. With
+// `moved`, some shapes and texts are also moved by what is not their own
+// transform attribute: a turned group, a style rule, an inline style, an
+// entry animation that has finished where it moved them, and some shapes
+// take their size from a style rule; the rest lie in their parent's
+// coordinates, as their attributes say.
+const MOVED = '<style>.mv{transform:translate(40px,-25px) rotate(8deg)}@keyframes zk-mv{to{transform:translate(-35px,20px)}}' +
+  '.an{animation:zk-mv .2s forwards}.gm{width:45px;height:35px;r:22px}</style>';
+const MOVES = ['', ' class="mv"', ' style="transform:translate(25px,30px)"', ' class="an"', ' class="gm"'];
+function crowd(n, texts, moved = false) {
   let s = 7;
   const r = () => ((s = (s * 1103515245 + 12345) % 2147483648) / 2147483648);
   const fills = ['#ffffff', '#f1f5f9', '#111827', '#1e293b', '#94a3b8', '#fde725', '#440154'];
   const inks = ['#64748b', '#475569', '#94a3b8', '#cbd5e1', '#1e293b'];
-  let body = '';
+  let body = moved ? MOVED : '';
+  let group = false;
   for (let i = 0; i < n; i++) {
+    if (moved && i % 50 === 0) {
+      body += group ? '</g>' : `<g transform="rotate(${Math.floor(r() * 40) - 20} 300 200) translate(${(r() * 40 - 20).toFixed(1)} 0)">`;
+      group = !group;
+    }
+    const move = moved ? MOVES[Math.floor(r() * MOVES.length)] : '';
     const big = r() < 0.02, w = big ? 100 + r() * 500 : 2 + r() * 30, h = big ? 100 + r() * 400 : 2 + r() * 30;
     const x = r() * 600 - w / 2, y = r() * 400 - h / 2, f = fills[Math.floor(r() * fills.length)];
     const op = r() < 0.3 ? ` fill-opacity="${(0.1 + r() * 0.8).toFixed(2)}"` : '';
     const turn = r() < 0.1 ? ` transform="rotate(${Math.floor(r() * 90)} ${x.toFixed(1)} ${y.toFixed(1)})"` : '';
     body += r() < 0.3
-      ? `<circle cx="${x.toFixed(1)}" cy="${y.toFixed(1)}" r="${(w / 2).toFixed(1)}" fill="${f}"${op}${turn}/>`
-      : `<rect x="${x.toFixed(1)}" y="${y.toFixed(1)}" width="${w.toFixed(1)}" height="${h.toFixed(1)}" fill="${f}"${op}${turn}/>`;
-    if (i % Math.ceil(n / texts) === 0) body += T(`t${i}`, (r() * 600).toFixed(1), (r() * 400).toFixed(1), inks[Math.floor(r() * inks.length)]);
+      ? `<circle cx="${x.toFixed(1)}" cy="${y.toFixed(1)}" r="${(w / 2).toFixed(1)}" fill="${f}"${op}${turn}${move}/>`
+      : `<rect x="${x.toFixed(1)}" y="${y.toFixed(1)}" width="${w.toFixed(1)}" height="${h.toFixed(1)}" fill="${f}"${op}${turn}${move}/>`;
+    if (i % Math.ceil(n / texts) === 0) {
+      const t = T(`t${i}`, (r() * 600).toFixed(1), (r() * 400).toFixed(1), inks[Math.floor(r() * inks.length)]);
+      body += moved && r() < 0.3 ? t.replace('<text ', `<text${MOVES[1 + Math.floor(r() * 3)]} `) : t;
+    }
   }
-  return body;
+  return body + (group ? '</g>' : '');
 }
 
 test('each text takes the ink of what is drawn under it', { skip: !haveModule }, async () => {
@@ -192,9 +209,10 @@ test('each text takes the ink of what is drawn under it', { skip: !haveModule },
 });
 
 test('on a crowd of shapes the script picks the inks of the plain reading', { skip: !haveModule }, async () => {
-  for (const [n, texts] of [[40, 40], [3000, 400]]) {
-    const html = pythonJsonIn(moduleDir, SET_BG, crowd(n, texts));
-    assert.ok(await checkInks(`crowd of ${n}`, html) > 0, `crowd of ${n}: no text changed ink`);
+  for (const [n, texts, moved] of [[40, 40], [3000, 400], [3000, 400, true]]) {
+    const name = `crowd of ${n}${moved ? ', moved' : ''}`;
+    const html = pythonJsonIn(moduleDir, SET_BG, crowd(n, texts, moved));
+    assert.ok(await checkInks(name, html) > 0, `${name}: no text changed ink`);
   }
 });
 

@@ -42,16 +42,46 @@ inline constexpr std::string_view kInkJs =
 // ink is written after all reads.
 inline constexpr std::string_view kPageInkJs =
     "function zkPageInk(U){" KORV_INK_COLOUR_JS
-    "var HID='defs,clipPath,mask,pattern,marker,symbol';"
-    "function run(){var ts=document.querySelectorAll('svg text'),d=rgb(getComputedStyle(document.body)"
-    ".backgroundColor),page=d&&d[3]>=.5?d:[255,255,255],G=new Map(),O=new Map(),W=[];"
+    "var HID='defs,clipPath,mask,pattern,marker,symbol',NUM=/^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)(e[-+]?\\d+)?\\s*$/i;"
+    // the elements that may be moved by a transform of their own or have
+    // their geometry set by a style: a transform attribute, a style rule or
+    // inline style setting one, an animation (null where that cannot be
+    // told: SMIL, a sheet it cannot read, nested rules); every other element
+    // is drawn in its parent's coordinates, by its attributes
+    "function moved(){var M=new Set(),P=['transform','translate','rotate','scale','offset-path','offset-distance',"
+    "'offset-position','offset-anchor','offset-rotate','zoom','x','y','width','height','cx','cy','r','rx','ry'];"
+    "function has(st){for(var k=0;k<P.length;k++)if(st.getPropertyValue(P[k]))return true;return false;}"
+    "function add(L){for(var i=0;i<L.length;i++)M.add(L[i]);}"
+    "function walk(L){for(var i=0;i<L.length;i++){var r=L[i];if(r instanceof CSSStyleRule){if(r.cssRules&&r.cssRules.length)throw 0;"
+    "if(has(r.style))add(document.querySelectorAll(r.selectorText));}else if(r.styleSheet)walk(r.styleSheet.cssRules);"
+    "else if(r.cssRules)walk(r.cssRules);}}"
+    "try{if(document.querySelector('animate,animateMotion,animateTransform,set'))return null;"
+    "var W=[].slice.call(document.styleSheets).concat(document.adoptedStyleSheets||[]);"
+    "for(var i=0;i<W.length;i++)walk(W[i].cssRules);}catch(z){return null;}"
+    "document.querySelectorAll('[style]').forEach(function(e){if(has(e.style))M.add(e);});"
+    "add(document.querySelectorAll('[transform]'));"
+    "(document.getAnimations?document.getAnimations():[]).forEach(function(a){if(a.effect&&a.effect.target)M.add(a.effect.target);});"
+    "return M;}"
+    "function run(){var MV=moved(),C=new Map(),ts=document.querySelectorAll('svg text'),d=rgb(getComputedStyle(document.body)"
+    ".backgroundColor),page=d&&d[3]>=.5?d:[255,255,255],G=new Map(),K=new Map(),O=new Map(),W=[];"
     // the opacity an element is drawn with: its own times its parents'
     "function alpha(e){if(!e||e.nodeType!==1)return 1;var a=O.get(e);"
     "if(a===undefined){a=parseFloat(getComputedStyle(e).opacity)*alpha(e.parentElement);O.set(e,a);}return a;}"
+        // a shape's screen matrix: its parent's where no transform can be its own
+    "function ctm(s){if(MV&&!MV.has(s)){var p=s.parentNode,m=C.get(p);"
+    "if(m===undefined){m=p&&p.getScreenCTM?p.getScreenCTM():null;C.set(p,m);}if(m)return m;}return s.getScreenCTM();}"
     "function cell(v,o,w,n){var c=Math.floor((v-o)/w*n);return c>0?(c<n?c:n-1):0;}"
+    // the box of a rect, circle or ellipse from its attributes in plain
+    // numbers, where no style sets its geometry (null else: read as laid out)
+    "function num(s,a){var v=s.getAttribute(a);return v!==null&&NUM.test(v)?+v:NaN;}"
+    "function own(s){if(!MV||MV.has(s))return null;var n=s.localName,x,y,w,h;"
+    "if(n==='rect'){x=num(s,'x');y=num(s,'y');w=num(s,'width');h=num(s,'height');}"
+    "else if(n==='circle'){var r=num(s,'r');x=num(s,'cx')-r;y=num(s,'cy')-r;w=h=2*r;}"
+    "else if(n==='ellipse'){var rx=num(s,'rx'),ry=num(s,'ry');x=num(s,'cx')-rx;y=num(s,'cy')-ry;w=2*rx;h=2*ry;}"
+    "else return null;return w>=0&&h>=0&&isFinite(x+y+w+h)?{x:x,y:y,width:w,height:h}:null;}"
     // the screen box of a shape drawn with m, widened by a pixel (unbounded
     // where it is not known)
-    "function box(s,m){var l=Infinity,r=-Infinity,t=Infinity,u=-Infinity;try{var b=s.getBBox();"
+    "function box(s,m){var l=Infinity,r=-Infinity,t=Infinity,u=-Infinity;try{var b=own(s)||s.getBBox();"
     "for(var j=0;j<4;j++){var x=j&1?b.x+b.width:b.x,y=j&2?b.y+b.height:b.y,X=m.a*x+m.c*y+m.e,Y=m.b*x+m.d*y+m.f;"
     "l=Math.min(l,X);r=Math.max(r,X);t=Math.min(t,Y);u=Math.max(u,Y);}}catch(z){l=NaN;}"
     "return isFinite(l)&&isFinite(r)&&isFinite(t)&&isFinite(u)?[l-1,r+1,t-1,u+1]:null;}"
@@ -72,7 +102,7 @@ inline constexpr std::string_view kPageInkJs =
     "function grid(svg,T){var all=svg.querySelectorAll('rect,circle,ellipse,path,polygon,text'),S=[],at=new Map(),"
     "near=points(T.map(function(x){return x[2];})),x0=Infinity,y0=Infinity,x1=-Infinity,y1=-Infinity;"
     "for(var i=0;i<all.length;i++){var s=all[i];if(s.localName==='text'){at.set(s,S.length);continue;}"
-    "var m=s.getScreenCTM();if(!m)continue;var b=box(s,m);if(!near(b))continue;"
+    "var m=ctm(s);if(!m)continue;var b=box(s,m);if(!near(b))continue;"
     "if(s.closest(HID))continue;var cs=getComputedStyle(s);"
     "if(cs.display==='none'||cs.visibility!=='visible')continue;var c=rgb(cs.fill);if(!c)continue;"
     "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))continue;"
@@ -97,18 +127,20 @@ inline constexpr std::string_view kPageInkJs =
     "if(Q[j][mid]<lim)lo=mid+1;else hi=mid;}P.push(lo-1);}"
     "for(;;){var best=-1,bj=-1;for(var j=0;j<Q.length;j++)if(P[j]>=0&&Q[j][P[j]]>best){best=Q[j][P[j]];bj=j;}"
     "if(bj<0)break;P[bj]--;var e=g.S[best];if(!(p.x>=e.l&&p.x<=e.r&&p.y>=e.t&&p.y<=e.u))continue;"
-    "if(!e.i)e.i=e.m.inverse();var q=p.matrixTransform(e.i);if(!e.s.isPointInFill(new DOMPoint(q.x,q.y)))continue;"
+    "var I=e.i||(e.i=e.m.inverse());"
+    "if(!e.s.isPointInFill({x:I.a*p.x+I.c*p.y+I.e,y:I.b*p.x+I.d*p.y+I.f}))continue;"
     "R.push([e.c,e.a]);if(e.a>=.999)break;}return R;}"
     // the listed texts and their centres, by outermost svg
     "for(var i=0;i<ts.length;i++){var t=ts[i],f=(t.getAttribute('fill')||'').toLowerCase();"
     "if(U.indexOf(f)<0)continue;var svg=t.ownerSVGElement;while(svg&&svg.ownerSVGElement)svg=svg.ownerSVGElement;"
-    "if(!svg)continue;var b,m;try{b=t.getBBox();m=t.getScreenCTM();}catch(e){continue;}if(!m)continue;"
+    "if(!svg)continue;var b,m;try{b=t.getBBox();m=ctm(t);}catch(e){continue;}if(!m)continue;"
     "var T=G.get(svg);if(!T)G.set(svg,T=[]);"
-    "T.push([t,f,new DOMPoint(b.x+b.width/2,b.y+b.height/2).matrixTransform(m)]);}"
+    "var x=b.x+b.width/2,y=b.y+b.height/2;T.push([t,f,{x:m.a*x+m.c*y+m.e,y:m.b*x+m.d*y+m.f}]);}"
     "G.forEach(function(T,svg){var g=grid(svg,T);for(var i=0;i<T.length;i++){var t=T[i][0],f=T[i][1];"
     "var L=under(g,T[i][2],g.at.has(t)?g.at.get(t):0),bg=page.slice(0,3);"
     "for(var j=L.length-1;j>=0;j--){var l=L[j];bg=[0,1,2].map(function(n){return l[1]*l[0][n]+(1-l[1])*bg[n];});}"
-    "if(con(bg,rgb(f))<3)W.push(t,con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff');}});"
+    "var k=bg.join()+f,v=K.get(k);if(v===undefined){v=con(bg,rgb(f))>=3?'':"
+    "con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff';K.set(k,v);}if(v)W.push(t,v);}});"
     "for(var i=0;i<W.length;i+=2)W[i].setAttribute('fill',W[i+1]);}"
     "function later(){var A=document.getAnimations?document.getAnimations().filter(function(a){"
     "var t=a.effect&&a.effect.getComputedTiming();return t&&isFinite(t.endTime);}):[];"
