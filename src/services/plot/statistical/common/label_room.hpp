@@ -1,0 +1,57 @@
+#pragma once
+// Texts set freely on a page (names by points, values on marks, names on
+// tiles) keep clear of one another: a text is written only where its box
+// crosses no box written before it, so that a crowd is thinned, never
+// smeared. The mark keeps its card, which still names what was left
+// unwritten. Callers offer their texts in the order they should win (the
+// largest mark, the highest value) and count what was left out.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace korv::plot {
+
+class LabelRoom {
+ public:
+  // `cell` is the grid's cell in px: about the size of a typical text box.
+  explicit LabelRoom(double cell = 32.0);
+
+  // Whether the box x0..x1, y0..y1 (any order), grown by `pad` each side,
+  // crosses no box taken so far.
+  bool free(double x0, double y0, double x1, double y1, double pad = 1.0) const noexcept;
+  // Takes the box where it is free and answers whether it did; a box of no
+  // finite extent is never taken.
+  bool take(double x0, double y0, double x1, double y1, double pad = 1.0);
+  // Takes the box whether or not it is free (a text that must show, such
+  // as a title, that later texts keep clear of).
+  void hold(double x0, double y0, double x1, double y1);
+
+  // Boxes offered to take() and refused.
+  std::size_t left_out() const noexcept { return refused_; }
+  std::size_t kept() const noexcept { return boxes_.size(); }
+
+ private:
+  struct Box {
+    double x0, y0, x1, y1;
+  };
+  struct Link {
+    std::uint32_t box;
+    std::int32_t next;
+  };
+  std::int64_t cell_of(double v) const noexcept;
+  std::int32_t head(std::int64_t cx, std::int64_t cy) const noexcept;
+  void file(std::uint32_t box);
+
+  double cell_;
+  std::vector<Box> boxes_;
+  std::vector<Link> links_;
+  // boxes over too many cells to file, compared with every query
+  std::vector<std::uint32_t> wide_;
+  // open addressing from a cell's key to the head of its list of links
+  std::vector<std::int64_t> keys_;
+  std::vector<std::int32_t> heads_;
+  std::size_t used_ = 0;
+  std::size_t refused_ = 0;
+};
+
+}  // namespace korv::plot

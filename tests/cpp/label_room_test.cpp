@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "services/plot/statistical/common/label_room.hpp"
+
+namespace {
+
+using korv::plot::LabelRoom;
+
+struct Box {
+  double x0, y0, x1, y1;
+};
+
+bool crosses(const Box& a, const Box& b, double pad) {
+  return b.x0 < a.x1 + pad && a.x0 - pad < b.x1 && b.y0 < a.y1 + pad && a.y0 - pad < b.y1;
+}
+
+TEST(LabelRoom, TakesOnlyBoxesClearOfEveryKeptOne) {
+  struct Case {
+    const char* what;
+    Box second;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"far apart", {100, 100, 140, 112}, true},
+      {"crossing", {30, 5, 70, 17}, false},
+      {"inside", {10, 2, 20, 8}, false},
+      {"reversed corners, crossing", {70, 17, 30, 5}, false},
+      {"touching within the pad", {40.5, 0, 80, 12}, false},
+      {"clear of the pad", {41.5, 0, 80, 12}, true},
+      {"spans many cells and crosses", {-5000, 6, 5000, 7}, false},
+      {"not finite", {std::nan(""), 0, 10, 10}, false},
+      {"infinite", {0, 0, std::numeric_limits<double>::infinity(), 10}, false},
+  };
+  for (const Case& c : cases) {
+    LabelRoom room;
+    ASSERT_TRUE(room.take(0, 0, 40, 12)) << c.what;
+    EXPECT_EQ(room.take(c.second.x0, c.second.y0, c.second.x1, c.second.y1), c.taken) << c.what;
+    EXPECT_EQ(room.left_out(), c.taken ? 0u : 1u) << c.what;
+  }
+}
+
+TEST(LabelRoom, HeldBoxesAreKeptClearOfButAlwaysTaken) {
+  LabelRoom room;
+  room.hold(0, 0, 100, 20);
+  room.hold(50, 0, 150, 20);  // held over a held box: still kept
+  EXPECT_EQ(room.kept(), 2u);
+  EXPECT_FALSE(room.take(120, 10, 160, 30));
+  EXPECT_TRUE(room.take(0, 40, 10, 50));
+}
+
+// A seeded crowd against the brute-force rule: the grid keeps the same
+// boxes, wide and far ones included.
+TEST(LabelRoom, CrowdKeepsWhatABruteForceScanKeeps) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(-300.0, 3000.0), size(2.0, 80.0);
+  LabelRoom room(24.0);
+  std::vector<Box> kept;
+  for (int i = 0; i < 5000; ++i) {
+    Box b{at(rng), at(rng), 0, 0};
+    b.x1 = b.x0 + size(rng) * (i % 97 == 0 ? 200.0 : 1.0);
+    b.y1 = b.y0 + size(rng) / 4;
+    if (i % 501 == 0) b.x0 = -1e12;  // far off any page
+    bool clear = true;
+    for (const Box& k : kept) clear = clear && !crosses(b, k, 1.0);
+    ASSERT_EQ(room.take(b.x0, b.y0, b.x1, b.y1), clear) << i;
+    if (clear) kept.push_back(b);
+  }
+  EXPECT_EQ(room.kept(), kept.size());
+  EXPECT_EQ(room.kept() + room.left_out(), 5000u);
+}
+
+}  // namespace
