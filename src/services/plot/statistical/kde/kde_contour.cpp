@@ -17,7 +17,8 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
   if (layers.empty()) return;
   const DensityWindow w = density_window(layers, 0.1);
   MapRoom room(spec, layers);
-  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(158760), w);
+  MapTitle title;
+  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(158760), w, title);
   const double cw = f.plot_width / static_cast<double>(kSide);
   const double ch = f.plot_height / static_cast<double>(kSide);
   std::string size;
@@ -39,18 +40,24 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
       for (int c = 0; c < kSide; ++c) {
         const double t = std::min(1.0, std::max(0.0, cells[static_cast<std::size_t>(r * kSide + c)] / peak));
         if (t < threshold) continue;
-        text::put_f2(o, "<rect x=\"", c * cw + f.left);
-        text::put_f2(o, "\" y=\"", f.top + (kSide - 1 - r) * ch);
+        const double x = c * cw + f.left, y = f.top + (kSide - 1 - r) * ch;
+        const std::uint32_t fill = blend_from_white(colour, t);
+        const double opacity = one ? 0.25 + 0.65 * t : 0.1 + 0.35 * t;
+        title.cover(x, y, cw + 0.6, ch + 0.6, fill, opacity);
+        text::put_f2(o, "<rect x=\"", x);
+        text::put_f2(o, "\" y=\"", y);
         o.append(size);
         o.append("\" fill=\"");
-        text::append_hex_rgb(o, blend_from_white(colour, t));
-        text::put_f2(o, "\" fill-opacity=\"", one ? 0.25 + 0.65 * t : 0.1 + 0.35 * t);
+        text::append_hex_rgb(o, fill);
+        text::put_f2(o, "\" fill-opacity=\"", opacity);
         o.append("\"/>");
       }
-    if (!room.fits(o)) break;
+    const bool fits = room.fits(o);
+    title.keep(fits);
+    if (!fits) break;
   }
   room.close();
-  out = close_map_frame(std::move(f), spec, layers, w, "0.55");
+  out = close_map_frame(std::move(f), spec, layers, w, "0.55", title);
 }
 
 }  // namespace korv::plot
