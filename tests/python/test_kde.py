@@ -341,7 +341,7 @@ def test_density_maps_of_distinct_categories_stay_within_the_page_budget(variant
 
 
 @pytest.mark.parametrize("variant", ["levels", "contour"])
-@pytest.mark.parametrize("count,kept", [(2, 2), (11, 11), (12, 10), (40, 10)])
+@pytest.mark.parametrize("count,kept", [(2, 2), (12, 12), (13, 11), (40, 11)])
 def test_the_legend_row_keeps_the_keys_its_width_holds(capfd, variant, count, kept):
     n = 4 * count
     payload = {"x": [(i * 37) % 101 / 10 for i in range(n)], "y": [(i * 53) % 97 / 10 for i in range(n)],
@@ -350,9 +350,11 @@ def test_the_legend_row_keeps_the_keys_its_width_holds(capfd, variant, count, ke
     err = capfd.readouterr().err
     xs = [int(x) for x in keys_of(root)]
     assert len(xs) == kept
-    # evenly spaced at least 70 px apart, the row within the plot's width
-    assert len({b - a for a, b in zip(xs, xs[1:])}) <= 1 and all(b - a >= 70 for a, b in zip(xs, xs[1:]))
-    assert 56 <= xs[0] - 0 and xs[-1] + 70 <= 56 + 824 + 1
+    # evenly spaced at least 70 px apart, the row (and the place naming the
+    # rest) within the page
+    step = {b - a for a, b in zip(xs, xs[1:])}
+    assert len(step) <= 1 and min(step, default=70) >= 70
+    assert 0 <= xs[0] and xs[-1] + (70 if kept == count else 140) <= 900
     assert ("keys its first" in err) == (kept < count)
 
 

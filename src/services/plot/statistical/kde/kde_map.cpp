@@ -293,9 +293,11 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
     constexpr std::int64_t kLeast = 70;
     const std::int64_t count = static_cast<std::int64_t>(layers.size());
     const std::int64_t item = std::max<std::int64_t>(f.plot_width / count, kLeast);
-    // Keys 70 px apart past the plot's width would run off the page: the
-    // leading ones are kept and the last place names how many are not.
-    const std::int64_t places = std::min(count, std::max<std::int64_t>(f.plot_width / kLeast, 1));
+    // The row is centred on the plot and may pass its sides, but not the
+    // page's: past what the page holds of keys 70 px apart, the leading ones
+    // are kept and the last place names how many are not.
+    const std::int64_t margin = std::max<std::int64_t>(std::min<std::int64_t>(f.left, f.width - f.left - f.plot_width), 0);
+    const std::int64_t places = std::min(count, std::max<std::int64_t>((f.plot_width + 2 * margin) / kLeast, 1));
     const std::int64_t keys = places < count ? places - 1 : count;
     const std::int64_t start = f.left + (f.plot_width - places * item) / 2;
     const std::int32_t bottom = add32(f.top, f.plot_height);
