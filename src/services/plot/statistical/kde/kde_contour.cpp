@@ -40,16 +40,8 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
       for (int c = 0; c < kSide; ++c) {
         const double t = std::min(1.0, std::max(0.0, cells[static_cast<std::size_t>(r * kSide + c)] / peak));
         if (t < threshold) continue;
-        const double x = c * cw + f.left, y = f.top + (kSide - 1 - r) * ch;
-        const std::uint32_t fill = blend_from_white(colour, t);
-        const double opacity = one ? 0.25 + 0.65 * t : 0.1 + 0.35 * t;
-        title.cover(x, y, cw + 0.6, ch + 0.6, fill, opacity);
-        text::put_f2(o, "<rect x=\"", x);
-        text::put_f2(o, "\" y=\"", y);
-        o.append(size);
-        o.append("\" fill=\"");
-        text::append_hex_rgb(o, fill);
-        text::put_f2(o, "\" fill-opacity=\"", opacity);
+        open_map_cell(o, title, c * cw + f.left, f.top + (kSide - 1 - r) * ch, cw + 0.6, ch + 0.6, size,
+                      blend_from_white(colour, t), one ? 0.25 + 0.65 * t : 0.1 + 0.35 * t);
         o.append("\"/>");
       }
     const bool fits = room.fits(o);

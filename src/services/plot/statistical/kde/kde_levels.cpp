@@ -53,16 +53,8 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
         const double fb = (b + 1) / 5.0;
         const std::uint32_t left = c > 0 ? density_band(frac(r, c - 1)) : b;
         const std::uint32_t lower = r > 0 ? density_band(frac(r - 1, c)) : b;
-        const double x = c * cw + f.left, y = f.top + (kSide - 1 - r) * ch;
-        const std::uint32_t fill = blend_from_white(colour, fb);
-        const double opacity = one ? 0.3 + 0.65 * fb : 0.16 + 0.42 * fb;
-        title.cover(x, y, cw + 0.6, ch + 0.6, fill, opacity);
-        text::put_f2(o, "<rect x=\"", x);
-        text::put_f2(o, "\" y=\"", y);
-        o.append(size);
-        o.append("\" fill=\"");
-        text::append_hex_rgb(o, fill);
-        text::put_f2(o, "\" fill-opacity=\"", opacity);
+        open_map_cell(o, title, c * cw + f.left, f.top + (kSide - 1 - r) * ch, cw + 0.6, ch + 0.6, size,
+                      blend_from_white(colour, fb), one ? 0.3 + 0.65 * fb : 0.16 + 0.42 * fb);
         if (left != b || lower != b) {
           o.append("\" stroke=\"");
           text::append_hex_rgb(o, colour);

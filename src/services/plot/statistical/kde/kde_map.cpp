@@ -159,6 +159,17 @@ void MapTitle::move_over(std::string& out) const {
   out.append(std::string_view(element_).substr(5));
 }
 
+void open_map_cell(std::string& out, MapTitle& title, double x, double y, double w, double h,
+                   std::string_view size, std::uint32_t fill, double opacity) {
+  title.cover(x, y, w, h, fill, opacity);
+  text::put_f2(out, "<rect x=\"", x);
+  text::put_f2(out, "\" y=\"", y);
+  out.append(size);
+  out.append("\" fill=\"");
+  text::append_hex_rgb(out, fill);
+  text::put_f2(out, "\" fill-opacity=\"", opacity);
+}
+
 PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::uint64_t reserve,
                          const DensityWindow& w, MapTitle& title) {
   PlotFrame f;

@@ -70,6 +70,12 @@ class MapTitle {
   std::uint32_t seen_ = 0, kept_ = 0;
 };
 
+// Opens the rect of a map's cell at (x, y), w by h (its size attributes
+// written once in `size`), filled with `fill` at `opacity`, and lays it over
+// the title; the caller closes the tag.
+void open_map_cell(std::string& out, MapTitle& title, double x, double y, double w, double h,
+                   std::string_view size, std::uint32_t fill, double opacity);
+
 // Page head, svg, title, ticks, grid lines, axis lines and titles.
 PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::uint64_t reserve,
                          const DensityWindow& w, MapTitle& title);
