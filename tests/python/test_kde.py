@@ -5,6 +5,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+import catalog_kit
 from catalog_kit import render
 
 import korvanth
@@ -290,3 +291,87 @@ def test_curves_are_densities_as_scipy_draws_them(variant):
         # Unit area: with the true peak, and within the top label's rounding.
         assert abs(np.trapz(shape, grid) * ref.max() - 1) < 0.005, name
         assert abs(np.trapz(shape, grid) * v1 - 1) < 0.006 / v1, name
+
+
+def grown_map(variant, items, **extra):
+    call, payload = catalog_kit.demo_call("kde", variant)
+    payload = catalog_kit.payload_with_variant("kde", variant, payload)
+    return call, dict(catalog_kit.grown(payload, items, distinct=True, spread=True), **extra)
+
+
+def keys_of(root):
+    return [r.get("x") for r in root.iter(NS + "rect") if r.get("width") == "9" and r.get("rx") == "2"]
+
+
+# A category a few points: each map is a few hundred kilobytes, so a page of
+# distinct categories draws the leading maps its budget holds, its legend row
+# the leading keys its width holds, and says each in one line. (items the
+# catalog example is grown to, whether maps are left out, keys left out)
+@pytest.mark.parametrize("variant", ["levels", "contour"])
+@pytest.mark.parametrize("items,maps_cut,keys_cut", [(12, False, False), (300, True, True), (3000, True, True)])
+@pytest.mark.parametrize("background", [None, "#111827"])
+def test_density_maps_of_distinct_categories_stay_within_the_page_budget(variant, items, maps_cut, keys_cut,
+                                                                          background):
+    call, payload = grown_map(variant, items, **({"background": background} if background else {}))
+    text = json.dumps(payload)
+    page, err = catalog_kit.render_text(call, text)
+    cats = list(dict.fromkeys(payload["categories"]))
+    assert len(page) <= max(1 << 20, 200 * len(text)) * 11 // 10, (len(page), len(text))
+    lines = [l for l in err.splitlines() if l.startswith("korvanth: ")]
+    said_maps = [l for l in lines if "density maps (" in l]
+    said_keys = [l for l in lines if "categories (" in l]
+    assert len(lines) == len(said_maps) + len(said_keys)
+    assert len(said_maps) == int(maps_cut) and len(said_keys) == int(keys_cut)
+    if maps_cut:
+        assert f" of {len(cats)} density maps (" in said_maps[0]
+        assert "left out: the page would pass its size budget" in said_maps[0]
+    root = svg_of(page)
+    keys = keys_of(root)
+    names = [t.text for t in root.iter(NS + "text") if t.get("font-family") == "system-ui,sans-serif"]
+    # every point is drawn; the keys kept are the leading categories', in order,
+    # and the row's last place names how many it left out
+    assert len([c for c in root.iter(NS + "circle") if c.get("data-idx")]) == len(payload["x"])
+    if keys_cut:
+        assert f"keys its first {len(keys)} of {len(cats)} categories ({len(cats) - len(keys)} left out" in said_keys[0]
+        assert names == cats[:len(keys)] + [f"+{len(cats) - len(keys)} more"]
+    else:
+        assert names == cats
+    # the row stays on the page
+    assert all(0 <= float(x) and float(x) + 70 <= float(root.get("width")) for x in keys)
+
+
+@pytest.mark.parametrize("variant", ["levels", "contour"])
+@pytest.mark.parametrize("count,kept", [(2, 2), (12, 12), (13, 11), (40, 11)])
+def test_the_legend_row_keeps_the_keys_its_width_holds(capfd, variant, count, kept):
+    n = 4 * count
+    payload = {"x": [(i * 37) % 101 / 10 for i in range(n)], "y": [(i * 53) % 97 / 10 for i in range(n)],
+               "categories": [f"c{i % count}" for i in range(n)], "variant": variant}
+    root = svg_of(kde(payload))
+    err = capfd.readouterr().err
+    xs = [int(x) for x in keys_of(root)]
+    assert len(xs) == kept
+    # evenly spaced at least 70 px apart, the row (and the place naming the
+    # rest) within the page
+    step = {b - a for a, b in zip(xs, xs[1:])}
+    assert len(step) <= 1 and min(step, default=70) >= 70
+    assert 0 <= xs[0] and xs[-1] + (70 if kept == count else 140) <= 900
+    assert ("keys its first" in err) == (kept < count)
+
+
+# The title sits across the plot's top edge; where the maps drawn over it
+# leave it unreadable it is moved on top of them with a halo of the page
+# (once: the title is not written twice), else it keeps its place and bytes.
+@pytest.mark.parametrize("variant", ["levels", "contour"])
+@pytest.mark.parametrize("items,background,moved", [
+    (12, None, False), (12, "#111827", False), (300, None, False), (300, "#111827", True)])
+def test_a_title_buried_under_the_maps_is_moved_over_them(variant, items, background, moved):
+    call, payload = grown_map(variant, items, **({"background": background} if background else {}))
+    page = catalog_kit.render(call, payload)[0]
+    titles = re.findall(r"<text[^>]*class=\"zk-ttl\"[^>]*>([^<]*)</text>", page)
+    assert titles == [payload["title"]]
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    at = svg.index('class="zk-ttl"')
+    # moved: after every cell and point; else before the first cell
+    assert (svg.rfind("<circle") < at) == moved
+    assert (svg.find("fill-opacity") > at) == (not moved)
+    assert ('paint-order="stroke" x=' in svg[svg.rfind("<text", 0, at):at]) == moved

@@ -197,10 +197,12 @@ def test_a_cut_radial_web_joins_its_leading_peaks_and_keeps_every_point(capfd):
 def test_a_cut_density_map_keeps_every_point_and_its_key(capfd, variant):
     page = korvanth._korv_call("kde", json.dumps(density_payload(1000, variant), separators=COMPACT))
     k = leading_drawn(capfd.readouterr().err, "density maps")
-    # every category keeps its points and its key; only maps are left out
+    # every category keeps its points; only maps are left out, and the keys
+    # the legend row under the plot has no room for (the row names their count)
     assert page.count("<circle data-idx=") == 1000
-    assert page.count('width="9" height="9" rx="2"') == 1000
-    assert all(f">c{i}</text>" in page for i in (0, k, 999))
+    keys = page.count('width="9" height="9" rx="2"')
+    assert 2 <= keys < 1000 and f">+{1000 - keys} more</text>" in page
+    assert all(f">c{i}</text>" in page for i in range(keys))
     assert page.count("<rect x=") > 1000
 
 

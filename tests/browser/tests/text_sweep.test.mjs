@@ -170,10 +170,7 @@ const KNOWN_FAULTS = {
 const GROWN_ITEMS = 300;
 
 // Rows (or families) a check cannot hold for on their grown payload, and why.
-const GROWN_SKIP = {
-  'kde/levels': { checks: CHECKS, reason: 'each grown category draws its own contours: a 10 MB page, whose ink script on the dark page outlasts the sweep (held until the page is bounded)' },
-  'kde/contour': { checks: CHECKS, reason: 'each grown category draws its own contours: a 6 MB page, whose ink script on the dark page outlasts the sweep (held until the page is bounded)' },
-};
+const GROWN_SKIP = {};
 
 // Grown rows that still show a fault, as KNOWN_FAULTS: a few hundred
 // categories on an axis of a few hundred pixels write their names over one

@@ -17,7 +17,8 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
   if (layers.empty()) return;
   const DensityWindow w = density_window(layers, 0.1);
   MapRoom room(spec, layers);
-  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(158760), w);
+  MapTitle title;
+  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(158760), w, title);
   const double cw = f.plot_width / static_cast<double>(kSide);
   const double ch = f.plot_height / static_cast<double>(kSide);
   std::string size;
@@ -39,18 +40,16 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
       for (int c = 0; c < kSide; ++c) {
         const double t = std::min(1.0, std::max(0.0, cells[static_cast<std::size_t>(r * kSide + c)] / peak));
         if (t < threshold) continue;
-        text::put_f2(o, "<rect x=\"", c * cw + f.left);
-        text::put_f2(o, "\" y=\"", f.top + (kSide - 1 - r) * ch);
-        o.append(size);
-        o.append("\" fill=\"");
-        text::append_hex_rgb(o, blend_from_white(colour, t));
-        text::put_f2(o, "\" fill-opacity=\"", one ? 0.25 + 0.65 * t : 0.1 + 0.35 * t);
+        open_map_cell(o, title, c * cw + f.left, f.top + (kSide - 1 - r) * ch, cw + 0.6, ch + 0.6, size,
+                      blend_from_white(colour, t), one ? 0.25 + 0.65 * t : 0.1 + 0.35 * t);
         o.append("\"/>");
       }
-    if (!room.fits(o)) break;
+    const bool fits = room.fits(o);
+    title.keep(fits);
+    if (!fits) break;
   }
   room.close();
-  out = close_map_frame(std::move(f), spec, layers, w, "0.55");
+  out = close_map_frame(std::move(f), spec, layers, w, "0.55", title);
 }
 
 }  // namespace korv::plot

@@ -24,7 +24,8 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
   if (layers.empty()) return;
   const DensityWindow w = density_window(layers, 0.12);
   MapRoom room(spec, layers);
-  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(225000), w);
+  MapTitle title;
+  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(225000), w, title);
   const double cw = f.plot_width / static_cast<double>(kSide);
   const double ch = f.plot_height / static_cast<double>(kSide);
   std::string size;
@@ -52,12 +53,8 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
         const double fb = (b + 1) / 5.0;
         const std::uint32_t left = c > 0 ? density_band(frac(r, c - 1)) : b;
         const std::uint32_t lower = r > 0 ? density_band(frac(r - 1, c)) : b;
-        text::put_f2(o, "<rect x=\"", c * cw + f.left);
-        text::put_f2(o, "\" y=\"", f.top + (kSide - 1 - r) * ch);
-        o.append(size);
-        o.append("\" fill=\"");
-        text::append_hex_rgb(o, blend_from_white(colour, fb));
-        text::put_f2(o, "\" fill-opacity=\"", one ? 0.3 + 0.65 * fb : 0.16 + 0.42 * fb);
+        open_map_cell(o, title, c * cw + f.left, f.top + (kSide - 1 - r) * ch, cw + 0.6, ch + 0.6, size,
+                      blend_from_white(colour, fb), one ? 0.3 + 0.65 * fb : 0.16 + 0.42 * fb);
         if (left != b || lower != b) {
           o.append("\" stroke=\"");
           text::append_hex_rgb(o, colour);
@@ -65,10 +62,12 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
         }
         o.append("\"/>");
       }
-    if (!room.fits(o)) break;
+    const bool fits = room.fits(o);
+    title.keep(fits);
+    if (!fits) break;
   }
   room.close();
-  out = close_map_frame(std::move(f), spec, layers, w, "0.6");
+  out = close_map_frame(std::move(f), spec, layers, w, "0.6", title);
 }
 
 }  // namespace korv::plot

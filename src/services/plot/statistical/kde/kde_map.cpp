@@ -1,14 +1,19 @@
 #include "services/plot/statistical/kde/kde_map.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/common/equal_bins.hpp"
+#include "services/plot/html/hover/background.hpp"
+#include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
@@ -123,8 +128,50 @@ DensityWindow density_window(std::span<const DensityLayer> layers, double margin
   return w;
 }
 
+void MapTitle::wrote(const std::string& out, std::size_t at, std::string_view title) {
+  // The title element is the last text written from `at` (an earlier build
+  // writes a title element of the svg before it).
+  const std::size_t open = out.rfind("<text");
+  if (title.empty() || open == std::string::npos || open < at) return;
+  element_.assign(out, open, std::string::npos);
+  at_ = open;
+  // its centre: the x written (a wide title is moved inward), the middle of
+  // the glyphs above the baseline
+  const auto number = [&](std::string_view key) {
+    const std::size_t k = element_.find(key);
+    std::int32_t v = 0;
+    if (k != std::string::npos)
+      std::from_chars(element_.data() + k + key.size(), element_.data() + element_.size(), v);
+    return static_cast<double>(v);
+  };
+  cx_ = number(" x=\"");
+  cy_ = number(" y=\"") - 0.35 * number(" font-size=\"");
+  seen_ = kept_ = html::drawn_page_rgb();
+}
+
+void MapTitle::move_over(std::string& out) const {
+  if (element_.empty()) return;
+  const std::string_view usual = ink_on_page("#1a202c");
+  if (html::text_ink(kept_, usual) == usual) return;
+  out.erase(at_, element_.size());
+  out.append("<text");
+  append_page_halo(out);
+  out.append(std::string_view(element_).substr(5));
+}
+
+void open_map_cell(std::string& out, MapTitle& title, double x, double y, double w, double h,
+                   std::string_view size, std::uint32_t fill, double opacity) {
+  title.cover(x, y, w, h, fill, opacity);
+  text::put_f2(out, "<rect x=\"", x);
+  text::put_f2(out, "\" y=\"", y);
+  out.append(size);
+  out.append("\" fill=\"");
+  text::append_hex_rgb(out, fill);
+  text::put_f2(out, "\" fill-opacity=\"", opacity);
+}
+
 PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::uint64_t reserve,
-                         const DensityWindow& w) {
+                         const DensityWindow& w, MapTitle& title) {
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.hover_json = html::hover_data_json(spec.hover);
@@ -136,7 +183,9 @@ PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::
   f.plot_width = non_negative(add32(f.width, -76));
   f.plot_height = non_negative(add32(f.height, layer_count == 1 ? -64 : -80));
   write_svg_open(f.out, f.width, f.height);
+  const std::size_t title_at = f.out.size();
   write_svg_title(f.out, spec.title, add32(f.left, f.plot_width / 2), 26);
+  title.wrote(f.out, title_at, spec.title);
   const std::int32_t right = add32(f.left, f.plot_width);
   const std::int32_t bottom = add32(f.top, f.plot_height);
   // Each axis writes its ticks in one form.
@@ -234,7 +283,7 @@ std::uint32_t blend_from_white(std::uint32_t colour, double t) noexcept {
 }
 
 std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<const DensityLayer> layers,
-                            const DensityWindow& w, std::string_view point_opacity) {
+                            const DensityWindow& w, std::string_view point_opacity, const MapTitle& title) {
   std::string& o = f.out;
   std::int64_t k = 0;
   for (std::size_t i = 0; i < layers.size(); ++i) {
@@ -252,23 +301,40 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
     }
   }
   if (layers.size() >= 2) {
+    constexpr std::int64_t kLeast = 70;
     const std::int64_t count = static_cast<std::int64_t>(layers.size());
-    const std::int64_t item = std::max<std::int64_t>(f.plot_width / count, 70);
-    const std::int64_t start = f.left + (f.plot_width - count * item) / 2;
+    const std::int64_t item = std::max<std::int64_t>(f.plot_width / count, kLeast);
+    // The row is centred on the plot and may pass its sides, but not the
+    // page's: past what the page holds of keys 70 px apart, the leading ones
+    // are kept and the last place names how many are not.
+    const std::int64_t margin = std::max<std::int64_t>(std::min<std::int64_t>(f.left, f.width - f.left - f.plot_width), 0);
+    const std::int64_t places = std::min(count, std::max<std::int64_t>((f.plot_width + 2 * margin) / kLeast, 1));
+    const std::int64_t keys = places < count ? places - 1 : count;
+    const std::int64_t start = f.left + (f.plot_width - places * item) / 2;
     const std::int32_t bottom = add32(f.top, f.plot_height);
-    for (std::size_t i = 0; i < layers.size(); ++i) {
-      const std::int64_t x = start + static_cast<std::int64_t>(i) * item;
+    for (std::int64_t i = 0; i < keys; ++i) {
+      const std::int64_t x = start + i * item;
       text::put_i(o, "<rect x=\"", x);
       text::put_i(o, "\" y=\"", add32(bottom, 26));
       o.append("\" width=\"9\" height=\"9\" rx=\"2\" fill=\"");
-      text::append_hex_rgb(o, layer_colour(spec.palette, i));
+      text::append_hex_rgb(o, layer_colour(spec.palette, static_cast<std::size_t>(i)));
       text::put_i(o, "\"/><text x=\"", x + 13);
       text::put_i(o, "\" y=\"", add32(bottom, 34));
       o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-      text::push_xml_escaped(o, layers[i].name);
+      text::push_xml_escaped(o, layers[static_cast<std::size_t>(i)].name);
       o.append("</text>");
     }
+    if (keys < count) {
+      text::put_i(o, "<text x=\"", start + keys * item);
+      text::put_i(o, "\" y=\"", add32(bottom, 34));
+      text::put_i(o, "\" font-family=\"system-ui,sans-serif\" font-size=\"10\" fill=\"#475569\">+", count - keys);
+      o.append(" more</text>");
+      diag::write_line("korvanth: density chart keys its first " + std::to_string(keys) + " of " +
+                       std::to_string(count) + " categories (" + std::to_string(count - keys) +
+                       " left out: its legend row holds no more)\n");
+    }
   }
+  title.move_over(o);
   const std::string hover = std::move(f.hover_json);
   return close_svg_with_tail(std::move(f), hover);
 }

@@ -10,6 +10,7 @@
 
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/kde/kde_record.hpp"
 
 namespace korv::plot {
@@ -45,9 +46,39 @@ struct DensityWindow {
 // narrow; a constant axis by `margin` of 1e-9.
 DensityWindow density_window(std::span<const DensityLayer> layers, double margin) noexcept;
 
+// The chart's title, which the frame writes before the maps: where the
+// maps' cells drawn over its centre leave it under 3:1, it is moved on top
+// of them, in place and with a halo of the page.
+class MapTitle {
+ public:
+  // Notes the title element the frame wrote into `out` from `at` on.
+  void wrote(const std::string& out, std::size_t at, std::string_view title);
+  // A cell of the maps at (x, y), w by h, filled with `fill` at `opacity`.
+  void cover(double x, double y, double w, double h, std::uint32_t fill, double opacity) noexcept {
+    if (!element_.empty() && cx_ >= x && cx_ <= x + w && cy_ >= y && cy_ <= y + h)
+      seen_ = seen_mark_over(fill, opacity, seen_);
+  }
+  // A map taken back (MapRoom::fits) takes its cells' cover with it.
+  void keep(bool kept) noexcept { kept ? kept_ = seen_ : seen_ = kept_; }
+  // Moves the title over the maps, where it no longer reads under them.
+  void move_over(std::string& out) const;
+
+ private:
+  std::string element_;
+  std::size_t at_ = 0;
+  double cx_ = 0.0, cy_ = 0.0;
+  std::uint32_t seen_ = 0, kept_ = 0;
+};
+
+// Opens the rect of a map's cell at (x, y), w by h (its size attributes
+// written once in `size`), filled with `fill` at `opacity`, and lays it over
+// the title; the caller closes the tag.
+void open_map_cell(std::string& out, MapTitle& title, double x, double y, double w, double h,
+                   std::string_view size, std::uint32_t fill, double opacity);
+
 // Page head, svg, title, ticks, grid lines, axis lines and titles.
 PlotFrame open_map_frame(const DensitySpec& spec, std::size_t layer_count, std::uint64_t reserve,
-                         const DensityWindow& w);
+                         const DensityWindow& w, MapTitle& title);
 
 // The layer's density on cells x cells grid points spanning the window, or
 // values in proportion to it where the density itself leaves the double
@@ -77,8 +108,11 @@ class MapRoom {
 std::uint32_t blend_from_white(std::uint32_t colour, double t) noexcept;
 
 // Points of every layer (data-idx counting over all of them), the legend row
-// for two or more layers, "</svg>" and the page tail.
+// for two or more layers, the title moved over the maps where they bury it,
+// "</svg>" and the page tail. A row with more keys than the plot's width
+// holds at their least spacing keeps the leading ones and names the count
+// of the rest in its last place, and says so on stderr.
 std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<const DensityLayer> layers,
-                            const DensityWindow& w, std::string_view point_opacity);
+                            const DensityWindow& w, std::string_view point_opacity, const MapTitle& title);
 
 }  // namespace korv::plot
