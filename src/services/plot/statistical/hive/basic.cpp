@@ -101,7 +101,8 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     out.append("</text>");
   }
   // Axis names at the tips: every k-th where the ring of tips is too
-  // crowded for all (the nodes' cards still name their axis).
+  // crowded for all; the nodes of an axis left unnamed name it in their
+  // cards.
   double widest = 0.0;
   for (const std::string& a : in.axes) widest = std::max(widest, name_text_width(a, 11.0, true));
   const RingLabels named = ring_label_step(n, R, widest + 6.0);
@@ -161,6 +162,10 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
                   series_colour(in.palette, axis[i] == kNoAxis ? 0 : axis[i]));
     out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.2");
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    if (axis[i] != kNoAxis && !named.shown(axis[i])) {
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, in.axes[axis[i]]);
+    }
     out.append("\"/>");
   }
   out.append("</svg>");

@@ -88,12 +88,14 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
 
   // Ring names stand in a row left of the centre, one orbit gap apart:
   // every k-th where the row is too close for all, and none whose middle a
-  // dot (drawn after) would cover (each dot's card names its ring).
+  // dot (drawn after) would cover. A dot whose ring or spoke is left
+  // unnamed names them in its card.
   double widest_ring = 0.0;
   for (const std::string& name : spec.series_names) widest_ring = std::max(widest_ring, name_text_width(name, 9.0));
   const std::size_t ring_every = label_step(gap, widest_ring + 4.0);
   const double name_middle = cy + 4.0 - 0.35 * 9.0;
   SeenAtPoints under_names;
+  std::vector<char> ring_named(s_count, 0);
   for (std::size_t s = 0; s < s_count; ++s)
     under_names.add(cx - orbit(s) - 4.0 - 0.5 * name_text_width(spec.series_names[s], 9.0), name_middle);
   for (std::size_t s = 0; s < s_count; ++s)
@@ -112,8 +114,8 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       put_f2(page, "\" r=\"", rs);
       page.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.8\" stroke-dasharray=\"3,3\"/>");
     }
-    if (s % ring_every != 0) continue;
-    if (under_names.last_cover(s) != 0) continue;
+    if (s % ring_every != 0 || under_names.last_cover(s) != 0) continue;
+    ring_named[s] = 1;
     put_f2(page, "<text x=\"", cx - rs - 4.0);
     put_f2(page, "\" y=\"", cy + 4.0);
     // the ring's colour where it reads on the page, else that colour moved toward the ink rule's
@@ -197,6 +199,13 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       put_i(page, minimal ? " fill-opacity=\"0.9\" stroke=\"none\" data-idx=\""
                           : " fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"",
             static_cast<std::int64_t>(s * l_count + j));
+      const bool spoke_unnamed = spec.show_labels && !named.shown(j);
+      if (!ring_named[s] || spoke_unnamed) {
+        page.append("\" data-lbl=\"");
+        if (!ring_named[s]) text::push_xml_escaped(page, spec.series_names[s]);
+        if (!ring_named[s] && spoke_unnamed) page.append(" \xC2\xB7 ");
+        if (spoke_unnamed) text::push_xml_escaped(page, spec.labels[j]);
+      }
       page.append("\"/>");
     }
   }

@@ -85,7 +85,7 @@ std::string_view anchor_for(double c) {
 constexpr double kLabelPx = 9.5;
 
 // Every k-th name around a ring of names whose nearest stands `radius` px
-// from the centre; each mark's card keeps its name.
+// from the centre.
 RingLabels ring_names(const PulseSpec& spec, std::size_t n, double radius) {
   if (!spec.show_labels) return RingLabels{n, 1};
   double widest = 0.0;
@@ -102,6 +102,14 @@ void label_box(const PulseSpec& spec, std::size_t i, double c, double x, double 
   box[1] = y - 0.8 * kLabelPx;
   box[2] = x0 + w;
   box[3] = y + 0.25 * kLabelPx;
+}
+
+// A mark whose name is left unwritten is named by its card: written after
+// the mark's data-idx number, inside its quotes.
+void name_in_card(std::string& page, const PulseSpec& spec, std::size_t i) {
+  if (i >= spec.labels.size()) return;
+  page.append("\" data-lbl=\"");
+  text::push_xml_escaped(page, spec.labels[i]);
 }
 
 void label_text(std::string& page, const PulseSpec& spec, std::size_t i, double c, double x, double y) {
@@ -174,6 +182,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
         page.append("\" fill-opacity=\"0.60\" stroke=\"#fff\" stroke-width=\"0.5\"");
       }
       put_i(page, " data-idx=\"", static_cast<std::int64_t>(i));
+      if (spec.show_labels && !named.shown(i)) name_in_card(page, spec, i);
       const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
       put_point(page, "\" d=\"M", f.cx + f.r0 * c0, f.cy + f.r0 * s0);
       put_f2(page, "A", f.r0);
@@ -240,6 +249,14 @@ std::string render_pulse_dot(const PulseSpec& spec) {
     const auto [fr, dr, d] = dot_of(i);
     const std::uint32_t colour = series_colour(spec.palette, i);
     const double x2 = f.cx + d * c, y2 = f.cy + d * s;
+    const double l = d + dr + 10.0;
+    const double x = f.cx + c * l, y = f.cy + s * l + 4.0;
+    bool labelled = false;
+    if (spec.show_labels && named.shown(i)) {
+      double box[4];
+      label_box(spec, i, c, x, y, box);
+      labelled = room.take(box[0], box[1], box[2], box[3], 0.0);
+    }
     if (present) {
       put_f2(page, "<line x1=\"", f.cx + f.r0 * c);
       put_f2(page, "\" y1=\"", f.cy + f.r0 * s);
@@ -253,15 +270,10 @@ std::string render_pulse_dot(const PulseSpec& spec) {
       put_f2(page, "\" r=\"", std::fmax(dr, 0.0));
       put_hex(page, "\" fill=\"", colour);
       put_i(page, "\" fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(i));
+      if (spec.show_labels && !labelled) name_in_card(page, spec, i);
       page.append("\"/>");
     }
-    if (spec.show_labels && named.shown(i)) {
-      const double l = d + dr + 10.0;
-      const double x = f.cx + c * l, y = f.cy + s * l + 4.0;
-      double box[4];
-      label_box(spec, i, c, x, y, box);
-      if (room.take(box[0], box[1], box[2], box[3], 0.0)) label_text(page, spec, i, c, x, y);
-    }
+    if (labelled) label_text(page, spec, i, c, x, y);
   }
   close_page(page, id, hover);
   return page;

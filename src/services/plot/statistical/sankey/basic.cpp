@@ -93,8 +93,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     out.append("\"/>");
   }
   // Names stand at their nodes' middles down each column: every k-th node
-  // of a column whose middles come closer than a line (each node's card
-  // keeps its name).
+  // of a column whose middles come closer than a line.
   std::vector<char> named(n, 1);
   {
     std::vector<std::size_t> order(n);
@@ -118,8 +117,14 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     text::put_f2(out, "\" height=\"", L.h[i]);
     text::put_hex(out, "\" fill=\"", colour(i));
     text::put_i(out, "\" rx=\"2\" data-idx=\"", static_cast<std::int64_t>(i));
+    if (!named[i]) {
+      // a node left unnamed on the page is named by its card
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, in.labels[i]);
+      out.append("\"/>");
+      continue;
+    }
     out.append("\"/>");
-    if (!named[i]) continue;
     // Labels of the last column stand to the node's left, inside the chart.
     const bool last = L.n_cols > 1 && L.col[i] + 1 == L.n_cols;
     text::put_f2(out, "<text x=\"", last ? L.x[i] - 4 : L.x[i] + in.node_width + 4);
