@@ -136,9 +136,19 @@ TEST(FlowLayout, NodesHoldTheFlowThroughThem) {
       EXPECT_NEAR(flow_band_thickness(L, std::size_t(r.s[k]), std::size_t(r.t[k]), r.w[k]), r.w[k] * unit, 1e-9);
   }
   // Nodes raised to the least height: a band fits the thinner end.
-  const FlowLayout R = lay(100, {0}, {1}, {1});
+  const FlowLayout R = lay(3, {0, 2}, {1, 1}, {1, 1000});
   EXPECT_EQ(R.h[0], 4.0);
   EXPECT_LE(flow_band_thickness(R, 0, 1, 1), 4.0);
+  // A column of more nodes than their gaps leave room for: the one flow
+  // still stands taller than the nodes of none, and the column fits.
+  const FlowLayout C = lay(100, {0}, {1}, {1});
+  double bottom = 0.0;
+  for (std::size_t i = 0; i < 100; ++i) {
+    if (i >= 2) EXPECT_GT(C.h[0], C.h[i]) << i;
+    bottom = std::max(bottom, C.y[i] + C.h[i]);
+  }
+  EXPECT_LE(bottom, 40.0 + 468.0 + 1e-9);
+  EXPECT_LE(flow_band_thickness(C, 0, 1, 1), C.h[0] + 1e-9);
 }
 
 TEST(SunburstSectorPath, WorkedExamples) {

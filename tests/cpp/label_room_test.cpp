@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/plot/statistical/common/label_room.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace {
 
@@ -72,6 +73,36 @@ TEST(LabelRoom, CrowdKeepsWhatABruteForceScanKeeps) {
   }
   EXPECT_EQ(room.kept(), kept.size());
   EXPECT_EQ(room.kept() + room.left_out(), 5000u);
+}
+
+TEST(RingLabels, NamesAroundARingKeepTheirRoomAcrossWhereItCloses) {
+  struct Case {
+    std::size_t count;
+    double radius, room;
+    std::vector<std::size_t> shown;  // empty: checked by the gaps alone
+  };
+  const Case cases[] = {
+      {1, 100, 50, {0}},
+      {4, 100, 50, {0, 1, 2, 3}},
+      {7, 10, 50, {0}},               // a ring shorter than two names keeps its first
+      {10, 40, 60, {0, 3, 6}},        // 9 would stand one slot from 0
+      {9, 40, 60, {0, 3, 6}},         // a whole number of steps closes evenly
+      {300, 250, 70, {}},
+      {301, 250, 70, {}},
+  };
+  for (const Case& c : cases) {
+    const korv::plot::RingLabels named = korv::plot::ring_label_step(c.count, c.radius, c.room);
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < c.count; ++i)
+      if (named.shown(i)) shown.push_back(i);
+    if (!c.shown.empty()) EXPECT_EQ(shown, c.shown) << c.count << " names at " << c.radius;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), 0u);
+    const double slot = 6.283185307179586 * c.radius / static_cast<double>(c.count);
+    for (std::size_t k = 0; k + 1 < shown.size(); ++k)
+      EXPECT_GE((shown[k + 1] - shown[k]) * slot, c.room) << c.count << " at " << shown[k];
+    if (shown.size() > 1) EXPECT_GE((c.count - shown.back()) * slot, c.room) << c.count << " where it closes";
+  }
 }
 
 }  // namespace

@@ -160,3 +160,44 @@ def test_roots_that_write_their_size_carry_a_view_box(call, payload):
     page = korvanth._korv_call(call, json.dumps(dict(payload, width=640, height=480)))
     root = page[page.index("<svg"):].split(">", 1)[0]
     assert 'width="640" height="480" viewBox="0 0 640 480"' in root
+
+
+def crowd(sources, targets=2):
+    """`sources` nodes flowing into `targets`, weights 1, 2, 3 ... in turn."""
+    n = sources + targets
+    return {"labels": [f"node {i}" for i in range(n)],
+            "edges_i": list(range(sources)),
+            "edges_j": [sources + i % targets for i in range(sources)],
+            "edges_w": [1 + i % 3 for i in range(sources)]}
+
+
+@pytest.mark.parametrize("sources,variant", [
+    (300, "basic"), (300, "gapped"), (120, "ribbon"), (60, "sorted"), (5, "minimal"),
+])
+def test_a_crowded_column_fits_its_page_with_names_a_line_apart(sources, variant):
+    payload = dict(crowd(sources), variant=variant, width=700, height=420)
+    page = sk(payload)
+    svg = svg_of(page)
+    height = float(svg.get("height"))
+    rects = nodes(page)
+    # every node drawn (each keeps its card) and inside the page
+    assert sorted(int(r.get("data-idx")) for r in rects) == list(range(sources + 2))
+    for r in rects:
+        assert float(r.get("y")) >= 0 and float(r.get("y")) + float(r.get("height")) <= height + 0.01
+    # node heights still follow the flow through them
+    h = {int(r.get("data-idx")): float(r.get("height")) for r in rects}
+    light = [h[i] for i in range(sources) if i % 3 == 0]
+    heavy = [h[i] for i in range(sources) if i % 3 == 2]
+    assert min(heavy) > max(light)
+    texts = [t for t in svg.iter(NS + "text") if t.text and t.text.startswith("node ")]
+    ys = sorted(float(t.get("y")) for t in texts if t.get("text-anchor") != "end")
+    assert all(0 <= y <= height for y in ys)
+    assert all(b - a >= 12.9 for a, b in zip(ys, ys[1:]))
+    # the names kept are every k-th down the column, from its first; a
+    # column with room names every node
+    left = sorted((float(t.get("y")), int(t.text.split()[1])) for t in texts if t.get("text-anchor") != "end")
+    kept = [i for _, i in left]
+    if variant != "sorted":
+        assert kept[0] == 0 and len({b - a for a, b in zip(kept, kept[1:])}) <= 1
+    if sources <= 5:
+        assert {t.text for t in texts} == {f"node {i}" for i in range(sources + 2)}

@@ -177,21 +177,6 @@ const GROWN_SKIP = {};
 // another (nothing thins them), and value texts crowd onto their
 // neighbours' marks.
 const GROWN_KNOWN_FAULTS = {
-  'arc_diagram/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
-  },
-  'arc_diagram/bilateral': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
-  },
-  'arc_diagram/directed': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
-  },
-  'arc_diagram/minimal': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
-  },
-  'arc_diagram/weighted': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
-  },
   'bar/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 59 %" },
   },
@@ -307,21 +292,6 @@ const GROWN_KNOWN_FAULTS = {
   'heatmap/pivot': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"9h 2\" and \"TOTAL\" 37 %" },
   },
-  'hive/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
-  },
-  'hive/curved': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
-  },
-  'hive/directed': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
-  },
-  'hive/minimal': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
-  },
-  'hive/weighted': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
-  },
   'joint/scatter_bar': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1\" and \"2\" 83 %" },
   },
@@ -352,28 +322,6 @@ const GROWN_KNOWN_FAULTS = {
   'lollipop/office': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"S1 1\" and \"S1 2\" 40 %" },
   },
-  'orbita/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
-  },
-  'orbita/bubble': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022\" #7867d3 on #ce4c38 1.00:1" },
-  },
-  'orbita/classic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
-  },
-  'orbita/delta': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
-  },
-  'orbita/glow': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
-  },
-  'orbita/minimal': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
-  },
-  'orbita/trail': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
-  },
   'pie/basic': {
     outside: { where: ['current light+grown'], shows: "\"Direct 10 (0.22%)\" 1321.0 px outside" },
   },
@@ -394,43 +342,8 @@ const GROWN_KNOWN_FAULTS = {
   'pie/waffle': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 10 (0.22%)\" 783.0 px outside" },
   },
-  'plot_web/radial': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"core 1\" and \"data 1\" 40 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"core\" #525fd1 on #10252f 2.98:1" },
-  },
   'plot_web/scatter': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"core 1\" 6568.2 px outside" },
-  },
-  'pulse/dot': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 32 %" },
-    ink: { where: ['current dark+grown'], shows: "\"Mon 2\" #ffffff on #95be6e 2.12:1" },
-  },
-  'pulse/filled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
-  },
-  'pulse/outlined': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
-  },
-  'pulse/radial': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" and \"Sat 1\" 68 %" },
-  },
-  'pulse/wave': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 34 %" },
-  },
-  'sankey/basic': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
-  },
-  'sankey/gapped': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 2193.1 px outside" },
-  },
-  'sankey/minimal': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
-  },
-  'sankey/ribbon': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 1014.6 px outside" },
-  },
-  'sankey/sorted': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
   },
   'scatter/dual_style': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" 1191.0 px outside" },
@@ -468,9 +381,6 @@ const GROWN_KNOWN_FAULTS = {
   'slope/thick': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
-  },
-  'stackplot/radial': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mar\" and \"60.33\" 40 %" },
   },
   'treemap/nested': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 24\" 37.4 px outside" },

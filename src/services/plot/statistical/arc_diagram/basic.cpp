@@ -8,11 +8,13 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -88,6 +90,11 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   text::put_i(out, "\" y2=\"", B);
   out.append(in.earlier_form ? "\" stroke=\"#cbd5e1\" stroke-width=\"1\"/>"
                              : "\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
+  // Every k-th name along the baseline where they are too close for all;
+  // a node left unnamed is named by its card.
+  double widest = 0.0;
+  for (const std::string& l : in.labels) widest = std::max(widest, name_text_width(l, 10.0));
+  const std::size_t every = label_step(s, widest + 4.0);
   for (std::size_t i = 0; i < n; ++i) {
     text::put_f2(out, "<circle cx=\"", x_of(i));
     text::put_i(out, "\" cy=\"", B);
@@ -95,7 +102,14 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
     out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.5");
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_f2(out, "\"/><text x=\"", x_of(i));
+    if (i % every != 0) {
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, in.labels[i]);
+      out.append("\"/>");
+      continue;
+    }
+    out.append("\"/>");
+    text::put_f2(out, "<text x=\"", x_of(i));
     text::put_i(out, "\" y=\"", L);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     text::push_xml_escaped(out, in.labels[i]);

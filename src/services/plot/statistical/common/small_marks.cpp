@@ -21,4 +21,10 @@ std::size_t label_step(double slot, double room) noexcept {
   return static_cast<std::size_t>(std::ceil(room / slot));
 }
 
+RingLabels ring_label_step(std::size_t count, double radius, double room) noexcept {
+  RingLabels r{count, 1};
+  if (count > 1) r.every = label_step(6.283185307179586 * radius / static_cast<double>(count), room);
+  return r;
+}
+
 }  // namespace korv::plot

@@ -17,4 +17,15 @@ void say_small_marks(std::string_view family, std::size_t count, std::size_t tot
 // apart. 1 for slots of `room` or more (or of no size).
 std::size_t label_step(double slot, double room) noexcept;
 
+// The same around a ring: `count` names at `radius` px from the centre, each
+// needing `room` px along the ring. Whether name i is written: every k-th,
+// but not the last one kept where the ring closes on the first closer than
+// k items.
+struct RingLabels {
+  std::size_t count = 0;
+  std::size_t every = 1;
+  bool shown(std::size_t i) const noexcept { return i % every == 0 && (i == 0 || count - i >= every); }
+};
+RingLabels ring_label_step(std::size_t count, double radius, double room) noexcept;
+
 }  // namespace korv::plot

@@ -9,11 +9,13 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/hive/hive_record.hpp"
 
 namespace korv::plot {
@@ -98,13 +100,21 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     text::push_xml_escaped(out, in.title);
     out.append("</text>");
   }
+  // Axis names at the tips: every k-th where the ring of tips is too
+  // crowded for all; the nodes of an axis left unnamed name it in their
+  // cards.
+  double widest = 0.0;
+  for (const std::string& a : in.axes) widest = std::max(widest, name_text_width(a, 11.0, true));
+  const RingLabels named = ring_label_step(n, R, widest + 6.0);
   for (std::size_t k = 0; k < n; ++k) {
     text::put_f2(out, "<line x1=\"", cx + r0 * cs[k]);
     text::put_f2(out, "\" y1=\"", cy + r0 * sn[k]);
     text::put_f2(out, "\" x2=\"", cx + R * cs[k]);
     text::put_f2(out, "\" y2=\"", cy + R * sn[k]);
     text::put_hex(out, "\" stroke=\"", series_colour(in.palette, k));
-    text::put_f2(out, "\" stroke-width=\"2\" stroke-opacity=\"0.6\"/><text x=\"", cx + R * cs[k]);
+    out.append("\" stroke-width=\"2\" stroke-opacity=\"0.6\"/>");
+    if (!named.shown(k)) continue;
+    text::put_f2(out, "<text x=\"", cx + R * cs[k]);
     text::put_f2(out, "\" y=\"", cy + R * sn[k] + 4);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
                "fill=\"#1e293b\">");
@@ -152,6 +162,10 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
                   series_colour(in.palette, axis[i] == kNoAxis ? 0 : axis[i]));
     out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.2");
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    if (axis[i] != kNoAxis && !named.shown(axis[i])) {
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, in.axes[axis[i]]);
+    }
     out.append("\"/>");
   }
   out.append("</svg>");

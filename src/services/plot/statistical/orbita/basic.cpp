@@ -10,11 +10,13 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/orbita/orbita_record.hpp"
 
 namespace korv::plot {
@@ -72,6 +74,38 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   const double base_r = minimal ? 2.5 : 4.5;
   auto orbit = [&](std::size_t s) { return spec.inner_r + (static_cast<double>(s) + 0.5) * gap; };
 
+  const double ln = static_cast<double>(l_count);
+  std::vector<double> cosines(l_count), sines(l_count);
+  for (std::size_t j = 0; j < l_count; ++j) {
+    const double a = static_cast<double>(j) * 6.283185307179586 / ln + (-1.5707963267948966);
+    cosines[j] = std::cos(a);
+    sines[j] = std::sin(a);
+  }
+  auto dot_radius = [&](double v) {
+    // A negative radius is an SVG error; such dots shrink to nothing.
+    return bubble ? std::fmax(std::fmin(v / div * 8.0 + 2.5, 14.0), 0.0) : base_r;
+  };
+
+  // Ring names stand in a row left of the centre, one orbit gap apart:
+  // every k-th where the row is too close for all, and none whose middle a
+  // dot (drawn after) would cover. A dot whose ring or spoke is left
+  // unnamed names them in its card.
+  double widest_ring = 0.0;
+  for (const std::string& name : spec.series_names) widest_ring = std::max(widest_ring, name_text_width(name, 9.0));
+  const std::size_t ring_every = label_step(gap, widest_ring + 4.0);
+  const double name_middle = cy + 4.0 - 0.35 * 9.0;
+  SeenAtPoints under_names;
+  std::vector<char> ring_named(s_count, 0);
+  for (std::size_t s = 0; s < s_count; ++s)
+    under_names.add(cx - orbit(s) - 4.0 - 0.5 * name_text_width(spec.series_names[s], 9.0), name_middle);
+  for (std::size_t s = 0; s < s_count; ++s)
+    for (std::size_t j = 0; j < l_count; ++j) {
+      const double v = spec.matrix[s * l_count + j];
+      if (is_missing(v)) continue;
+      const double r = dot_radius(v), y = cy + orbit(s) * sines[j];
+      if (std::fabs(y - name_middle) > r) continue;  // clear of the names' row
+      under_names.cover_circle(cx + orbit(s) * cosines[j], y, r, series_colour(spec.palette, s), 1.0);
+    }
   for (std::size_t s = 0; s < s_count; ++s) {
     const double rs = orbit(s);
     if (!minimal) {
@@ -80,6 +114,8 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       put_f2(page, "\" r=\"", rs);
       page.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.8\" stroke-dasharray=\"3,3\"/>");
     }
+    if (s % ring_every != 0 || under_names.last_cover(s) != 0) continue;
+    ring_named[s] = 1;
     put_f2(page, "<text x=\"", cx - rs - 4.0);
     put_f2(page, "\" y=\"", cy + 4.0);
     // the ring's colour where it reads on the page, else that colour moved toward the ink rule's
@@ -90,14 +126,11 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     page.append("</text>");
   }
 
-  const double ln = static_cast<double>(l_count);
-  std::vector<double> cosines(l_count), sines(l_count);
-  for (std::size_t j = 0; j < l_count; ++j) {
-    const double a = static_cast<double>(j) * 6.283185307179586 / ln + (-1.5707963267948966);
-    cosines[j] = std::cos(a);
-    sines[j] = std::sin(a);
-  }
   const double r_out = spec.inner_r + (sn + 0.2) * gap;
+  double widest = 0.0;
+  if (spec.show_labels)
+    for (const std::string& label : spec.labels) widest = std::max(widest, name_text_width(label, 10.0));
+  const RingLabels named = ring_label_step(l_count, r_out + 14.0, widest + 4.0);
   for (std::size_t j = 0; j < l_count; ++j) {
     const double c = cosines[j], q = sines[j];
     if (!minimal) {
@@ -107,7 +140,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       put_f2(page, "\" y2=\"", cy + r_out * q);
       page.append("\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
     }
-    if (spec.show_labels) {
+    if (spec.show_labels && named.shown(j)) {
       put_f2(page, "<text x=\"", cx + (r_out + 14.0) * c);
       put_f2(page, "\" y=\"", cy + (r_out + 14.0) * q + 4.0);
       page.append("\" text-anchor=\"");
@@ -150,9 +183,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     for (std::size_t j = 0; j < l_count; ++j) {
       const double v = row[j];
       if (is_missing(v)) continue;  // no dot; the spoke and its label stay
-      double radius = base_r;
-      // A negative radius is an SVG error; such dots shrink to nothing.
-      if (bubble) radius = std::fmax(std::fmin(v / div * 8.0 + 2.5, 14.0), 0.0);
+      const double radius = dot_radius(v);
       std::uint32_t fill = colour;
       if (delta && s >= 1) {
         const double d = v - spec.matrix[(s - 1) * l_count + j];
@@ -168,6 +199,13 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       put_i(page, minimal ? " fill-opacity=\"0.9\" stroke=\"none\" data-idx=\""
                           : " fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"",
             static_cast<std::int64_t>(s * l_count + j));
+      const bool spoke_unnamed = spec.show_labels && !named.shown(j);
+      if (!ring_named[s] || spoke_unnamed) {
+        page.append("\" data-lbl=\"");
+        if (!ring_named[s]) text::push_xml_escaped(page, spec.series_names[s]);
+        if (!ring_named[s] && spoke_unnamed) page.append(" \xC2\xB7 ");
+        if (spoke_unnamed) text::push_xml_escaped(page, spec.labels[j]);
+      }
       page.append("\"/>");
     }
   }

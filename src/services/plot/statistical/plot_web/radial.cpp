@@ -8,8 +8,10 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -226,12 +228,27 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
       svg.append("50\" stroke-width=\"1.5\"/>");
     }
   }
+  // Group names past the spokes' ends: every k-th where the ring of them is
+  // too crowded for all (each point's card names its group). A name a
+  // point's glow reaches takes a halo of the page, which its ink reads on.
+  constexpr double kNamePx = 8.5;
+  double widest = 0.0;
+  for (std::string_view name : G.names) widest = std::max(widest, name_text_width(name, kNamePx, true));
+  const RingLabels named = ring_label_step(gc, L.outer + 22, widest + 4.0);
+  SeenAtPoints under_names;
+  for (std::size_t g = 0; g < gc; ++g) {
+    const double th = L.theta(g), c = std::cos(th), w = name_text_width(G.names[g], kNamePx, true);
+    const double x = L.cx + c * (L.outer + 22), y = L.cy + std::sin(th) * (L.outer + 22) + 4;
+    under_names.add(c > 0.05 ? x + 0.5 * w : c < -0.05 ? x - 0.5 * w : x, y - 0.35 * kNamePx);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (!web::point_present(in, i)) continue;  // not drawn, no card
     const Pt p = radial_point_position(L, i);
     const double u = y_max > y_min ? (in.y_values[i] - y_min) / (y_max - y_min) : 0.5;
     const double r = in.min_r + u * (in.max_r - in.min_r) * 0.5;
     const std::uint32_t c = web::group_colour(in, G.of_point[i]);
+    // the glow circle and its blur, two deviations out
+    under_names.cover_circle(p.x, p.y, r + 20, c, 0x12 / 255.0);
     text::put_f2(svg, "<circle cx=\"", p.x);
     text::put_f2(svg, "\" cy=\"", p.y);
     text::put_f2(svg, "\" r=\"", r + 10);
@@ -252,6 +269,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     svg.append(")\"/>");
   }
   for (std::size_t g = 0; g < gc; ++g) {
+    if (!named.shown(g)) continue;
     const double th = L.theta(g), c = std::cos(th);
     text::put_f2(svg, "<text x=\"", L.cx + c * (L.outer + 22));
     text::put_f2(svg, "\" y=\"", L.cy + std::sin(th) * (L.outer + 22) + 4);
@@ -260,7 +278,9 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     // ink rule's
     svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"8.5\" font-weight=\"700\" fill=\"#");
     web::append_hex6(svg, hued_ink_on_page(web::group_colour(in, g), 0.8));
-    svg.append("cc\">");
+    svg.append("cc\"");
+    if (under_names.last_cover(g) != 0) append_page_halo(svg);
+    svg.push_back('>');
     web::push_display_name(svg, G.names[g]);
     svg.append("</text>");
   }

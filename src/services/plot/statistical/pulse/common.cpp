@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +11,10 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -78,6 +82,36 @@ std::string_view anchor_for(double c) {
   return "middle";
 }
 
+constexpr double kLabelPx = 9.5;
+
+// Every k-th name around a ring of names whose nearest stands `radius` px
+// from the centre.
+RingLabels ring_names(const PulseSpec& spec, std::size_t n, double radius) {
+  if (!spec.show_labels) return RingLabels{n, 1};
+  double widest = 0.0;
+  for (const std::string& label : spec.labels) widest = std::max(widest, name_text_width(label, kLabelPx));
+  return ring_label_step(n, radius, widest + 4.0);
+}
+
+// The box label_text writes name i in at (x, y), for anchor c.
+void label_box(const PulseSpec& spec, std::size_t i, double c, double x, double y, double box[4]) {
+  const double w = i < spec.labels.size() ? name_text_width(spec.labels[i], kLabelPx) : 0.0;
+  const std::string_view a = anchor_for(c);
+  const double x0 = a == "start" ? x : a == "end" ? x - w : x - 0.5 * w;
+  box[0] = x0;
+  box[1] = y - 0.8 * kLabelPx;
+  box[2] = x0 + w;
+  box[3] = y + 0.25 * kLabelPx;
+}
+
+// A mark whose name is left unwritten is named by its card: written after
+// the mark's data-idx number, inside its quotes.
+void name_in_card(std::string& page, const PulseSpec& spec, std::size_t i) {
+  if (i >= spec.labels.size()) return;
+  page.append("\" data-lbl=\"");
+  text::push_xml_escaped(page, spec.labels[i]);
+}
+
 void label_text(std::string& page, const PulseSpec& spec, std::size_t i, double c, double x, double y) {
   put_f2(page, "<text x=\"", x);
   put_f2(page, "\" y=\"", y);
@@ -127,6 +161,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
   const double step = kTurn / static_cast<double>(n);
   const double w = filled ? step : 0.82 * step;
   const double div = fitted_top(m);  // values below 1e-9 fill the ring too
+  const RingLabels named = ring_names(spec, n, f.r_outer + 16.0);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = i < spec.values.size() ? spec.values[i] : 0.0;
     const double a0 = static_cast<double>(i) * step + kUp;
@@ -147,6 +182,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
         page.append("\" fill-opacity=\"0.60\" stroke=\"#fff\" stroke-width=\"0.5\"");
       }
       put_i(page, " data-idx=\"", static_cast<std::int64_t>(i));
+      if (spec.show_labels && !named.shown(i)) name_in_card(page, spec, i);
       const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
       put_point(page, "\" d=\"M", f.cx + f.r0 * c0, f.cy + f.r0 * s0);
       put_f2(page, "A", f.r0);
@@ -160,7 +196,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
       put_point(page, " 0 0,0 ", f.cx + ri * c0, f.cy + ri * s0);
       page.append("Z\"/>");
     }
-    if (spec.show_labels) {
+    if (spec.show_labels && named.shown(i)) {
       const double cm = std::cos(am), sm = std::sin(am);
       const double l = f.r_outer + 16.0;
       label_text(page, spec, i, cm, f.cx + cm * l, f.cy + sm * l + 4.0);
@@ -184,16 +220,43 @@ std::string render_pulse_dot(const PulseSpec& spec) {
   guide_circle(page, f, f.r_outer, "\" fill=\"none\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>");
 
   const double div = fitted_top(m);  // values below 1e-9 fill the ring too
+  struct Dot {
+    double fr, dr, d;
+  };
+  auto dot_of = [&](std::size_t i) {
+    // A missing value has no spoke or dot; its label stands where a zero's would.
+    const double fr = is_present(spec.values[i]) ? spec.values[i] / div : 0.0;
+    const double dr = std::fmin(6.0 * fr + 2.5, 10.0);
+    return Dot{fr, dr, fr * f.span + f.r0};
+  };
+  // Names stand past their dots at their own radii: stepped by the nearest
+  // of them, and none written over a dot (the dots are drawn after).
+  double nearest = std::numeric_limits<double>::infinity();
+  LabelRoom room;
+  for (std::size_t i = 0; i < n && spec.show_labels; ++i) {
+    const Dot p = dot_of(i);
+    nearest = std::min(nearest, p.d + p.dr + 10.0);
+    if (!is_present(spec.values[i])) continue;
+    const double a = static_cast<double>(i) * kTurn / static_cast<double>(n) + kUp;
+    const double x = f.cx + p.d * std::cos(a), y = f.cy + p.d * std::sin(a), r = std::fmax(p.dr, 0.0);
+    room.hold(x - r, y - r, x + r, y + r);
+  }
+  const RingLabels named = ring_names(spec, n, nearest);
   for (std::size_t i = 0; i < n; ++i) {
     const double a = static_cast<double>(i) * kTurn / static_cast<double>(n) + kUp;
     const double c = std::cos(a), s = std::sin(a);
-    // A missing value has no spoke or dot; its label stands where a zero's would.
     const bool present = is_present(spec.values[i]);
-    const double fr = present ? spec.values[i] / div : 0.0;
-    const double dr = std::fmin(6.0 * fr + 2.5, 10.0);
-    const double d = fr * f.span + f.r0;
+    const auto [fr, dr, d] = dot_of(i);
     const std::uint32_t colour = series_colour(spec.palette, i);
     const double x2 = f.cx + d * c, y2 = f.cy + d * s;
+    const double l = d + dr + 10.0;
+    const double x = f.cx + c * l, y = f.cy + s * l + 4.0;
+    bool labelled = false;
+    if (spec.show_labels && named.shown(i)) {
+      double box[4];
+      label_box(spec, i, c, x, y, box);
+      labelled = room.take(box[0], box[1], box[2], box[3], 0.0);
+    }
     if (present) {
       put_f2(page, "<line x1=\"", f.cx + f.r0 * c);
       put_f2(page, "\" y1=\"", f.cy + f.r0 * s);
@@ -207,12 +270,10 @@ std::string render_pulse_dot(const PulseSpec& spec) {
       put_f2(page, "\" r=\"", std::fmax(dr, 0.0));
       put_hex(page, "\" fill=\"", colour);
       put_i(page, "\" fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(i));
+      if (spec.show_labels && !labelled) name_in_card(page, spec, i);
       page.append("\"/>");
     }
-    if (spec.show_labels) {
-      const double l = d + dr + 10.0;
-      label_text(page, spec, i, c, f.cx + c * l, f.cy + s * l + 4.0);
-    }
+    if (labelled) label_text(page, spec, i, c, x, y);
   }
   close_page(page, id, hover);
   return page;
@@ -251,10 +312,16 @@ std::string render_pulse_wave(const PulseSpec& spec) {
   }
   if (!pts.empty()) page.append("Z\"/>");
   if (spec.show_labels) {
+    // Names stand past the wave at their own radii: stepped by the nearest.
+    auto radius = [&](std::size_t i) { return present_or(spec.values[i], 0.0) / div * f.span + f.r0 + 12.0; };
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) nearest = std::min(nearest, radius(i));
+    const RingLabels named = ring_names(spec, n, nearest);
     for (std::size_t i = 0; i < n; ++i) {
+      if (!named.shown(i)) continue;
       const double a = static_cast<double>(i) * kTurn / nn + kUp;
       const double c = std::cos(a), s = std::sin(a);
-      const double l = present_or(spec.values[i], 0.0) / div * f.span + f.r0 + 12.0;
+      const double l = radius(i);
       label_text(page, spec, i, c, c * l + f.cx, s * l + f.cy + 4.0);
     }
   }

@@ -1,6 +1,8 @@
 // Sankey bands between node bars; each band takes its source's colour.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -10,6 +12,7 @@
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/sankey/common/flow_layout.hpp"
 #include "services/plot/statistical/sankey/sankey_record.hpp"
 
@@ -89,16 +92,42 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     }
     out.append("\"/>");
   }
+  // Names stand at their nodes' middles down each column: every k-th node
+  // of a column whose middles come closer than a line.
+  std::vector<char> named(n, 1);
+  {
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return L.col[a] != L.col[b] ? L.col[a] < L.col[b] : L.y[a] < L.y[b];
+    });
+    auto mid = [&](std::size_t i) { return L.h[i] * 0.5 + L.y[i]; };
+    for (std::size_t b = 0, e = 0; b < n; b = e) {
+      double closest = std::numeric_limits<double>::infinity();
+      for (e = b + 1; e < n && L.col[order[e]] == L.col[order[b]]; ++e)
+        closest = std::min(closest, mid(order[e]) - mid(order[e - 1]));
+      const std::size_t every = e - b > 1 ? label_step(closest, 13.0) : 1;
+      for (std::size_t k = b; k < e; ++k) named[order[k]] = (k - b) % every == 0;
+    }
+  }
   for (std::size_t i = 0; i < n; ++i) {
     text::put_f2(out, "<rect x=\"", L.x[i]);
     text::put_f2(out, "\" y=\"", L.y[i]);
     text::put_i(out, "\" width=\"", in.node_width);
-    text::put_f2(out, "\" height=\"", std::max(L.h[i], 4.0));
+    text::put_f2(out, "\" height=\"", L.h[i]);
     text::put_hex(out, "\" fill=\"", colour(i));
     text::put_i(out, "\" rx=\"2\" data-idx=\"", static_cast<std::int64_t>(i));
+    if (!named[i]) {
+      // a node left unnamed on the page is named by its card
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, in.labels[i]);
+      out.append("\"/>");
+      continue;
+    }
+    out.append("\"/>");
     // Labels of the last column stand to the node's left, inside the chart.
     const bool last = L.n_cols > 1 && L.col[i] + 1 == L.n_cols;
-    text::put_f2(out, "\"/><text x=\"", last ? L.x[i] - 4 : L.x[i] + in.node_width + 4);
+    text::put_f2(out, "<text x=\"", last ? L.x[i] - 4 : L.x[i] + in.node_width + 4);
     text::put_f2(out, "\" y=\"", L.h[i] * 0.5 + L.y[i] + 4);
     if (last) out.append("\" text-anchor=\"end");
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");

@@ -12,6 +12,8 @@
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -87,6 +89,23 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     cs[j] = std::cos(th);
     sn[j] = std::sin(th);
   }
+  // Spoke names: every k-th where the ring of them is too crowded for all,
+  // and none over a ring's value text (the bands' cards keep every name).
+  constexpr double kSpokePx = 9.0;
+  double widest = 0.0;
+  std::string shown;
+  for (std::size_t j = 0; j < n; ++j) {
+    shown = marked_name(spec.labels[j], 10);
+    widest = std::max(widest, name_text_width(shown, kSpokePx));
+  }
+  const RingLabels named = ring_label_step(n, R + 12.0, widest + 4.0);
+  LabelRoom room;
+  for (int k = 1; k <= 4; ++k) {
+    const double rk = (R - r0) * (k * 0.25) + r0;
+    tick.clear();
+    ring_texts.append(tick, static_cast<std::size_t>(k - 1));
+    room.hold(tick_x(rk), tick_y(rk) - 0.8 * 8.0, tick_x(rk) + number_text_width(tick, 8.0), tick_y(rk) + 0.25 * 8.0);
+  }
   for (std::size_t j = 0; j < n; ++j) {
     const double c = cs[j], s = sn[j];
     put_f2(o, "<line x1=\"", cx + r0 * c);
@@ -94,10 +113,17 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     put_f2(o, "\" x2=\"", cx + R * c);
     put_f2(o, "\" y2=\"", cy + R * s);
     o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.6\" class=\"zk-gl\"/>");
-    put_f2(o, "<text x=\"", cx + (R + 12) * c);
-    put_f2(o, "\" y=\"", cy + (R + 12) * s + 3);
+    if (!named.shown(j)) continue;
+    const double x = cx + (R + 12) * c, y = cy + (R + 12) * s + 3;
+    const std::string_view anchor = c > 0.3 ? "start" : c < -0.3 ? "end" : "middle";
+    shown = marked_name(spec.labels[j], 10);
+    const double w = name_text_width(shown, kSpokePx);
+    const double x0 = anchor == "start" ? x : anchor == "end" ? x - w : x - 0.5 * w;
+    if (!room.take(x0, y - 0.8 * kSpokePx, x0 + w, y + 0.25 * kSpokePx, 0.0)) continue;
+    put_f2(o, "<text x=\"", x);
+    put_f2(o, "\" y=\"", y);
     o.append("\" text-anchor=\"");
-    o.append(c > 0.3 ? "start" : c < -0.3 ? "end" : "middle");
+    o.append(anchor);
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
     push_marked_name(o, spec.labels[j], 10);
     o.append("</text>");

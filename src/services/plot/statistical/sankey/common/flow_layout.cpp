@@ -146,20 +146,48 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     for (std::size_t i : c) s += value[i];
     if (s > largest) largest = s;
   }
-  const double scale = (double(height) - double(n) * double(node_gap)) / size_measure(largest);
+  double scale = (double(height) - double(n) * double(node_gap)) / size_measure(largest);
+  // Where the gaps of every node would leave no room, the flow is sized by
+  // the fullest column's gaps, or at worst by the whole height: heights
+  // stay in proportion to the flow, and the gaps shrink below.
+  if (!(scale > 0)) {
+    std::size_t fullest = 0;
+    for (const auto& c : cols) fullest = std::max(fullest, c.size());
+    scale = (double(height) - double(fullest) * double(node_gap)) / size_measure(largest);
+    if (!(scale > 0)) scale = double(height) / size_measure(largest);
+  }
 
   for (const auto& c : cols) {
     if (c.empty()) continue;
-    double used = 0.0;
-    for (std::size_t i : c) used += value[i] * scale;
+    double used = 0.0, least = 0.0;
+    auto height_of = [&](std::size_t i) {
+      const double h = value[i] * scale;
+      return h >= 4 ? h : 4.0;
+    };
+    for (std::size_t i : c) used += value[i] * scale, least += height_of(i);
     double free = double(height) - used;
     if (!(free >= 0)) free = 0;
     double y = top, gap = 0;
     if (c.size() == 1) y = double(top) + free / 2;
     else gap = std::max(double(node_gap), free / double(c.size() - 1));
+    // A column too full for its gaps shrinks them; one whose least heights
+    // alone pass the page has no gaps, a smaller least height and the rest
+    // shared by flow: never drawn past the page.
+    const double cn = double(c.size());
+    const bool crowded = least > double(height);
+    if (least + gap * (cn - 1) > double(height) && c.size() > 1)
+      gap = crowded ? 0.0 : (double(height) - least) / (cn - 1);
+    const double floor = std::min(4.0, 0.5 * double(height) / cn);
+    double flow = 0.0;
+    auto flow_of = [&](std::size_t i) {
+      const double v = value[i] * scale;
+      return v > 0 && std::isfinite(v) ? v : 0.0;
+    };
+    if (crowded)
+      for (std::size_t i : c) flow += flow_of(i);
+    const double per = flow > 0 ? (double(height) - cn * floor) / flow : 0.0;
     for (std::size_t i : c) {
-      double h = value[i] * scale;
-      if (!(h >= 4)) h = 4;
+      const double h = crowded ? floor + flow_of(i) * per : height_of(i);
       L.h[i] = h;
       L.y[i] = y;
       y = y + (h + gap);
