@@ -21,7 +21,7 @@ void plate(std::string& o, std::size_t i, int s, std::int32_t x, std::int32_t y,
 
 void write_barbell_row(DumbbellFrame& f, const DumbbellChart&, const DumbbellRows& r, const DumbbellRowPlace& p) {
   std::string& o = f.text;
-  write_dumbbell_row_label(f, r.labels, p.i, p.y);
+  write_dumbbell_row_label(f, r.labels, p);
   const std::int32_t x_min = std::min(p.xs, p.xe);
   const std::int64_t w = static_cast<std::int64_t>(std::max(p.xs, p.xe)) - x_min;
   if (p.whole()) {
