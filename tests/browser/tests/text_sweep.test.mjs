@@ -254,6 +254,9 @@ const GROWN_KNOWN_FAULTS = {
   'eventplot/density': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
   },
+  // Stages of a pixel or two with 2 px of page between them are stripes no
+  // one ink reads on; their stage texts (kept inside by design, the earlier
+  // builds too) need an ink read off the stripes' blend.
   'funnel/compare': {
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Visits 2\" #1a202c on #111827 1.09:1" },
   },
@@ -288,6 +291,8 @@ const GROWN_KNOWN_FAULTS = {
   'joint/scatter_bar': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1\" and \"2\" 83 %" },
   },
+  // The ring values stand by the top spoke; a few hundred spokes reach
+  // across them, drawn after them.
   'lollipop/circular': {
     ink: { where: ['current dark+grown'], shows: "\"15.00\" #94a3b8 on #ef553b 1.36:1" },
   },
@@ -442,6 +447,8 @@ const GROWN_KNOWN_FAULTS = {
   'violin/with_box': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
   },
+  // Slots under 4 px still draw 4 px bars, which cover their neighbours:
+  // a value text over its bar lies on the next one.
   'waterfall/delta': {
     ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
   },
