@@ -147,7 +147,8 @@ def test_value_above_scale_fills_the_plot_and_value_text_shows_the_value():
         assert marks(root)[0].get("width") == "640", variant
         vt = [t for t in els(root, "text") if t.get("class") == "zk-val"]
         assert [t.text for t in vt] == ["500.00"], variant
-        assert vt[0].get("x") == "775"
+        # past the plot's end it would run off the svg: it ends inside its bar
+        assert (vt[0].get("x"), vt[0].get("text-anchor")) == ("765", "end"), variant
 
 
 def test_target_above_scale_sits_at_the_plot_end_and_non_positive_targets_draw_nothing():
@@ -336,3 +337,21 @@ def test_same_chart_twice_differs_only_in_the_page_id():
     a, b = bullet(THREE), bullet(THREE)
     assert a != b
     assert re.sub(r"zkp\d+", "zkp", a) == re.sub(r"zkp\d+", "zkp", b)
+
+
+@pytest.mark.parametrize("variant", ["basic", "stacked", "segmented", "minimal", "compare", "dot"])
+@pytest.mark.parametrize("value,width", [(1005.0, 800), (99.0, 800), (1005.0, 420), (100.0, 300)])
+def test_value_text_by_the_plot_end_stays_on_the_svg(variant, value, width):
+    root = svg_of(bullet({"labels": ["a", "b"], "values": [value, 10.0], "max_vals": [100, 100],
+                          "show_text": True, "variant": variant, "width": width}))
+    for t in els(root, "text"):
+        if t.get("class") != "zk-val":
+            continue
+        x = float(t.get("x"))
+        if t.get("text-anchor") == "end":  # inside its bar's end
+            assert 130 < x <= width - 30, (variant, t.text)
+            continue
+        style = t.get("style") or ""
+        px = float(style.split("font-size:")[1].rstrip("px")) if "font-size:" in style else 12.0
+        # figures are at least half an em wide each
+        assert x + 0.5 * px * len(t.text) <= width, (variant, t.text, x, px)

@@ -487,3 +487,25 @@ def test_thread_grid_flag_shows_grid_despite_false_option():
         korvanth.config(gridlines=False)
         korvanth._reset_config()
     assert len(grid) == 6 and all(g.get("style") is None for g in grid)
+
+
+# Rows closer than a line of their names write every k-th name from the top
+# (the ranked rows' larger numbers need more); a row whose name is thinned
+# keeps it on its marks (data-lbl).
+@pytest.mark.parametrize("variant,count,show_text,every", [
+    ("basic", 1, False, 1), ("basic", 34, False, 1), ("basic", 80, False, 3), ("delta", 300, False, 9),
+    ("barbell", 300, False, 9), ("arrow", 41, False, 2), ("ranked", 60, False, 2), ("ranked", 60, True, 3),
+])
+def test_crowded_rows_name_every_kth_row(variant, count, show_text, every):
+    labels = [f"Row {i}" for i in range(count)]
+    root = svg_of(dumbbell({"labels": labels, "start": list(range(count)), "end": [v + 3 for v in range(count)],
+                            "variant": variant, "show_text": show_text}))
+    named = [t for t in els(root, "text") if (t.text or "").startswith("Row")]
+    assert [t.text for t in named] == labels[::every]
+    ys = [int(t.get("y")) for t in named]
+    assert all(b - a >= 11 for a, b in zip(ys, ys[1:])), ys
+    ranks = [int(t.get("y")) for t in els(root, "text") if (t.text or "").startswith("#")]
+    assert len(ranks) == (len(named) if show_text and variant == "ranked" else 0)
+    assert all(b - a >= 13 for a, b in zip(ranks, ranks[1:])), ranks
+    carded = {e.get("data-lbl").split(" (")[0] for e in root.iter() if e.get("data-lbl")}
+    assert carded | set(labels[::every]) == set(labels)

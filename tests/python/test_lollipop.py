@@ -578,3 +578,42 @@ def test_circular_rim_names_read_on_the_page_and_over_their_dot(which, backgroun
     for t in names:
         if t.get("stroke"):
             assert (rgb(t.get("stroke")), t.get("paint-order")) == (page_rgb, "stroke"), t.text
+
+
+def _box(t):
+    # a text's box at its font size: figures about 0.55 em wide, 0.75 em tall
+    px = float(t.get("font-size") or 10)
+    w, x, y = 0.55 * px * len(t.text or ""), float(t.get("x")), float(t.get("y"))
+    a = t.get("text-anchor") or "start"
+    x0 = x - w if a == "end" else x - w / 2 if a == "middle" else x
+    return x0, y - 0.75 * px, x0 + w, y
+
+
+def _cross(a, b, by=1.0):
+    return a[0] < b[2] - by and b[0] < a[2] - by and a[1] < b[3] - by and b[1] < a[3] - by
+
+
+# Value texts of crowded lollipops keep clear of one another and of every
+# head (a text on a head would need the head's ink); the row names down a
+# horizontal plot need a line each; every row keeps its card.
+@pytest.mark.parametrize("variant", ["basic", "cleveland", "conditional_color", "diverging", "custom"])
+@pytest.mark.parametrize("count", [5, 80, 300])
+def test_crowded_value_texts_keep_off_texts_and_heads(variant, count):
+    labels = [f"Row {i}" for i in range(count)]
+    root = svg_of(lolli({"labels": labels, "values": [((i * 37) % 23 - 9) * 1.37 for i in range(count)],
+                         "variant": variant, "show_values": True}))
+    values = [t for t in tags(root, "text") if re.fullmatch(r"[+-]?[\d.,]+[kMB]?", t.text or "")
+              and t.get("font-size") == "10" and t.get("font-family", "").startswith("-apple-system")]
+    assert values
+    if count == 5:
+        assert len(values) == count
+    boxes = [_box(t) for t in values]
+    for k, a in enumerate(boxes):
+        assert not any(_cross(a, b) for b in boxes[k + 1:]), a
+    dots = [(float(c.get("cx")), float(c.get("cy")), float(c.get("r"))) for c in tags(root, "circle") if c.get("r")]
+    for a in boxes:
+        assert not any(_cross(a, (x - r, y - r, x + r, y + r)) for x, y, r in dots), a
+    if variant in ("cleveland", "conditional_color"):
+        ys = [int(t.get("y")) for t in tags(root, "text") if (t.text or "").startswith("Row")]
+        assert ys and all(b - a >= 13 for a, b in zip(ys, ys[1:]))
+    assert {e.get("data-lbl") for e in root.iter() if e.get("data-lbl")} >= set(labels)

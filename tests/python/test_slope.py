@@ -229,3 +229,23 @@ def test_sorted_rows_keep_their_tooltips(variant):
         assert hover[int(m.get("data-idx"))]["title"] == "tip-" + m.get("data-lbl")
     unsorted = hover_of(call(dict(BASE, variant=variant, hover_json=json.dumps(slots))))
     assert [h["title"] for h in unsorted] == ["tip-" + l for l in BASE["labels"]]
+
+
+# A side with more labels than its height holds (a line of 11 px each between
+# y 30 and the svg's foot) writes every k-th of them in order down the side,
+# all within the svg and apart; every row keeps its card.
+@pytest.mark.parametrize("variant", ["basic", "monochrome", "curved", "stepped", "thick", "bumps"])
+@pytest.mark.parametrize("count,height", [(40, 500), (42, 500), (300, 500), (120, 900)])
+def test_crowded_sides_label_every_kth_row_within_the_svg(variant, count, height):
+    labels = [f"R{i}" for i in range(count)]
+    root = svg_of(call({"labels": labels, "left": [(i * 7) % 31 for i in range(count)],
+                        "right": [(i * 5) % 23 for i in range(count)], "variant": variant, "height": height}))
+    texts = [t for t in tags(root, "text") if t.get("font-size") == "9"]
+    for anchor in ("end", "start"):
+        ys = sorted(int(t.get("y")) for t in texts if t.get("text-anchor") == anchor)
+        assert ys and 30 <= ys[0] - 4 and ys[-1] - 4 <= height - 4, (anchor, ys[:3], ys[-3:])
+        assert all(b - a >= 11 for a, b in zip(ys, ys[1:]))
+        # as many as the side holds a line apart, and no fewer than half of that
+        held = (height - 4 - 30) // 11 + 1
+        assert min(count, held) // 2 <= len(ys) <= min(count, held)
+    assert {m.get("data-lbl") for m in marks(root)} == set(labels)

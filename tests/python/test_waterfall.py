@@ -337,3 +337,40 @@ def test_horizontal_ticks_and_value_texts():
     # a total of 0.5 spans the whole axis, as a total of 5000 does
     assert [e.text for e in small.iter(NS + "text") if e.get("y") == "450"] == \
         ["0.00", "0.10", "0.20", "0.30", "0.40", "0.50"]
+
+
+# Rows past what the height holds at 14 px each make the horizontal svg
+# taller: every bar and text lies on it.
+@pytest.mark.parametrize("count,height,svg_height", [(29, 500, 500), (30, 500, 510), (300, 500, 4290), (10, 200, 230)])
+def test_horizontal_rows_stay_on_a_taller_svg(count, height, svg_height):
+    root = svg_of(wf({"labels": [f"Step {i}" for i in range(count)], "values": [(i % 7) * 10 - 20 for i in range(count)],
+                      "variant": "horizontal", "height": height, "show_text": True}))
+    assert int(root.get("height")) == svg_height
+    bars = marks(root)
+    assert len(bars) == count and int(bars[-1].get("y")) + int(bars[-1].get("height")) <= svg_height
+    assert all(0 < int(float(t.get("y"))) <= svg_height for t in root.iter(NS + "text"))
+
+
+# Names under the vertical steps closer than their width write every k-th;
+# value texts never cross one another; each step keeps its card.
+@pytest.mark.parametrize("variant", ["basic", "arrowed", "delta", "stepped", "trend", "lollipop"])
+@pytest.mark.parametrize("count", [6, 60, 300])
+def test_crowded_steps_thin_names_and_values(variant, count):
+    labels = [f"Step {i}" for i in range(count)]
+    root = svg_of(wf({"labels": labels, "values": [((i * 37) % 11 - 5) * 40 for i in range(count)],
+                      "variant": variant, "show_text": True}))
+    names = [t for t in root.iter(NS + "text") if t.get("fill") == "#6b7280" and (t.text or "").startswith("Step")]
+    xs = [int(t.get("x")) for t in names]
+    assert names and names[0].text == "Step 0" and all(b - a >= 30 for a, b in zip(xs, xs[1:])), xs[:6]
+    if count == 6:
+        assert len(names) == count
+    boxes = []
+    for t in root.iter(NS + "text"):
+        if t.get("class") != "zk-val":
+            continue
+        w, x, y = 6.0 * len(t.text), float(t.get("x")), float(t.get("y"))
+        boxes.append((x - w / 2, y - 9, x + w / 2, y))
+    for k, a in enumerate(boxes):
+        for b in boxes[k + 1:]:
+            assert not (a[0] < b[2] - 2 and b[0] < a[2] - 2 and a[1] < b[3] - 2 and b[1] < a[3] - 2), (a, b)
+    assert {e.get("data-lbl") for e in marks(root)} == set(labels)

@@ -214,24 +214,6 @@ const GROWN_KNOWN_FAULTS = {
   'build_hbar/sample': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 45 %" },
   },
-  'bullet/basic': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
-  },
-  'bullet/compare': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
-  },
-  'bullet/dot': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 23.6 px outside" },
-  },
-  'bullet/minimal': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
-  },
-  'bullet/segmented': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
-  },
-  'bullet/stacked': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
-  },
   'circle_pack/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
     ink: { where: ['current dark+grown'], shows: "\"Asia 1\" #ffffff on #dd98e8 2.16:1" },
@@ -245,27 +227,6 @@ const GROWN_KNOWN_FAULTS = {
   'circle_pack/outlined': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
   },
-  'dumbbell/arrow': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
-  },
-  'dumbbell/barbell': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
-  },
-  'dumbbell/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
-  },
-  'dumbbell/delta': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
-  },
-  'dumbbell/dotted': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
-  },
-  'dumbbell/glow': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
-  },
-  'dumbbell/ranked': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#10\" and \"#3\" 36 %" },
-  },
   'eventplot/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
   },
@@ -275,8 +236,10 @@ const GROWN_KNOWN_FAULTS = {
   'eventplot/density': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
   },
+  // Stages of a pixel or two with 2 px of page between them are stripes no
+  // one ink reads on; their stage texts (kept inside by design, the earlier
+  // builds too) need an ink read off the stripes' blend.
   'funnel/compare': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Compare demo\" and \"Mobile 2\" 36 %" },
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Visits 2\" #1a202c on #111827 1.09:1" },
   },
   'gantt/basic': {
@@ -295,32 +258,10 @@ const GROWN_KNOWN_FAULTS = {
   'joint/scatter_bar': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1\" and \"2\" 83 %" },
   },
-  'lollipop/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"18.00\" and \"18.36\" 36 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"8.01\" #ffffff on #00cc96 2.08:1" },
-  },
+  // The ring values stand by the top spoke; a few hundred spokes reach
+  // across them, drawn after them.
   'lollipop/circular': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
     ink: { where: ['current dark+grown'], shows: "\"15.00\" #94a3b8 on #ef553b 1.36:1" },
-  },
-  'lollipop/cleveland': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 31 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"8.01\" #ffffff on #00cc96 2.08:1" },
-  },
-  'lollipop/conditional_color': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 31 %" },
-    ink: { where: ['current dark+grown'], shows: "\"18.61\" #ffffff on #e69f00 2.25:1" },
-  },
-  'lollipop/custom': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-11.22\" and \"-10.43\" 30 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"7.14\" #ffffff on #00cc96 2.08:1" },
-  },
-  'lollipop/diverging': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"+0.13\" and \"+0.69\" 66 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"+13.05\" #ffffff on #10b981 2.54:1" },
-  },
-  'lollipop/office': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"S1 1\" and \"S1 2\" 40 %" },
   },
   'pie/basic': {
     outside: { where: ['current light+grown'], shows: "\"Direct 10 (0.22%)\" 1321.0 px outside" },
@@ -357,30 +298,6 @@ const GROWN_KNOWN_FAULTS = {
   'scatterternary/labeled': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 44 %" },
     ink: { where: ['current light+grown'], shows: "\"Eta 16\" #374151 on #6d77fa 2.78:1" },
-  },
-  'slope/basic': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
-  },
-  'slope/bumps': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (101.00)\" 636.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (1.00)\" and \"Graz 7 (258.00)\" 60 %" },
-  },
-  'slope/curved': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
-  },
-  'slope/monochrome': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
-  },
-  'slope/stepped': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
-  },
-  'slope/thick': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Lyon (41.00)\" and \"Graz 7 (15.00)\" 60 %" },
   },
   'treemap/nested': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 24\" 37.4 px outside" },
@@ -437,30 +354,10 @@ const GROWN_KNOWN_FAULTS = {
   'violin/with_box': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
   },
-  'waterfall/arrowed': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
-  },
-  'waterfall/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
-  },
+  // Slots under 4 px still draw 4 px bars, which cover their neighbours:
+  // a value text over its bar lies on the next one.
   'waterfall/delta': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
     ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
-  },
-  'waterfall/horizontal': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.73k\" 56.0 px outside" },
-    ink: { where: ['current light+grown'], shows: "\"14.82k\" #ffffff on #ffffff 1.00:1" },
-  },
-  'waterfall/lollipop': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-260.00\" and \"-260.00\" 40 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"-48.00\" #ffffff on #10b981 2.54:1" },
-  },
-  'waterfall/stepped': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
-  },
-  'waterfall/trend': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },
-    ink: { where: ['current dark+grown'], shows: "\"1.24k\" #ffffff on #f59e0b 2.15:1" },
   },
   'wordcloud/bubble': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"legend\" 99 %" },

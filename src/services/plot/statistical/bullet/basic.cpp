@@ -29,7 +29,8 @@ void basic_row(std::string& svg, const BulletRows& rows, std::size_t i, double m
   }
   push_bullet_label(svg, rows, i, by, bh);
   if (show_text)
-    push_bullet_value(svg, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(I{by} + bh / 2, 4));
+    push_bullet_value(svg, rows, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(I{by} + bh / 2, 4),
+                      bar, 0x636EFA, 0.9);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ void compare_row(std::string& svg, const BulletRows& rows, std::size_t i, double
   }
   push_bullet_label(svg, rows, i, mt, mh);
   if (show_text)
-    push_bullet_value(svg, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(I{mt} + mh / 2, 4));
+    push_bullet_value(svg, rows, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(I{mt} + mh / 2, 4),
+                      bar, 0x636EFA, 0.95);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ void minimal_row(std::string& svg, const BulletRows& rows, std::size_t i, double
                  "\" stroke=\"#0f172a\" stroke-width=\"2\"/>");
   }
   push_bullet_label(svg, rows, i, bt, bh);
-  if (show_text) push_bullet_value(svg, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(ly, 4));
+  if (show_text) push_bullet_value(svg, rows, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(ly, 4),
+                      bar, 0x636EFA, 1.0);
 }
 
 }  // namespace

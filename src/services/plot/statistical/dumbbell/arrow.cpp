@@ -11,7 +11,7 @@ void write_arrow_defs(DumbbellFrame& f) {
 
 void write_arrow_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p) {
   std::string& o = f.text;
-  write_dumbbell_row_label(f, r.labels, p.i, p.y);
+  write_dumbbell_row_label(f, r.labels, p);
   dumbbell_marks::connector(o, p, "\" stroke=\"#475569\" stroke-width=\"2.2\" marker-end=\"url(#zk-db-arr)\"/>");
   if (p.has_start) {
     dumbbell_marks::plain_circle(o, p.xs, p.y, "\" r=\"5\" fill=\"#fff\" stroke=\"");

@@ -4,7 +4,7 @@
 namespace korv::plot {
 
 void write_basic_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p) {
-  write_dumbbell_row_label(f, r.labels, p.i, p.y);
+  write_dumbbell_row_label(f, r.labels, p);
   dumbbell_marks::connector(f.text, p, f.look->basic_connector);
   dumbbell_marks::dots(f, c, r, p, 6, 6);
 }

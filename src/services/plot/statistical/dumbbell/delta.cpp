@@ -8,7 +8,7 @@ namespace korv::plot {
 
 void write_delta_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p) {
   std::string& o = f.text;
-  write_dumbbell_row_label(f, r.labels, p.i, p.y);
+  write_dumbbell_row_label(f, r.labels, p);
   const std::int32_t x_min = std::min(p.xs, p.xe);
   const std::int64_t w = static_cast<std::int64_t>(std::max(p.xs, p.xe)) - x_min;
   // The values decide the colour, not the pixels; a band needs both ends.

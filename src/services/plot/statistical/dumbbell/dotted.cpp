@@ -15,7 +15,7 @@ void ring(std::string& o, std::int32_t x, std::int32_t y, std::uint32_t colour) 
 void write_dotted_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r,
                       const DumbbellRowPlace& p) {
   std::string& o = f.text;
-  write_dumbbell_row_label(f, r.labels, p.i, p.y);
+  write_dumbbell_row_label(f, r.labels, p);
   dumbbell_marks::connector(o, p, "\" stroke=\"#94a3b8\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\"/>");
   if (p.has_start) ring(o, p.xs, p.y, r.start_color);
   if (p.has_end) ring(o, p.xe, p.y, r.end_color);

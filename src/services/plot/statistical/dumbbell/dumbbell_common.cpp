@@ -207,13 +207,14 @@ std::int32_t dumbbell_value_x(const DumbbellFrame& frame, const DumbbellRows& ro
   return add32(frame.left, to_px(axis_part(v, rows.lo, rows.hi, rows.span) * static_cast<double>(frame.plot_width)));
 }
 
-void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels, std::size_t i,
-                              std::int32_t y) {
+void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels,
+                              const DumbbellRowPlace& p) {
+  if (!p.named) return;
   std::string& o = frame.text;
   put_i(o, "<text x=\"", add32(frame.left, -6));
-  put_i(o, "\" y=\"", add32(y, 3));
+  put_i(o, "\" y=\"", add32(p.y, 3));
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  push_marked_name(o, labels[i], 18);
+  push_marked_name(o, labels[p.i], 18);
   o.append("</text>");
 }
 

@@ -87,9 +87,11 @@ std::string close_dumbbell_frame(DumbbellFrame&& frame, const DumbbellChart& cha
 std::int32_t dumbbell_row_y(const DumbbellFrame& frame, std::size_t i, std::size_t n) noexcept;
 std::int32_t dumbbell_value_x(const DumbbellFrame& frame, const DumbbellRows& rows, double v) noexcept;
 
-// Row label right of x = L - 6, cut to 18 bytes at a character boundary.
-void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels, std::size_t i,
-                              std::int32_t y);
+struct DumbbellRowPlace;
+// Row label right of x = L - 6, cut to 18 bytes at a character boundary;
+// nothing for a row whose name is thinned out.
+void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels,
+                              const DumbbellRowPlace& p);
 // The data dot of series s (0 start, 1 end) of row i; radius is one digit.
 void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::size_t i, int s,
                         std::string_view series_name, std::int32_t cx, std::int32_t cy, int radius,
@@ -105,6 +107,9 @@ struct DumbbellRowPlace {
   // A missing start or end has no dot; the connector needs both.
   bool has_start = true;
   bool has_end = true;
+  // Rows closer than a line of text name only every k-th; the others keep
+  // their names in their dots' cards.
+  bool named = true;
   bool whole() const noexcept { return has_start && has_end; }
 };
 

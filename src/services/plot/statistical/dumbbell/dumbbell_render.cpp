@@ -1,6 +1,7 @@
 // The one skeleton of every dumbbell variant: rows, frame, per-row marks, close.
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -24,10 +25,15 @@ std::string render_dumbbell(const DumbbellChart& chart) {
   if (chart.variant == DUMBBELL_ARROW) write_arrow_defs(frame);
 
   const std::size_t n = rows.count;
+  // Names are stacked across the rows: each needs a line of its font (the
+  // ranked rows' numbers are set larger).
+  const double line = chart.variant == DUMBBELL_RANKED && chart.show_text ? 14.0 : 12.0;
+  const std::size_t every = label_step(static_cast<double>(frame.plot_height) / static_cast<double>(n), line);
   for (std::size_t i = 0; i < n; ++i) {
     DumbbellRowPlace p;
     p.i = i;
     p.n = n;
+    p.named = i % every == 0;
     p.y = dumbbell_row_y(frame, i, n);
     p.xs = dumbbell_value_x(frame, rows, rows.start_values[i]);
     p.xe = dumbbell_value_x(frame, rows, rows.end_values[i]);

@@ -14,7 +14,7 @@ void halo(std::string& o, std::int32_t x, std::int32_t y, std::uint32_t colour) 
 
 void write_glow_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p) {
   std::string& o = f.text;
-  write_dumbbell_row_label(f, r.labels, p.i, p.y);
+  write_dumbbell_row_label(f, r.labels, p);
   dumbbell_marks::connector(o, p, f.look->glow_connector);
   if (p.has_start) halo(o, p.xs, p.y, r.start_color);
   if (p.has_end) halo(o, p.xe, p.y, r.end_color);

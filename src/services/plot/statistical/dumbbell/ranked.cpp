@@ -9,7 +9,7 @@ namespace korv::plot {
 void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r,
                       const DumbbellRowPlace& p) {
   std::string& o = f.text;
-  if (c.show_text) {
+  if (p.named && c.show_text) {
     // Rank counted from the bottom row, whatever the values.
     text::put_i(o, f.look->rank_open, add32(f.left, -110));
     text::put_i(o, "\" y=\"", add32(p.y, 4));
@@ -17,11 +17,13 @@ void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRo
     text::append_uint(o, static_cast<std::uint64_t>(p.n - p.i));
     o.append("</text>");
   }
-  text::put_i(o, "<text x=\"", add32(f.left, -6));
-  text::put_i(o, "\" y=\"", add32(p.y, 3));
-  o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  push_marked_name(o, r.labels[p.i], 16);
-  o.append("</text>");
+  if (p.named) {
+    text::put_i(o, "<text x=\"", add32(f.left, -6));
+    text::put_i(o, "\" y=\"", add32(p.y, 3));
+    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
+    push_marked_name(o, r.labels[p.i], 16);
+    o.append("</text>");
+  }
   dumbbell_marks::connector(o, p, "\" stroke=\"#475569\" stroke-width=\"3.2\" stroke-linecap=\"round\"/>");
   dumbbell_marks::dots(f, c, r, p, 6, 6);
 }

@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
 namespace korv::plot {
@@ -126,6 +127,13 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
   std::uint64_t k = 0;
   std::size_t left_out = 0;
   std::string text_buf, later;
+  // The series' names under the title: one crossing the title goes a few
+  // px lower, one crossing a name before it is left to its funnel's cards.
+  LabelRoom title_room, name_room(48.0);
+  if (!f.title.empty()) {
+    const double tw = label_text_width(f.title, 15.0);
+    title_room.hold(f.width / 2.0 - tw / 2.0, 26.0 - 0.9 * 15.0, f.width / 2.0 + tw / 2.0, 26.0 + 0.25 * 15.0);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const FunnelSeries& s = f.series[i];
     if (s.values.empty()) continue;
@@ -148,12 +156,22 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     double previous = first;
     const std::uint32_t colour = series_colour(f.palette, i);
     const std::int32_t c = add32w(add32w(20, col_w / 2), mul32w(count32(i), add32w(col_w, 24)));
-    put_i(svg, "<text x=\"", c);
-    svg.append("\" y=\"36\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
-               "font-weight=\"700\" fill=\"");
-    svg.append(ink_on_page("#374151")).append("\">");
-    text::push_xml_escaped(svg, s.name);
-    svg.append("</text>");
+    {
+      const double half = name_text_width(s.name, 12.0, true) / 2.0;
+      const auto box_free = [&](const LabelRoom& room, double y) {
+        return room.free(c - half, y - 0.9 * 12.0, c + half, y + 0.25 * 12.0, 0.0);
+      };
+      const std::int32_t name_y = box_free(title_room, 36.0) ? 36 : 41;
+      if (name_room.take(c - half, name_y - 0.9 * 12.0, c + half, name_y + 0.25 * 12.0, 0.0)) {
+        put_i(svg, "<text x=\"", c);
+        put_i(svg, "\" y=\"", name_y);
+        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
+                   "font-weight=\"700\" fill=\"");
+        svg.append(ink_on_page("#374151")).append("\">");
+        text::push_xml_escaped(svg, s.name);
+        svg.append("</text>");
+      }
+    }
     const std::int32_t sc = count32(shown);
     const std::int32_t sh = div32w(sub32w(plot_h, mul32w(2, sub32w(sc, 1))), sc);
     // A stage's texts, a value and under it its name 12 px lower, read apart

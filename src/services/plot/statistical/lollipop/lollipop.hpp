@@ -12,6 +12,7 @@
 
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -86,6 +87,17 @@ LollipopScale zero_scale(const LollipopRows& rows) noexcept;
 // The six value ticks left of a vertical plot, at fifths of the scale, in one form.
 void write_lollipop_y_ticks(PlotFrame& frame, const LollipopScale& sc);
 
+// Texts set by the heads (values, group names) keep clear of one another
+// and of the heads: each head's box is held first, then each text is
+// written only where its box crosses none held or written before it.
+// `align` is -1 for a text ending at x, 0 for one centred on it, 1 for one
+// starting there.
+struct LollipopTexts {
+  LabelRoom room;
+  void head(double cx, double cy, double r) { room.hold(cx - r, cy - r, cx + r, cy + r); }
+  bool take(double x, double baseline, std::string_view shown, double px, int align, bool bold = false);
+};
+
 std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart);
 PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std::int32_t top, std::int32_t right,
                               std::int32_t bottom);
@@ -109,7 +121,8 @@ std::size_t lollipop_label_step(std::size_t count) noexcept;
 // Row label left of the plot, cut to 18 bytes (cleveland, conditional_color).
 void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label);
 // Value label beside a horizontal head: "start" at or above 0, else "end".
-void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v);
+void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v,
+                               LollipopTexts* texts = nullptr);
 
 // The page text, or "" when the chart has no rows.
 void render_lollipop(std::string& out, const LollipopChart& chart);

@@ -4,8 +4,10 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -53,6 +55,16 @@ using text::put_v;
   }
   const std::size_t n = rows->count;
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
+  // Names on the rim written level: one needs its widest shown form (cut to
+  // 12 bytes) and a gap along the rim.
+  double widest = 0.0;
+  std::string shown;
+  for (std::size_t i = 0; i < n; ++i) {
+    shown.clear();
+    push_marked_name(shown, rows->labels[i], 12);
+    widest = std::max(widest, name_text_width(shown, 10.0));
+  }
+  const std::size_t every = label_step(6.283185307179586 * rim / double(n), widest + 2.0);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
     const std::string& label = rows->labels[i];
@@ -81,6 +93,8 @@ using text::put_v;
     // A name on the rim may cross the head of a spoke that reaches it: the
     // name is wider than the dot, so it reads on the page, with a halo over
     // the dot.
+    // (the last kept name keeps a whole step before the first, round the rim)
+    if (i % every != 0 || (every > 1 && i != 0 && i + every > n)) continue;
     const bool on_head = is_present(v) && std::abs(rim - r) < 5.0;
     put_f2(o, "<text x=\"", c * rim + cx);
     put_f2(o, "\" y=\"", s * rim + cy + 3.0);

@@ -24,9 +24,15 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
   const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
+  const auto x_of = [&](std::size_t i) { return add32(L, to_px(double(i) * slot + half)); };
+  LollipopTexts texts;
+  if (chart.show_values)
+    for (std::size_t i = 0; i < n; ++i)
+      if (is_present(rows->values[i])) texts.head(x_of(i), sub32(B, to_px(sc.part(rows->values[i]) * PH)), 7.0);
+  char num[text::kValueMax];
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
-    const std::int32_t x = add32(L, to_px(double(i) * slot + half));
+    const std::int32_t x = x_of(i);
     if (is_missing(v)) {  // no stem or head; the category keeps its slot
       write_lollipop_category(f, *rows, i, x, add32(B, 14));
       continue;
@@ -50,7 +56,9 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
     put_f2(o, ",", dy);
     text::put_hex(o, "Z\" fill=\"", colours[i]);
     o.append("\" stroke=\"#ffffff\" stroke-width=\"1.6\"/>");
-    if (chart.show_values) {
+    if (chart.show_values &&
+        texts.take(x, add32(y2, -13), std::string_view(num, static_cast<std::size_t>(text::write_label(num, v) - num)),
+                   10.0, 0, true)) {
       put_i(o, "<text x=\"", x);
       put_i(o, "\" y=\"", add32(y2, -13));
       text::put_lbl(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "

@@ -161,7 +161,14 @@ void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, 
   o.append("</text>");
 }
 
-void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v) {
+bool LollipopTexts::take(double x, double baseline, std::string_view shown, double px, int align, bool bold) {
+  const double w = name_text_width(shown, px, bold);
+  const double x0 = align < 0 ? x - w : align == 0 ? x - 0.5 * w : x;
+  // figures rise 0.8 em over the baseline and hardly fall below it
+  return room.take(x0, baseline - 0.8 * px, x0 + w, baseline + 0.1 * px, 0.0);
+}
+
+void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v, LollipopTexts* texts) {
   std::string& o = frame.out;
   char num[text::kValueMax];
   const std::string_view label(num, static_cast<std::size_t>(text::write_label(num, v) - num));
@@ -180,9 +187,12 @@ void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t 
   const bool right_side = up == (away >= 10.0 || away >= back);
   const double px = std::max(away >= 10.0 ? away : std::max(away, back), 0.0);
   if (px <= 0.0) return;
-  text::put_i(o, "<text x=\"", add32(tip, right_side ? 9 : -9));
+  const std::int32_t tx = add32(tip, right_side ? 9 : -9);
   // over the stem, not across it
-  text::put_i(o, "\" y=\"", add32(y, right_side == up ? 4 : -4));
+  const std::int32_t ty = add32(y, right_side == up ? 4 : -4);
+  if (texts && !texts->take(tx, ty, label, px, right_side ? 1 : -1)) return;
+  text::put_i(o, "<text x=\"", tx);
+  text::put_i(o, "\" y=\"", ty);
   o.append(right_side ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
   o.append(" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"");
   if (px < 10.0) text::append_two_decimals(o, px);

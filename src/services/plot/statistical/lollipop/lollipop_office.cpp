@@ -83,6 +83,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     usable = PW;
   }
   double x = L;
+  LabelRoom pills;
   std::vector<double> panel_values;
   panel_values.reserve(n);
   for (std::size_t g = 0; g < G; ++g) {
@@ -113,6 +114,9 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
       put_hex(o, "\" stroke=\"", c);
       o.append("\" stroke-width=\"4\" stroke-linecap=\"round\" opacity=\"0.85\"/>");
     }
+    // A group's pill holds its name; pills too close to read keep clear of
+    // one another, the panel keeping its marks and their cards.
+    if (pills.take(cx - 38.0, static_cast<double>(add32(T, -26)), cx + 38.0, static_cast<double>(add32(T, -8)), 0.0)) {
     put_f2(o, "<rect x=\"", cx - 38.0);
     put_i(o, "\" y=\"", add32(T, -26));
     o.append("\" width=\"76\" height=\"18\" rx=\"").append(lollipop_look().pill_rx);
@@ -126,6 +130,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     o.append("\">");
     text::push_xml_escaped(o, p.name);
     o.append("</text>");
+    }
     const double slot = w / ng;
     const double base = x + slot * 0.5;
     for (std::size_t j = 0; j < p.members.size(); ++j) {

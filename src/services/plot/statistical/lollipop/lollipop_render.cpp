@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -72,6 +73,11 @@ void render_basic(std::string& out, const LollipopChart& chart) {
   const std::int32_t B = vf.B, y0 = vf.y0;
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
+  LollipopTexts texts;
+  if (chart.show_values)
+    for (std::size_t i = 0; i < n; ++i)
+      if (is_present(rows->values[i])) texts.head(vf.x(i), vf.tip(rows->values[i]), 5.0);
+  char num[text::kValueMax];
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
     const std::int32_t x = vf.x(i);
@@ -89,7 +95,9 @@ void render_basic(std::string& out, const LollipopChart& chart) {
     put_hex(o, "\" stroke=\"", colours[i]);
     o.append("\" stroke-width=\"1.8\"/>");
     write_lollipop_head(f, *rows, i, x, y1, 5, colours[i]);
-    if (chart.show_values) {
+    if (chart.show_values &&
+        texts.take(x, add32(y1, -9), std::string_view(num, static_cast<std::size_t>(text::write_label(num, v) - num)),
+                   10.0, 0)) {
       put_i(o, "<text x=\"", x);
       put_i(o, "\" y=\"", add32(y1, -9));
       text::put_lbl(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
@@ -146,10 +154,19 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
   const std::vector<std::uint32_t> colours =
       conditional ? std::vector<std::uint32_t>{} : lollipop_row_colors(chart, rows->groups, n);
   const double s = double(PH) / double(n);
+  // Names stacked across the rows need a line of their 11 px each.
+  const std::size_t every = label_step(s, 13.0);
+  const auto row_y = [&](std::size_t i) { return add32(T, to_px(double(i) * s + 0.5 * s)); };
+  LollipopTexts texts;
+  if (chart.show_values)
+    for (std::size_t i = 0; i < n; ++i)
+      if (is_present(rows->values[i]))
+        texts.head(add32(L, to_px(sc.part(rows->values[i]) * PW)), row_y(i), conditional ? 5.0 : 6.0);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
-    const std::int32_t y = add32(T, to_px(double(i) * s + 0.5 * s));
+    const std::int32_t y = row_y(i);
     const std::int32_t x1 = add32(L, to_px(sc.part(v) * PW));
+    const bool named = i % every == 0;
     const std::uint32_t c = conditional ? (v >= 0.0 ? 0xE69F00u : 0x56B4E9u) : colours[i];
     if (!conditional) {
       put_i(o, "<line x1=\"", L);
@@ -159,7 +176,7 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
       o.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.8\" stroke-dasharray=\"2,3\"/>");
     }
     if (is_missing(v)) {
-      write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
+      if (named) write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
       continue;
     }
     o.append("<line");
@@ -171,8 +188,8 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
     put_hex(o, "\" stroke=\"", c);
     o.append(conditional ? "\" stroke-width=\"2.2\" stroke-opacity=\"0.6\"/>" : "\" stroke-width=\"2\"/>");
     write_lollipop_head(f, *rows, i, x1, y, conditional ? 5 : 6, c);
-    write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
-    if (chart.show_values) write_lollipop_side_value(f, x1, y, v);
+    if (named) write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
+    if (chart.show_values) write_lollipop_side_value(f, x1, y, v, &texts);
   }
   write_bottom_ticks(f, sc);
   out = finish(f);
@@ -219,6 +236,15 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   text::put_lbl(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">mean ", mean);
   o.append("</text>");
   const double s = double(PW) / double(n);
+  const auto tip_of = [&](double d) { return sub32(C, to_px(d / scale * reach)); };
+  const auto x_of = [&](std::size_t i) { return add32(L, to_px(double(i) * s + 0.5 * s)); };
+  LollipopTexts texts;
+  if (chart.show_values)
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = deviation(rows->values[i]);
+      if (is_present(d)) texts.head(x_of(i), tip_of(d), 5.0);
+    }
+  std::string value_text;  // one row's, measured before it is written
   for (std::size_t i = 0; i < n; ++i) {
     const double d = deviation(rows->values[i]);
     const bool up = d >= 0.0;
@@ -239,14 +265,18 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
     o.append("\" stroke-width=\"2\" opacity=\"0.85\"/>");
     write_lollipop_head(f, *rows, i, x, y1, 5, c);
     if (chart.show_values) {
-      put_i(o, "<text x=\"", x);
-      put_i(o, "\" y=\"", add32(y1, up ? -9 : 14));
-      o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
-               "fill=\"#374151\">");
-      if (up) o.push_back('+');
-      if (unit == 0) text::append_label(o, d);
-      else append_scaled_number(o, d, unit);
-      o.append("</text>");
+      value_text.clear();
+      if (up) value_text.push_back('+');
+      if (unit == 0) text::append_label(value_text, d);
+      else append_scaled_number(value_text, d, unit);
+      if (texts.take(x, add32(y1, up ? -9 : 14), value_text, 10.0, 0)) {
+        put_i(o, "<text x=\"", x);
+        put_i(o, "\" y=\"", add32(y1, up ? -9 : 14));
+        o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
+                 "fill=\"#374151\">");
+        o.append(value_text);
+        o.append("</text>");
+      }
     }
     write_lollipop_category(f, *rows, i, x, add32(B, 14));
   }

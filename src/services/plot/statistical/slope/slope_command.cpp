@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/slope/slope_marks.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -37,7 +38,7 @@ void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::i
   text::put_i(svg, " ", yr);
 }
 
-void spread_labels(std::vector<std::int32_t>& ys, const std::vector<char>& on, std::int32_t lo, std::int32_t hi) {
+void spread_labels(std::vector<std::int32_t>& ys, std::vector<char>& on, std::int32_t lo, std::int32_t hi) {
   // Between baselines: the 9 px labels' line and a pixel to spare.
   constexpr std::int64_t kGap = 11;
   std::vector<std::size_t> at;
@@ -45,6 +46,22 @@ void spread_labels(std::vector<std::int32_t>& ys, const std::vector<char>& on, s
     if (on[i]) at.push_back(i);
   if (at.size() < 2) return;
   std::stable_sort(at.begin(), at.end(), [&](std::size_t a, std::size_t b) { return ys[a] < ys[b]; });
+  // More labels than the height holds a line apart: every k-th is kept, so
+  // that those kept fit between lo and hi.
+  const double height = static_cast<double>(std::int64_t(hi) - lo);
+  const std::size_t every =
+      height > 0.0 ? label_step(height / static_cast<double>(at.size() - 1), static_cast<double>(kGap)) : at.size();
+  if (every > 1) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < at.size(); ++k) {
+      if (k % every == 0)
+        at[kept++] = at[k];
+      else
+        on[at[k]] = 0;
+    }
+    at.resize(kept);
+    if (at.size() < 2) return;
+  }
   bool close = false;
   for (std::size_t k = 1; k < at.size(); ++k) close = close || std::int64_t(ys[at[k]]) - ys[at[k - 1]] < kGap;
   if (!close) return;
@@ -69,8 +86,9 @@ void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLa
   if (has_left) write_slope_dot(svg, l.x_left, yl, colour, r);
   if (has_right) write_slope_dot(svg, l.x_right, yr, colour, r);
   if (!spec.show_text) return;
-  if (has_left) write_slope_left_label(svg, l.x_left, places.left[i], l.labels[i], left);
-  if (has_right) write_slope_right_label(svg, l.x_right, places.right[i], l.labels[i], right, spec.width);
+  if (has_left && places.on_left[i]) write_slope_left_label(svg, l.x_left, places.left[i], l.labels[i], left);
+  if (has_right && places.on_right[i])
+    write_slope_right_label(svg, l.x_right, places.right[i], l.labels[i], right, spec.width);
 }
 
 PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t per_row) {

@@ -65,18 +65,25 @@ void put_curve_d(std::string& svg, const SlopeLayout& l, std::int32_t yl, std::i
 // Where each row's two labels stand: at its ends, moved apart where labels
 // of one side would cover each other (a line of text between baselines),
 // within the svg. A row whose end has no label (its value is missing, or
-// `labelled` leaves it out) neither moves nor is moved.
+// `labelled` leaves it out) neither moves nor is moved. A side with more
+// labels than its height holds writes every k-th from the top (on_left /
+// on_right); the others stay in their rows' cards.
 struct LabelPlaces {
   std::vector<std::int32_t> left, right;
+  std::vector<char> on_left, on_right;
 };
-// Spreads the labels at ys (those `on`) apart in place, keeping their order.
-void spread_labels(std::vector<std::int32_t>& ys, const std::vector<char>& on, std::int32_t lo, std::int32_t hi);
+// Spreads the labels at ys (those `on`) apart in place, keeping their order;
+// those the height lo..hi cannot hold are turned off in `on`.
+void spread_labels(std::vector<std::int32_t>& ys, std::vector<char>& on, std::int32_t lo, std::int32_t hi);
 template <class YLeft, class YRight, class Labelled>
 LabelPlaces place_labels(const SlopeRenderSpec& spec, const SlopeLayout& l, YLeft y_left, YRight y_right,
                          Labelled labelled) {
   LabelPlaces p;
   if (!spec.show_text) return p;
-  std::vector<char> on_left(l.count), on_right(l.count);
+  std::vector<char>& on_left = p.on_left;
+  std::vector<char>& on_right = p.on_right;
+  on_left.resize(l.count);
+  on_right.resize(l.count);
   p.left.resize(l.count);
   p.right.resize(l.count);
   for (std::size_t i = 0; i < l.count; ++i) {

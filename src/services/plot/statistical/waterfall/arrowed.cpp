@@ -28,17 +28,18 @@ void render_waterfall_arrowed(std::string& out, const WaterfallSpec& spec) {
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         if (s.missing[k]) {  // no mark, the label keeps its slot
-          write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+          write_step_name(svg, s, k, g.centre);
           return;
         }
         write_step_bar(svg, s, k, g, "0.88");
         const bool rising = !s.is_total[k] && s.values[k] >= 0.0;
         write_step_arrow(svg, g.centre, g.bar_top, g.drawn_h, s.bar_w, rising, step_colour(s, k));
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_THIN);
-        write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+        write_step_name(svg, s, k, g.centre);
         if (spec.show_text && g.raw_h > 10) {
           const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 14, step_colour(s, k));
-          write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
+          if (value_text_free(s, g.centre, at.y, g.label_value))
+            write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
         }
       },
       [](std::string&, const WaterfallSteps&) {});

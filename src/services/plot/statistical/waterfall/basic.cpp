@@ -10,7 +10,7 @@ void render_waterfall_basic(std::string& out, const WaterfallSpec& spec) {
       [&](std::string& svg, const WaterfallSteps& s, std::size_t k) {
         const StepGeometry g = step_geometry(s, k);
         if (s.missing[k]) {  // no mark, the label keeps its slot
-          write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+          write_step_name(svg, s, k, g.centre);
           return;
         }
         // The row in one room: bar, connector, category and value texts.
@@ -18,10 +18,11 @@ void render_waterfall_basic(std::string& out, const WaterfallSpec& spec) {
                               kCategoryLabelMost + kValueLabelMost);
         char* p = raw_step_bar(w.p, s, k, g, "0.9");
         if (connector_after(s, k)) p = raw_bar_connector(p, s, k, g, CONNECTOR_BOLD);
-        p = raw_category_label(p, g.centre, category_label_y(s), s.labels[k]);
+        p = raw_step_name(p, s, k, g.centre);
         if (spec.show_text && g.raw_h > 10) {
           const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
-          p = raw_value_label(p, g.centre, at.y, g.label_value, s.unit, at.fill);
+          if (value_text_free(s, g.centre, at.y, g.label_value))
+            p = raw_value_label(p, g.centre, at.y, g.label_value, s.unit, at.fill);
         }
         w.p = p;
       },

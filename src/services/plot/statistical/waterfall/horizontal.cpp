@@ -20,20 +20,23 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
   const WaterfallSteps& s = *steps;
   const std::size_t n = s.count;
   const std::int32_t W = spec.width;
-  const std::int32_t H = spec.height;
   const std::string hover = html::hover_data_json(spec.hover);
   PlotFrame page = open_waterfall_page(spec, n, 480, hover);
   std::string& svg = page.out;
 
-  const std::int64_t raw_pitch = (std::int64_t{H} - 90) / static_cast<std::int64_t>(n);
+  const std::int64_t raw_pitch = (std::int64_t{spec.height} - 90) / static_cast<std::int64_t>(n);
   const std::int32_t P = raw_pitch < 15 ? 14 : wrap32(raw_pitch);
+  // Rows keep a line each: more than the height holds make the svg taller,
+  // so that every row and its texts lie on the page.
+  const std::int32_t H = wrap32(std::max<std::int64_t>(
+      spec.height, std::int64_t{90} + std::int64_t{P} * static_cast<std::int64_t>(std::min<std::size_t>(n, INT32_MAX))));
   const std::int32_t bar_h = wrap32(std::int64_t{P} - 8);
   const double PW = static_cast<double>(W) - 166.0;
   const auto px = [&](double v) { return text::to_px(s.part(v) * PW); };
   const std::int32_t axis_y = wrap32(std::int64_t{H} - 44);
   const std::int32_t tick_y = wrap32(std::int64_t{H} - 30);
 
-  write_svg_open_titled(svg, spec, WATERFALL_TITLE_BASELINE);
+  write_svg_open_titled(svg, spec.title, W, H, WATERFALL_TITLE_BASELINE);
   double xs[6];
   for (int k = 0; k <= 5; ++k) xs[k] = wrap32(std::int64_t{130} + text::to_px(static_cast<double>(k) / 5.0 * PW));
   const AxisTickTexts ticks = waterfall_tick_texts(s, xs, TickAnchor::middle);

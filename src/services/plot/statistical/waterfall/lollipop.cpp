@@ -20,7 +20,7 @@ void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
         const StepGeometry g = step_geometry(s, k);
         const std::int32_t cx = slot_centre(s, k);
         if (s.missing[k]) {  // no mark, the label keeps its slot
-          write_category_label(svg, cx, category_label_y(s), s.labels[k]);
+          write_step_name(svg, s, k, cx);
           return;
         }
         const std::uint32_t rgb = step_colour(s, k);
@@ -43,13 +43,14 @@ void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
           put_i(svg, "\" y2=\"", g.y_end);
           svg.append(CONNECTOR_THIN);
         }
-        write_category_label(svg, cx, category_label_y(s), s.labels[k]);
+        write_step_name(svg, s, k, cx);
         if (spec.show_text) {
           // The head (r 6) lies on the stem's end; a text moved under the
           // mark stands clear of it.
           const std::int32_t low = wrap32(std::int64_t{std::max(g.y_start, g.y_end)} + 6);
           const ValueTextPlace at = value_text_place(std::min(g.y_start, g.y_end), low, 10, rgb, false);
-          write_value_label(svg, cx, at.y, g.label_value, s.unit, at.fill);
+          if (value_text_free(s, cx, at.y, g.label_value))
+            write_value_label(svg, cx, at.y, g.label_value, s.unit, at.fill);
         }
       },
       [](std::string&, const WaterfallSteps&) {});

@@ -13,7 +13,7 @@ void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
         const std::int32_t w = s.slot_w >= 3 ? s.slot_w : 2;
         const std::int32_t x = wrap32(std::int64_t{s.left} + std::int64_t{s.slot_w} * static_cast<std::int64_t>(k));
         if (s.missing[k]) {  // no mark, the label keeps its slot
-          write_category_label(svg, wrap32(std::int64_t{x} + w / 2), category_label_y(s), s.labels[k]);
+          write_step_name(svg, s, k, wrap32(std::int64_t{x} + w / 2));
           return;
         }
         svg.append("<rect");
@@ -25,10 +25,11 @@ void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
         text::put_hex(svg, "\" fill=\"", step_colour(s, k));
         svg.append("\" stroke=\"#fff\" stroke-width=\"1\" opacity=\"0.92\"/>");
         const std::int32_t mid = wrap32(std::int64_t{x} + w / 2);
-        write_category_label(svg, mid, category_label_y(s), s.labels[k]);
+        write_step_name(svg, s, k, mid);
         if (spec.show_text && g.raw_h > 10) {
           const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
-          write_value_label(svg, mid, at.y, g.label_value, s.unit, at.fill);
+          if (value_text_free(s, mid, at.y, g.label_value))
+            write_value_label(svg, mid, at.y, g.label_value, s.unit, at.fill);
         }
       },
       [](std::string&, const WaterfallSteps&) {});

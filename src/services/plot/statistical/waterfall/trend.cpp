@@ -41,16 +41,17 @@ void render_waterfall_trend(std::string& out, const WaterfallSpec& spec) {
         if (k == 0) points.reserve(s.count);
         const StepGeometry g = step_geometry(s, k);
         if (s.missing[k]) {  // no mark, the label keeps its slot
-          write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+          write_step_name(svg, s, k, g.centre);
           return;
         }
         write_step_bar(svg, s, k, g, "0.55");
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_BOLD);
-        write_category_label(svg, g.centre, category_label_y(s), s.labels[k]);
+        write_step_name(svg, s, k, g.centre);
         if (spec.show_text && g.raw_h > 10)
           {
           const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
-          write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
+          if (value_text_free(s, g.centre, at.y, g.label_value))
+            write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
         }
         points.emplace_back(g.centre, g.y_end);
       },

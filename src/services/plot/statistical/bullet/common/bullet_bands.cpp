@@ -35,7 +35,8 @@ void bullet_banded_row(const BulletBandStyle& s, std::string& svg, const BulletR
   }
   push_bullet_label(svg, rows, i, mt, mh);
   if (show_text)
-    push_bullet_value(svg, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(I{mt} + mh / 2, 4));
+    push_bullet_value(svg, rows, rows.values[i], bullet_add(I{rows.left} + bar, 5), bullet_add(I{mt} + mh / 2, 4),
+                      bar, s.measure_colour, 0.92);
 }
 
 }  // namespace korv::plot

@@ -6,7 +6,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -16,6 +18,7 @@ using text::put_f2;
 using text::put_v;
 using text::put_hex;
 using text::put_i;
+using I64 = std::int64_t;
 
 std::int32_t bullet_px(std::int32_t plot_width, double x, double m) noexcept {
   // A measure below 0 has no length: what marks its end (the value text,
@@ -60,14 +63,31 @@ void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, 
   svg.append("</text>");
 }
 
-void push_bullet_value(std::string& svg, double value, std::int32_t x, std::int32_t y) {
+void push_bullet_value(std::string& svg, const BulletRows& rows, double value, std::int32_t x, std::int32_t y,
+                       std::int32_t bar, std::uint32_t fill, double opacity) {
   if (is_missing(value)) return;
-  // The earlier build's value texts carry no class.
-  static const std::string_view open = build::is_earlier() ? "<text x=\"" : "<text class=\"zk-val\" x=\"";
-  put_i(svg, open, x);
+  char num[text::kValueMax];
+  const std::string_view label(num, static_cast<std::size_t>(text::write_compact_label(num, value) - num));
+  // The rows' plot ends 30 px short of the svg's right edge.
+  const double right = static_cast<double>(rows.left) + rows.plot_width + 30.0;
+  // The earlier build's value texts carry no class and keep their place.
+  const bool earlier = build::is_earlier();
+  const EndTextPlace at = earlier ? EndTextPlace{true, kValueShownPx}
+                                  : place_end_text(label, right - static_cast<double>(x), bar - 10.0);
+  if (at.px <= 0.0) return;
+  static const std::string_view open = earlier ? "<text x=\"" : "<text class=\"zk-val\" x=\"";
+  put_i(svg, open, at.outside ? x : bullet_add(I64{rows.left} + bar, -5));
   put_i(svg, "\" y=\"", y);
-  svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
-  text::append_compact_label(svg, value);
+  svg.append(at.outside ? "\"" : "\" text-anchor=\"end\"");
+  svg.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+  svg.append(at.outside ? std::string_view("#374151") : ink_on_bar(fill, opacity, "#ffffff"));
+  svg.push_back('"');
+  if (at.px < kValueShownPx) {
+    put_f2(svg, " style=\"font-size:", at.px);
+    svg.append("px\"");
+  }
+  svg.push_back('>');
+  svg.append(label);
   svg.append("</text>");
 }
 

@@ -37,7 +37,13 @@ std::int32_t bullet_px(std::int32_t plot_width, double x, double m) noexcept;
 void open_bullet_svg(std::string& svg, const BulletSpec& spec, std::int32_t height);
 void open_bullet_svg_sized(std::string& svg, std::string_view title, std::int32_t width, std::int32_t height);
 void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, std::int32_t y, std::int32_t h);
-void push_bullet_value(std::string& svg, double value, std::int32_t x, std::int32_t y);
+// The value text of a row from x at baseline y, within the svg: where
+// it does not fit before the svg's right edge, inside the end of the bar
+// (`bar` px long from the plot's left, in `fill` at `opacity`) where it fits
+// there, else at the larger size either place holds; left out (the bar's
+// card holds it) where neither holds the smallest size.
+void push_bullet_value(std::string& svg, const BulletRows& rows, double value, std::int32_t x, std::int32_t y,
+                       std::int32_t bar = 0, std::uint32_t fill = 0, double opacity = 1.0);
 void push_bullet_bar(std::string& svg, const BulletRows& rows, std::size_t i, std::int32_t x, std::int32_t y,
                      std::int32_t width, std::int32_t height, std::uint32_t colour, std::int32_t rx, float opacity);
 

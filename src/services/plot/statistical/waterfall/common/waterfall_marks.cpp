@@ -130,6 +130,28 @@ void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std:
   w.p = raw_category_label(w.p, x, y, label);
 }
 
+char* raw_step_name(char* p, const WaterfallSteps& s, std::size_t k, std::int32_t x) noexcept {
+  return k % s.name_every == 0 ? raw_category_label(p, x, category_label_y(s), s.labels[k]) : p;
+}
+
+void write_step_name(std::string& out, const WaterfallSteps& s, std::size_t k, std::int32_t x) {
+  text::Room w(out, kCategoryLabelMost);
+  w.p = raw_step_name(w.p, s, k, x);
+}
+
+bool value_text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, double value) {
+  char num[text::kValueMax];
+  return text_free(s, x, y, std::string_view(num, static_cast<std::size_t>(write_units_label(num, value, s.unit) - num)));
+}
+
+bool text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, std::string_view shown, bool bold) {
+  // measured at the size the page shows value texts
+  const double half = 0.5 * name_text_width(shown, kValueShownPx, bold);
+  const double cx = static_cast<double>(x), base = static_cast<double>(y);
+  // figures rise 0.8 em over the baseline and hardly fall below it
+  return s.value_room.take(cx - half, base - 0.8 * kValueShownPx, cx + half, base + 0.1 * kValueShownPx, 0.0);
+}
+
 char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noexcept {
   p = text::write_lit(p, " data-idx=\"");
   p = text::write_uint(p, s.order[k]);

@@ -40,6 +40,13 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s);
 void write_value_label(std::string& out, std::int32_t x, std::int32_t y, double value, int unit,
                        std::string_view fill = kValueInk);
 void write_category_label(std::string& out, std::int32_t x, std::int32_t y, std::string_view label);
+// Step k's name under the plot at x; nothing where names are thinned out.
+void write_step_name(std::string& out, const WaterfallSteps& s, std::size_t k, std::int32_t x);
+// Whether the value text of `value` (in the steps' units), centred on x at
+// baseline y, crosses none written before it; it takes its room if not.
+bool value_text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, double value);
+// The same for any text shown at the value texts' size.
+bool text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, std::string_view shown, bool bold = false);
 // ` data-idx=.. data-y=.. data-lbl=..` inside a tag the caller has opened.
 void write_step_hover_attrs(std::string& out, const WaterfallSteps& s, std::size_t k);
 
@@ -84,6 +91,7 @@ inline constexpr std::size_t kStepBarMost = kHoverAttrsMost + 160;
 char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit,
                       std::string_view fill = kValueInk) noexcept;
 char* raw_category_label(char* p, std::int32_t x, std::int32_t y, std::string_view label) noexcept;
+char* raw_step_name(char* p, const WaterfallSteps& s, std::size_t k, std::int32_t x) noexcept;
 char* raw_step_hover_attrs(char* p, const WaterfallSteps& s, std::size_t k) noexcept;
 char* raw_bar_connector(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
                         std::string_view style) noexcept;

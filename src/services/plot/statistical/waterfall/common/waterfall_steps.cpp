@@ -8,6 +8,9 @@
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -103,6 +106,16 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   s.slot_w = wrap32(std::int64_t{s.plot_w} / static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)));
   s.bar_w = text::to_px(static_cast<double>(s.slot_w) * 0.62);
   if (s.bar_w < 5) s.bar_w = 4;
+  // A name needs its widest shown form (cut to 10 bytes, 9 px) and a gap;
+  // slots of no width put every bar in one place, which shows one name.
+  double widest = 0.0;
+  std::string shown;
+  for (const std::string& label : s.labels) {
+    shown.clear();
+    push_marked_name(shown, label, 10);
+    widest = std::max(widest, name_text_width(shown, 9.0));
+  }
+  s.name_every = s.slot_w > 0 ? label_step(static_cast<double>(s.slot_w), widest + 2.0) : s.count;
   s.zero_y = wrap32(std::int64_t{46} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - s.part(0.0))));
   return s;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/waterfall/waterfall_record.hpp"
 
 namespace korv::plot {
@@ -37,6 +38,12 @@ struct WaterfallSteps {
   // starts, ends, lo, hi and span are in units of 2^unit: 0 but where the
   // running total passes the largest double (values is the data's own).
   int unit = 0;
+  // Names under the plot closer than they read: every name_every-th is
+  // written (the others stay in their bars' cards).
+  std::size_t name_every = 1;
+  // The value texts written so far: the steps are read while they are
+  // written, and a value text goes only where it crosses none before it.
+  mutable LabelRoom value_room;
 
   // A value in units as the data's number, saturated at the largest double.
   double real(double u) const noexcept;
