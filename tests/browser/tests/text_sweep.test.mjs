@@ -219,13 +219,6 @@ const GROWN_KNOWN_FAULTS = {
   'boxplot/outliers': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#1\" and \"#2\" 100 %" },
   },
-  'bubble/labeled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"A 1\" and \"A 10\" 100 %" },
-  },
-  'bubble/split': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"no 11\" 31.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Cherbourg 1\" and \"Cherbourg 2\" 61 %" },
-  },
   'build_bar_chart/sample': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 61 %" },
   },
@@ -377,32 +370,9 @@ const GROWN_KNOWN_FAULTS = {
   'orbita/trail': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"2022 1\" and \"2023 1\" 53 %" },
   },
-  'pie/basic': {
-    outside: { where: ['current light+grown'], shows: "\"Direct 10 (0.22%)\" 1321.0 px outside" },
-  },
-  'pie/exploded': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 41\" 7.5 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"0%\" and \"0%\" 30 %" },
-  },
-  'pie/nightingale': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" and \"13.00\" 32 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" #ffffff on #03b185 2.75:1" },
-  },
-  'pie/proportional': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 47 %" },
-  },
-  'pie/subplots': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 46 %" },
-  },
-  'pie/waffle': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 10 (0.22%)\" 783.0 px outside" },
-  },
   'plot_web/radial': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"core 1\" and \"data 1\" 40 %" },
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"core\" #525fd1 on #10252f 2.98:1" },
-  },
-  'plot_web/scatter': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"core 1\" 6568.2 px outside" },
   },
   'pulse/dot': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Mon 21\" and \"Mon 22\" 32 %" },
@@ -434,19 +404,6 @@ const GROWN_KNOWN_FAULTS = {
   },
   'sankey/sorted': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gas 10\" 621.7 px outside" },
-  },
-  'scatter/dual_style': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" 1191.0 px outside" },
-  },
-  'scatter/labeled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Ana 1\" and \"Ana 2\" 66 %" },
-  },
-  'scatter/symbols': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Brunch 10\" 259.0 px outside" },
-  },
-  'scatterternary/labeled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 44 %" },
-    ink: { where: ['current light+grown'], shows: "\"Eta 16\" #374151 on #6d77fa 2.78:1" },
   },
   'slope/basic': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Gent (30.00)\" 1186.0 px outside" },
