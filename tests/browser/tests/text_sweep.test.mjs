@@ -243,19 +243,6 @@ const GROWN_KNOWN_FAULTS = {
   'bullet/stacked': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
   },
-  'circle_pack/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
-    ink: { where: ['current dark+grown'], shows: "\"Asia 1\" #ffffff on #dd98e8 2.16:1" },
-  },
-  'circle_pack/flat': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India 1\" 67 %" },
-  },
-  'circle_pack/leaf_focus': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India\" 47 %" },
-  },
-  'circle_pack/outlined': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
-  },
   'dumbbell/arrow': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 91 %" },
   },
@@ -441,24 +428,11 @@ const GROWN_KNOWN_FAULTS = {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Coffe…\" and \"▲ 76.7%\" 69 %" },
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Laptops 30\" #ffffff on #17b38b 2.67:1" },
   },
-  'venn/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #7c9d8f 2.97:1" },
-  },
   'venn/euler': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"C++ 17\" 35 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #60b8b5 2.32:1" },
+    ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #8ca88f 2.93:1" },
   },
   'venn/exclusive': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #3fad88 2.79:1" },
-  },
-  'venn/filled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #5ca38a 2.99:1" },
-  },
-  'venn/minimal': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #9087d4 2.37:1" },
   },
   'violin/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
