@@ -424,10 +424,6 @@ const GROWN_KNOWN_FAULTS = {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 22\" and \"Drinks 22\" 42 %" },
     ink: { where: ['current light+grown'], shows: "\"Apparel 1\" #c4804e on #fff6ef 3.00:1" },
   },
-  'treemap/trend': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Coffe…\" and \"▲ 76.7%\" 69 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Laptops 30\" #ffffff on #17b38b 2.67:1" },
-  },
   'venn/euler': {
     ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #8ca88f 2.93:1" },
   },
