@@ -567,7 +567,11 @@ def test_waffle_legend_names_a_left_out_slice_as_the_pie_does(values):
 def test_waffle_many_categories_and_titles():
     root = svg_of(pie({"labels": [f"c{i}" for i in range(150)], "values": [1] * 150, "variant": "waffle"}))
     assert [s.get("data-idx") for s in squares(root)] == [str(i) for i in range(100)]
-    assert len([e for e in root.iter(NS + "text") if e.get("fill") == "#1f2937"]) == 150
+    # the key runs to the page's foot and counts the rest in its last row
+    keys = [e for e in root.iter(NS + "text") if e.get("fill") == "#1f2937"]
+    assert keys[-1].text.startswith("+") and keys[-1].text.endswith(" more")
+    assert len(keys) - 1 + int(keys[-1].text[1:-5]) == 150
+    assert all(float(e.get("y")) <= float(root.get("height")) for e in keys)
     titled = svg_of(pie({"title": "T", "labels": ["a"], "values": [1], "variant": "waffle"}))
     assert squares(titled)[0].get("y") == "40.00"
 

@@ -201,31 +201,11 @@ const GROWN_KNOWN_FAULTS = {
   'boxplot/outliers': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#1\" and \"#2\" 100 %" },
   },
-  'bubble/labeled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"A 1\" and \"A 10\" 100 %" },
-  },
-  'bubble/split': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"no 11\" 31.0 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Cherbourg 1\" and \"Cherbourg 2\" 61 %" },
-  },
   'build_bar_chart/sample': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 61 %" },
   },
   'build_hbar/sample': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 45 %" },
-  },
-  'circle_pack/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
-    ink: { where: ['current dark+grown'], shows: "\"Asia 1\" #ffffff on #dd98e8 2.16:1" },
-  },
-  'circle_pack/flat': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India 1\" 67 %" },
-  },
-  'circle_pack/leaf_focus': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 1\" and \"India\" 47 %" },
-  },
-  'circle_pack/outlined': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Asia 10\" and \"Japan 11\" 70 %" },
   },
   'eventplot/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
@@ -263,69 +243,16 @@ const GROWN_KNOWN_FAULTS = {
   'lollipop/circular': {
     ink: { where: ['current dark+grown'], shows: "\"15.00\" #94a3b8 on #ef553b 1.36:1" },
   },
-  'pie/basic': {
-    outside: { where: ['current light+grown'], shows: "\"Direct 10 (0.22%)\" 1321.0 px outside" },
-  },
-  'pie/exploded': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 41\" 7.5 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"0%\" and \"0%\" 30 %" },
-  },
-  'pie/nightingale': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" and \"13.00\" 32 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.00\" #ffffff on #03b185 2.75:1" },
-  },
-  'pie/proportional': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 47 %" },
-  },
-  'pie/subplots': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" and \"4%\" 46 %" },
-  },
-  'pie/waffle': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Direct 10 (0.22%)\" 783.0 px outside" },
-  },
-  'plot_web/scatter': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"core 1\" 6568.2 px outside" },
-  },
-  'scatter/dual_style': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Fri 1\" 1191.0 px outside" },
-  },
-  'scatter/labeled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Ana 1\" and \"Ana 2\" 66 %" },
-  },
-  'scatter/symbols': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Brunch 10\" 259.0 px outside" },
-  },
-  'scatterternary/labeled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 44 %" },
-    ink: { where: ['current light+grown'], shows: "\"Eta 16\" #374151 on #6d77fa 2.78:1" },
-  },
   'treemap/nested': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 24\" 37.4 px outside" },
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 22\" and \"Drinks 22\" 42 %" },
     ink: { where: ['current light+grown'], shows: "\"Apparel 1\" #c4804e on #fff6ef 3.00:1" },
   },
-  'treemap/trend': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Coffe…\" and \"▲ 76.7%\" 69 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Laptops 30\" #ffffff on #17b38b 2.67:1" },
-  },
-  'venn/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #7c9d8f 2.97:1" },
-  },
   'venn/euler': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"C++ 17\" 35 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #60b8b5 2.32:1" },
+    ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #8ca88f 2.93:1" },
   },
   'venn/exclusive': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #3fad88 2.79:1" },
-  },
-  'venn/filled': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #ffffff on #5ca38a 2.99:1" },
-  },
-  'venn/minimal': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
+    ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #9087d4 2.37:1" },
   },
   'violin/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },

@@ -710,10 +710,24 @@ if(nb>0){
 var catTicks=nb>0?(horiz?'.zk-yt':'.zk-xt'):'.zk-xt,.zk-yt';
 
 var row=pos==='top'||pos==='bottom',EXTRA=0,EXTRAW=0;
-if(row)EXTRA=IH+2*PAD;
-else{
+// Where each entry goes: a row wraps at the page's edge into at most three
+// lines, a column stops at the page's foot; a key longer than that ends with
+// "+N more" (the entries left out keep their marks' cards).
+function span(it){return SW+4+it.lb.length*8+GAP;}
+var MOREW=80,keep=items.length,at=[],lines=1;
+if(row){
+  var ax=pL;
+  for(var i=0;i<items.length;i++){
+    if(ax>pL&&ax+span(items[i])>w-PAD){if(lines===3){keep=i;break;}lines++;ax=pL;}
+    at.push([ax,lines-1]);ax+=span(items[i]);
+  }
+  while(keep<items.length&&keep>0&&at[keep-1][0]+span(items[keep-1])+MOREW>w-PAD&&at[keep-1][0]>pL)keep--;
+  EXTRA=lines*IH+2*PAD;
+}else{
+  var fit=Math.floor((h-6-pT-IH)/(IH+GAP))+1;
+  if(items.length>fit)keep=Math.max(0,fit-1);
   EXTRAW=70;
-  items.forEach(function(it){EXTRAW=Math.max(EXTRAW,it.lb.length*8+SW+PAD+24);});
+  items.slice(0,keep).forEach(function(it){EXTRAW=Math.max(EXTRAW,it.lb.length*8+SW+PAD+24);});
 }
 
 var body=document.createElementNS(NS,'g');
@@ -806,14 +820,16 @@ function toggle(key,entry,byLabel){
 
 var x,y;
 if(pos==='top'){x=pL;y=PAD+IH/2+4;}
-else if(pos==='bottom'){x=pL;y=h+EXTRA-PAD-IH/2;}
+else if(pos==='bottom'){x=pL;y=h+EXTRA-PAD-IH/2-(lines-1)*IH;}
 else if(pos==='right'){x=w+PAD;y=pT+IH;}
 else{x=PAD;y=pT+IH;}
 var grp=document.createElementNS(NS,'g');
 grp.setAttribute('class','zk-leg-grp');
 // Legend texts read on the background they are drawn on.
 var ink=zkInk(svg,'#374151');
-items.forEach(function(it){
+var y0=y;
+items.slice(0,keep).forEach(function(it,i){
+  if(row){x=at[i][0];y=y0+at[i][1]*IH;}
   var key=it.se!==null&&it.se!==undefined?String(it.se):it.lb;
   var e=document.createElementNS(NS,'g');
   e.setAttribute('data-leg-se',key);
@@ -831,8 +847,17 @@ items.forEach(function(it){
   e.appendChild(r);e.appendChild(t);
   e.addEventListener('click',function(){toggle(key,e,!!it.byLabel);});
   grp.appendChild(e);
-  if(row)x+=SW+4+it.lb.length*8+GAP;else y+=IH+GAP;
+  if(row)x+=span(it);else y+=IH+GAP;
 });
+if(keep<items.length){
+  var mt=document.createElementNS(NS,'text');
+  mt.setAttribute('x',x);mt.setAttribute('y',y+4);
+  mt.setAttribute('font-family','-apple-system,Arial,sans-serif');
+  mt.setAttribute('font-size','11');mt.setAttribute('fill',ink);
+  mt.setAttribute('class','zk-leg-more');
+  mt.textContent='+'+(items.length-keep)+' more';
+  grp.appendChild(mt);
+}
 svg.appendChild(grp);
 })())KJS";
 

@@ -7,6 +7,9 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -107,12 +110,21 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
   }
 
   if (v == BUBBLE_LABELED) {
+    // In drawing order, the largest first; a name that would cross one
+    // written before it is left to its bubble's card.
+    LabelRoom room;
     for (std::size_t I : ext.order) {
       if (I >= spec.labels.size() || spec.labels[I].empty()) continue;
       const double CX = g.cx(ext, spec.x[I]), CY = g.cy(ext, spec.y[I]);
       const double R = g.radius(spec, ext, spec.sizes[I]);
-      put_i(o, "<text x=\"", static_cast<std::int64_t>(CX));
-      put_i(o, "\" y=\"", static_cast<std::int64_t>(sub32(sub32(static_cast<std::int32_t>(CY), text::to_px(R)), 4)));
+      const auto tx = static_cast<std::int64_t>(CX);
+      const auto ty = static_cast<std::int64_t>(sub32(sub32(static_cast<std::int32_t>(CY), text::to_px(R)), 4));
+      const double hw = 0.5 * name_text_width(marked_name(spec.labels[I], 18), 10.0, true) + 1.5;
+      if (!room.take(static_cast<double>(tx) - hw, static_cast<double>(ty) - 9.5, static_cast<double>(tx) + hw,
+                     static_cast<double>(ty) + 4.0))
+        continue;
+      put_i(o, "<text x=\"", tx);
+      put_i(o, "\" y=\"", ty);
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
                "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
       push_marked_name(o, spec.labels[I], 18);
@@ -120,11 +132,16 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
     }
   }
   if (legend) {
-    for (std::size_t i = 0; i < uniq.size(); ++i) {
+    // down to the page's foot, then "+N more"
+    const std::size_t keys =
+        legend_rows_fit(uniq.size(), static_cast<double>(f.top) + 4.0, 20.0, static_cast<double>(f.height) - 4.0);
+    for (std::size_t i = 0; i < keys; ++i) {
       const auto yi = static_cast<std::int32_t>(std::min<std::size_t>(i, 100000000));
       write_legend_item(o, yi, uniq[i], series_colour(P, i), sub32(spec.width, 130),
                         add32(add32(f.top, static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(yi))), 4), 20);
     }
+    write_legend_more(o, uniq.size() - keys, sub32(spec.width, 130),
+                      add32(f.top, text::to_px(20.0 * static_cast<double>(keys) + 14.0)), ink_on_page("#374151"));
   }
   return close_bubble_frame(std::move(f), spec);
 }

@@ -13,6 +13,8 @@
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -59,6 +61,11 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   write_svg_open_plot_area(o, W, H, 90, T, PW, PH);
   o.append("<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (!spec.title.empty()) write_svg_title(o, spec.title, W / 2, 20);
+  // Names closer than they read are thinned to every k-th (each bubble's
+  // card still names its column and row).
+  double widest = 0.0;
+  for (const std::string_view c : cols) widest = std::max(widest, name_text_width(c, 11.0));
+  const std::size_t col_step = label_step(PW / nx, widest + 6.0), row_step = label_step(PH / ny, 15.0);
   for (std::size_t c = 0; c < cols.size(); ++c) {
     const double X = ((c + 0.5) / nx) * PW + 90;
     put_f2(o, "<line x1=\"", X);
@@ -66,6 +73,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_f2(o, "\" x2=\"", X);
     put_i(o, "\" y2=\"", sub32(H, 44));
     o.append("\" stroke=\"#cbd5e1\" stroke-width=\"0.8\" stroke-dasharray=\"4,3\"/>");
+    if (c % col_step != 0) continue;
     put_f2(o, "<text x=\"", X);
     put_i(o, "\" y=\"", sub32(H, 24));
     o.append("\" text-anchor=\"middle");
@@ -79,6 +87,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_i(o, "\" x2=\"", sub32(W, 150));
     put_f2(o, "\" y2=\"", Y);
     o.append("\" stroke=\"#cbd5e1\" stroke-width=\"0.8\" stroke-dasharray=\"4,3\"/>");
+    if (r % row_step != 0) continue;
     put_f2(o, "<text x=\"80\" y=\"", Y + 4);
     o.append("\" text-anchor=\"end");
     text_open(o);
@@ -113,7 +122,11 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   put_i(o, "<text x=\"", sub32(W, 124));
   put_i(o, "\" y=\"", sub32(T, 4));
   o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" fill=\"#374151\">Legend</text>");
-  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+  // the key runs down to the size key's top value, then "+N more"
+  const double key_top = static_cast<double>(sub32(H, 54)) - static_cast<double>(spec.title.empty() ? sub32(H, 164)
+                                                                                                   : sub32(H, 194));
+  const std::size_t keys = legend_rows_fit(groups.size(), static_cast<double>(T) + 4.0, 20.0, key_top - 4.0);
+  for (std::size_t gi = 0; gi < keys; ++gi) {
     const std::int32_t Yg = add32(add32(T, 14), static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(gi)));
     put_i(o, "<circle cx=\"", sub32(W, 116));
     put_i(o, "\" cy=\"", Yg);
@@ -125,6 +138,8 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     text::push_xml_escaped(o, groups[gi]);
     o.append("</text>");
   }
+  write_legend_more(o, groups.size() - keys, sub32(W, 123), add32(T, text::to_px(20.0 * static_cast<double>(keys) + 18.0)),
+                    "#374151", 11.0);
   // The key runs from a fifth of the largest size (at least 1 where the
   // sizes reach 1) up to it, taken in units of 2^unit where the sizes are
   // subnormal; its values read in the digits that tell them apart.

@@ -126,8 +126,45 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return larger_first(circles[a].r, circles[b].r); });
+  // Names largest first; one that would cross a name written before it is
+  // left to its circle's card. A name that a later, smaller circle covers
+  // is written after every circle, in the ink of the circles over it.
+  const auto drawn = [&](std::size_t i) { return !(is_missing(spec.values[i]) && !(agg[i] > 0)); };
+  const auto font_of = [&](const PackCircle& c) { return std::max(std::min(c.r * 0.28, 13.0), 8.0); };
+  const auto cover_opacity = [&](const PackCircle& c) {
+    if (outlined || (leaf_focus && !c.children.empty())) return 0.0;
+    if (gradient) return 0.675;  // the gradient's stops, 0.9 and 0.45, taken at their mean
+    if (leaf_focus) return 0.85;
+    return c.depth == 0 ? 0.25 : c.depth == 1 ? 0.55 : 0.80;
+  };
+  LabelRoom names;
+  SeenAtPoints under;
+  std::vector<std::size_t> name_at(n, SIZE_MAX), own_cover(n, 0);
   for (const std::size_t i : order) {
-    if (is_missing(spec.values[i]) && !(agg[i] > 0)) continue;
+    const PackCircle& c = circles[i];
+    if (!drawn(i) || !spec.show_text || !(!leaf_focus || c.children.empty()) || !(c.r > 12.0)) continue;
+    const double fs = font_of(c), hw = 0.5 * name_text_width(c.label, fs, !spec.earlier_form && c.depth <= 1);
+    if (names.take(c.x - hw, c.y + 4.0 - 0.8 * fs, c.x + hw, c.y + 4.0 + 0.25 * fs, 0.0))
+      name_at[i] = under.add(c.x, c.y + 4.0 - 0.35 * fs);
+  }
+  std::size_t covers = 0;
+  for (const std::size_t i : order) {
+    if (!drawn(i)) continue;
+    const PackCircle& c = circles[i];
+    const double o = cover_opacity(c);
+    if (o > 0.0) {
+      under.cover_circle(c.x, c.y, std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0),
+                        series_colour(spec.palette, static_cast<std::size_t>(c.group)), o);
+      ++covers;
+    }
+    own_cover[i] = covers;
+  }
+  const auto weight_of = [&](const PackCircle& c) -> std::string_view {
+    return spec.earlier_form ? "" : c.depth <= 1 ? "700" : "400";
+  };
+  bool covered = false;
+  for (const std::size_t i : order) {
+    if (!drawn(i)) continue;
     const PackCircle& c = circles[i];
     const std::uint32_t colour = series_colour(spec.palette, static_cast<std::size_t>(c.group));
     const bool leaf = c.children.empty();
@@ -155,11 +192,20 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
                  : c.depth == 1 ? "\" fill-opacity=\"0.55\"/>"
                                 : "\" fill-opacity=\"0.80\"/>");
     }
-    if (spec.show_text && (!leaf_focus || leaf) && c.r > 12.0)
-      write_label(out, c.x, c.y, leaf_focus && leaf ? leaf_ink(out) : ink_on_last_shape(out, "#1e293b"),
-                  spec.earlier_form ? "" : c.depth <= 1 ? "700" : "400", std::max(std::min(c.r * 0.28, 13.0), 8.0),
-                  c.label);
+    if (name_at[i] == SIZE_MAX) continue;
+    if (under.last_cover(name_at[i]) > own_cover[i]) {
+      covered = true;
+      continue;
+    }
+    // (in the ink of every circle over it, the larger ones under its own)
+    write_label(out, c.x, c.y, leaf_focus && leaf ? leaf_ink(out) : under.ink(name_at[i], "#1e293b"), weight_of(c),
+                font_of(c), c.label);
   }
+  if (covered)
+    for (const std::size_t i : order)
+      if (name_at[i] != SIZE_MAX && under.last_cover(name_at[i]) > own_cover[i])
+        write_label(out, circles[i].x, circles[i].y, under.ink(name_at[i], "#1e293b"), weight_of(circles[i]),
+                    font_of(circles[i]), circles[i].label);
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
   return out;

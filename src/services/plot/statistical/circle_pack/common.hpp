@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"

@@ -74,8 +74,14 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   auto font_px = [&](std::size_t i) { return std::max(std::min(r[i] * 0.35, 13.0), 8.0); };
   SeenAtPoints seen;
   std::vector<std::size_t> name_at(n, SIZE_MAX), own_cover(n, 0);
-  for (const std::size_t i : order)
-    if (drawn(i) && spec.show_text && r[i] > 10.0) name_at[i] = seen.add(x[i], y[i] + 4.0 - 0.35 * font_px(i));
+  // largest first; a name that would cross one written before it is left to its circle's card
+  LabelRoom names;
+  for (const std::size_t i : order) {
+    if (!drawn(i) || !spec.show_text || !(r[i] > 10.0)) continue;
+    const double fs = font_px(i), hw = 0.5 * name_text_width(spec.labels[i], fs);
+    if (names.take(x[i] - hw, y[i] + 4.0 - 0.8 * fs, x[i] + hw, y[i] + 4.0 + 0.25 * fs, 0.0))
+      name_at[i] = seen.add(x[i], y[i] + 4.0 - 0.35 * fs);
+  }
   std::size_t covers = 0;
   for (const std::size_t i : order) {
     if (!drawn(i)) continue;

@@ -1,9 +1,12 @@
 #include "services/plot/statistical/common/legend.hpp"
 
+#include <algorithm>
+
 
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
@@ -17,20 +20,32 @@ std::int32_t row_y(std::int32_t first, std::size_t i) {
                                    static_cast<std::uint32_t>(static_cast<std::uint64_t>(kRow) * i));
 }
 
+// The column from y0 down to `bottom`, ending with "+N more" when it is
+// longer; answers the rows written.
 template <class Names>
-void legend_column(std::string& out, const Names& names, std::span<const std::uint32_t> palette, std::int32_t x,
-                   std::int32_t y0) {
-  for (std::size_t i = 0; i < names.size(); ++i)
+std::size_t legend_column(std::string& out, const Names& names, std::span<const std::uint32_t> palette,
+                          std::int32_t x, std::int32_t y0, std::int32_t bottom) {
+  const std::size_t shown = legend_rows_fit(names.size(), y0, kRow, bottom);
+  for (std::size_t i = 0; i < shown; ++i)
     write_legend_item(out, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, row_y(y0, i),
                       kListLimit);
+  if (shown == names.size()) return shown;
+  write_legend_more(out, names.size() - shown, x, add32(row_y(y0, shown), 10), ink_on_page("#374151"));
+  return shown + 1;
+}
+
+// The rows a column of `count` entries takes within `room` px.
+std::size_t column_rows(std::size_t count, std::int32_t room) {
+  const std::size_t shown = legend_rows_fit(count, 0, kRow, room);
+  return shown == count ? count : shown + 1;
 }
 
 template <class Names>
 void legend_at(PlotFrame& f, const Names& names, std::span<const std::uint32_t> palette, std::string_view pos) {
   if (pos.empty() || pos == "none" || names.empty()) return;
   const std::int32_t l = f.left, t = f.top, pw = f.plot_width, ph = f.plot_height;
-  // The bottom places start 22 px per name above the plot's bottom edge.
-  const std::int32_t above = row_y(0, names.size());
+  // The bottom places start 22 px per row above the plot's bottom edge.
+  const std::int32_t above = row_y(0, column_rows(names.size(), ph));
   std::int32_t x, y;
   if (pos == "top" || pos == "top-right") {
     x = add32(add32(l, pw), -4);
@@ -48,7 +63,7 @@ void legend_at(PlotFrame& f, const Names& names, std::span<const std::uint32_t> 
     x = add32(add32(l, pw), 14);
     y = t;
   }
-  legend_column(f.out, names, palette, x, y);
+  legend_column(f.out, names, palette, x, y, std::max(f.height, add32(t, ph)));
 }
 
 }  // namespace
@@ -80,6 +95,26 @@ char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexc
   if (name.size() <= limit) return text::write_xml_escaped(p, name);
   p = text::write_xml_escaped(p, cut_name(name, limit > 0 ? limit - 1 : 0));
   return text::write_lit(p, "\xE2\x80\xA6");
+}
+
+std::size_t legend_rows_fit(std::size_t count, double top, double row, double bottom) noexcept {
+  if (!(row > 0.0)) return count;
+  const double room = (bottom - top) / row;
+  // a column that fits, or a frame whose size is not known, is left whole
+  if (!(room >= 0.0) || room >= static_cast<double>(count)) return count;
+  const auto fit = static_cast<std::size_t>(room);
+  return fit > 0 ? fit - 1 : 0;
+}
+
+void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::int32_t y, std::string_view ink,
+                       double font_px) {
+  if (more == 0) return;
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", y);
+  text::put_v(out, "\" font-family=\"Arial,sans-serif\" font-size=\"", font_px);
+  out.append("\" fill=\"").append(ink).append("\" class=\"zk-leg-more\">+");
+  text::put_i(out, "", static_cast<std::int64_t>(more));
+  out.append(" more</text>");
 }
 
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
@@ -117,12 +152,12 @@ void write_legend_at(PlotFrame& frame, const std::vector<std::string>& names,
 
 void write_legend_rows(PlotFrame& frame, std::span<const std::string_view> names,
                        std::span<const std::uint32_t> palette, std::int32_t x) {
-  legend_column(frame.out, names, palette, x, frame.top);
+  legend_column(frame.out, names, palette, x, frame.top, std::max(frame.height, add32(frame.top, frame.plot_height)));
 }
 
 void write_legend_rows(PlotFrame& frame, const std::vector<std::string>& names,
                        std::span<const std::uint32_t> palette, std::int32_t x) {
-  legend_column(frame.out, names, palette, x, frame.top);
+  legend_column(frame.out, names, palette, x, frame.top, std::max(frame.height, add32(frame.top, frame.plot_height)));
 }
 
 }  // namespace korv::plot

@@ -41,6 +41,16 @@ char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexc
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit);
 
+// Entries of a key column that are written, `row` px apart from `top`, above
+// `bottom`: every one when all fit, else those that fit less one, whose row
+// holds the "+N more" entry for the rest (their marks keep their cards).
+std::size_t legend_rows_fit(std::size_t count, double top, double row, double bottom) noexcept;
+
+// The "+N more" entry of a key column cut short, its baseline at y; nothing
+// for none.
+void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::int32_t y, std::string_view ink,
+                       double font_px = 10.0);
+
 // One group per name placed by a position word ("top", "top-right", "left",
 // "top-left", "bottom", "bottom-right", "bottom-left", else right of the
 // plot); nothing for an empty word or "none".
@@ -49,7 +59,8 @@ void write_legend_at(PlotFrame& frame, std::span<const std::string_view> names,
 void write_legend_at(PlotFrame& frame, const std::vector<std::string>& names,
                      std::span<const std::uint32_t> palette, std::string_view position);
 
-// One group per name in a column at x from the plot's top, 22 px per row.
+// One group per name in a column at x from the plot's top, 22 px per row;
+// a column longer than the page ends with "+N more".
 void write_legend_rows(PlotFrame& frame, std::span<const std::string_view> names,
                        std::span<const std::uint32_t> palette, std::int32_t x);
 void write_legend_rows(PlotFrame& frame, const std::vector<std::string>& names,

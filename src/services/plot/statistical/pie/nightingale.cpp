@@ -1,14 +1,15 @@
 // The polar-area pie: equal angles, the radius shows the value.
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
@@ -88,19 +89,54 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
 
   // Each item's name box, at its fixed place: a value keeps clear of its own
   // name and its neighbours', and of the values written before it.
+  // Names closer round the ring than the widest is wide are thinned to every
+  // k-th; a name not written leaves its box empty.
   std::vector<TextBox> names(n);
+  double widest = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double mid = (static_cast<double>(i) + 0.5) * step - 1.5707963267948966;
-    const std::string_view label = items.labels[i];
-    names[i] = centred_box(cx + (R + 16.0) * std::cos(mid), cy + (R + 16.0) * std::sin(mid) + 3.0,
-                           label_text_width(marked_name(label, 10), 11.0), 11.0);
+    const double wide = label_text_width(marked_name(items.labels[i], 10), 11.0);
+    widest = std::max(widest, wide);
+    names[i] = centred_box(cx + (R + 16.0) * std::cos(mid), cy + (R + 16.0) * std::sin(mid) + 3.0, wide, 11.0);
   }
-  // Values placed so far; past kAllChecked items only the first and the
-  // last are looked at, which keeps a page of many petals linear.
-  constexpr std::size_t kAllChecked = 256;
-  std::vector<TextBox> values_placed;
-  values_placed.reserve(std::min(n, kAllChecked));
-  std::optional<TextBox> first_value, last_value;
+  const std::size_t name_step = label_step((R + 16.0) * step, widest + 4.0);
+  // (the last name written also keeps a step from the first, round the ring)
+  const auto named = [&](std::size_t i) { return i % name_step == 0 && (i == 0 || n - i >= name_step); };
+  for (std::size_t i = 0; i < n; ++i)
+    if (!named(i)) names[i] = TextBox{0.0, 0.0, 0.0, 0.0};
+  // The values written so far, which a value keeps clear of.
+  LabelRoom values_placed;
+  // Each petal's reach, which a value set beyond its own tip keeps off: on
+  // a longer neighbour it would not read in the page's ink.
+  std::vector<double> reach(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double ratio = items.values[i] / m;
+    reach[i] = is_slice(items.values[i]) ? R * std::min(1.0, std::max(0.0, std::isnan(ratio) ? 0.0 : ratio)) : 0.0;
+  }
+  // (and of every name written)
+  for (std::size_t i = 0; i < n; ++i)
+    if (named(i)) values_placed.hold(names[i].left, names[i].top, names[i].right, names[i].bottom);
+  const auto off_petals = [&](const TextBox& b, std::size_t own) {
+    // points 2 px apart along the box's top, middle and foot, each beyond
+    // the petal it lies in but its own, whose tip it stands by
+    const double wide = b.right - b.left;
+    if (!(wide >= 0.0) || !(wide < 4096.0)) return false;
+    const auto across = static_cast<std::size_t>(wide / 2.0) + 1;
+    for (std::size_t j = 0; j <= across; ++j) {
+      const double x = b.left + wide * static_cast<double>(j) / static_cast<double>(across);
+      for (double y : {b.top, 0.5 * (b.top + b.bottom), b.bottom}) {
+        const double dx = x - cx, dy = y - cy;
+        double a = std::atan2(dy, dx) + 1.5707963267948966;
+        while (a < 0.0) a += 6.283185307179586;
+        const double at = a / step;
+        if (!(at >= 0.0)) return false;
+        const std::size_t k = static_cast<std::size_t>(at) % n;
+        if (k != own && std::hypot(dx, dy) <= reach[k]) return false;
+      }
+    }
+    return true;
+  };
+
   std::string value_buf;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = items.values[i];
@@ -128,12 +164,14 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
     const double nx = cx + (R + 16.0) * std::cos(mid), ny = cy + (R + 16.0) * std::sin(mid) + 3.0;
     const std::string_view label = items.labels[i];
     const std::string shown = marked_name(label, 10);
-    put_f2(out, "<text x=\"", nx);
-    put_f2(out, "\" y=\"", ny);
-    out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
-    out.append(ink_on_page("#374151")).append("\">");
-    text::push_xml_escaped(out, shown);
-    out.append("</text>");
+    if (named(i)) {
+      put_f2(out, "<text x=\"", nx);
+      put_f2(out, "\" y=\"", ny);
+      out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
+      out.append(ink_on_page("#374151")).append("\">");
+      text::push_xml_escaped(out, shown);
+      out.append("</text>");
+    }
 
     if (present && spec.show_pct) {
       // Beside the petal's tip; where that meets the item's name, inside the
@@ -149,9 +187,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
       const auto clear = [&](const TextBox& b) {
         for (std::size_t k : {(i + n - 1) % n, i, (i + 1) % n})
           if (names[k].meets(b)) return false;
-        for (const TextBox& o : values_placed)
-          if (o.meets(b)) return false;
-        return !(first_value && first_value->meets(b)) && !(last_value && last_value->meets(b));
+        return values_placed.free(b.left, b.top, b.right, b.bottom, 0.0);
       };
       // Inside, the whole box lies on the petal, so that it reads on it.
       const auto on_petal = [&](const TextBox& b) {
@@ -176,16 +212,15 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
           vw = number_text_width(value_buf, kValueShownPx, true);
         }
         rho = r + 12.0;
-        placed = clear(box_at(rho));
+        placed = clear(box_at(rho)) && off_petals(box_at(rho), i);
         for (double in = r - 12.0; !placed && in >= 0.0; in -= 4.0) {
           rho = in;
           placed = clear(box_at(rho)) && on_petal(box_at(rho));
         }
       }
       if (placed) {
-        last_value = box_at(rho);
-        if (!first_value) first_value = last_value;
-        if (n <= kAllChecked) values_placed.push_back(*last_value);
+        const TextBox b = box_at(rho);
+        values_placed.hold(b.left, b.top, b.right, b.bottom);
         const bool on_petal = rho < r;
         put_f2(out, "<text class=\"zk-val\" x=\"", cx + rho * std::cos(mid));
         put_f2(out, "\" y=\"", cy + rho * std::sin(mid) + 3.0);

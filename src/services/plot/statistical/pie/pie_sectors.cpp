@@ -13,6 +13,8 @@
 #include "platform/text/numtext.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/point_texts.hpp"
@@ -71,11 +73,20 @@ void write_patterns(std::string& out, std::span<const std::uint32_t> palette, st
   out.append("</defs>");
 }
 
+// A slice's share as its label writes it, "37%".
+std::string_view whole_percent(char (&buf)[32], double f) noexcept {
+  char* p = text::write_int(buf, text::to_px(f * 100.0 + 0.5));
+  *p++ = '%';
+  return {buf, static_cast<std::size_t>(p - buf)};
+}
+
 // The share (12 px, above y2) and the name (10 px, below) between top and
 // bottom: a label that would leave the page slides along its circle round
-// the slice, so it stays clear of the slice too.
-void write_floating_label(std::string& out, double sx, double sy, double R, double m, double f,
-                          std::uint32_t colour, std::string_view label, double top, double bottom) {
+// the slice, so it stays clear of the slice too; one past x_lo..x_hi moves
+// in. A label that would cross one written before it is not written.
+void write_floating_label(std::string& out, LabelRoom& room, double sx, double sy, double R, double m, double f,
+                          std::uint32_t colour, std::string_view label, double x_lo, double x_hi, double top,
+                          double bottom) {
   const double c = std::cos(m), sn = std::sin(m);
   const double reach = R + 34.0;
   double x2 = sx + reach * c, y2 = sy + reach * sn;
@@ -88,6 +99,19 @@ void write_floating_label(std::string& out, double sx, double sy, double R, doub
     x2 = c >= 0.0 ? sx + dx : sx - dx;
     lc = (x2 - sx) / reach;
     ls = dy / reach;
+  }
+  {
+    // a label past the page's side moves in, its leader with it
+    const bool east = c >= 0.0;
+    char buf[32];
+    const double wide = std::max(number_text_width(whole_percent(buf, f), 12.0, true),
+                                 name_text_width(marked_name(label, 16), 10.0));
+    double x0 = east ? x2 + 6.0 : x2 - 6.0 - wide;
+    if (x0 + wide > x_hi) x0 = x_hi - wide;
+    if (x0 < x_lo) x0 = x_lo;
+    const double moved = x0 - (east ? x2 + 6.0 : x2 - 6.0 - wide);
+    if (!room.take(x0, y2 - 15.0, x0 + wide, y2 + 14.0)) return;
+    x2 += moved;
   }
   put_f2(out, "<line x1=\"", sx + (R + 4.0) * lc);
   put_f2(out, "\" y1=\"", sy + (R + 4.0) * ls);
@@ -397,6 +421,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   SlicePoints centres, outer, inner;
   // One slice of share f from where the last one ended; `patterned` fills it
   // with its hatch when the pie has one.
+  LabelRoom room;
   auto slice = [&](std::size_t i, double v, double f, std::string_view label, std::uint32_t colour, bool patterned,
                    double p) {
     const bool summed = i >= n;  // the merged slice carries the sum of its slices
@@ -486,8 +511,17 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     }
 
     if (s.labeled) {
-      write_floating_label(out, sx, sy, R, m, f, colour, label, s.top, s.top + s.height);
-    } else if (labelled) {
+      write_floating_label(out, room, sx, sy, R, m, f, colour, label, s.left, s.left + s.width, s.top,
+                           s.top + s.height);
+    } else if (labelled && [&] {
+                 // a share that would cross one written before it is left to the slice's card
+                 const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
+                 char buf[32];
+                 // (the width is the widest face's: shares on neighbour slices may touch)
+                 const double hw = 0.42 * number_text_width(whole_percent(buf, f), 11.0, true);
+                 const double x = sx + lr * cm, y = sy + lr * sm;
+                 return room.take(x - hw, y - 6.0, x + hw, y + 6.0, 0.0);
+               }()) {
       const double lr = ring ? (R + r) / 2.0 : 0.66 * R;
       put_f2(out, "<text class=\"zk-val\" x=\"", sx + lr * cm);
       put_f2(out, "\" y=\"", sy + lr * sm);

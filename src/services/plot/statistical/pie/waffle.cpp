@@ -115,7 +115,9 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
 
   const double lx = 10.0 * cell + 16.0 + 24.0;
   const double tx = lx + 18.0;
-  for (std::size_t i = 0; i < n; ++i) {
+  // the key runs down to the page's foot and ends there with "+N more"
+  const std::size_t keys = legend_rows_fit(n, top + 4.0, 22.0, static_cast<double>(spec.height) - 4.0);
+  for (std::size_t i = 0; i < keys; ++i) {
     const double ly = top + 4.0 + 22.0 * static_cast<double>(i);
     put_f2(out, "<rect x=\"", lx);
     put_f2(out, "\" y=\"", ly);
@@ -127,6 +129,8 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
     if (!pct[i].empty()) out.append(" (").append(pct[i]).append("%)");
     out.append("</text>");
   }
+  write_legend_more(out, n - keys, text::to_px(lx), text::to_px(top + 14.0 + 22.0 * static_cast<double>(keys)),
+                    ink_on_page("#1f2937"), 11.0);
   out.append("</svg>");
 }
 

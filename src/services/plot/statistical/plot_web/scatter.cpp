@@ -18,6 +18,7 @@
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
 namespace {
@@ -357,8 +358,11 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::push_xml_escaped(svg, in.y_label);
     svg.append("</text>");
   }
-  const std::int64_t start = (std::int64_t(W) - 140 * std::int64_t(G.names.size())) / 2;
-  for (std::size_t k = 0; k < G.names.size(); ++k) {
+  // one key row across the foot, 140 px an entry; a longer key ends with "+N more"
+  const std::size_t keys = legend_rows_fit(G.names.size(), 10.0, 140.0, static_cast<double>(W) - 10.0);
+  const std::size_t key_slots = keys + (keys < G.names.size() ? 1 : 0);
+  const std::int64_t start = (std::int64_t(W) - 140 * std::int64_t(key_slots)) / 2;
+  for (std::size_t k = 0; k < keys; ++k) {
     const std::int64_t b = start + 140 * std::int64_t(k);
     const std::uint32_t c = web::group_colour(in, k);
     text::put_i(svg, "<circle cx=\"", b + 5);
@@ -373,6 +377,8 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     web::push_display_name(svg, G.names[k]);
     svg.append("</text>");
   }
+  write_legend_more(svg, G.names.size() - keys, static_cast<std::int32_t>(start + 140 * std::int64_t(keys) + 14),
+                    add32(H, -42), "#475569", 7.5);
   svg.append("</svg>");
   web::push_web_card_style(svg);
   html::write_page_tail(out, id, hover, {}, tips);

@@ -1,4 +1,5 @@
 // Colour by hue and shape by style, with the two-block key.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
@@ -42,13 +43,28 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     o.append(word);
     o.append("</text>");
   };
+  // Both keys share the column down to the page's foot; a key longer than
+  // its share ends with "+N more".
+  const double room = std::floor((static_cast<double>(f.height) - 8.0 - static_cast<double>(add32(t, 50))) / 20.0);
+  const std::size_t rows = room > 0.0 ? static_cast<std::size_t>(room) : 0;
+  std::size_t style_share = std::min(cs.names.size(), rows / 2);
+  const std::size_t hue_share = std::min(ch.names.size(), rows - style_share);
+  style_share = std::max(style_share, std::min(cs.names.size(), rows - hue_share));
+  const auto fit = [](std::size_t count, std::size_t share) {
+    return legend_rows_fit(count, 0.0, 1.0, static_cast<double>(share));
+  };
   heading(add32(t, 4), "HUE");
-  for (std::size_t k = 0; k < ch.names.size(); ++k)
+  const std::size_t hue_shown = fit(ch.names.size(), hue_share);
+  for (std::size_t k = 0; k < hue_shown; ++k)
     write_legend_item(o, static_cast<std::int32_t>(k), ch.names[k], series_colour(spec.palette, k), lx,
                       add32(add32(t, 22), text::to_px(20.0 * static_cast<double>(k))), 16);
-  const std::int32_t hue_rows = text::to_px(20.0 * static_cast<double>(ch.names.size()));
+  write_legend_more(o, ch.names.size() - hue_shown, lx,
+                    add32(add32(t, 32), text::to_px(20.0 * static_cast<double>(hue_shown))), key_ink);
+  const std::size_t hue_lines = hue_shown + (hue_shown < ch.names.size() ? 1 : 0);
+  const std::int32_t hue_rows = text::to_px(20.0 * static_cast<double>(hue_lines));
   heading(add32(add32(t, 32), hue_rows), "STYLE");
-  for (std::size_t k = 0; k < cs.names.size(); ++k) {
+  const std::size_t style_shown = fit(cs.names.size(), style_share);
+  for (std::size_t k = 0; k < style_shown; ++k) {
     const std::int32_t ry = add32(add32(add32(t, 50), hue_rows), text::to_px(20.0 * static_cast<double>(k)));
     write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -152), add32(ry, -4), 6.0,
                          0x9ca3af, 0x9ca3af, 1.2, 0.85);
@@ -58,6 +74,9 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     text::push_xml_escaped(o, cs.names[k]);
     o.append("</text>");
   }
+  write_legend_more(o, cs.names.size() - style_shown, add32(spec.width, -152),
+                    add32(add32(add32(t, 50), hue_rows), text::to_px(20.0 * static_cast<double>(style_shown))),
+                    key_ink, 11.0);
   out = close_scatter_frame(std::move(f));
 }
 

@@ -1,6 +1,8 @@
 // Points with outlined captions just above their marks.
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
 
@@ -28,12 +30,18 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
     o.append("</g>");
   }
   // Captions after every mark, so no mark covers one.
+  // A caption that would cross one written before it is left to its card.
   const std::size_t m = std::min(n, spec.labels.size());
+  LabelRoom room;
   for (std::size_t i = 0; i < m; ++i) {
     if (spec.labels[i].empty() || !point_present(spec, i)) continue;
     const std::int32_t py = scale_py(f.top, yr, spec.y[i]);
-    text::put_i(o, "<text x=\"", scale_px(f.left, xr, spec.x[i]));
-    text::put_i(o, "\" y=\"", add32(add32(py, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s))), -5));
+    const std::int32_t px = scale_px(f.left, xr, spec.x[i]);
+    const std::int32_t by = add32(add32(py, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(s))), -5);
+    const double hw = 0.5 * name_text_width(marked_name(spec.labels[i], 20), 10.0, true) + 1.5;
+    if (!room.take(px - hw, by - 9.5, px + hw, by + 4.0)) continue;
+    text::put_i(o, "<text x=\"", px);
+    text::put_i(o, "\" y=\"", by);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
              "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
     push_marked_name(o, spec.labels[i], 20);

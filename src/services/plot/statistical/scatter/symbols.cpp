@@ -45,7 +45,10 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     o.append("</g>");
   }
   const std::string_view key_ink = ink_on_page("#cbd5e1");
-  for (std::size_t k = 0; k < cats.names.size(); ++k) {
+  // the key runs down to the page's foot and ends there with "+N more"
+  const std::size_t shown = legend_rows_fit(cats.names.size(), static_cast<double>(f.top) + 14.0, 22.0,
+                                            static_cast<double>(f.height) - 4.0);
+  for (std::size_t k = 0; k < shown; ++k) {
     const std::int32_t row = text::to_px(22.0 * static_cast<double>(k));
     const std::uint32_t c = series_colour(spec.palette, k);
     write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -142),
@@ -56,6 +59,8 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     text::push_xml_escaped(o, cats.names[k]);
     o.append("</text>");
   }
+  write_legend_more(o, cats.names.size() - shown, add32(spec.width, -142),
+                    add32(add32(f.top, text::to_px(22.0 * static_cast<double>(shown))), 14), key_ink, 11.0);
   out = close_scatter_frame(std::move(f));
 }
 

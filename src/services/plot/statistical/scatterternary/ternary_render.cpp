@@ -5,7 +5,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/ternary_frame.hpp"
@@ -53,6 +55,19 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     text::put_hex(fixed_tail, "\" fill=\"", series_colour(spec.palette, 0));
     fixed_tail.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"0.8\"/>");
   }
+  // A name is written where it crosses no point and no name written before
+  // it, else left to its point's card.
+  LabelRoom room;
+  if (labeled) {
+    for (std::size_t i = 0; i < n; ++i) {
+      double a = spec.x[i], b = spec.y[i], c = spec.z[i];
+      if (is_missing(a) || is_missing(b) || is_missing(c)) continue;
+      const double s = ternary_total(a, b, c);
+      const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
+      const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
+      room.hold(cx - ps, cy - ps, cx + ps, cy + ps);
+    }
+  }
   for (std::size_t i = 0; i < n; ++i) {
     double a = spec.x[i], b = spec.y[i], c = spec.z[i];
     // A point missing a part, or the size of a bubble, is not drawn.
@@ -75,7 +90,9 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     } else {
       svg.append(fixed_tail);
     }
-    if (labeled && i < spec.labels.size()) {
+    if (labeled && i < spec.labels.size() &&
+        room.take(cx + ps + 3.0, cy - 4.6, cx + ps + 3.0 + name_text_width(marked_name(spec.labels[i], 14), 9.5),
+                  cy + 5.4, 0.0)) {
       text::put_f2(svg, "<text x=\"", (cx + ps) + 3);
       text::put_f2(svg, "\" y=\"", cy + 3);
       svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");

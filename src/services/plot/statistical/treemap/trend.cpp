@@ -15,7 +15,7 @@ void render_treemap_trend(std::string& out, const TreemapSpec& spec) {
                  // Prior values belong to their input items, so they follow them through sorting.
                  const std::size_t item = L.order[L.kept[k]];
                  if (item >= prior.size()) return;
-                 write_change_badge(svg, L.tiles[k], L.values[L.kept[k]], prior[item]);
+                 write_change_badge(svg, L, k, L.values[L.kept[k]], prior[item]);
                });
 }
 

@@ -11,7 +11,9 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -199,30 +201,45 @@ std::string render_venn(const VennInput& in) {
   const auto missing = [&](std::size_t i) { return i < in.values.size() && is_missing(in.values[i]); };
   // Each set's name and count, out from its centre; the circles' fills laid
   // over their centres give their ink.
+  // A set's name and count that would cross those written before them are
+  // left to its circle's card.
   std::vector<std::pair<double, double>> at(n);
+  constexpr std::size_t kUnwritten = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slot(n, kUnwritten);
   SeenAtPoints seen;
+  LabelRoom room;
+  std::string count;
   for (std::size_t i = 0; i < n; ++i) {
     const VennCircle& c = circles[i];
     const double dx = c.x - Cx, dy = c.y - Cy, len = std::hypot(dx, dy);
     at[i] = {c.x, c.y - c.r / 2};
     if (!(len < 1)) at[i] = {c.x + 0.72 * c.r * dx / len, c.y + 0.72 * c.r * dy / len};
-    seen.add(at[i].first, at[i].second + 4 - 0.35 * 11);
-    seen.add(at[i].first, at[i].second + 17 - 0.35 * 9);
+    const bool counted = i < in.values.size() && !missing(i);
+    count.clear();
+    if (counted) append_set_size(count, in.values[i]);
+    const double hw = 0.5 * std::max(name_text_width(in.labels[i], 11.0, true), number_text_width(count, 9.0));
+    const double lx = at[i].first, ly = at[i].second;
+    if (!room.take(lx - hw, ly + 4 - 9.0, lx + hw, counted ? ly + 17 + 2.5 : ly + 4 + 3.0, 0.0)) continue;
+    slot[i] = seen.add(lx, ly + 4 - 0.35 * 11);
+    seen.add(lx, ly + 17 - 0.35 * 9);
   }
+  std::size_t written = 0;
+  for (const std::size_t k : slot) written += k != kUnwritten ? 1 : 0;
   const auto inside = [](const VennCircle& c, double x, double y) {
     return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= c.r * c.r;
   };
   // Up to 64 sets every circle over a text is laid in. Past that the ring
   // of circles runs so deep that each text lies under scores of them (every
   // pair would be looked at): each takes its ink from its own circle alone.
-  const bool deep = n > 64;
+  const bool deep = written > 64;
   const auto cover = [&](std::size_t i, std::uint32_t col, double opacity) {
     if (!deep) {
       seen.cover_circle(circles[i].x, circles[i].y, circles[i].r, col, opacity);
       return;
     }
-    seen.cover_point(2 * i, col, opacity);
-    seen.cover_point(2 * i + 1, col, opacity);
+    if (slot[i] == kUnwritten) return;
+    seen.cover_point(slot[i], col, opacity);
+    seen.cover_point(slot[i] + 1, col, opacity);
   };
   for (std::size_t i = 0; i < n; ++i) {
     if (in.euler && missing(i)) continue;
@@ -281,19 +298,20 @@ std::string render_venn(const VennInput& in) {
       out.append(")\"/>");
     }
   for (std::size_t i = 0; i < n; ++i) {
+    if (slot[i] == kUnwritten) continue;
     const auto [lx, ly] = at[i];
     text::put_f2(out, "<text x=\"", lx);
     text::put_f2(out, "\" y=\"", ly + 4);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
                "fill=\"");
-    out.append(seen.ink(2 * i, "#1e293b")).append("\">");
+    out.append(seen.ink(slot[i], "#1e293b")).append("\">");
     text::push_xml_escaped(out, in.labels[i]);
     out.append("</text>");
     if (i < in.values.size() && !missing(i)) {
       text::put_f2(out, "<text x=\"", lx);
       text::put_f2(out, "\" y=\"", ly + 17);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-      out.append(seen.ink(2 * i + 1, "#475569")).append("\">");
+      out.append(seen.ink(slot[i] + 1, "#475569")).append("\">");
       append_set_size(out, in.values[i]);
       out.append("</text>");
     }

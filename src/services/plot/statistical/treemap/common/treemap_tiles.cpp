@@ -7,6 +7,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
@@ -70,6 +71,27 @@ void write_tile_data_attrs(std::string& svg, const TreemapLayout& L, std::size_t
 void write_fill_hex(std::string& svg, std::uint32_t color) { text::put_hex(svg, "\" fill=\"", color); }
 
 
+namespace {
+
+struct TextBox {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The box of tile k's name as write_tile_label writes it (no extent where it
+// writes none).
+TextBox tile_label_box(const TreemapLayout& L, std::size_t k) {
+  const TreemapRect& r = L.tiles[k];
+  if (!(r.w >= 30) || !(r.h >= 18)) return {};
+  const double fs = (r.h > 40 && r.w > 100) ? 12 : (r.w > 60 && r.h > 28) ? 10 : 8;
+  const double budget = std::floor(r.w / 7);
+  const std::size_t n = budget >= 1e15 ? std::size_t(-1) : std::max<std::size_t>(1, std::size_t(budget));
+  const double half = 0.5 * name_text_width(marked_name(L.labels[L.kept[k]], n), fs, true);
+  const double cx = r.x + r.w * 0.5, base = r.y + 0.5 * r.h + (r.h > 36 ? -0.3 * fs : 0.35 * fs);
+  return {cx - half, base - 0.8 * fs, cx + half, base + 0.25 * fs};
+}
+
+}  // namespace
+
 void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, std::string_view usual, bool show_pct) {
   const TreemapRect& r = L.tiles[k];
   if (!(r.w >= 30) || !(r.h >= 18)) return;
@@ -132,18 +154,52 @@ void write_group_frames(std::string& svg, const TreemapLayout& L) {
   }
 }
 
+namespace {
+
+// The badge's pill width for its label, and its top-left corner on the tile.
+struct BadgePlace {
+  double x, y, w;
+};
+
+// "▲ 12.5%" / "▼ 3.0%"
+std::string badge_label(double pct) {
+  std::string label = !(pct < 0) ? "\u25B2 " : "\u25BC ";
+  text::append_fixed(label, std::fabs(pct), 1);
+  label.push_back('%');
+  return label;
+}
+
+BadgePlace badge_place(const TreemapRect& r, std::string_view label) {
+  std::size_t m = 0;
+  for (unsigned char ch : label) m += (ch & 0xC0) != 0x80;
+  const double pw = std::min(r.w - 8, 5.6 * double(m) + 10);
+  return {r.x + r.w - pw - 4, r.y + 4, pw};
+}
+
+}  // namespace
+
+void write_change_badge(std::string& svg, const TreemapLayout& L, std::size_t k, double value, double c) {
+  const TreemapRect& r = L.tiles[k];
+  if (!(r.h > 30) || !(r.w > 46) || c == 0 || !std::isfinite(c)) return;
+  const double pct = (value - c) / std::fabs(c) * 100;
+  if (!std::isfinite(pct)) return;
+  const std::string label = badge_label(pct);
+  // a badge that would cover the tile's name is left to the tile's card
+  const BadgePlace b = badge_place(r, label);
+  const TextBox name = tile_label_box(L, k);
+  if (name.right > name.left && b.x < name.right && name.left < b.x + b.w && b.y < name.bottom && name.top < b.y + 15)
+    return;
+  write_change_badge(svg, r, value, c);
+}
+
 void write_change_badge(std::string& svg, const TreemapRect& r, double value, double c) {
   if (!(r.h > 30) || !(r.w > 46) || c == 0 || !std::isfinite(c)) return;
   const double pct = (value - c) / std::fabs(c) * 100;
   if (!std::isfinite(pct)) return;  // a vanishing comparison gives no readable change
   const bool up = !(pct < 0);
-  std::string label = up ? "\u25B2 " : "\u25BC ";
-  text::append_fixed(label, std::fabs(pct), 1);
-  label.push_back('%');
-  std::size_t m = 0;
-  for (unsigned char ch : label) m += (ch & 0xC0) != 0x80;
-  const double pw = std::min(r.w - 8, 5.6 * double(m) + 10);
-  const double bx = r.x + r.w - pw - 4, by = r.y + 4;
+  const std::string label = badge_label(pct);
+  const BadgePlace b = badge_place(r, label);
+  const double pw = b.w, bx = b.x, by = b.y;
   put_f2(svg, "<rect class=\"zk-val\" x=\"", bx);
   put_f2(svg, "\" y=\"", by);
   put_f2(svg, "\" width=\"", pw);

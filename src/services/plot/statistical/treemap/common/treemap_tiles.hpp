@@ -23,8 +23,11 @@ double tile_pct(const TreemapLayout& layout, std::size_t k);
 
 // Group frames and titles of the grouped layout; nothing when not grouped.
 void write_group_frames(std::string& svg, const TreemapLayout& layout);
-// The change badge of tile k against `comparison`, when it has one.
+// The change badge of a tile against `comparison`, when it has one.
 void write_change_badge(std::string& svg, const TreemapRect& r, double value, double comparison);
+// The same for tile k of the layout where the badge leaves the tile's name
+// clear.
+void write_change_badge(std::string& svg, const TreemapLayout& layout, std::size_t k, double value, double comparison);
 
 // heat: 0xRRGGBB of v on the ramp from lo (1e3a8a) to hi (dc2626).
 std::uint32_t heat_color(double v, double lo, double hi);
