@@ -353,8 +353,9 @@ def test_diverging_layout(extra, check):
      ["w=1.00"] * 3),
     # weights adding up to less than 1 leave the right part empty
     (list("ab"), [0.2, 0.3], [("56", "136"), ("192", "205")], ["124", "294"], ["w=0.20", "w=0.30"]),
-    # a negative weight: drawn 1 wide, the next column starts further left
-    (list("ab"), [-1, 1], [("56", "1"), ("-628", "684")], ["-286", "-286"], ["w=-1.00", "w=1.00"]),
+    # a negative weight: drawn 1 wide, the next column starts further left;
+    # its name and weight would land on the first's, and are left to its card
+    (list("ab"), [-1, 1], [("56", "1"), ("-628", "684")], ["-286"], ["w=-1.00"]),
 ])
 def test_marimekko_columns(labels, widths, columns, label_x, weights):
     p = {"labels": labels, "series": [[1] * len(labels)], "variant": "marimekko"}
@@ -363,7 +364,7 @@ def test_marimekko_columns(labels, widths, columns, label_x, weights):
     root = svg_of(bar(p))
     assert [(r.get("x"), r.get("width")) for r in marks(root)] == columns
     cats = texts(root, fill="#475569")
-    assert [t.get("x") for t in cats] == label_x and [t.text for t in cats] == labels
+    assert [t.get("x") for t in cats] == label_x and [t.text for t in cats] == labels[:len(label_x)]
     # the weights' grey reads under 3:1 on the white page: the dark title ink
     assert [t.text for t in texts(root, fill="#1a202c", font_size="9")] == weights
 

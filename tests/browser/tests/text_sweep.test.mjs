@@ -195,42 +195,12 @@ const GROWN_KNOWN_FAULTS = {
   'arc_diagram/weighted': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"ast\" and \"ir\" 48 %" },
   },
-  'bar/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 59 %" },
-  },
-  'bar/diverging': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 37 %" },
-  },
-  'bar/grouped_stacked': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'bar/horizontal': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Central 2\" 36 %" },
-  },
-  'bar/marimekko': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'bar/multicategory': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'bar/relative': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'boxplot/outliers': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#1\" and \"#2\" 100 %" },
-  },
   'bubble/labeled': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"A 1\" and \"A 10\" 100 %" },
   },
   'bubble/split': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"no 11\" 31.0 px outside" },
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Cherbourg 1\" and \"Cherbourg 2\" 61 %" },
-  },
-  'build_bar_chart/sample': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 61 %" },
-  },
-  'build_hbar/sample': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 45 %" },
   },
   'bullet/basic': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.01k\" 13.6 px outside" },
@@ -284,31 +254,9 @@ const GROWN_KNOWN_FAULTS = {
   'dumbbell/ranked': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#10\" and \"#3\" 36 %" },
   },
-  'eventplot/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
-  },
-  'eventplot/connected': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
-  },
-  'eventplot/density': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
-  },
   'funnel/compare': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Compare demo\" and \"Mobile 2\" 36 %" },
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Visits 2\" #1a202c on #111827 1.09:1" },
-  },
-  'gantt/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
-  },
-  'gantt/milestone': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
-  },
-  'gantt/progress': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
-    key: { where: ['current dark+grown', 'current light+grown'], shows: "\"Launch 44\" key #ab63fa, marks #00cc96" },
-  },
-  'heatmap/pivot': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"9h 2\" and \"TOTAL\" 37 %" },
   },
   'hive/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
@@ -324,9 +272,6 @@ const GROWN_KNOWN_FAULTS = {
   },
   'hive/weighted': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Biology 1\" and \"Chemistry 1\" 59 %" },
-  },
-  'joint/scatter_bar': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1\" and \"2\" 83 %" },
   },
   'lollipop/basic': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"18.00\" and \"18.36\" 36 %" },
@@ -502,33 +447,6 @@ const GROWN_KNOWN_FAULTS = {
   },
   'venn/minimal': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" and \"30\" 30 %" },
-  },
-  'violin/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/box': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/half': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/mean': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/points': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/quartile': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/split': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10 | Alpha 11\" and \"Alpha 12 | Alpha 13\" 44 %" },
-  },
-  'violin/strip': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/with_box': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
   },
   'waterfall/arrowed': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1.24k\" and \"1.48k\" 42 %" },

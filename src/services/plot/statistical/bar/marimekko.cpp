@@ -10,6 +10,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 
@@ -68,6 +69,8 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   double xf = 0.0;
   std::int64_t counter = 0;
   std::size_t cut = 0;  // tooltip text left out
+  LabelRoom names;
+  std::string weight_text;
   for (std::size_t c = 0; c < n; ++c) {
     const std::int32_t x = add32(left, to_px(xf * pw));
     const double share = weight(c) / total_weight;
@@ -107,17 +110,27 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       }
       ++counter;
     }
+    xf += share;
+    // a column's name and weight are written where they cross none written
+    // before them; its bars' cards keep both
+    const double name_half = name_text_width(in.category_labels[c], 10.0) * 0.5;
+    const double by = static_cast<double>(bottom);
+    if (!names.take(cx - name_half, by + 7.0, cx + name_half, by + 18.5)) continue;
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
     text::push_xml_escaped(o, in.category_labels[c]);
-    put_i(o, "</text><text x=\"", cx);
+    o.append("</text>");
+    weight_text.assign("w=");
+    text::append_fixed(weight_text, weight(c), 2);
+    const double weight_half = number_text_width(weight_text, 9.0) * 0.5;
+    if (!names.take(cx - weight_half, by + 21.0, cx + weight_half, by + 31.0)) continue;
+    put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 28));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
     o.append(ink_on_page("#94a3b8"));
     put_f2(o, "\">w=", weight(c));
     o.append("</text>");
-    xf += share;
   }
 
   report_tip_cut("bar chart's", cut);

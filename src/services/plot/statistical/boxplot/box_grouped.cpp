@@ -56,6 +56,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   auto name_of = [&](std::size_t s) -> std::string_view {
     return s < spec.series_names.size() ? std::string_view(spec.series_names[s]) : std::string_view();
   };
+  const std::size_t name_every = category_label_step(slot, categories);
   std::string& o = f.out;
   // The series that still have a chunk at category j, in series order.
   std::vector<std::size_t> live(S);
@@ -74,7 +75,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
       write_outlier_points(f, x, stats[s][j].outliers, colour, 2.5, axis);
       o.append("</g>");
     }
-    write_category_label(f, cc, categories[j]);
+    if (j % name_every == 0) write_category_label(f, cc, categories[j]);
   }
   for (std::size_t s = 0; s < S; ++s) {
     const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * s)));

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
 
@@ -19,6 +21,12 @@ void say_small_marks(std::string_view family, std::size_t count, std::size_t tot
 std::size_t label_step(double slot, double room) noexcept {
   if (!(slot < room) || !(slot > 0.0)) return 1;
   return static_cast<std::size_t>(std::ceil(room / slot));
+}
+
+double marked_name_width(std::string_view name, double font_px, std::size_t limit, bool bold) noexcept {
+  if (name.size() <= limit) return name_text_width(name, font_px, bold);
+  return name_text_width(cut_name(name, limit > 0 ? limit - 1 : 0), font_px, bold) +
+         name_text_width(kEllipsis, font_px, bold);
 }
 
 }  // namespace korv::plot
