@@ -79,6 +79,11 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     const double d = totals[c] > 0.0 ? totals[c] : 1.0;  // a column of zeros has no share to give
     const bool labels = in.show_values && cw >= 30;
     const std::int32_t cx = add32(x, cw / 2);
+    // a column's name and weight are written where they cross none written
+    // before them; the bars of a column left unnamed carry its name
+    const double name_half = name_text_width(in.category_labels[c], 10.0) * 0.5;
+    const double by = static_cast<double>(bottom);
+    const bool named = names.take(cx - name_half, by + 7.0, cx + name_half, by + 18.5);
     double a = 0.0;
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
@@ -92,6 +97,10 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       put_v(o, "\" data-v=\"", v);
       o.append("\" data-lbl=\"");
       push_tip_text(o, in.series[s].name, cut);
+      if (!named) {
+        o.append(kTipSeparator);
+        push_tip_text(o, in.category_labels[c], cut);
+      }
       o.append("\" data-group=\"");
       push_tip_text(o, in.series[s].name, cut);
       put_i(o, "\" x=\"", x);
@@ -111,11 +120,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       ++counter;
     }
     xf += share;
-    // a column's name and weight are written where they cross none written
-    // before them; its bars' cards keep both
-    const double name_half = name_text_width(in.category_labels[c], 10.0) * 0.5;
-    const double by = static_cast<double>(bottom);
-    if (!names.take(cx - name_half, by + 7.0, cx + name_half, by + 18.5)) continue;
+    if (!named) continue;
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");

@@ -108,7 +108,8 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t half_group = to_px(0.85 * band * 0.5);
   const std::int32_t bar_w = slot >= 2 ? slot - 2 : 1;
   const std::int32_t single_w = to_px(band / (0.6 + static_cast<double>(Gm)) * 0.9);
-  // names too close to read are thinned; every bar's card keeps its own
+  // names too close to read are thinned; the bars of a category left
+  // unnamed carry its name in their cards
   const std::size_t name_every = along_name_step(band, widest_marked_name(labels, 10.0, kAnyLength));
   const std::int32_t axis_bottom = add32(top, ph);
   // Bars grow from 0: the x axis, or a zero line when values go below it.
@@ -126,6 +127,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t cx =
         add32(left, to_px(static_cast<double>(i) * band + band * 0.5));
+    const bool named = i % name_every == 0;
     if (series_mode) {
       for (std::size_t s = 0; s < G; ++s) {
         const double v = bar_markup::value_at(in.series[s], i);
@@ -136,6 +138,10 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         push_tip_text(o, name, cut);
+        if (!named) {
+          o.append(kTipSeparator);
+          push_tip_text(o, labels[i], cut);
+        }
         o.append("\" data-group=\"");
         push_tip_text(o, name, cut);
         put_i(o, "\" x=\"",
@@ -162,7 +168,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         o.append("\"/>");
       }
     }
-    if (i % name_every != 0) continue;
+    if (!named) continue;
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(axis_bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");

@@ -169,7 +169,8 @@ std::string render_eventplot(const EventplotRender& r) {
     const double yc = static_cast<double>(f.top) + (static_cast<double>(i) + 0.5) * row_h;
     const double base = static_cast<double>(f.top) + (static_cast<double>(i) + 1.0) * row_h;
     const std::vector<double>& g = rows->groups[i];
-    if (i % name_every == 0) write_row_label(o, f.left, yc, rows->names[i]);
+    const bool named = i % name_every == 0;
+    if (named) write_row_label(o, f.left, yc, rows->names[i]);
     if (r.variant == EVENT_DENSITY) write_row_density(o, g, map, px, base, row_h, colour);
     if (r.variant == EVENT_CONNECTED && count_present(g) >= 2) {
       sorted = present_values(g);
@@ -191,6 +192,10 @@ std::string render_eventplot(const EventplotRender& r) {
       const double x = px(g[k]);
       put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
       put_v(o, "\" data-y=\"", g[k]);
+      if (!named) {  // the row's name, where it is not written beside the row
+        o.append("\" data-lbl=\"");
+        text::push_xml_escaped(o, rows->names[i]);
+      }
       put_f2(o, "\" x1=\"", x);
       put_f2(o, "\" y1=\"", y1);
       put_f2(o, "\" x2=\"", x);
