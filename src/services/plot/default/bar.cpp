@@ -174,8 +174,8 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       PW = std::max(static_cast<std::int32_t>(std::floor(fit)), PW - PW / 4);
   }
   // Labels far enough apart to be read: the widest cut label of 9 px type
-  // across, 10 px rows down; the texts of a bar between them are left to
-  // its card.
+  // and a gap across, a line of 10 px type and a gap down; the texts of a
+  // bar between them are left to its card.
   const std::size_t step =
       horizontal ? across_name_step(static_cast<double>(PH) / static_cast<double>(n), 10.0)
                  : along_name_step(static_cast<double>(PW) / static_cast<double>(n),
