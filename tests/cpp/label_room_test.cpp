@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -103,6 +105,43 @@ TEST(RingLabels, NamesAroundARingKeepTheirRoomAcrossWhereItCloses) {
       EXPECT_GE((shown[k + 1] - shown[k]) * slot, c.room) << c.count << " at " << shown[k];
     if (shown.size() > 1) EXPECT_GE((c.count - shown.back()) * slot, c.room) << c.count << " where it closes";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NameStep, NamesAlongOrAcrossAnAxisKeepTheirRoom) {
+  using korv::plot::across_name_step;
+  using korv::plot::along_name_step;
+  using korv::plot::kNameGap;
+  struct Case {
+    const char* what;
+    std::size_t got, want;
+  };
+  const Case cases[] = {
+      {"along: a slot that holds the name and its gap", along_name_step(40.0, 40.0 - kNameGap), 1},
+      {"along: a slot a hair short", along_name_step(39.9, 40.0 - kNameGap), 2},
+      {"along: a crowd", along_name_step(1.5, 40.0 - kNameGap), 27},
+      {"along: a slot of no size", along_name_step(0.0, 30.0), 1},
+      {"across: a row of a line", across_name_step(10.0 + kNameGap, 10.0), 1},
+      {"across: rows of a pixel", across_name_step(1.0, 10.0), 14},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(NameStep, AMarkedNameIsMeasuredAsShown) {
+  using korv::plot::marked_name_width;
+  using korv::plot::name_text_width;
+  // whole where it fits the limit
+  EXPECT_DOUBLE_EQ(marked_name_width("Central", 10.0, 12), name_text_width("Central", 10.0));
+  // cut: its start and the ellipsis, narrower than the whole name
+  const double cut = marked_name_width("Central region east", 10.0, 8);
+  EXPECT_DOUBLE_EQ(cut, name_text_width("Central\xe2\x80\xa6", 10.0));
+  EXPECT_LT(cut, name_text_width("Central region east", 10.0));
+  // the widest of a list is its widest as shown
+  const std::vector<std::string> names = {"a", "Central region east", "bb"};
+  EXPECT_DOUBLE_EQ(korv::plot::widest_marked_name(names, 10.0, 8), cut);
 }
 
 }  // namespace

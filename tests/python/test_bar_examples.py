@@ -1,5 +1,6 @@
 """Exact geometry of the bar variants on worked inputs, and their edge rules."""
 import json
+import re
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -353,8 +354,9 @@ def test_diverging_layout(extra, check):
      ["w=1.00"] * 3),
     # weights adding up to less than 1 leave the right part empty
     (list("ab"), [0.2, 0.3], [("56", "136"), ("192", "205")], ["124", "294"], ["w=0.20", "w=0.30"]),
-    # a negative weight: drawn 1 wide, the next column starts further left
-    (list("ab"), [-1, 1], [("56", "1"), ("-628", "684")], ["-286", "-286"], ["w=-1.00", "w=1.00"]),
+    # a negative weight: drawn 1 wide, the next column starts further left;
+    # its name and weight would land on the first's, and are left to its card
+    (list("ab"), [-1, 1], [("56", "1"), ("-628", "684")], ["-286"], ["w=-1.00"]),
 ])
 def test_marimekko_columns(labels, widths, columns, label_x, weights):
     p = {"labels": labels, "series": [[1] * len(labels)], "variant": "marimekko"}
@@ -363,7 +365,7 @@ def test_marimekko_columns(labels, widths, columns, label_x, weights):
     root = svg_of(bar(p))
     assert [(r.get("x"), r.get("width")) for r in marks(root)] == columns
     cats = texts(root, fill="#475569")
-    assert [t.get("x") for t in cats] == label_x and [t.text for t in cats] == labels
+    assert [t.get("x") for t in cats] == label_x and [t.text for t in cats] == labels[:len(label_x)]
     # the weights' grey reads under 3:1 on the white page: the dark title ink
     assert [t.text for t in texts(root, fill="#1a202c", font_size="9")] == weights
 
@@ -501,3 +503,52 @@ def test_relative_colours_cycle_and_legend_band_stays():
 ])
 def test_grouped_stacked_edges(extra, check):
     assert check(svg_of(bar(dict({"labels": ["a"], "variant": "grouped_stacked"}, **extra))))
+
+
+# --- crowded category axes ---------------------------------------------------
+
+def _series_payload(variant):
+    return lambda names: {"labels": names, "series": [[(i % 7) + 1 for i in range(len(names))]] * 2,
+                          "series_names": ["s1", "s2"], "variant": variant}
+
+
+CROWD_PAYLOADS = {
+    "basic": lambda names: {"labels": names, "values": [(i % 9) + 1 for i in range(len(names))]},
+    "basic across": lambda names: {"labels": names, "values": [(i % 9) + 1 for i in range(len(names))],
+                                   "orientation": "h"},
+    "horizontal": lambda names: {"labels": names, "values": [(i % 9) + 1 for i in range(len(names))],
+                                 "variant": "horizontal", "show_values": True},
+    "diverging": lambda names: {"labels": names, "values": [(i % 9) - 4 for i in range(len(names))],
+                                "variant": "diverging"},
+    "relative": _series_payload("relative"),
+    "grouped_stacked": _series_payload("grouped_stacked"),
+    "multicategory": _series_payload("multicategory"),
+    "marimekko": _series_payload("marimekko"),
+}
+
+
+def shown_names(page, names):
+    index = {n: i for i, n in enumerate(names)}
+    return [index[t.text] for t in svg_of(page).iter(NS + "text") if t.text in index]
+
+
+@pytest.mark.parametrize("variant", sorted(CROWD_PAYLOADS))
+def test_crowded_category_names_are_thinned_evenly_and_kept_in_cards(variant):
+    names = [f"Region {i}" for i in range(240)]
+    page = bar(CROWD_PAYLOADS[variant](names))
+    shown = shown_names(page, names)
+    # the first name, then every k-th; none written twice
+    assert shown and shown[0] == 0 and len(set(shown)) == len(shown)
+    if variant != "marimekko":  # columns of their own widths take what room is free
+        step = shown[1] - shown[0]
+        assert step > 1 and all(b - a == step for a, b in zip(shown, shown[1:]))
+    assert len(shown) < len(names)
+    # a name left unwritten still reaches its marks' cards
+    for i in set(range(len(names))) - set(shown):
+        assert re.search(re.escape(names[i]) + r"(?!\d)", page), names[i]
+
+
+@pytest.mark.parametrize("variant", sorted(CROWD_PAYLOADS))
+def test_an_uncrowded_axis_keeps_every_name(variant):
+    for names in (["Only"], ["North", "South", "East", "West"]):
+        assert shown_names(bar(CROWD_PAYLOADS[variant](names)), names) == list(range(len(names)))

@@ -177,115 +177,40 @@ const GROWN_SKIP = {};
 // another (nothing thins them), and value texts crowd onto their
 // neighbours' marks.
 const GROWN_KNOWN_FAULTS = {
-  'bar/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 1\" and \"Alpha 2\" 59 %" },
-  },
-  'bar/diverging': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"-10.43\" and \"-9.65\" 37 %" },
-  },
-  'bar/grouped_stacked': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'bar/horizontal': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Central 2\" 36 %" },
-  },
-  'bar/marimekko': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'bar/multicategory': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'bar/relative': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Central 1\" and \"Coast 1\" 37 %" },
-  },
-  'boxplot/outliers': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"#1\" and \"#2\" 100 %" },
-  },
-  'build_bar_chart/sample': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 61 %" },
-  },
-  'build_hbar/sample': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"East 1\" and \"East 2\" 45 %" },
-  },
-  'eventplot/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
-  },
-  'eventplot/connected': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
-  },
-  'eventplot/density': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Neuron A 1\" and \"Neuron B 1\" 63 %" },
-  },
   // Stages of a pixel or two with 2 px of page between them are stripes no
   // one ink reads on; their stage texts (kept inside by design, the earlier
   // builds too) need an ink read off the stripes' blend.
   'funnel/compare': {
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Visits 2\" #1a202c on #111827 1.09:1" },
   },
-  'gantt/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
-  },
-  'gantt/milestone': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
-  },
-  'gantt/progress': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Build 1\" and \"Build 2\" 36 %" },
-    key: { where: ['current dark+grown', 'current light+grown'], shows: "\"Launch 44\" key #ab63fa, marks #00cc96" },
-  },
-  'heatmap/pivot': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"9h 2\" and \"TOTAL\" 37 %" },
-  },
-  'joint/scatter_bar': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"1\" and \"2\" 83 %" },
-  },
   // The ring values stand by the top spoke; a few hundred spokes reach
   // across them, drawn after them.
   'lollipop/circular': {
     ink: { where: ['current dark+grown'], shows: "\"15.00\" #94a3b8 on #ef553b 1.36:1" },
   },
+  // The group frames of a few hundred groups lay their titles over one
+  // another and past the page: the frames' layout, not their texts, is at fault.
   'treemap/nested': {
     outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 24\" 37.4 px outside" },
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 22\" and \"Drinks 22\" 42 %" },
     ink: { where: ['current light+grown'], shows: "\"Apparel 1\" #c4804e on #fff6ef 3.00:1" },
   },
+  // A count where several grown sets blend reads under 3:1 on the light page:
+  // its ink is taken from fewer circles than lie under it.
   'venn/euler': {
     ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #8ca88f 2.93:1" },
   },
   'venn/exclusive': {
     ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #9087d4 2.37:1" },
   },
-  'violin/basic': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/box': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/half': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/mean': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/points': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/quartile': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/split': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10 | Alpha 11\" and \"Alpha 12 | Alpha 13\" 44 %" },
-  },
-  'violin/strip': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
-  'violin/with_box': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Alpha 10\" and \"Alpha 11\" 37 %" },
-  },
   // Slots under 4 px still draw 4 px bars, which cover their neighbours:
   // a value text over its bar lies on the next one.
   'waterfall/delta': {
     ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
   },
+  // A word is itself the mark (it holds the card), so thinning it would drop
+  // the datum: its placement must find the room, which it does not yet do
+  // for a few hundred words.
   'wordcloud/bubble': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"legend\" 99 %" },
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #fefbf2 on #edcf5e 1.48:1" },

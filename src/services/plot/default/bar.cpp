@@ -98,10 +98,6 @@ char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::strin
   return text::write_lit(p, "\" rx=\"2\"/>");
 }
 
-// Categories narrower than a pixel cannot each show a label: every k-th one
-// is labelled. Slots of a pixel or more keep every label.
-std::size_t bar_label_step(double slot, double room) noexcept { return slot < 1.0 ? label_step(slot, room) : 1; }
-
 }  // namespace
 
 std::string render_default_bar(std::string_view title, std::span<const std::string> labels,
@@ -161,8 +157,6 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   const std::int32_t Y0 = add32(T, PH);
   write_svg_open_plot_area(o, width, height, L, T, PW, PH);
   write_svg_title(o, title, add32(L, PW / 2), 24);
-  // Labels far enough apart to be read: the widest cut label of 9 px type
-  // across, 14 px rows down.
   if (horizontal && show_text && PW > 0) {
     // The plot gives up to a quarter of its width so that the value texts
     // of the bars that grow right keep outside their ends at their size;
@@ -179,11 +173,13 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
     if (fit < static_cast<double>(PW))
       PW = std::max(static_cast<std::int32_t>(std::floor(fit)), PW - PW / 4);
   }
-  std::size_t widest = 0;
-  for (std::size_t i = 0; i < n; ++i) widest = std::max(widest, cut_name(s_labels[i], 12).size());
-  const std::size_t step = horizontal ? bar_label_step(static_cast<double>(PH) / static_cast<double>(n), 14.0)
-                                      : bar_label_step(static_cast<double>(PW) / static_cast<double>(n),
-                                                   6.0 * static_cast<double>(widest) + 8.0);
+  // Labels far enough apart to be read: the widest cut label of 9 px type
+  // and a gap across, a line of 10 px type and a gap down; the texts of a
+  // bar between them are left to its card.
+  const std::size_t step =
+      horizontal ? across_name_step(static_cast<double>(PH) / static_cast<double>(n), 10.0)
+                 : along_name_step(static_cast<double>(PW) / static_cast<double>(n),
+                                   widest_marked_name(std::span<const std::string>(s_labels.data(), n), 9.0, 12));
 
   if (!horizontal) {
     for (int k = 0; k <= 5; ++k) {

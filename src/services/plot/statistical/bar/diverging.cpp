@@ -14,6 +14,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -83,6 +84,9 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   put_i(svg, "\" y2=\"", bottom);
   svg.append("\" stroke=\"#94a3b8\" stroke-width=\"1\" class=\"zk-ax-y\"/>");
 
+  // rows too close to read each show their name and value every k-th row;
+  // every bar's card keeps its own
+  const std::size_t row_every = across_name_step(static_cast<double>(S), 11.0);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t src = order[i];
     const double v = in.values[src];
@@ -102,7 +106,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
       put_f2(svg, "\" width=\"", w);
       put_f2(svg, "\" height=\"", B);
       svg.append("\" fill=\"#3b82f6\"/>");
-      if (in.show_values) {
+      if (in.show_values && i % row_every == 0) {
         const bool up = v >= 0;
         const bool wide = w > 32;
         const bool right = wide ? !up : up;  // anchored at start, right of the bar's end
@@ -116,6 +120,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
         svg.append("</text>");
       }
     }
+    if (i % row_every != 0) continue;
     put_f2(svg, "<text x=\"160\" y=\"", m);
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
     text::push_xml_escaped(svg, in.labels[src]);

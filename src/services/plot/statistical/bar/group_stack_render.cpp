@@ -19,6 +19,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 namespace {
@@ -245,15 +246,19 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   std::string width_text;
   put_f2(width_text, "\" width=\"", spec.stacked ? bar_w : std::max(bar_w, 1.0));
 
+  // names too close to read are thinned; every bar's card keeps its own
+  const std::size_t name_every = along_name_step(band, widest_marked_name(p.labels, 9.0, kLabelCut));
   for (std::size_t k = 0; k < n; ++k) {
     const std::string& label = p.labels[k];
     const double band_left = static_cast<double>(k) * band + L;
-    put_f2(o, "<text x=\"", band_left + band * 0.5);
-    put_i(o, "\" y=\"", label_y);
-    o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-             "class=\"zk-xt\">");
-    push_marked_name(o, label, kLabelCut);
-    o.append("</text>");
+    if (k % name_every == 0) {
+      put_f2(o, "<text x=\"", band_left + band * 0.5);
+      put_i(o, "\" y=\"", label_y);
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+               "class=\"zk-xt\">");
+      push_marked_name(o, label, kLabelCut);
+      o.append("</text>");
+    }
 
     if (spec.stacked) {
       const double x = band_left + (band - bar_w) * 0.5;
@@ -338,15 +343,19 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   std::string height_text;
   put_f2(height_text, "\" height=\"", bar_w);
 
+  // rows too close to read are named every k-th (each bar's card keeps its own)
+  const std::size_t name_every = across_name_step(band, 9.0);
   for (std::size_t k = 0; k < n; ++k) {
     const std::string& label = p.labels[k];
     const double rowtop = static_cast<double>(k) * band + T;
-    put_i(o, "<text x=\"", L - 6);
-    put_f2(o, "\" y=\"", rowtop + band * 0.5 + 4);
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
-             "class=\"zk-yt\">");
-    push_marked_name(o, label, kLabelCut);
-    o.append("</text>");
+    if (k % name_every == 0) {
+      put_i(o, "<text x=\"", L - 6);
+      put_f2(o, "\" y=\"", rowtop + band * 0.5 + 4);
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" "
+               "class=\"zk-yt\">");
+      push_marked_name(o, label, kLabelCut);
+      o.append("</text>");
+    }
 
     if (spec.stacked) {
       const double y = rowtop + (band - bar_w) * 0.5;

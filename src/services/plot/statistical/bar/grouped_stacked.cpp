@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -92,6 +93,8 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t label_y = add32(add32(top, ph), 16);
   std::size_t cut = 0;  // tooltip text left out
 
+  // names too close to read are thinned; every bar's card keeps its own
+  const std::size_t name_every = along_name_step(slot, widest_marked_name(in.category_labels, 10.0, kAnyLength));
   for (std::size_t c = 0; c < n; ++c) {
     const double b = left + c * slot + in.bar_gap * slot * 0.5;
     for (std::size_t g = 0; g < g_count; ++g) {
@@ -121,6 +124,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         (down ? q : a) += v;
       }
     }
+    if (c % name_every != 0) continue;
     put_i(o, "<text x=\"", add32(left, to_px(c * slot + slot * 0.5)));
     put_i(o, "\" y=\"", label_y);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");

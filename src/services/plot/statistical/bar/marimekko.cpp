@@ -10,6 +10,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 
@@ -68,6 +69,8 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   double xf = 0.0;
   std::int64_t counter = 0;
   std::size_t cut = 0;  // tooltip text left out
+  LabelRoom names;
+  std::string weight_text;
   for (std::size_t c = 0; c < n; ++c) {
     const std::int32_t x = add32(left, to_px(xf * pw));
     const double share = weight(c) / total_weight;
@@ -76,6 +79,11 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     const double d = totals[c] > 0.0 ? totals[c] : 1.0;  // a column of zeros has no share to give
     const bool labels = in.show_values && cw >= 30;
     const std::int32_t cx = add32(x, cw / 2);
+    // a column's name and weight are written where they cross none written
+    // before them; the bars of a column left unnamed carry its name
+    const double name_half = name_text_width(in.category_labels[c], 10.0) * 0.5;
+    const double by = static_cast<double>(bottom);
+    const bool named = names.take(cx - name_half, by + 7.0, cx + name_half, by + 18.5);
     double a = 0.0;
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
@@ -89,6 +97,10 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       put_v(o, "\" data-v=\"", v);
       o.append("\" data-lbl=\"");
       push_tip_text(o, in.series[s].name, cut);
+      if (!named) {
+        o.append(kTipSeparator);
+        push_tip_text(o, in.category_labels[c], cut);
+      }
       o.append("\" data-group=\"");
       push_tip_text(o, in.series[s].name, cut);
       put_i(o, "\" x=\"", x);
@@ -107,17 +119,23 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       }
       ++counter;
     }
+    xf += share;
+    if (!named) continue;
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
     text::push_xml_escaped(o, in.category_labels[c]);
-    put_i(o, "</text><text x=\"", cx);
+    o.append("</text>");
+    weight_text.assign("w=");
+    text::append_fixed(weight_text, weight(c), 2);
+    const double weight_half = number_text_width(weight_text, 9.0) * 0.5;
+    if (!names.take(cx - weight_half, by + 21.0, cx + weight_half, by + 31.0)) continue;
+    put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 28));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
     o.append(ink_on_page("#94a3b8"));
     put_f2(o, "\">w=", weight(c));
     o.append("</text>");
-    xf += share;
   }
 
   report_tip_cut("bar chart's", cut);

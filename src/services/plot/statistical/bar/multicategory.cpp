@@ -13,6 +13,8 @@
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 
 namespace korv::plot {
 namespace {
@@ -31,6 +33,8 @@ void write_group_row(std::string& o, const BarRenderInput& in, std::size_t n, st
   auto name_of = [&](std::size_t k) -> std::string_view {
     return k < groups.size() ? std::string_view(groups[k]) : std::string_view();
   };
+  // a group's name is written where it crosses none written before it
+  LabelRoom room;
   std::size_t start = 0;
   while (start < n) {
     std::size_t end = start + 1;
@@ -43,6 +47,13 @@ void write_group_row(std::string& o, const BarRenderInput& in, std::size_t n, st
     put_i(o, "\" x2=\"", add32(xe, -4));
     put_i(o, "\" y2=\"", gly);
     o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\"/>");
+    const double mid = (static_cast<double>(xs) + xe) * 0.5;
+    const double half = name_text_width(name_of(start), 11.0, true) * 0.5;
+    const double gy = static_cast<double>(base) + 50.0;
+    if (!room.take(mid - half, gy - 11.0, mid + half, gy + 3.0)) {
+      start = end;
+      continue;
+    }
     put_i(o, "<text x=\"", (static_cast<std::int64_t>(xs) + xe) / 2);
     put_i(o, "\" y=\"", add32(base, 50));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
@@ -97,6 +108,9 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t half_group = to_px(0.85 * band * 0.5);
   const std::int32_t bar_w = slot >= 2 ? slot - 2 : 1;
   const std::int32_t single_w = to_px(band / (0.6 + static_cast<double>(Gm)) * 0.9);
+  // names too close to read are thinned; the bars of a category left
+  // unnamed carry its name in their cards
+  const std::size_t name_every = along_name_step(band, widest_marked_name(labels, 10.0, kAnyLength));
   const std::int32_t axis_bottom = add32(top, ph);
   // Bars grow from 0: the x axis, or a zero line when values go below it.
   const std::int32_t base = sub32(axis_bottom, scale.zero_offset(ph));
@@ -113,6 +127,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::int32_t cx =
         add32(left, to_px(static_cast<double>(i) * band + band * 0.5));
+    const bool named = i % name_every == 0;
     if (series_mode) {
       for (std::size_t s = 0; s < G; ++s) {
         const double v = bar_markup::value_at(in.series[s], i);
@@ -123,6 +138,10 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         push_tip_text(o, name, cut);
+        if (!named) {
+          o.append(kTipSeparator);
+          push_tip_text(o, labels[i], cut);
+        }
         o.append("\" data-group=\"");
         push_tip_text(o, name, cut);
         put_i(o, "\" x=\"",
@@ -149,6 +168,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         o.append("\"/>");
       }
     }
+    if (!named) continue;
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(axis_bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -59,6 +60,8 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
   auto off = [&](double u) { return to_px((100.0 - u) / span * ph); };
   std::size_t cut = 0;  // tooltip text left out
 
+  // names too close to read are thinned; every bar's card keeps its own
+  const std::size_t name_every = along_name_step(slot, widest_marked_name(in.category_labels, 10.0, kAnyLength));
   for (std::size_t c = 0; c < n; ++c) {
     const std::int32_t xc = add32(left, to_px(c * slot + 0.5 * slot));
     const std::int32_t x = sub32(xc, half);
@@ -102,6 +105,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
       }
       o.append("\"/>");
     }
+    if (c % name_every != 0) continue;
     put_i(o, "<text x=\"", xc);
     put_i(o, "\" y=\"", add32(add32(top, ph), 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");

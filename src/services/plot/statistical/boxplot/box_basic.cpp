@@ -1,11 +1,14 @@
 // The vertical box plot: basic, notched, points and outliers variants.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -33,6 +36,9 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
   std::string& o = f.out;
 
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
+  const std::size_t name_every = category_label_step(slot, boxes.names);
+  // outlier numbers are written where they cross none written before them
+  LabelRoom numbers;
   for (std::size_t i = 0; i < count; ++i) {
     const BoxStats& s = boxes.stats[i];
     const std::uint32_t colour = series_colour(spec.palette, i);
@@ -56,13 +62,20 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
     if (outlier_labels) {
       std::int64_t k = 0;
       for (double v : s.outliers) {
+        ++k;
+        const double ty = static_cast<double>(axis.y(v)) + 3.0;
+        const double tx = static_cast<double>(xc) + 8.0;
+        char mark[24] = {'#'};
+        const auto end = std::to_chars(mark + 1, mark + sizeof mark, k).ptr;
+        const double tw = name_text_width(std::string_view(mark, static_cast<std::size_t>(end - mark)), 9.0);
+        if (!numbers.take(tx, ty - 9.0, tx + tw, ty + 2.0)) continue;
         text::put_i(o, "<text x=\"", add32(xc, 8));
         text::put_i(o, "\" y=\"", add32(axis.y(v), 3));
-        text::put_i(o, "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">#", ++k);
+        text::put_i(o, "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">#", k);
         o.append("</text>");
       }
     }
-    write_category_label(f, xc, boxes.names[i]);
+    if (i % name_every == 0) write_category_label(f, xc, boxes.names[i]);
     o.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);

@@ -12,6 +12,7 @@
 
 #include "services/plot/statistical/boxplot/box_record.hpp"
 #include "services/plot/statistical/boxplot/box_stats.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
@@ -110,6 +111,12 @@ void write_outlier_points(PlotFrame& f, std::int32_t cx, std::span<const double>
                           double radius, const BoxAxis& axis);
 // The name under the plot, cut to 22 bytes at a character boundary.
 void write_category_label(PlotFrame& f, std::int32_t x, std::string_view label);
+// Names under the plot `slot` px apart that would cross are written every
+// k-th (each box's card keeps its own).
+template <class Names>
+std::size_t category_label_step(double slot, const Names& names) noexcept {
+  return along_name_step(slot, widest_marked_name(names, 10.0, 22));
+}
 // Hidden legend rows (two or more names and a margin of at least 31), then
 // the axis titles.
 void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> names,

@@ -56,6 +56,8 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   auto name_of = [&](std::size_t s) -> std::string_view {
     return s < spec.series_names.size() ? std::string_view(spec.series_names[s]) : std::string_view();
   };
+  const std::size_t name_every = category_label_step(slot, categories);
+  std::string card;
   std::string& o = f.out;
   // The series that still have a chunk at category j, in series order.
   std::vector<std::size_t> live(S);
@@ -64,17 +66,20 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
     const std::int32_t cc = add32(f.left, text::to_px(static_cast<double>(j) * slot + 0.5 * slot));
     const std::int32_t a = add32(cc, off);
     std::erase_if(live, [&](std::size_t s) { return stats[s].size() <= j; });
+    // the boxes of a category left unnamed carry its name in their cards
+    const bool named = j % name_every == 0;
     for (std::size_t s : live) {
       const std::int32_t x = add32(a, text::to_px((static_cast<double>(s) + 0.5) * e));
+      if (!named) card.assign(name_of(s)).append(" \xe2\x80\x94 ").append(categories[j]);
       const std::uint32_t colour = series_colour(spec.palette, s);
       text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(s));
       o.append("\">");
-      write_box_glyph(f, x, w, stats[s][j], colour, spec.fill_opacity, spec.stroke_width, spec.notch, name_of(s),
-                      static_cast<std::uint32_t>(s), axis);
+      write_box_glyph(f, x, w, stats[s][j], colour, spec.fill_opacity, spec.stroke_width, spec.notch,
+                      named ? name_of(s) : std::string_view(card), static_cast<std::uint32_t>(s), axis);
       write_outlier_points(f, x, stats[s][j].outliers, colour, 2.5, axis);
       o.append("</g>");
     }
-    write_category_label(f, cc, categories[j]);
+    if (named) write_category_label(f, cc, categories[j]);
   }
   for (std::size_t s = 0; s < S; ++s) {
     const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * s)));

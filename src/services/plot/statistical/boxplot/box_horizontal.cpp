@@ -76,6 +76,8 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   const std::int32_t h = std::max(text::to_px(0.28 * band), 0);
   const std::int32_t cap = h / 2;
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
+  // rows too close to read are named every k-th (each box's card keeps its own)
+  const std::size_t name_every = across_name_step(band, 10.0);
   for (std::size_t i = 0; i < count; ++i) {
     const BoxStats& s = boxes.stats[i];
     const std::uint32_t colour = series_colour(spec.palette, i);
@@ -129,11 +131,14 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
       o.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"0.8\"/>");
     }
 
-    put_i(o, "<text x=\"", add32(f.left, -8));
-    put_i(o, "\" y=\"", add32(yc, 4));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-    push_marked_name(o, boxes.names[i], 18);
-    o.append("</text></g>");
+    if (i % name_every == 0) {
+      put_i(o, "<text x=\"", add32(f.left, -8));
+      put_i(o, "\" y=\"", add32(yc, 4));
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+      push_marked_name(o, boxes.names[i], 18);
+      o.append("</text>");
+    }
+    o.append("</g>");
   }
   // Legend rows at width - 118 when there are two or more rows, then the titles.
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);

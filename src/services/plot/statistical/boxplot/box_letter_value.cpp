@@ -44,6 +44,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
   write_value_frame(f, spec.title, spec.gridlines, axis.lo, axis.end());
 
   const double slot = static_cast<double>(f.plot_width) / static_cast<double>(n);
+  const std::size_t name_every = category_label_step(slot, boxes.names);
   const std::int32_t h0 = text::to_px(0.36 * slot);
   std::string& o = f.out;
   std::vector<double> sorted;
@@ -96,7 +97,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
       put_i(o, "\" cy=\"", axis.y(v));
       o.append("\" r=\"2.5\" fill=\"#6b7280\" fill-opacity=\"0.7\"/>");
     }
-    write_category_label(f, cx, boxes.names[i]);
+    if (i % name_every == 0) write_category_label(f, cx, boxes.names[i]);
     o.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);

@@ -100,6 +100,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
   const MarkSample sample = body == BoxBody::Violin ? MarkSample{} : sample_marks(boxes, count, spec);
   std::vector<double> kept;
+  const std::size_t name_every = category_label_step(g.slot, boxes.names);
   for (std::size_t i = 0; i < count; ++i) {
     std::span<const double> values = boxes.groups[i];
     std::string_view name = boxes.names[i];
@@ -126,7 +127,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
       case BoxBody::Swarm: write_swarm_body(f, c, g); break;
       case BoxBody::Violin: write_violin_body(f, c, g, spec); break;
     }
-    write_category_label(f, c.cx, c.name);
+    if (i % name_every == 0) write_category_label(f, c.cx, c.name);
     f.out.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);

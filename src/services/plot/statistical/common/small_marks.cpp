@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
 
@@ -25,6 +27,12 @@ RingLabels ring_label_step(std::size_t count, double radius, double room) noexce
   RingLabels r{count, 1};
   if (count > 1) r.every = label_step(6.283185307179586 * radius / static_cast<double>(count), room);
   return r;
+}
+
+double marked_name_width(std::string_view name, double font_px, std::size_t limit, bool bold) noexcept {
+  if (name.size() <= limit) return name_text_width(name, font_px, bold);
+  return name_text_width(cut_name(name, limit > 0 ? limit - 1 : 0), font_px, bold) +
+         name_text_width(kEllipsis, font_px, bold);
 }
 
 }  // namespace korv::plot

@@ -28,4 +28,29 @@ struct RingLabels {
 };
 RingLabels ring_label_step(std::size_t count, double radius, double room) noexcept;
 
+// Names along a category axis follow that step. A name written along the
+// axis (centred under its item) needs the widest shown name's width and a
+// gap; names stacked across it (one per row) need a line at their font.
+inline constexpr double kNameGap = 4.0;
+inline std::size_t along_name_step(double slot, double widest) noexcept {
+  return label_step(slot, widest + kNameGap);
+}
+inline std::size_t across_name_step(double slot, double font_px) noexcept {
+  return label_step(slot, font_px + kNameGap);
+}
+// The width of a name as a label cut to `limit` bytes shows it
+// (marked_name: its start and the ellipsis where it was cut), at font_px.
+double marked_name_width(std::string_view name, double font_px, std::size_t limit, bool bold = false) noexcept;
+// The widest of those over names (anything whose items convert to a
+// string_view).
+template <class Names>
+double widest_marked_name(const Names& names, double font_px, std::size_t limit, bool bold = false) noexcept {
+  double w = 0.0;
+  for (const auto& n : names) {
+    const double x = marked_name_width(std::string_view(n), font_px, limit, bold);
+    if (x > w) w = x;
+  }
+  return w;
+}
+
 }  // namespace korv::plot

@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/eventplot/eventplot_record.hpp"
 
 namespace korv::plot {
@@ -161,12 +162,15 @@ std::string render_eventplot(const EventplotRender& r) {
   const double h = std::max(0.6 * row_h, 4.0) / 2.0;
   const double t = std::max(0.35 * row_h, 3.0);
   std::vector<double> sorted;
+  // rows too close to read are named every k-th (each row's marks keep its name)
+  const std::size_t name_every = across_name_step(row_h, 10.0);
   for (std::size_t i = 0; i < rows->names.size(); ++i) {
     const std::uint32_t colour = series_colour(r.palette, i);
     const double yc = static_cast<double>(f.top) + (static_cast<double>(i) + 0.5) * row_h;
     const double base = static_cast<double>(f.top) + (static_cast<double>(i) + 1.0) * row_h;
     const std::vector<double>& g = rows->groups[i];
-    write_row_label(o, f.left, yc, rows->names[i]);
+    const bool named = i % name_every == 0;
+    if (named) write_row_label(o, f.left, yc, rows->names[i]);
     if (r.variant == EVENT_DENSITY) write_row_density(o, g, map, px, base, row_h, colour);
     if (r.variant == EVENT_CONNECTED && count_present(g) >= 2) {
       sorted = present_values(g);
@@ -188,6 +192,10 @@ std::string render_eventplot(const EventplotRender& r) {
       const double x = px(g[k]);
       put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
       put_v(o, "\" data-y=\"", g[k]);
+      if (!named) {  // the row's name, where it is not written beside the row
+        o.append("\" data-lbl=\"");
+        text::push_xml_escaped(o, rows->names[i]);
+      }
       put_f2(o, "\" x1=\"", x);
       put_f2(o, "\" y1=\"", y1);
       put_f2(o, "\" x2=\"", x);

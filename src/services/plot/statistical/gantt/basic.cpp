@@ -16,7 +16,7 @@ void render_basic_gantt(std::string& out, const GanttRender& r) {
     const std::int32_t yc = gantt_row_centre(p, geo, i);
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t w = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
-    write_gantt_row_label(p.out, *g, i, p.left, yc);
+    write_gantt_row_label(p.out, *g, geo, i, p.left, yc);
     if (!gantt_task_present(*g, i)) continue;
     write_gantt_bar(p.out, *g, i, add32(p.left, s), yc - geo.half_bar, w >= 3 ? w : 2, bar_h,
                     gantt_row_colour(r, *g, i));

@@ -15,6 +15,7 @@
 #include "services/plot/statistical/gantt/gantt_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -142,6 +143,7 @@ GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept {
   geo.row_h = static_cast<double>(p.plot_height) / static_cast<double>(g.row_count);
   geo.bar_h = std::max(0.55 * geo.row_h, 6.0);
   geo.half_bar = geo.bar_h * 0.5;
+  geo.name_every = across_name_step(geo.row_h, 10.0);
   return geo;
 }
 
@@ -166,8 +168,9 @@ bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept {
   return is_present(g.starts[i]) && is_present(g.ends[i]);
 }
 
-void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,
-                           std::int32_t yc) {
+void write_gantt_row_label(std::string& out, const GanttFrame& g, const GanttGeometry& geo, std::size_t i,
+                           std::int32_t left, std::int32_t yc) {
+  if (i % geo.name_every != 0) return;
   put_i(out, "<text x=\"", add32(left, -6));
   put_i(out, "\" y=\"", add32(yc, 3));
   out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");

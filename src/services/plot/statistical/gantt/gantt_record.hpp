@@ -58,6 +58,8 @@ struct GanttGeometry {
   double row_h = 0.0;
   double bar_h = 0.0;
   double half_bar = 0.0;
+  // rows too close to read are named every k-th (each bar's card keeps its name)
+  std::size_t name_every = 1;
 };
 
 std::span<const ChartVariant> gantt_variants();
@@ -73,8 +75,9 @@ std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noe
 std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept;
 // A task is drawn when its start and end are both present; its row label stays.
 bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept;
-void write_gantt_row_label(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t left,
-                           std::int32_t yc);
+// Row i's name, where the rows' step names it.
+void write_gantt_row_label(std::string& out, const GanttFrame& g, const GanttGeometry& geo, std::size_t i,
+                           std::int32_t left, std::int32_t yc);
 void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i);
 // A task bar's rect up to its fill colour: the caller adds what follows the
 // fill and closes it.

@@ -25,7 +25,7 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
     const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     const std::int32_t x0 = add32(p.left, s);
     const std::uint32_t col = gantt_row_colour(r, *g, i);
-    write_gantt_row_label(p.out, *g, i, p.left, yc);
+    write_gantt_row_label(p.out, *g, geo, i, p.left, yc);
     if (!gantt_task_present(*g, i)) continue;
     // A task shorter than a billionth of a unit is a milestone; on an axis
     // shorter than a unit, a billionth of the axis.

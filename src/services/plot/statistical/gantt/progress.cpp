@@ -36,8 +36,12 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
     const std::int32_t pct = to_px(std::round(frac * 100.0));
     const std::uint32_t col = gantt_row_colour(r, *g, i);
     const double top = yc - geo.half_bar;
-    write_gantt_row_label(p.out, *g, i, p.left, yc);
-    if (!gantt_task_present(*g, i)) continue;
+    // The row's name follows its marks: a small fill before the next row's
+    // name would read as that name's key.
+    if (!gantt_task_present(*g, i)) {
+      write_gantt_row_label(p.out, *g, geo, i, p.left, yc);
+      continue;
+    }
     write_gantt_bar(p.out, *g, i, x0, top, w, bar_h, col);
     put_hex(p.out, "\" fill-opacity=\"0.28\" stroke=\"", col);
     p.out.append("\" stroke-width=\"1\"/>");
@@ -65,6 +69,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
       put_i(p.out, "\">", pct);
       p.out.append("%</text>");
     }
+    write_gantt_row_label(p.out, *g, geo, i, p.left, yc);
   }
   write_gantt_legend(p, *g);
   out = close_gantt_page(std::move(p));

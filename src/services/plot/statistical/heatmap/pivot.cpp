@@ -186,8 +186,16 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
     text::push_xml_escaped(o, spec.title);
     o.append("</text>");
   }
+  // A turned name rises to the right: one whose box would reach the TOTAL
+  // beside the last column is left to its cells' cards.
+  const double total_left = static_cast<double>(xc(Ci)) - name_text_width("TOTAL", 10.0, true) * 0.5;
   for (std::size_t c = 0; c < C; c += col_every) {
     const std::int64_t x = xc(static_cast<std::int64_t>(c));
+    if (turned) {
+      const std::string shown = marked_name(cols[c], 12);
+      const double reach = name_text_width(shown, 10.0, true) * kCos + 10.0 * kSin;
+      if (static_cast<double>(x) + reach + 2.0 > total_left) continue;
+    }
     put_i(o, "<text x=\"", x);
     put_i(o, "\" y=\"", ly);
     if (turned) {

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 
 namespace korv::plot {
@@ -78,6 +79,8 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   const std::int32_t hw = text::to_px(0.42 * band);
   const std::int32_t q = text::to_px(0.25 * static_cast<double>(hw));
   const std::uint32_t steps = r.density_steps;
+  // rows too close to read are named every k-th (each card keeps its own)
+  const std::size_t name_every = across_name_step(band, 10.0);
   for (std::size_t i = 0; i < n; ++i) {
     const ViolinGroup& g = groups[i];
     const std::int32_t cy = add32(46, text::to_px(static_cast<double>(i) * band + band / 2.0));
@@ -124,10 +127,14 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     text::put_lbl(o, "\" r=\"2.4\" fill=\"#fff\" data-kv-Median=\"", g.median);
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, g.label);
-    put_i(o, "\"/><text x=\"56\" y=\"", add32(cy, 4));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-    push_marked_name(o, g.label, 14);
-    o.append("</text></g>");
+    o.append("\"/>");
+    if (i % name_every == 0) {
+      put_i(o, "<text x=\"56\" y=\"", add32(cy, 4));
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
+      push_marked_name(o, g.label, 14);
+      o.append("</text>");
+    }
+    o.append("</g>");
   }
   std::vector<std::string> names;
   names.reserve(n);

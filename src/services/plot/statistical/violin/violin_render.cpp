@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 
 namespace korv::plot {
@@ -94,6 +95,23 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   Xorshift64 points_rng{0x9e3779b97f4a7c15ULL};
   Xorshift64 strip_rng{0xd1b54a32d192ed03ULL};
   std::string& o = f.out;
+  // names under the plot that would cross are written every k-th slot (each
+  // violin's card keeps its own); a pair's shares its slot
+  std::size_t name_every = 1;
+  {
+    double widest = 0.0;
+    std::string pair;
+    for (std::size_t k = 0; k < (v == VIOLIN_SPLIT ? pairs : n); ++k) {
+      if (v != VIOLIN_SPLIT) {
+        widest = std::max(widest, marked_name_width(groups[k].label, 10.0, 14));
+        continue;
+      }
+      pair = groups[2 * k].label;
+      if (2 * k + 1 < n) pair.append(" | ").append(groups[2 * k + 1].label);
+      widest = std::max(widest, marked_name_width(pair, 10.0, 22));
+    }
+    name_every = along_name_step(lay.sw, widest);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const ViolinGroup& g = groups[i];
     const std::uint32_t colour = series_colour(r.palette, i);
@@ -203,7 +221,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
         break;
       default: break;
     }
-    if (v != VIOLIN_SPLIT)
+    if (v != VIOLIN_SPLIT && i % name_every == 0)
       write_violin_x_label(f, v == VIOLIN_HALF ? add32(cx, to_px(0.35 * static_cast<double>(hw))) : cx, g.label);
     o.append("</g>");
   }
@@ -216,6 +234,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
       put_i(o, "\" x2=\"", c);
       put_i(o, "\" y2=\"", bottom);
       o.append("\" stroke=\"#6b7280\" stroke-width=\"0.6\" stroke-dasharray=\"3 3\"/>");
+      if (k % name_every != 0) continue;
       text = groups[2 * k].label;
       if (2 * k + 1 < n) {
         text.append(" | ");
