@@ -274,12 +274,17 @@ test('a large page on a dark background answers about as soon after load as on t
     const run = await open(dark);
     await run.context.close();
     assert.deepEqual(run.errors, [], `${row.name}: script errors`);
-    // the texts took their inks at once: before the change a 100 x 100
-    // heatmap held its tab 11 to 15 s, the 1,000 rows 43 s
-    const bound = 3 * Math.max(base.longest, base.wait) + 2000;
-    assert.ok(run.longest < bound && run.wait < bound,
-      `${row.name}: longest task ${run.longest.toFixed(0)} ms, answers ${run.wait.toFixed(0)} ms after load ` +
-      `(default background: ${base.longest.toFixed(0)} ms, ${base.wait.toFixed(0)} ms)`);
+    // the page answers between the script's slices about as soon as on the
+    // default background, no task holds it much longer, and the inks are
+    // drawn soon after (a 100 x 100 heatmap once held its tab 11 to 15 s,
+    // the 1,000 rows 43 s; the whole script in one task, 0.3 to 2 s)
+    const most = Math.max(base.longest, base.wait);
+    const said = `${row.name}: answers ${run.wait.toFixed(0)} ms after load, inks drawn at ${run.inked.toFixed(0)} ms, ` +
+      `longest task ${run.longest.toFixed(0)} ms (default background: answers ${base.wait.toFixed(0)} ms, ` +
+      `longest task ${base.longest.toFixed(0)} ms)`;
+    assert.ok(run.wait < 2 * base.wait + 1000, said);
+    assert.ok(run.longest < 2 * most + 1000, said);
+    assert.ok(run.inked < 3 * most + 2000, said);
     // and the inks are those of the plain reading (every 25th text: the
     // reading walks every shape for each)
     await checkInks(row.name, dark, 25);
