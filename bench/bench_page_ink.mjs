@@ -9,8 +9,9 @@
 //                                 [--sizes 100,1000] [--other <another build's python dir>]
 // Every page opens in a fresh tab, in an order rotated round by round. Per
 // open: the load event (ms after navigation start), how long after it the
-// page answers once the ink script's frames have passed, and the longest
-// task after the load event. Each open's text inks are compared with the
+// page answers once the ink script's frames have passed, how long after it
+// the inks are written and drawn, and the longest task after the load event
+// up to then. Each open's text inks are compared with the
 // other opens of the same page on the dark background (also the other
 // build's, when given): every run must choose the same inks.
 import { execFileSync } from 'node:child_process';
@@ -74,7 +75,7 @@ const ms = (v) => (v === undefined ? '-' : v.toFixed(0)).padStart(8);
 const current = join(here, '..', 'build', 'python');
 console.log(`load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores; ${rounds} rounds, timeout ${timeout / 1000} s; medians in ms`);
 console.log(`${'page'.padEnd(36)}${'side'.padEnd(18)}${'MB'.padStart(6)}${'load'.padStart(8)}${'answers'.padStart(8)}` +
-  `${'longest'.padStart(8)}  inks`);
+  `${'inked'.padStart(8)}${'longest'.padStart(8)}  inks`);
 let mismatches = 0;
 for (const [family, variant, per] of FAMILIES) {
   for (const shapes of sizes) {
@@ -96,7 +97,7 @@ for (const [family, variant, per] of FAMILIES) {
       const fails = got[i].length - ok.length;
       const inks = i === 0 ? 'as written' : same ? 'same in every run' : 'DIFFER between runs';
       console.log(`${head}${(p.bytes / 1e6).toFixed(1).padStart(6)}${ms(median(ok.map((g) => g.load)))}` +
-        `${ms(median(ok.map((g) => g.answer)))}${ms(median(ok.map((g) => g.longest)))}  ${inks}` +
+        `${ms(median(ok.map((g) => g.answer)))}${ms(median(ok.map((g) => g.inked)))}${ms(median(ok.map((g) => g.longest)))}  ${inks}` +
         (fails ? `  (${fails} of ${got[i].length} opens failed: ${got[i].find((g) => g.failed).failed})` : ''));
     });
     for (const p of pages) if (!p.unmade) rmSync(p.file, { force: true });

@@ -12,7 +12,7 @@ import re
 
 import pytest
 
-from catalog_kit import render
+from catalog_kit import render, variant_words
 from pagekit import NS, svg_of, theme_colour_step
 
 # Gapminder's 2007 populations of a few countries: names wider than the
@@ -469,6 +469,11 @@ GREYS = [
     ("hexbin", {"x": [1, 2, 2, 3, 3, 3, 4, 4, 5], "y": [1, 2, 2, 3, 3, 3, 4, 4, 5], "variant": "log_counts"},
      words("log scale")),
     ("sunburst", dict(TREE, variant="donut"), words("TOTAL")),
+] + [
+    # the row names in the margin, in every variant
+    ("dumbbell", {"labels": MIXED["labels"], "start": [32, 41.5, 18, 27, 22.5, 35], "end": [48, 37, 29.5, 44, 22.5, 51],
+                  "variant": v}, words(*MIXED["labels"]))
+    for v in sorted(variant_words()["dumbbell"][1])
 ]
 
 

@@ -10,20 +10,28 @@ export function recordTasks() {
 }
 
 // Resolves once the page's load handlers, its entry motion and the two
-// frames the page ink script waits after it have run: how long after the
-// load event the page answered then, and the longest task since the load
-// event (ms, the page's own clock).
+// frames the page ink script waits after it have run, and then once the
+// script has written every ink and a frame has drawn them: how long after
+// the load event the page answered at first, how long after it the inks
+// were drawn (the first answer where the page has no ink script), and the
+// longest task since the load event up to then (ms, the page's own clock).
 export function afterInk() {
+  const load = () => performance.getEntriesByType('navigation')[0]?.loadEventEnd || 0;
+  const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r))))
+    .then(() => new Promise((r) => setTimeout(r, 0)));
   const A = document.getAnimations().filter((a) => {
     const t = a.effect && a.effect.getComputedTiming();
     return t && Number.isFinite(t.endTime);
   });
+  let answer = 0;
   return Promise.all(A.map((a) => a.finished.catch(() => {})))
-    .then(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))))
-    .then(() => new Promise((r) => setTimeout(r, 0)))
+    .then(frames)
     .then(() => {
-      const load = performance.getEntriesByType('navigation')[0]?.loadEventEnd || 0;
-      const longest = Math.max(0, ...(window.__tasks || []).filter(([s, d]) => s + d >= load).map(([, d]) => d));
-      return { answer: performance.now() - load, longest };
+      answer = performance.now() - load();
+      return window.zkPageInked && window.zkPageInked.then(frames);
+    })
+    .then(() => {
+      const longest = Math.max(0, ...(window.__tasks || []).filter(([s, d]) => s + d >= load()).map(([, d]) => d));
+      return { answer, inked: window.zkPageInked ? performance.now() - load() : answer, longest };
     });
 }

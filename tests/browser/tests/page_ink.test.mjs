@@ -72,32 +72,45 @@ function referenceInks([U, stride]) {
 
 const fillsOf = () => [...document.querySelectorAll('svg text')].map((t) => t.getAttribute('fill'));
 
+// A page scrolled to and fro every few milliseconds from its load event
+// until its inks are written; window.__scrolled counts the scrolls.
+function scrolling() {
+  window.__scrolled = 0;
+  addEventListener('load', () => {
+    const id = setInterval(() => { scrollTo((window.__scrolled % 5) * 30, (window.__scrolled % 7) * 40); window.__scrolled++; }, 2);
+    setTimeout(() => (window.zkPageInked || Promise.resolve()).then(() => clearInterval(id)), 0);
+  });
+}
+
 // Opens a page and gives the svg texts' fills once its scripts have run, how
-// long after the load event the page answered then, and the longest task
-// after the load event.
-async function open(html, { off = false } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+// long after the load event the page answered at first and had its inks
+// drawn, and the longest task after the load event.
+async function open(html, { off = false, scroll = false } = {}) {
+  const context = await browser.newContext({ viewport: scroll ? { width: 300, height: 200 } : { width: 1000, height: 700 } });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.addInitScript(recordTasks);
+  if (scroll) await page.addInitScript(scrolling);
   // from a file: a page set as content has no load timing of its own
   const file = join(dir, `page${++opened}.html`);
   writeFileSync(file, off ? html.replace(CALL, '') : html);
   await page.goto(pathToFileURL(file).href, { waitUntil: 'load', timeout: 300000 });
   rmSync(file);
-  const { answer, longest } = await page.evaluate(afterInk);
-  return { page, context, errors, fills: await page.evaluate(fillsOf), wait: answer, longest };
+  const { answer, inked, longest } = await page.evaluate(afterInk);
+  const scrolled = scroll ? await page.evaluate(() => window.__scrolled) : 0;
+  return { page, context, errors, fills: await page.evaluate(fillsOf), wait: answer, inked, longest, scrolled };
 }
 
 // The script's inks on a page against the rule's plain reading on the same
 // page with the script taken out; how many texts the script changed.
-async function checkInks(name, html, stride = 1) {
+async function checkInks(name, html, stride = 1, { scroll = false } = {}) {
   const call = CALL.exec(html);
   assert.ok(call, `${name}: the page carries no ink script`);
   const U = call[1].split(',').map((s) => s.replace(/'/g, ''));
-  const run = await open(html);
+  const run = await open(html, { scroll });
   assert.deepEqual(run.errors, [], `${name}: script errors`);
+  if (scroll) assert.ok(run.scrolled > 1, `${name}: the page scrolled ${run.scrolled} times while its inks were read`);
   await run.context.close();
   const plain = await open(html, { off: true });
   const want = await plain.page.evaluate(referenceInks, [U, stride]);
@@ -209,10 +222,15 @@ test('each text takes the ink of what is drawn under it', { skip: !haveModule },
 });
 
 test('on a crowd of shapes the script picks the inks of the plain reading', { skip: !haveModule }, async () => {
-  for (const [n, texts, moved] of [[40, 40], [3000, 400], [3000, 400, true]]) {
-    const name = `crowd of ${n}${moved ? ', moved' : ''}`;
+  // [shapes, texts, moved, checked every stride-th text, scrolled while read]
+  for (const [n, texts, moved, stride = 1, scroll = false] of [
+    [40, 40], [3000, 400], [3000, 400, true],
+    // read in many slices, the page scrolled between them
+    [20000, 4000, false, 20, true], [20000, 4000, true, 20, true],
+  ]) {
+    const name = `crowd of ${n}${moved ? ', moved' : ''}${scroll ? ', scrolled' : ''}`;
     const html = pythonJsonIn(moduleDir, SET_BG, crowd(n, texts, moved));
-    assert.ok(await checkInks(name, html) > 0, `${name}: no text changed ink`);
+    assert.ok(await checkInks(name, html, stride, { scroll }) > 0, `${name}: no text changed ink`);
   }
 });
 
@@ -256,12 +274,17 @@ test('a large page on a dark background answers about as soon after load as on t
     const run = await open(dark);
     await run.context.close();
     assert.deepEqual(run.errors, [], `${row.name}: script errors`);
-    // the texts took their inks at once: before the change a 100 x 100
-    // heatmap held its tab 11 to 15 s, the 1,000 rows 43 s
-    const bound = 3 * Math.max(base.longest, base.wait) + 2000;
-    assert.ok(run.longest < bound && run.wait < bound,
-      `${row.name}: longest task ${run.longest.toFixed(0)} ms, answers ${run.wait.toFixed(0)} ms after load ` +
-      `(default background: ${base.longest.toFixed(0)} ms, ${base.wait.toFixed(0)} ms)`);
+    // the page answers between the script's slices about as soon as on the
+    // default background, no task holds it much longer, and the inks are
+    // drawn soon after (a 100 x 100 heatmap once held its tab 11 to 15 s,
+    // the 1,000 rows 43 s; the whole script in one task, 0.3 to 2 s)
+    const most = Math.max(base.longest, base.wait);
+    const said = `${row.name}: answers ${run.wait.toFixed(0)} ms after load, inks drawn at ${run.inked.toFixed(0)} ms, ` +
+      `longest task ${run.longest.toFixed(0)} ms (default background: answers ${base.wait.toFixed(0)} ms, ` +
+      `longest task ${base.longest.toFixed(0)} ms)`;
+    assert.ok(run.wait < 2 * base.wait + 1000, said);
+    assert.ok(run.longest < 2 * most + 1000, said);
+    assert.ok(run.inked < 3 * most + 2000, said);
     // and the inks are those of the plain reading (every 25th text: the
     // reading walks every shape for each)
     await checkInks(row.name, dark, 25);

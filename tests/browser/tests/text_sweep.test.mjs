@@ -755,7 +755,8 @@ function sweepFrame(names) {
 }
 
 // Loads a page and lets its entry motion and load scripts run out, in every
-// frame (a panel page draws each chart in a frame of its own).
+// frame (a panel page draws each chart in a frame of its own), the page ink
+// script's slices with them.
 async function load(page, html) {
   await page.setContent(html, { waitUntil: 'load' });
   await settle(page);
@@ -765,7 +766,8 @@ async function settle(page) {
   for (let k = 0; k < 2; k++) {
     await Promise.all(page.frames().map((frame) => frame.evaluate(() => {
       for (const a of document.getAnimations()) { try { a.finish(); } catch { /* endless motion keeps going */ } }
-      return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50))));
+      return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(r, 50))))
+        .then(() => self.zkPageInked);
     })));
   }
 }

@@ -40,8 +40,15 @@ inline constexpr std::string_view kInkJs =
 // their box in grids of 2^k x 2^k cells (a shape in the finest grid where
 // it spans at most 2 x 2 cells), so a text looks at one cell a grid. Every
 // ink is written after all reads.
+// The work runs in slices of a few milliseconds, the page answering input
+// between them, so no long task holds the tab while a page of 10^5 shapes
+// is read; the inks are then written at once. Positions are read in
+// the coordinates of each text's outermost svg, which a scroll between
+// slices leaves as they were. window.zkPageInked resolves once every ink
+// is written.
 inline constexpr std::string_view kPageInkJs =
     "function zkPageInk(U){" KORV_INK_COLOUR_JS
+    "var fin,SL=10;window.zkPageInked=new Promise(function(r){fin=r;});"
     "var HID='defs,clipPath,mask,pattern,marker,symbol',NUM=/^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)(e[-+]?\\d+)?\\s*$/i;"
     // the elements that may be moved by a transform of their own or have
     // their geometry set by a style: a transform attribute, a style rule or
@@ -62,14 +69,26 @@ inline constexpr std::string_view kPageInkJs =
     "add(document.querySelectorAll('[transform]'));"
     "(document.getAnimations?document.getAnimations():[]).forEach(function(a){if(a.effect&&a.effect.target)M.add(a.effect.target);});"
     "return M;}"
-    "function run(){var MV=moved(),C=new Map(),ts=document.querySelectorAll('svg text'),d=rgb(getComputedStyle(document.body)"
+    "function run(){var MV=moved(),C=new Map(),V=new Map(),ts=document.querySelectorAll('svg text'),d=rgb(getComputedStyle(document.body)"
     ".backgroundColor),page=d&&d[3]>=.5?d:[255,255,255],G=new Map(),K=new Map(),O=new Map(),W=[];"
+    // the next task, after the page's input
+    "function soon(f){if(window.scheduler&&scheduler.postTask)scheduler.postTask(f);"
+    "else{var c=new MessageChannel();c.port1.onmessage=function(){f();};c.port2.postMessage(0);}}"
+    // f(0) ... f(n-1) in slices of about SL ms, then then(); the svgs'
+    // screen matrices are read afresh each slice
+    "function slices(n,f,then){var i=0;(function go(){var t=performance.now();V=new Map();try{"
+    "while(i<n){f(i++);if(!(i&15)&&performance.now()-t>SL)return soon(go);}}catch(z){fin();throw z;}then();})();}"
+    // a screen matrix m in the coordinates of the outermost svg
+    "function rel(m,svg){if(!m)return null;var v=V.get(svg);if(v===undefined){v=svg.getScreenCTM();v=v?v.inverse():null;"
+    "V.set(svg,v);}return v?v.multiply(m):null;}"
     // the opacity an element is drawn with: its own times its parents'
     "function alpha(e){if(!e||e.nodeType!==1)return 1;var a=O.get(e);"
     "if(a===undefined){a=parseFloat(getComputedStyle(e).opacity)*alpha(e.parentElement);O.set(e,a);}return a;}"
-        // a shape's screen matrix: its parent's where no transform can be its own
-    "function ctm(s){if(MV&&!MV.has(s)){var p=s.parentNode,m=C.get(p);"
-    "if(m===undefined){m=p&&p.getScreenCTM?p.getScreenCTM():null;C.set(p,m);}if(m)return m;}return s.getScreenCTM();}"
+    // a shape's matrix in its svg: its parent's where no transform can be
+    // its own
+    "function ctm(s,svg){if(MV&&!MV.has(s)){var p=s.parentNode,m=C.get(p);"
+    "if(m===undefined){m=p&&p.getScreenCTM?rel(p.getScreenCTM(),svg):null;C.set(p,m);}if(m)return m;}"
+    "return rel(s.getScreenCTM(),svg);}"
     "function cell(v,o,w,n){var c=Math.floor((v-o)/w*n);return c>0?(c<n?c:n-1):0;}"
     // the box of a rect, circle or ellipse from its attributes in plain
     // numbers, where no style sets its geometry (null else: read as laid out)
@@ -79,7 +98,7 @@ inline constexpr std::string_view kPageInkJs =
     "else if(n==='circle'){var r=num(s,'r');x=num(s,'cx')-r;y=num(s,'cy')-r;w=h=2*r;}"
     "else if(n==='ellipse'){var rx=num(s,'rx'),ry=num(s,'ry');x=num(s,'cx')-rx;y=num(s,'cy')-ry;w=2*rx;h=2*ry;}"
     "else return null;return w>=0&&h>=0&&isFinite(x+y+w+h)?{x:x,y:y,width:w,height:h}:null;}"
-    // the screen box of a shape drawn with m, widened by a pixel (unbounded
+    // the box of a shape drawn with m, widened by a pixel (unbounded
     // where it is not known)
     "function box(s,m){var l=Infinity,r=-Infinity,t=Infinity,u=-Infinity;try{var b=own(s)||s.getBBox();"
     "for(var j=0;j<4;j++){var x=j&1?b.x+b.width:b.x,y=j&2?b.y+b.height:b.y,X=m.a*x+m.c*y+m.e,Y=m.b*x+m.d*y+m.f;"
@@ -98,26 +117,27 @@ inline constexpr std::string_view kPageInkJs =
     "var a0=cell(b[0],x0,w,n),a1=cell(b[1],x0,w,n)+1,b0=cell(b[2],y0,h,n),b1=cell(b[3],y0,h,n)+1;"
     "return C[b1*(n+1)+a1]-C[b0*(n+1)+a1]-C[b1*(n+1)+a0]+C[b0*(n+1)+a0]>0;};}"
     // an svg's filled shapes that may lie under one of its texts T, in
-    // document order, each text's count of those before it, and the grids
-    "function grid(svg,T){var all=svg.querySelectorAll('rect,circle,ellipse,path,polygon,text'),S=[],at=new Map(),"
+    // document order, each text's count of those before it, and the grids,
+    // to then(g)
+    "function grid(svg,T,then){var all=svg.querySelectorAll('rect,circle,ellipse,path,polygon,text'),S=[],at=new Map(),"
     "near=points(T.map(function(x){return x[2];})),x0=Infinity,y0=Infinity,x1=-Infinity,y1=-Infinity;"
-    "for(var i=0;i<all.length;i++){var s=all[i];if(s.localName==='text'){at.set(s,S.length);continue;}"
-    "var m=ctm(s);if(!m)continue;var b=box(s,m);if(!near(b))continue;"
-    "if(s.closest(HID))continue;var cs=getComputedStyle(s);"
-    "if(cs.display==='none'||cs.visibility!=='visible')continue;var c=rgb(cs.fill);if(!c)continue;"
-    "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))continue;"
+    "slices(all.length,function(i){var s=all[i];if(s.localName==='text'){at.set(s,S.length);return;}"
+    "var m=ctm(s,svg);if(!m)return;var b=box(s,m);if(!near(b))return;"
+    "if(s.closest(HID))return;var cs=getComputedStyle(s);"
+    "if(cs.display==='none'||cs.visibility!=='visible')return;var c=rgb(cs.fill);if(!c)return;"
+    "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))return;"
     "var e={s:s,c:c,a:a,m:m,l:-Infinity,r:Infinity,t:-Infinity,u:Infinity};"
     "if(b){e.l=b[0];e.r=b[1];e.t=b[2];e.u=b[3];x0=Math.min(x0,e.l);x1=Math.max(x1,e.r);y0=Math.min(y0,e.t);"
-    "y1=Math.max(y1,e.u);}S.push(e);}"
+    "y1=Math.max(y1,e.u);}S.push(e);},function(){"
     "var D=1;while(D<12&&Math.pow(4,D)<S.length)D++;"
     "var g={S:S,at:at,D:D,x0:x0,y0:y0,w:Math.max(x1-x0,1e-9),h:Math.max(y1-y0,1e-9),top:[],L:[]};"
     "for(var k=0;k<D;k++)g.L.push(new Map());"
-    "for(var i=0;i<S.length;i++){var e=S[i],put=false;"
+    "slices(S.length,function(i){var e=S[i],put=false;"
     "for(var k=D;k>=1&&!put&&e.l>-Infinity;k--){var n=1<<k,a0=cell(e.l,x0,g.w,n),a1=cell(e.r,x0,g.w,n),"
     "b0=cell(e.t,y0,g.h,n),b1=cell(e.u,y0,g.h,n);if(a1-a0>1||b1-b0>1)continue;put=true;"
     "for(var ca=a0;ca<=a1;ca++)for(var cb=b0;cb<=b1;cb++){var key=cb*n+ca,q=g.L[k-1].get(key);"
     "if(!q)g.L[k-1].set(key,q=[]);q.push(i);}}"
-    "if(!put)g.top.push(i);}return g;}"
+    "if(!put)g.top.push(i);},function(){then(g);});});}"
     // the filled shapes under p among the first lim, topmost first, down to
     // the first opaque one
     "function under(g,p,lim){var Q=[g.top],P=[],R=[];"
@@ -131,17 +151,22 @@ inline constexpr std::string_view kPageInkJs =
     "if(!e.s.isPointInFill({x:I.a*p.x+I.c*p.y+I.e,y:I.b*p.x+I.d*p.y+I.f}))continue;"
     "R.push([e.c,e.a]);if(e.a>=.999)break;}return R;}"
     // the listed texts and their centres, by outermost svg
-    "for(var i=0;i<ts.length;i++){var t=ts[i],f=(t.getAttribute('fill')||'').toLowerCase();"
-    "if(U.indexOf(f)<0)continue;var svg=t.ownerSVGElement;while(svg&&svg.ownerSVGElement)svg=svg.ownerSVGElement;"
-    "if(!svg)continue;var b,m;try{b=t.getBBox();m=ctm(t);}catch(e){continue;}if(!m)continue;"
+    "slices(ts.length,function(i){var t=ts[i],f=(t.getAttribute('fill')||'').toLowerCase();"
+    "if(U.indexOf(f)<0)return;var svg=t.ownerSVGElement;while(svg&&svg.ownerSVGElement)svg=svg.ownerSVGElement;"
+    "if(!svg)return;var b,m;try{b=t.getBBox();m=ctm(t,svg);}catch(e){return;}if(!m)return;"
     "var T=G.get(svg);if(!T)G.set(svg,T=[]);"
-    "var x=b.x+b.width/2,y=b.y+b.height/2;T.push([t,f,{x:m.a*x+m.c*y+m.e,y:m.b*x+m.d*y+m.f}]);}"
-    "G.forEach(function(T,svg){var g=grid(svg,T);for(var i=0;i<T.length;i++){var t=T[i][0],f=T[i][1];"
+    "var x=b.x+b.width/2,y=b.y+b.height/2;T.push([t,f,{x:m.a*x+m.c*y+m.e,y:m.b*x+m.d*y+m.f}]);},function(){"
+    "var A=[];G.forEach(function(T,svg){A.push([svg,T]);});"
+    "(function next(j){if(j>=A.length)return write();var T=A[j][1];grid(A[j][0],T,function(g){"
+    "slices(T.length,function(i){var t=T[i][0],f=T[i][1];"
     "var L=under(g,T[i][2],g.at.has(t)?g.at.get(t):0),bg=page.slice(0,3);"
     "for(var j=L.length-1;j>=0;j--){var l=L[j];bg=[0,1,2].map(function(n){return l[1]*l[0][n]+(1-l[1])*bg[n];});}"
     "var k=bg.join()+f,v=K.get(k);if(v===undefined){v=con(bg,rgb(f))>=3?'':"
-    "con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff';K.set(k,v);}if(v)W.push(t,v);}});"
-    "for(var i=0;i<W.length;i+=2)W[i].setAttribute('fill',W[i+1]);}"
+    "con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff';K.set(k,v);}if(v)W.push(t,v);},"
+    "function(){next(j+1);});});})(0);});"
+    // the inks, all at once: each frame that restyles any of them repaints
+    // the whole svg, so one frame costs least
+    "function write(){for(var i=0;i<W.length;i+=2)W[i].setAttribute('fill',W[i+1]);fin();}}"
     "function later(){var A=document.getAnimations?document.getAnimations().filter(function(a){"
     "var t=a.effect&&a.effect.getComputedTiming();return t&&isFinite(t.endTime);}):[];"
     "Promise.all(A.map(function(a){return a.finished.catch(function(){});})).then(function(){"

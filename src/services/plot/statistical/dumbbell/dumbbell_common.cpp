@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/dumbbell/dumbbell_record.hpp"
@@ -208,13 +209,16 @@ std::int32_t dumbbell_value_x(const DumbbellFrame& frame, const DumbbellRows& ro
 }
 
 void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels,
-                              const DumbbellRowPlace& p) {
+                              const DumbbellRowPlace& p, std::size_t budget) {
   if (!p.named) return;
   std::string& o = frame.text;
   put_i(o, "<text x=\"", add32(frame.left, -6));
   put_i(o, "\" y=\"", add32(p.y, 3));
-  o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  push_marked_name(o, labels[p.i], 18);
+  // the names lie in the margin, on the page
+  o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"")
+      .append(ink_on_page("#374151"))
+      .append("\">");
+  push_marked_name(o, labels[p.i], budget);
   o.append("</text>");
 }
 

@@ -88,10 +88,10 @@ std::int32_t dumbbell_row_y(const DumbbellFrame& frame, std::size_t i, std::size
 std::int32_t dumbbell_value_x(const DumbbellFrame& frame, const DumbbellRows& rows, double v) noexcept;
 
 struct DumbbellRowPlace;
-// Row label right of x = L - 6, cut to 18 bytes at a character boundary;
-// nothing for a row whose name is thinned out.
+// Row label right of x = L - 6, cut to `budget` bytes at a character
+// boundary, in the page's ink; nothing for a row whose name is thinned out.
 void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels,
-                              const DumbbellRowPlace& p);
+                              const DumbbellRowPlace& p, std::size_t budget = 18);
 // The data dot of series s (0 start, 1 end) of row i; radius is one digit.
 void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::size_t i, int s,
                         std::string_view series_name, std::int32_t cx, std::int32_t cy, int radius,

@@ -17,13 +17,7 @@ void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRo
     text::append_uint(o, static_cast<std::uint64_t>(p.n - p.i));
     o.append("</text>");
   }
-  if (p.named) {
-    text::put_i(o, "<text x=\"", add32(f.left, -6));
-    text::put_i(o, "\" y=\"", add32(p.y, 3));
-    o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    push_marked_name(o, r.labels[p.i], 16);
-    o.append("</text>");
-  }
+  write_dumbbell_row_label(f, r.labels, p, 16);
   dumbbell_marks::connector(o, p, "\" stroke=\"#475569\" stroke-width=\"3.2\" stroke-linecap=\"round\"/>");
   dumbbell_marks::dots(f, c, r, p, 6, 6);
 }
