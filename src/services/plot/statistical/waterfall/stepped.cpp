@@ -27,7 +27,7 @@ void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
         const std::int32_t mid = wrap32(std::int64_t{x} + w / 2);
         write_category_label(svg, mid, category_label_y(s), s.labels[k]);
         if (spec.show_text && g.raw_h > 10) {
-          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k), 0.92);
           write_value_label(svg, mid, at.y, g.label_value, s.unit, at.fill);
         }
       },
