@@ -65,17 +65,9 @@ const KNOWN_FAULTS = {
     ink: { where: ['earlier light deluxe', 'earlier light prism'],
       first: '"Central" #94a3b8 on #ffffff 2.56:1' },
   },
-  'build_bubble_map/sample': {
-    ink: { where: ['current light cosmic'],
-      first: '"JP" #ffffff on #2ca8af 2.87:1' },
-  },
   'sunburst/zoomable': {
     ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
       first: '"Americas" #fbf9ff on #cbb8fb 1.71:1' },
-  },
-  'wordcloud/cosmos': {
-    ink: { where: ['current light aurora', 'current light deluxe', 'current light glass', 'current light glow', 'current light neon', 'current light prism'],
-      first: '"chart" #e96650 on #fef2f3 2.97:1' },
   },
   'parallel/categorical': {
     key: { where: ['earlier dark', 'earlier light', 'earlier light aurora', 'earlier light cosmic', 'earlier light glass', 'earlier light glow', 'earlier light inferno', 'earlier light neon', 'earlier light prism', 'earlier2 dark', 'earlier2 light'],
