@@ -60,9 +60,9 @@ std::string_view ink_on_page(std::string_view usual) noexcept {
   return html::text_ink(html::drawn_page_rgb(), usual);
 }
 
-std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual,
-                             theme::MarkKind kind) noexcept {
-  return html::text_ink(seen_mark(fill, opacity, kind), usual);
+std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual, theme::MarkKind kind,
+                             double after) noexcept {
+  return html::text_ink(seen_mark_over(fill, opacity, html::drawn_page_rgb(), kind, after), usual);
 }
 
 std::string_view soft_white_ink(std::uint32_t under) noexcept {

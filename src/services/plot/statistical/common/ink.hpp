@@ -45,8 +45,9 @@ std::uint32_t gradient_mean(std::uint32_t from, std::uint32_t to) noexcept;
 
 // Ink of a text on the page now drawn, and on a mark of it.
 std::string_view ink_on_page(std::string_view usual) noexcept;
+// (`after` the mark's element opacity, laid on what the theme's filter gives)
 std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual,
-                             theme::MarkKind kind = theme::MarkKind::Shape) noexcept;
+                             theme::MarkKind kind = theme::MarkKind::Shape, double after = 1.0) noexcept;
 
 // A soft white (white at 0.92) where it reads at 3:1 on `under`, else the
 // ink rule's dark or white there.

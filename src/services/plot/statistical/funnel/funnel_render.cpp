@@ -195,7 +195,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       w.p = p;
       continue;
     }
-    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i], room, ink_on_mark(colour, opacity, "#ffffff", kind));
+    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i], room, ink_on_mark(colour, 1.0, "#ffffff", kind, opacity));
     p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
     p = raw_stage_value_label(p, val_x, mid, L.values[i], sub32w(f.width, val_x));
     // The drop sits between two stages, under the name: stages too close for
