@@ -88,3 +88,30 @@ TEST(SeenAtPoints, FillsLayInDrawnOrderOverThePage) {
 }
 
 }  // namespace
+
+// Under a theme, a data mark is seen through its filter and a plain mark (one
+// the theme leaves alone) as drawn: a text on a plain bulb takes its ink from
+// the bulb's own colour.
+TEST(SeenAtPoints, PlainMarksKeepTheirColourUnderATheme) {
+  korv::plot::html::plan_page_background(std::nullopt);
+  const struct {
+    korv::plot::ThemeEffect effect;
+    korv::plot::theme::MarkKind kind;
+    bool as_drawn;
+  } cases[] = {
+      {korv::plot::ThemeEffect::None, korv::plot::theme::MarkKind::Shape, true},
+      {korv::plot::ThemeEffect::Deluxe, korv::plot::theme::MarkKind::Shape, false},
+      {korv::plot::ThemeEffect::Deluxe, korv::plot::theme::MarkKind::Plain, true},
+      {korv::plot::ThemeEffect::Aurora, korv::plot::theme::MarkKind::Plain, true},
+      {korv::plot::ThemeEffect::Inferno, korv::plot::theme::MarkKind::Bar, false},
+  };
+  for (const auto& c : cases) {
+    korv::plot::plan_ink_theme(c.effect);
+    SeenAtPoints s;
+    s.add(50, 50);
+    s.cover_circle(50, 50, 10, 0x636efa, 1.0, c.kind);
+    EXPECT_EQ(s.seen(0) == 0x636efau, c.as_drawn) << static_cast<int>(c.effect) << std::hex << " " << s.seen(0);
+    EXPECT_EQ(s.seen(0), korv::plot::seen_mark(0x636efa, 1.0, c.kind));
+  }
+  korv::plot::plan_ink_theme(korv::plot::ThemeEffect::None);
+}

@@ -50,3 +50,28 @@ TEST(SeenThroughTheme, EachEffectsColourStep) {
   EXPECT_EQ(none.rgb, blue);
   EXPECT_EQ(none.alpha, 1.0);
 }
+
+// A mark the theme's rules do not select (a track, a bulb, a masked overlay)
+// keeps its colour and opacity under every effect; a data mark's fill opacity
+// goes into the filter with its colour, so an untouched mark keeps it too.
+TEST(SeenThroughTheme, PlainMarksAndOpacityPassAsDrawn) {
+  constexpr std::uint32_t blue = 0x636efa;
+  for (int e = 0; e <= 9; ++e) {
+    const auto effect = static_cast<ThemeEffect>(e);
+    for (const double alpha : {1.0, 0.55, 0.14}) {
+      const kt::SeenColour plain = kt::seen_through_theme(effect, kt::MarkKind::Plain, blue, alpha);
+      EXPECT_EQ(plain.rgb, blue) << e << " " << alpha;
+      EXPECT_EQ(plain.alpha, alpha) << e << " " << alpha;
+    }
+  }
+  const kt::SeenColour none = kt::seen_through_theme(ThemeEffect::None, kt::MarkKind::Shape, blue, 0.75);
+  EXPECT_EQ(none.rgb, blue);
+  EXPECT_EQ(none.alpha, 0.75);
+  // through a filter, a translucent mark stays translucent
+  for (int e = 1; e <= 9; ++e)
+    for (const kt::MarkKind kind : {kt::MarkKind::Shape, kt::MarkKind::Bar}) {
+      const kt::SeenColour s = kt::seen_through_theme(static_cast<ThemeEffect>(e), kind, blue, 0.4);
+      EXPECT_LT(s.alpha, 0.99) << e;
+      EXPECT_GT(s.alpha, 0.0) << e;
+    }
+}

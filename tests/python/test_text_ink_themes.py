@@ -27,6 +27,11 @@ CASES = [
     ("bar", {"title": "Life expectancy", "variant": "marimekko", "labels": COUNTRIES[:4],
              "series": [LIFE[:4], LIFE[4:]], "series_names": ["1952", "2007"], "show_values": True}),
     ("build_bar_chart", {"title": "Life expectancy", "labels": COUNTRIES, "values": LIFE, "show_text": True}),
+] + [
+    # a step's value inside its bar's top, on bars drawn translucent
+    ("waterfall", {"title": "Profit bridge", "variant": v, "labels": ["Revenue", "Services", "Costs", "Tax", "Net"],
+                   "values": [420, 135, -260, -48, 0], "show_text": True})
+    for v in ("arrowed", "delta")
 ]
 
 
@@ -41,8 +46,14 @@ def fill_of(page, rect):
     return tuple(round(sum(s[k] for s in stops) / len(stops)) for k in range(3)) if stops else None
 
 
+def opacity_of(rect):
+    """A bar's fill opacity and opacity together."""
+    return float(rect.get("fill-opacity", 1)) * float(rect.get("opacity", 1))
+
+
 def texts_on_bars(page):
-    """(text, ink, bar colour) of every value text whose anchor lies on a bar."""
+    """(text, ink, bar colour, bar opacity) of every value text whose anchor
+    lies on a bar."""
     root = svg_of(page)
     bars = [e for e in root.iter(NS + "rect") if e.get("data-idx") is not None]
     out = []
@@ -53,8 +64,13 @@ def texts_on_bars(page):
         for b in bars:
             bx, by, bw, bh = (float(b.get(k, 0)) for k in ("x", "y", "width", "height"))
             if bx <= x <= bx + bw and by <= y <= by + bh:
-                out.append((t.text.strip(), rgb(t.get("fill")), fill_of(page, b)))
+                out.append((t.text.strip(), rgb(t.get("fill")), fill_of(page, b), opacity_of(b)))
     return out
+
+
+def over_white(c, opacity):
+    """A colour drawn at `opacity` on the white page."""
+    return tuple(round(opacity * v + (1 - opacity) * 255) for v in c)
 
 
 @pytest.mark.parametrize("word", WORDS)
@@ -66,8 +82,9 @@ def test_value_texts_read_on_their_themed_bars(call, payload, word):
     seen = theme_colour_step(page, bar=True)
     found = texts_on_bars(page)
     assert found, "no value text on a bar"
-    poor = [(text, "#%02x%02x%02x" % ink, "#%02x%02x%02x" % seen(bar), round(contrast(ink, seen(bar)), 2))
-            for text, ink, bar in found if ink and bar and contrast(ink, seen(bar)) < 3]
+    shown = [(text, ink, over_white(seen(bar), k)) for text, ink, bar, k in found if ink and bar]
+    poor = [(text, "#%02x%02x%02x" % ink, "#%02x%02x%02x" % under, round(contrast(ink, under), 2))
+            for text, ink, under in shown if contrast(ink, under) < 3]
     assert poor == []
 
 

@@ -53,10 +53,14 @@ const SKIP = {
 const KNOWN_FAULTS = {
   // -- theme axis: what the theme words still show, left for a later mend (the
   // page names its background and theme word: "current light deluxe")
+  // on a dark page the page's ink script takes the values on the light prism
+  // bars for texts on the page, and whitens them
   'bar/diverging': {
     ink: { where: ['current dark prism'],
       first: '"-12.00" #ffffff on #f9f343 1.17:1' },
   },
+  // the earlier build's styled bars name their categories in that build's
+  // own grey, #94a3b8 (2.56:1 on white): its pages are kept as it draws them
   'bar/horizontal': {
     ink: { where: ['earlier light deluxe', 'earlier light prism'],
       first: '"Central" #94a3b8 on #ffffff 2.56:1' },
@@ -65,90 +69,15 @@ const KNOWN_FAULTS = {
     ink: { where: ['earlier light deluxe', 'earlier light prism'],
       first: '"Central" #94a3b8 on #ffffff 2.56:1' },
   },
-  'build_bubble_map/sample': {
-    ink: { where: ['current light cosmic'],
-      first: '"JP" #ffffff on #2ca8af 2.87:1' },
-  },
-  'bullet/progress': {
-    ink: { where: ['current light aurora', 'current light inferno'],
-      first: '"72.50%" #0f172a on #1753e2 2.86:1' },
-  },
-  'bullet/thermo': {
-    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass'],
-      first: '"Orders" #374151 on #636efa 2.52:1' },
-  },
-  'circle_pack/bubble': {
-    ink: { where: ['current light inferno'],
-      first: '"France" #ffffff on #d0908c 2.60:1' },
-  },
-  'circle_pack/flat': {
-    ink: { where: ['current light inferno', 'current light neon'],
-      first: '"China" #ffffff on #d68970 2.74:1' },
-  },
-  'circle_pack/leaf_focus': {
-    ink: { where: ['current light aurora', 'current light inferno'],
-      first: '"China" #f6f6f8 on #8f92a7 2.85:1' },
-  },
-  'funnel/stepped': {
-    ink: { where: ['current light aurora', 'current light frost'],
-      first: '"Orde…" #1a202c on #2859cd 2.64:1' },
-  },
-  'gauge/sparkline': {
-    ink: { where: ['current light inferno'],
-      first: '"▲ 30.9%" #ffffff on #1ebd88 2.42:1' },
-  },
-  'histogram/basic': {
-    ink: { where: ['current light neon', 'current light prism', 'earlier light neon', 'earlier light prism'],
-      first: '"1" #ffffff on #5c93ff 2.97:1' },
-  },
-  'histogram/horizontal': {
-    ink: { where: ['current light neon', 'current light prism', 'earlier light neon', 'earlier light prism'],
-      first: '"1" #ffffff on #5c93ff 2.97:1' },
-  },
-  'radar/filled': {
-    ink: { where: ['current light aurora', 'current light deluxe'],
-      first: '"17" #6b7280 on #c6c6cf 2.85:1' },
-  },
-  'radar/stacked': {
-    ink: { where: ['current light cosmic'],
-      first: '"156" #6b7280 on #e9b6ff 2.90:1' },
-  },
-  'stackplot/radial': {
-    ink: { where: ['current light cosmic'],
-      first: '"10.06" #6b7280 on #44dcdf 2.89:1' },
-  },
+  // the page's own script writes every ring's name in one soft white: an ink
+  // a name for each would change the script of every page without a theme
   'sunburst/zoomable': {
     ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
       first: '"Americas" #fbf9ff on #cbb8fb 1.71:1' },
   },
-  'treemap/mono': {
-    ink: { where: ['current light aurora', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
-      first: '"12.08%" #ffffff on #9cacd4 2.26:1' },
-  },
-  'venn/exclusive': {
-    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
-      first: '"40" #475569 on #8f97f9 2.87:1' },
-  },
-  'waterfall/arrowed': {
-    ink: { where: ['current light aurora', 'current light frost', 'current light inferno'],
-      first: '"-260.00" #1a202c on #2f57b6 2.46:1' },
-  },
-  'waterfall/delta': {
-    ink: { where: ['current light aurora', 'current light frost', 'current light inferno'],
-      first: '"-260.00" #1a202c on #2a54b4 2.34:1' },
-  },
-  'waterfall/horizontal': {
-    ink: { where: ['current light aurora', 'current light frost', 'current light inferno', 'current light neon', 'current light prism'],
-      first: '"-260.00" #374151 on #2650b3 1.41:1' },
-  },
-  'wordcloud/bubble': {
-    ink: { where: ['current light aurora', 'current light inferno', 'current light prism'],
-      first: '"chart" #fef4f2 on #f2745e 2.62:1' },
-  },
-  'wordcloud/cosmos': {
-    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow', 'current light neon', 'current light prism'],
-      first: '"chart" #e96650 on #fef2f3 2.97:1' },
-  },
+  // the earlier build shows its legend as written (the current one hides it):
+  // its keys name groups by data-series, and a highlight or density page keys
+  // each series in its colour where its lines are grey or faint
   'parallel/categorical': {
     key: { where: ['earlier dark', 'earlier light', 'earlier light aurora', 'earlier light cosmic', 'earlier light glass', 'earlier light glow', 'earlier light inferno', 'earlier light neon', 'earlier light prism', 'earlier2 dark', 'earlier2 light'],
       first: '"group 2" key #00cc96, marks #636efa' },

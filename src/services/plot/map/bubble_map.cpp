@@ -7,6 +7,8 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/map/map_page.hpp"
+#include "services/plot/html/hover/css_value.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::map {
@@ -23,6 +25,7 @@ void build_bubble_map(std::string_view json, std::string& out) {
   svg.reserve(map_svg_reserve(in.n));
   append_map_svg_open(svg, in.width, in.height, "#0d1117");
   append_base_layer(svg, in.width, in.height, " fill=\"#151b23\" stroke=\"#2a2a4a\" stroke-width=\"0.3\"");
+  constexpr std::uint32_t kMapLand = 0x151b23;  // the base layer's fill
   const float W = static_cast<float>(in.width), H = static_cast<float>(in.height);
   std::string attrs;
   for (const MapMark& m : marks) {
@@ -45,7 +48,10 @@ void build_bubble_map(std::string_view json, std::string& out) {
     const float x = a.x / kMapWidth * W, y = a.y / kMapHeight * H;
     text::put_i(svg, "<text x=\"", text::to_px(std::round(x)));
     text::put_i(svg, "\" y=\"", text::to_px(std::round(y)));
-    svg += "\" fill=\"white\" font-size=\"8\" text-anchor=\"middle\" dominant-baseline=\"middle\">";
+    // the code lies on its country, drawn over the map's land as the theme shows it
+    svg += "\" fill=\"";
+    svg += html::text_ink(seen_mark_over(rgb, 0.7, kMapLand), "white");
+    svg += "\" font-size=\"8\" text-anchor=\"middle\" dominant-baseline=\"middle\">";
     text::push_xml_escaped(svg, c->code);
     svg += "</text>";
   }

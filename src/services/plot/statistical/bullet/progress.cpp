@@ -7,6 +7,7 @@
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/statistical/bullet/common/bullet_pieces.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
@@ -64,7 +65,11 @@ void render_bullet_progress(std::string& page, const BulletSpec& spec) {
       put_i(svg, "<text x=\"", bullet_add(l, w / 2));
       put_i(svg, "\" y=\"", bullet_sat(I{y} + bh / 2 + 5));
       svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" "
-                 "fill=\"#0f172a\">");
+                 "fill=\"");
+      // over the filled bar from the track's middle on, as the theme draws it
+      svg.append(std::max(fill, 2) >= w / 2 ? ink_on_bar(gradient_mean(0x6366f1, 0x22d3ee), 1.0, "#0f172a")
+                                            : ink_on_mark(0xe5e7eb, 1.0, "#0f172a", theme::MarkKind::Plain));
+      svg.append("\">");
       text::append_two_decimals(svg, f * 100.0);
       svg.append("%</text>");
     }

@@ -86,7 +86,7 @@ void render_bullet_thermo(std::string& page, const BulletSpec& spec) {
     // A wide tube's bulb reaches down over the name.
     seen.clear();
     seen.add(cx, label_y - 0.35 * 11.0);
-    seen.cover_circle(cx, bulb_y, bullet_size(r), 0x636efa, 1.0);
+    seen.cover_circle(cx, bulb_y, bullet_size(r), 0x636efa, 1.0, theme::MarkKind::Plain);
     put_i(svg, "<text x=\"", cx);
     put_i(svg, "\" y=\"", label_y);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");

@@ -51,12 +51,9 @@ inline void write_label(std::string& out, double x, double y, std::string_view f
   out.append("</text>");
 }
 
-// A focused leaf's name: a soft white where white reads on the leaf just
+// A focused leaf's name: a soft white where it reads on the leaf just
 // written, else the ink rule's colour.
-inline std::string_view leaf_ink(std::string_view out) noexcept {
-  const std::string_view ink = ink_on_last_shape(out, "#ffffff");
-  return ink == "#ffffff" ? std::string_view("rgba(255,255,255,0.92)") : ink;
-}
+inline std::string_view leaf_ink(std::string_view out) noexcept { return soft_white_ink(seen_last_shape(out)); }
 
 // Radius ordering largest first; NaN after every number so the order stays strict.
 inline bool larger_first(double a, double b) noexcept {

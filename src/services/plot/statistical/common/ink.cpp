@@ -32,30 +32,42 @@ thread_local ThemeEffect planned_theme = ThemeEffect::None;
 void plan_ink_theme(ThemeEffect theme) noexcept { planned_theme = theme; }
 ThemeEffect planned_ink_theme() noexcept { return planned_theme; }
 
-std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept {
-  return seen_mark_over(fill, opacity, html::drawn_page_rgb());
+std::uint32_t seen_mark(std::uint32_t fill, double opacity, theme::MarkKind kind) noexcept {
+  return seen_mark_over(fill, opacity, html::drawn_page_rgb(), kind);
 }
 
-std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under) noexcept {
-  const theme::SeenColour lit = theme::seen_through_theme(planned_theme, theme::MarkKind::Shape, fill);
-  return html::seen_through(lit.rgb, opacity * lit.alpha, under);
+std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under, theme::MarkKind kind,
+                             double after) noexcept {
+  const theme::SeenColour lit = theme::seen_through_theme(planned_theme, kind, fill, opacity);
+  return html::seen_through(lit.rgb, lit.alpha * after, under);
 }
 
-std::uint32_t seen_bar(std::uint32_t fill, double opacity) noexcept {
-  const theme::SeenColour lit = theme::seen_through_theme(planned_theme, theme::MarkKind::Bar, fill);
-  return html::seen_through(lit.rgb, opacity * lit.alpha, html::drawn_page_rgb());
+std::uint32_t seen_bar(std::uint32_t fill, double opacity, double after) noexcept {
+  return seen_mark_over(fill, opacity, html::drawn_page_rgb(), theme::MarkKind::Bar, after);
 }
 
 std::string_view ink_on_bar(std::uint32_t fill, double opacity, std::string_view usual) noexcept {
   return html::text_ink(seen_bar(fill, opacity), usual);
 }
 
+std::uint32_t gradient_mean(std::uint32_t from, std::uint32_t to) noexcept {
+  std::uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) out = out << 8 | (((from >> shift & 0xff) + (to >> shift & 0xff) + 1) / 2);
+  return out;
+}
+
 std::string_view ink_on_page(std::string_view usual) noexcept {
   return html::text_ink(html::drawn_page_rgb(), usual);
 }
 
-std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual) noexcept {
-  return html::text_ink(seen_mark(fill, opacity), usual);
+std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual, theme::MarkKind kind,
+                             double after) noexcept {
+  return html::text_ink(seen_mark_over(fill, opacity, html::drawn_page_rgb(), kind, after), usual);
+}
+
+std::string_view soft_white_ink(std::uint32_t under) noexcept {
+  if (html::contrast_ratio(under, html::seen_through(0xffffff, 0.92, under)) >= 3.0) return "rgba(255,255,255,0.92)";
+  return html::text_ink(under, html::kWhiteInk);
 }
 
 std::uint32_t hued_ink_on_page(std::uint32_t colour, double opacity) noexcept {
@@ -91,13 +103,16 @@ std::uint32_t seen_last_shape(std::string_view svg) noexcept {
   value = value.substr(0, value.find('"'));
   const std::optional<std::uint32_t> fill = html::opaque_rgb(value);
   if (!fill) return html::drawn_page_rgb();
-  const double opacity = attr_number(tag, " fill-opacity=\"", 1.0) * attr_number(tag, " opacity=\"", 1.0);
+  // the fill's opacity goes through the filter, the element's after it
+  const double fill_opacity = attr_number(tag, " fill-opacity=\"", 1.0), after = attr_number(tag, " opacity=\"", 1.0);
   // the theme filters data marks only, rects among them with the bar filter
   const bool indexed = tag.find(" data-idx=\"") != std::string_view::npos;
-  if (tag.starts_with("<rect")) return indexed ? seen_bar(*fill, opacity) : html::seen_through(*fill, opacity, html::drawn_page_rgb());
-  if (!indexed && tag.find(" data-series=\"") == std::string_view::npos)
-    return html::seen_through(*fill, opacity, html::drawn_page_rgb());
-  return seen_mark(*fill, opacity);
+  const theme::MarkKind kind = tag.starts_with("<rect")
+                                   ? (indexed ? theme::MarkKind::Bar : theme::MarkKind::Plain)
+                                   : (indexed || tag.find(" data-series=\"") != std::string_view::npos
+                                          ? theme::MarkKind::Shape
+                                          : theme::MarkKind::Plain);
+  return seen_mark_over(*fill, fill_opacity, html::drawn_page_rgb(), kind, after);
 }
 
 std::string_view ink_on_last_shape(std::string_view svg, std::string_view usual) noexcept {
@@ -163,17 +178,18 @@ void SeenAtPoints::clear() noexcept {
   covers_ = 0;
 }
 
-void SeenAtPoints::cover_circle(double cx, double cy, double r, std::uint32_t fill, double opacity) {
-  cover_where(cx - r, cy - r, cx + r, cy + r, fill, opacity,
-              [&](std::size_t, double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
+void SeenAtPoints::cover_circle(double cx, double cy, double r, std::uint32_t fill, double opacity, Kind kind) {
+  cover_where(
+      cx - r, cy - r, cx + r, cy + r, fill, opacity,
+      [&](std::size_t, double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }, kind);
 }
 
-void SeenAtPoints::cover_polygon(std::span<const Point> outline, std::uint32_t fill, double opacity) {
-  cover_outlines({outline}, fill, opacity);
+void SeenAtPoints::cover_polygon(std::span<const Point> outline, std::uint32_t fill, double opacity, Kind kind) {
+  cover_outlines({outline}, fill, opacity, kind);
 }
 
 void SeenAtPoints::cover_outlines(std::initializer_list<std::span<const Point>> outlines, std::uint32_t fill,
-                                  double opacity) {
+                                  double opacity, Kind kind) {
   Box b;
   for (const auto& o : outlines) b.take(o);
   cover_where(b.x0, b.y0, b.x1, b.y1, fill, opacity, [&](std::size_t, double x, double y) {
@@ -181,11 +197,11 @@ void SeenAtPoints::cover_outlines(std::initializer_list<std::span<const Point>> 
     for (const auto& o : outlines)
       if (!o.empty() && crosses_odd(o, x, y)) odd = !odd;
     return odd;
-  });
+  }, kind);
 }
 
 void SeenAtPoints::cover_wedge(double cx, double cy, double rho, double from, double to, std::uint32_t fill,
-                               double opacity) {
+                               double opacity, Kind kind) {
   constexpr double kTurn = 6.283185307179586;
   cover_where(cx - rho, cy - rho, cx + rho, cy + rho, fill, opacity, [&](std::size_t, double x, double y) {
     const double dx = x - cx, dy = cy - y;
@@ -194,7 +210,7 @@ void SeenAtPoints::cover_wedge(double cx, double cy, double rho, double from, do
     const double a = std::atan2(dy, dx);
     const double past = a - from - kTurn * std::floor((a - from) / kTurn);
     return past <= to - from;
-  });
+  }, kind);
 }
 
 std::string_view SeenAtPoints::ink(std::size_t k, std::string_view usual) const noexcept {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/plot/statistical/theme/theme_colour.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
 
 namespace korv::plot {
@@ -25,19 +26,32 @@ ThemeEffect planned_ink_theme() noexcept;
 
 // The colour a reader sees of a mark filled with `fill` at `opacity` on the
 // page, under the page's theme effect (its shape filter and mark style, as
-// theme::seen_through_theme reads them).
-std::uint32_t seen_mark(std::uint32_t fill, double opacity) noexcept;
-// The same over `under` (marks drawn over marks, a halo over a halo).
-std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under) noexcept;
+// theme::seen_through_theme reads them); a mark the theme leaves as drawn
+// (one without data) is theme::MarkKind::Plain.
+std::uint32_t seen_mark(std::uint32_t fill, double opacity, theme::MarkKind kind = theme::MarkKind::Shape) noexcept;
+// The same over `under` (marks drawn over marks, a halo over a halo), for a
+// mark the theme draws as `kind`. `opacity` is the fill's, which the filter
+// takes in; `after` the element's own opacity, laid on what the filter gives.
+std::uint32_t seen_mark_over(std::uint32_t fill, double opacity, std::uint32_t under,
+                             theme::MarkKind kind = theme::MarkKind::Shape, double after = 1.0) noexcept;
 
 // The same for a bar (a rect data mark, which the theme draws with its bar
 // filter), and the ink of a text on it.
-std::uint32_t seen_bar(std::uint32_t fill, double opacity) noexcept;
+std::uint32_t seen_bar(std::uint32_t fill, double opacity, double after = 1.0) noexcept;
 std::string_view ink_on_bar(std::uint32_t fill, double opacity, std::string_view usual) noexcept;
+
+// A two-stop gradient's fill read as the mean of its stops.
+std::uint32_t gradient_mean(std::uint32_t from, std::uint32_t to) noexcept;
 
 // Ink of a text on the page now drawn, and on a mark of it.
 std::string_view ink_on_page(std::string_view usual) noexcept;
-std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual) noexcept;
+// (`after` the mark's element opacity, laid on what the theme's filter gives)
+std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual,
+                             theme::MarkKind kind = theme::MarkKind::Shape, double after = 1.0) noexcept;
+
+// A soft white (white at 0.92) where it reads at 3:1 on `under`, else the
+// ink rule's dark or white there.
+std::string_view soft_white_ink(std::uint32_t under) noexcept;
 
 // Ink of a text whose colour names its series (html::hued_ink), drawn at
 // `opacity` on the page now drawn, and on a mark of it.
@@ -74,14 +88,20 @@ class SeenAtPoints {
   // Drops the points, keeping the room they took.
   void clear() noexcept;
 
-  void cover_circle(double cx, double cy, double r, std::uint32_t fill, double opacity);
+  // Each cover takes the kind of mark the theme draws it as: a data mark
+  // through the shape filter unless told otherwise; a mark without data (a
+  // track, a bulb, a masked overlay) as drawn, MarkKind::Plain.
+  using Kind = theme::MarkKind;
+  void cover_circle(double cx, double cy, double r, std::uint32_t fill, double opacity, Kind kind = Kind::Shape);
   // A polygon filled by the even-odd rule; several outlines make one shape
   // (a ring between an outer and an inner outline).
-  void cover_polygon(std::span<const Point> outline, std::uint32_t fill, double opacity);
-  void cover_outlines(std::initializer_list<std::span<const Point>> outlines, std::uint32_t fill, double opacity);
+  void cover_polygon(std::span<const Point> outline, std::uint32_t fill, double opacity, Kind kind = Kind::Shape);
+  void cover_outlines(std::initializer_list<std::span<const Point>> outlines, std::uint32_t fill, double opacity,
+                      Kind kind = Kind::Shape);
   // A wedge from (cx, cy) out to rho between two angles (radians, counter-
   // clockwise with y up, from <= to).
-  void cover_wedge(double cx, double cy, double rho, double from, double to, std::uint32_t fill, double opacity);
+  void cover_wedge(double cx, double cy, double rho, double from, double to, std::uint32_t fill, double opacity,
+                   Kind kind = Kind::Shape);
 
   // Calls visit(k, x, y) for every point k within the box x0..x1, y0..y1.
   template <class Visit>
@@ -99,18 +119,19 @@ class SeenAtPoints {
   // A mark of any other shape: within the box x0..x1, y0..y1, it holds the
   // point (x, y) where holds(k, x, y), k the point's number.
   template <class Holds>
-  void cover_where(double x0, double y0, double x1, double y1, std::uint32_t fill, double opacity, Holds holds) {
+  void cover_where(double x0, double y0, double x1, double y1, std::uint32_t fill, double opacity, Holds holds,
+                   Kind kind = Kind::Shape) {
     ++covers_;
     visit(x0, y0, x1, y1, [&](std::size_t k, double x, double y) {
       if (!holds(k, x, y)) return;
-      seen_[k] = seen_mark_over(fill, opacity, seen_[k]);
+      seen_[k] = seen_mark_over(fill, opacity, seen_[k], kind);
       last_[k] = covers_;
     });
   }
 
   // A mark the caller knows holds point k, laid over it alone.
-  void cover_point(std::size_t k, std::uint32_t fill, double opacity) noexcept {
-    seen_[k] = seen_mark_over(fill, opacity, seen_[k]);
+  void cover_point(std::size_t k, std::uint32_t fill, double opacity, Kind kind = Kind::Shape) noexcept {
+    seen_[k] = seen_mark_over(fill, opacity, seen_[k], kind);
     last_[k] = ++covers_;
   }
 

@@ -232,7 +232,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       // Each text inside the stage where it fits there, else beside the
       // stage's right side up to the column's end, else at the larger size
       // either room gives (a name cut with an ellipsis).
-      const std::string_view inside_ink = ink_on_mark(colour, 0.9, "#ffffff");
+      const std::string_view inside_ink = ink_on_mark(colour, 1.0, "#ffffff", theme::MarkKind::Shape, 0.9);
       const auto place = [&](std::int32_t y, double font_px) {
         TextSpot at;
         at.y = y;

@@ -114,6 +114,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     // The name's room across the stage at its middle, and the stage's opacity.
     double room = 0.0;
     double opacity = 0.92;
+    theme::MarkKind kind = theme::MarkKind::Shape;  // a stepped stage is a bar
     // The stage in one room: shape, texts and the conversion variant's drop.
     text::Room w(svg, kShapeMost + 6 * L.labels[i].size() + (f.show_text ? kStageLabelsMost + kDropMost : 0));
     char* p = w.p;
@@ -135,6 +136,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           p = text::write_lit(p, "\" rx=\"3\"");
           p = put_fill(p, colour, "0.92");
           room = static_cast<double>(wd >= 3 ? wd : 2) - 8.0;
+          kind = theme::MarkKind::Bar;
           break;
         }
         case FUNNEL_CHEVRON: {
@@ -193,7 +195,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       w.p = p;
       continue;
     }
-    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i], room, ink_on_mark(colour, opacity, "#ffffff"));
+    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i], room, ink_on_mark(colour, 1.0, "#ffffff", kind, opacity));
     p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
     p = raw_stage_value_label(p, val_x, mid, L.values[i], sub32w(f.width, val_x));
     // The drop sits between two stages, under the name: stages too close for

@@ -204,7 +204,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
           put_i(tx, "\" y=\"", baseline);
           tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
                     "fill=\"");
-          tx.append(ink_on_mark(colour, 0.9, "#fff"));
+          tx.append(ink_on_mark(colour, 1.0, "#fff", theme::MarkKind::Shape, 0.9));
           tx.append("\" pointer-events=\"none\"");
           if (px < kValueShownPx) {
             put_f2(tx, " style=\"font-size:", px);

@@ -34,12 +34,7 @@ const GradientPair& pair_of(std::size_t i, std::size_t b) noexcept {
 }
 
 // A bar's gradient read as the mean of its two stops.
-std::uint32_t mean_of(const GradientPair& g) noexcept {
-  std::uint32_t out = 0;
-  for (int shift = 16; shift >= 0; shift -= 8)
-    out = out << 8 | (((g.bottom >> shift & 0xff) + (g.top >> shift & 0xff) + 1) / 2);
-  return out;
-}
+std::uint32_t mean_of(const GradientPair& g) noexcept { return gradient_mean(g.bottom, g.top); }
 
 }  // namespace
 

@@ -268,12 +268,12 @@ std::array<Effect, 10> build_all() {
 
 }  // namespace
 
-SeenColour seen_through_theme(ThemeEffect effect, MarkKind kind, std::uint32_t rgb) noexcept {
+SeenColour seen_through_theme(ThemeEffect effect, MarkKind kind, std::uint32_t rgb, double alpha) noexcept {
   const auto i = static_cast<std::size_t>(effect);
-  if (effect == ThemeEffect::None || i >= 10) return {rgb, 1.0};
+  if (effect == ThemeEffect::None || kind == MarkKind::Plain || i >= 10) return {rgb, alpha};
   static const std::array<Effect, 10> all = build_all();
   const Effect& e = all[i];
-  const Rgba c = run_tail(e.tail, run(kind == MarkKind::Bar ? e.bar : e.shape, from_rgb(rgb, 1.0)));
+  const Rgba c = run_tail(e.tail, run(kind == MarkKind::Bar ? e.bar : e.shape, from_rgb(rgb, clamp01(alpha))));
   const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(clamp01(v) * 255)); };
   return {byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b), clamp01(c.a)};
 }

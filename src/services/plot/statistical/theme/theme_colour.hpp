@@ -10,15 +10,18 @@
 
 namespace korv::plot::theme {
 
-// The shape filter of data marks, or the bar filter of rect marks.
-enum class MarkKind : std::uint8_t { Shape, Bar };
+// The shape filter of data marks, the bar filter of rect marks, or none for
+// the marks the theme leaves as drawn (tracks, bulbs, masked overlays).
+enum class MarkKind : std::uint8_t { Shape, Bar, Plain };
 
 struct SeenColour {
   std::uint32_t rgb = 0;  // 0xRRGGBB
-  double alpha = 1.0;     // what the filter leaves of the mark's opacity
+  double alpha = 1.0;     // the mark's opacity once through the filter
 };
 
-// `rgb` itself for ThemeEffect::None.
-SeenColour seen_through_theme(ThemeEffect effect, MarkKind kind, std::uint32_t rgb) noexcept;
+// A mark of `rgb` at `alpha` (its fill opacity, which the filter takes in
+// with the colour: its floods and composites weigh it); `rgb` at `alpha`
+// itself for ThemeEffect::None and for plain marks.
+SeenColour seen_through_theme(ThemeEffect effect, MarkKind kind, std::uint32_t rgb, double alpha = 1.0) noexcept;
 
 }  // namespace korv::plot::theme

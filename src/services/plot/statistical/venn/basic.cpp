@@ -280,12 +280,17 @@ std::string render_venn(const VennInput& in) {
     }
     for (std::size_t i = 0; i < n; ++i) {
       const VennCircle& c = circles[i];
+      // the masked overlays carry no data: the theme leaves them as drawn
+      const std::uint32_t col = series_colour(in.palette, i);
       if (deep) {
-        cover(i, series_colour(in.palette, i), 0.7);
+        seen.cover_point(2 * i, col, 0.7, theme::MarkKind::Plain);
+        seen.cover_point(2 * i + 1, col, 0.7, theme::MarkKind::Plain);
         continue;
       }
-      seen.cover_where(c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, series_colour(in.palette, i), 0.7,
-                       [&](std::size_t k, double x, double y) { return holding[k] == 1 && inside(c, x, y); });
+      seen.cover_where(
+          c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, col, 0.7,
+          [&](std::size_t k, double x, double y) { return holding[k] == 1 && inside(c, x, y); },
+          theme::MarkKind::Plain);
     }
   }
   if (in.exclusive)

@@ -37,7 +37,7 @@ void render_waterfall_arrowed(std::string& out, const WaterfallSpec& spec) {
         if (connector_after(s, k)) write_bar_connector(svg, s, k, g, CONNECTOR_THIN);
         write_step_name(svg, s, k, g.centre);
         if (spec.show_text && g.raw_h > 10) {
-          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 14, step_colour(s, k));
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 14, step_colour(s, k), 0.88);
           if (value_text_free(s, g.centre, at.y, g.label_value))
             write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
         }

@@ -20,7 +20,7 @@ void render_waterfall_basic(std::string& out, const WaterfallSpec& spec) {
         if (connector_after(s, k)) p = raw_bar_connector(p, s, k, g, CONNECTOR_BOLD);
         p = raw_step_name(p, s, k, g.centre);
         if (spec.show_text && g.raw_h > 10) {
-          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k), 0.9);
           if (value_text_free(s, g.centre, at.y, g.label_value))
             p = raw_value_label(p, g.centre, at.y, g.label_value, s.unit, at.fill);
         }

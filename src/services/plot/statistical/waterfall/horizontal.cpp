@@ -108,7 +108,10 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
         put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
         svg.append(at.outside ? "\"" : "\" text-anchor=\"end\"");
         svg.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-        svg.append(at.outside ? std::string_view("#374151") : ink_on_last_shape(svg, "#ffffff"));
+        // a falling step's text runs from its end back over its own bar
+        svg.append(!at.outside ? ink_on_last_shape(svg, "#ffffff")
+                   : b < a     ? ink_on_last_shape(svg, "#374151")
+                               : std::string_view("#374151"));
         svg.append("\" pointer-events=\"none\"");
         if (at.px < kValueShownPx) {
           text::put_f2(svg, " style=\"font-size:", at.px);

@@ -48,7 +48,7 @@ void render_waterfall_lollipop(std::string& out, const WaterfallSpec& spec) {
           // The head (r 6) lies on the stem's end; a text moved under the
           // mark stands clear of it.
           const std::int32_t low = wrap32(std::int64_t{std::max(g.y_start, g.y_end)} + 6);
-          const ValueTextPlace at = value_text_place(std::min(g.y_start, g.y_end), low, 10, rgb, false);
+          const ValueTextPlace at = value_text_place(std::min(g.y_start, g.y_end), low, 10, rgb, 1.0, false);
           if (value_text_free(s, cx, at.y, g.label_value))
             write_value_label(svg, cx, at.y, g.label_value, s.unit, at.fill);
         }

@@ -27,7 +27,7 @@ void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
         const std::int32_t mid = wrap32(std::int64_t{x} + w / 2);
         write_step_name(svg, s, k, mid);
         if (spec.show_text && g.raw_h > 10) {
-          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k));
+          const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k), 0.92);
           if (value_text_free(s, mid, at.y, g.label_value))
             write_value_label(svg, mid, at.y, g.label_value, s.unit, at.fill);
         }

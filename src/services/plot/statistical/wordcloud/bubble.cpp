@@ -218,11 +218,9 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"",
            fs);
     // white, a little faint, where it reads on the bubble; else the ink rule's
-    const std::uint32_t under = seen_mark(series_colour(spec.palette, pw->order[i]), 0.82);
-    if (html::contrast_ratio(under, html::seen_through(0xffffff, 0.92, under)) >= 3.0)
-      svg.append("\" fill=\"rgba(255,255,255,0.92)");
-    else
-      svg.append("\" fill=\"").append(html::text_ink(under, html::kWhiteInk));
+    // (the bubble carries no data: the theme leaves it as drawn)
+    const std::uint32_t under = seen_mark(series_colour(spec.palette, pw->order[i]), 0.82, theme::MarkKind::Plain);
+    svg.append("\" fill=\"").append(soft_white_ink(under));
     svg.append("\" style=\"cursor:pointer\">");
     text::push_xml_escaped(svg, pw->words[i]);
     svg.append("</text>");

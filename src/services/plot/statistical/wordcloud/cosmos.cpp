@@ -221,9 +221,11 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     for (const std::size_t j : near) {
       const double d = std::hypot(px - xs[j], py - ys[j]), r = rs[j];
       const std::uint32_t Cj = series_colour(spec.palette, j);
-      if (d < 2.8 * r) g = seen_mark_over(Cj, 0.04, g);
-      if (d < 1.5 * r) g = seen_mark_over(Cj, 0.12, g);
-      if (d < r) g = seen_mark_over(Cj, 0.88, g);
+      // the halos carry no data: the theme leaves them as drawn
+      constexpr theme::MarkKind kPlain = theme::MarkKind::Plain;
+      if (d < 2.8 * r) g = seen_mark_over(Cj, 0.04, g, kPlain);
+      if (d < 1.5 * r) g = seen_mark_over(Cj, 0.12, g, kPlain);
+      if (d < r) g = seen_mark_over(Cj, 0.88, g, kPlain);
       if (d < std::max(0.22 * r, 1.0)) g = html::seen_through(0xffffff, 0.94, g);
     }
     return g;

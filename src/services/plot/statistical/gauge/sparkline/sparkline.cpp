@@ -96,13 +96,14 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
     svg.append(
         "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
         "fill=\"");
-    svg.append(ink_on_mark(pill, 0.94, "#fff")).append("\">");
+    // the pill and the card carry no data: the theme leaves them as drawn
+    svg.append(ink_on_mark(pill, 0.94, "#fff", theme::MarkKind::Plain)).append("\">");
     svg.append(delta);
     svg.append("</text>");
   }
   put_f2(svg, "<text x=\"32.00\" y=\"", Y + 17);
   svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" fill=\"");
-  svg.append(ink_on_mark(kCard, 1.0, "#94a3b8")).append("\">HISTORY</text>");
+  svg.append(ink_on_mark(kCard, 1.0, "#94a3b8", theme::MarkKind::Plain)).append("\">HISTORY</text>");
 
   const std::size_t n = spec.history.size();
   std::vector<std::pair<double, double>> pts;

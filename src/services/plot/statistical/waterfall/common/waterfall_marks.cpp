@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 
@@ -78,7 +79,7 @@ void write_value_axis(std::string& out, bool grid, const WaterfallSteps& s) {
 }
 
 ValueTextPlace value_text_place(std::int32_t mark_top, std::int32_t mark_bottom, std::int32_t above,
-                                std::uint32_t rgb, bool holds) noexcept {
+                                std::uint32_t rgb, double opacity, bool holds) noexcept {
   // The shown letters rise 0.8 em over their baseline; 4 px stay clear of
   // the title's baseline.
   const double rise = 0.8 * kValueShownPx;
@@ -88,7 +89,7 @@ ValueTextPlace value_text_place(std::int32_t mark_top, std::int32_t mark_bottom,
   const std::int32_t inside = wrap32(std::int64_t{mark_top} + text::to_px(rise) + 3);
   if (holds && static_cast<double>(mark_bottom) - static_cast<double>(mark_top) >= kValueShownPx + 4.0) {
     char hex[7];
-    text::write_hex_rgb(hex, rgb);
+    text::write_hex_rgb(hex, seen_bar(rgb, 1.0, opacity));
     const std::string_view ink = html::readable_title_colour(std::string_view(hex, 7));
     return {inside, ink.empty() ? kValueInk : ink};
   }

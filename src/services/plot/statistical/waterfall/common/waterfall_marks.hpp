@@ -21,13 +21,14 @@ inline constexpr std::string_view kValueInk = "#374151";
 // Where a value text that stands `above` px over a mark goes: there, unless
 // its letters (at the page's shown size) would reach the title; then inside
 // a bar's top where it is tall enough to hold them, in an ink that reads on
-// `rgb`, else under the mark's bottom (a stem holds none).
+// the bar of `rgb` at (element) `opacity` as the page's theme shows it, else under the
+// mark's bottom (a stem holds none).
 struct ValueTextPlace {
   std::int32_t y;
   std::string_view fill;
 };
 ValueTextPlace value_text_place(std::int32_t mark_top, std::int32_t mark_bottom, std::int32_t above,
-                                std::uint32_t rgb, bool holds = true) noexcept;
+                                std::uint32_t rgb, double opacity, bool holds = true) noexcept;
 
 // The texts of a value axis's ticks at equal parts of it, one a place of
 // `xs` (seven on the vertical axis, six across), in one form.
