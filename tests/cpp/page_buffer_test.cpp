@@ -121,7 +121,7 @@ TEST(PageBuffer, LargeChartPagesAreWrittenInTheLentRoomAndNeverMoved) {
     std::size_t pad = 0;
     const char* extra = "";
   } cases[] = {{"build_pie", 300, "", 40000},  {"build_funnel", 30000, "", 0, "\"height\":430000,"},
-               {"build_waterfall", 30000, ""},    {"build_treemap", 60000, ""},
+               {"build_waterfall", 45000, ""},    {"build_treemap", 60000, ""},
                {"build_lollipop_chart", 40000, "basic"}, {"build_lollipop_chart", 30000, "cleveland"},
                {"build_lollipop_chart", 40000, "circular"}, {"build_lollipop_chart", 40000, "trend"},
                {"build_bar", 50000, "circular"}, {"build_waterfall", 100000, "delta"},

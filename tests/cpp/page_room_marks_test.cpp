@@ -124,27 +124,27 @@ TEST(PageRoom, LargeMarkPagesAreWrittenInTheLentRoomAndNeverMoved) {
     std::size_t items;
     const char* background;  // taken in the head, so the finisher leaves the page in place
   } cases[] = {
-      {"build_arc_diagram", "", Shape::edges, 30000, ""},
+      {"build_arc_diagram", "", Shape::edges, 40000, ""},
       {"build_arc_diagram", "directed", Shape::edges, 30000, "#0f172a"},
       {"build_area_chart", "wave", Shape::x_labels_series, 50000, ""},
       {"build_area_chart", "step", Shape::x_labels_series, 70000, "#0f172a"},
       // bars narrower than a pixel label every k-th category: 80,000 reach 8 MB
       {"build_bar", "", Shape::labels_values, 80000, ""},
       {"build_bar", "", Shape::labels_values, 80000, "#0f172a"},
-      {"build_bar", "marimekko", Shape::labels_series, 15000, ""},
+      {"build_bar", "marimekko", Shape::labels_series, 20000, ""},
       {"build_bar", "grouped", Shape::labels_series, 15000, "#0f172a"},
       {"build_bar", "multicategory", Shape::labels_series, 20000, ""},
       {"build_bar", "pictogram", Shape::labels_values, 50000, ""},
       {"build_boxplot", "points", Shape::groups, 45000, ""},
       {"build_boxplot", "swarm", Shape::groups, 25000, "#0f172a"},
-      {"build_bubble", "labeled", Shape::points, 40000, ""},
+      {"build_bubble", "labeled", Shape::points, 70000, ""},
       {"build_candlestick", "line", Shape::ohlc, 50000, ""},
       {"build_candlestick", "mountain", Shape::ohlc_volume, 50000, "#0f172a"},
       {"build_chord", "", Shape::flows, 320, ""},
       {"build_circle_pack", "flat", Shape::labels_values, 80000, ""},
       {"build_circle_pack", "bubble", Shape::labels_values, 80000, "#0f172a"},
       {"build_correlogram", "ellipse", Shape::correlations, 240, ""},
-      {"build_dumbbell", "", Shape::start_end, 20000, ""},
+      {"build_dumbbell", "", Shape::start_end, 30000, ""},
       {"build_dumbbell", "dotted", Shape::start_end, 20000, "#0f172a"},
   };
   for (const auto& c : cases)

@@ -59,7 +59,7 @@ TEST(PageRoom, LargeStatisticalPagesAreWrittenInTheLentRoomAndNeverMoved) {
        [] { return "\"x_values\":" + numbers(80000) + ",\"categories\":" + texts("R", 80000, 8); }},
       {"build_gantt", "",
        [] {
-         return "\"labels\":" + texts("T", 50000) + ",\"start\":" + counting(0, 50000) + ",\"end\":" + counting(2, 50000);
+         return "\"labels\":" + texts("T", 75000) + ",\"start\":" + counting(0, 75000) + ",\"end\":" + counting(2, 75000);
        }},
       {"build_kde_chart", "", [] { return "\"x\":" + numbers(60000) + ",\"categories\":" + texts("S", 60000, 4000); }},
       {"build_kde_chart", "rug", [] { return "\"x\":" + numbers(60000) + ",\"categories\":" + texts("S", 60000, 4000); }},
@@ -74,7 +74,7 @@ TEST(PageRoom, LargeStatisticalPagesAreWrittenInTheLentRoomAndNeverMoved) {
                 ",\"matrix\":" + rows_of_numbers(20, 4000);
        }},
       {"build_pulse", "dot", [] { return "\"labels\":" + texts("D", 40000) + ",\"values\":" + numbers(40000); }},
-      {"build_venn", "", [] { return "\"labels\":" + texts("V", 30000) + ",\"values\":" + numbers(30000); }},
+      {"build_venn", "", [] { return "\"labels\":" + texts("V", 60000) + ",\"values\":" + numbers(60000); }},
       {"build_violin", "strip", [] { return "\"labels\":" + texts("G", 80000, 20000) + ",\"values\":" + numbers(80000); }},
       {"build_scatter_chart", "categorical",
        [] {
@@ -87,7 +87,7 @@ TEST(PageRoom, LargeStatisticalPagesAreWrittenInTheLentRoomAndNeverMoved) {
        }},
       {"build_stackplot", "radial",
        [] {
-         return "\"x_labels\":" + texts("X", 40000) + ",\"series\":" + rows_of_numbers(3, 40000) +
+         return "\"x_labels\":" + texts("X", 50000) + ",\"series\":" + rows_of_numbers(3, 50000) +
                 ",\"series_names\":[\"a\",\"b\",\"c\"]";
        }},
       {"build_parallel", "",
