@@ -124,9 +124,12 @@ inline constexpr std::string_view kPageInkJs =
     "slices(all.length,function(i){var s=all[i];if(s.localName==='text'){at.set(s,S.length);return;}"
     "var m=ctm(s,svg);if(!m)return;var b=box(s,m);if(!near(b))return;"
     "if(s.closest(HID))return;var cs=getComputedStyle(s);"
-    "if(cs.display==='none'||cs.visibility!=='visible')return;var c=rgb(cs.fill);if(!c)return;"
+    "if(cs.display==='none'||cs.visibility!=='visible')return;"
+    // a theme's filter: a style rule over the mark's own filter attribute
+    "var q=/[\"']/g,fl=cs.filter,th=fl!=='none'&&fl.replace(q,'')!==(s.getAttribute('filter')||'').replace(q,'')&&!!s.closest(TH);"
+    "var c=rgb(cs.fill)||(th?[0,0,0,1]:null);if(!c)return;"
     "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))return;"
-    "var e={s:s,c:c,a:a,m:m,th:cs.filter!=='none'&&!!s.closest(TH),l:-Infinity,r:Infinity,t:-Infinity,u:Infinity};"
+    "var e={s:s,c:c,a:a,m:m,th:th,l:-Infinity,r:Infinity,t:-Infinity,u:Infinity};"
     "if(b){e.l=b[0];e.r=b[1];e.t=b[2];e.u=b[3];x0=Math.min(x0,e.l);x1=Math.max(x1,e.r);y0=Math.min(y0,e.t);"
     "y1=Math.max(y1,e.u);}S.push(e);},function(){"
     "var D=1;while(D<12&&Math.pow(4,D)<S.length)D++;"
@@ -140,8 +143,9 @@ inline constexpr std::string_view kPageInkJs =
     "if(!put)g.top.push(i);},function(){then(g);});});}"
     // the filled shapes under p among the first lim, topmost first, down to
     // the first opaque one; null where one is drawn through a theme's
-    // filter, whose colours this script cannot read: the page wrote the
-    // ink of a text on such a mark for the mark as the theme shows it
+    // filter, whose colours (of its fill, or a gradient's) this script
+    // cannot read: the page wrote the ink of a text on such a mark for the
+    // mark as the theme shows it
     "function under(g,p,lim){var Q=[g.top],P=[],R=[];"
     "for(var k=1;k<=g.D;k++){var n=1<<k,q=g.L[k-1].get(cell(p.y,g.y0,g.h,n)*n+cell(p.x,g.x0,g.w,n));"
     "if(q)Q.push(q);}"
