@@ -127,7 +127,8 @@ def theme_colour_step(page, bar):
     linear = "color-interpolation-filters='sRGB'" not in re.search(r"<filter id='%s'[^>]*>" % re.escape(fid), page).group(0)
     steps = []
     # the matrices of the colour step, up to the result the filter paints with
-    for m in re.finditer(r"<feColorMatrix in='(SourceGraphic|g0)' type='(\w+)' values='([^']*)' result='(\w+)'", body):
+    # (on the mark itself, or on the mark as a noise warps it)
+    for m in re.finditer(r"<feColorMatrix in='(SourceGraphic|g0|wm)' type='(\w+)' values='([^']*)' result='(\w+)'", body):
         steps.append((m.group(2), [float(x) for x in m.group(3).split()]))
 
     grain_multiplied = "<feBlend in='gn' in2='col' mode='multiply'" in body

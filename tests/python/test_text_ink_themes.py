@@ -100,3 +100,33 @@ def test_a_themed_row_keeps_its_marks(family, variant):
     assert plain > 0
     lost = [w for w in WORDS if marks(render(call, dict(payload, theme=w))[0]) == 0]
     assert lost == []
+
+
+def blend(c, alpha, under):
+    return tuple(alpha * v + (1 - alpha) * u for v, u in zip(c, under))
+
+
+# The drill-down sunburst's page script writes the names on its rings: each
+# must read on its own ring, drawn at 0.88 on the page, as the theme shows it.
+@pytest.mark.parametrize("word", [None] + WORDS)
+def test_ring_names_read_on_their_themed_rings(word):
+    call, payload = demo_call("sunburst", "zoomable")
+    page, _ = render(call, dict(payload, **({"theme": word} if word else {})))
+    cols = json.loads(re.search(r"COL=(\[[^\]]*\])", page).group(1))
+    labs = json.loads(re.search(r"LAB=(\[[^\]]*\])", page).group(1))
+    inks = re.search(r"var INK=(\[[^\]]*\])", page)
+    if inks:
+        inks = json.loads(inks.group(1).replace("'", '"'))
+    else:
+        one = re.search(r"fill:'([^']*)','pointer-events':'none'\}\);\n  t\.textContent", page).group(1)
+        inks = [one] * len(cols)
+    assert len(inks) == len(cols) == len(labs)
+    seen = theme_colour_step(page, bar=False)
+    poor = []
+    for lab, col, ink in zip(labs, cols, inks):
+        ring = blend(seen(rgb(col)), 0.88, (255, 255, 255))
+        soft = re.fullmatch(r"rgba\(255,255,255,([\d.]+)\)", ink)
+        drawn = blend((255, 255, 255), float(soft.group(1)), ring) if soft else rgb(ink)
+        if contrast(drawn, ring) < 3:
+            poor.append((lab, ink, "#%02x%02x%02x" % tuple(round(v) for v in ring), round(contrast(drawn, ring), 2)))
+    assert poor == []

@@ -290,3 +290,58 @@ test('a large page on a dark background answers about as soon after load as on t
     await checkInks(row.name, dark, 25);
   }
 });
+
+// The texts whose centre lies on a data mark drawn through a theme's filter:
+// the page wrote their ink for the mark as the theme shows it, which the
+// script cannot read from the mark's fill.
+function onThemedMarks() {
+  const marks = [...document.querySelectorAll('[class*="zk-t-"] svg [data-idx]')]
+    .filter((s) => s.isPointInFill && getComputedStyle(s).filter !== 'none');
+  const out = [];
+  [...document.querySelectorAll('svg text')].forEach((t, i) => {
+    const b = t.getBBox(), m = t.getScreenCTM();
+    if (!m || !(t.textContent || '').trim()) return;
+    const p = new DOMPoint(b.x + b.width / 2, b.y + b.height / 2).matrixTransform(m);
+    const on = marks.some((s) => {
+      const sm = s.getScreenCTM();
+      if (!sm || !(s.compareDocumentPosition(t) & Node.DOCUMENT_POSITION_FOLLOWING)) return false;
+      const q = p.matrixTransform(sm.inverse());
+      return s.isPointInFill(new DOMPoint(q.x, q.y));
+    });
+    if (on) out.push(i);
+  });
+  return out;
+}
+
+// Pages a theme word restyles, on the dark background, with texts on their
+// light marks (the value in each wide diverging bar): every theme word the
+// catalog lists.
+const THEMED = [{ family: 'bar', variant: 'diverging' }];
+const MAKE_THEMED = `
+import json, sys, catalog_kit, korvanth
+a = json.loads(sys.stdin.read())
+t = json.loads(korvanth._chart_themes_json())
+call, payload = catalog_kit.demo_call(a["family"], a["variant"])
+print(json.dumps({r["key"]: korvanth._korv_call(call, json.dumps(dict(payload, background="${DARK}", theme=r["key"])))
+                  for r in t["themes"] if r["key"] != t["default"]}))
+`;
+
+test('a text on a mark a theme recolours keeps the ink its page wrote for it', { skip: !haveModule }, async () => {
+  for (const row of THEMED) {
+    const pages = pythonJsonIn(moduleDir, MAKE_THEMED, JSON.stringify(row));
+    for (const [word, html] of Object.entries(pages)) {
+      const name = `${row.family}/${row.variant} ${word}`;
+      if (!CALL.test(html)) continue;  // no ink the dark page replaces
+      const run = await open(html);
+      const on = await run.page.evaluate(onThemedMarks);
+      await run.context.close();
+      assert.deepEqual(run.errors, [], `${name}: script errors`);
+      assert.ok(on.length > 0, `${name}: no text on a themed mark`);
+      const plain = await open(html, { off: true });
+      await plain.context.close();
+      const moved = on.filter((i) => run.fills[i] !== plain.fills[i])
+        .map((i) => `text ${i}: ${plain.fills[i]} inked ${run.fills[i]}`);
+      assert.deepEqual(moved, [], name);
+    }
+  }
+});

@@ -53,12 +53,6 @@ const SKIP = {
 const KNOWN_FAULTS = {
   // -- theme axis: what the theme words still show, left for a later mend (the
   // page names its background and theme word: "current light deluxe")
-  // on a dark page the page's ink script takes the values on the light prism
-  // bars for texts on the page, and whitens them
-  'bar/diverging': {
-    ink: { where: ['current dark prism'],
-      first: '"-12.00" #ffffff on #f9f343 1.17:1' },
-  },
   // the earlier build's styled bars name their categories in that build's
   // own grey, #94a3b8 (2.56:1 on white): its pages are kept as it draws them
   'bar/horizontal': {
@@ -68,12 +62,6 @@ const KNOWN_FAULTS = {
   'bar/pictogram': {
     ink: { where: ['earlier light deluxe', 'earlier light prism'],
       first: '"Central" #94a3b8 on #ffffff 2.56:1' },
-  },
-  // the page's own script writes every ring's name in one soft white: an ink
-  // a name for each would change the script of every page without a theme
-  'sunburst/zoomable': {
-    ink: { where: ['current light aurora', 'current light cosmic', 'current light deluxe', 'current light frost', 'current light glass', 'current light glow'],
-      first: '"Americas" #fbf9ff on #cbb8fb 1.71:1' },
   },
   // the earlier build shows its legend as written (the current one hides it):
   // its keys name groups by data-series, and a highlight or density page keys

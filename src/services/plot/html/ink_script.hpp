@@ -49,7 +49,7 @@ inline constexpr std::string_view kInkJs =
 inline constexpr std::string_view kPageInkJs =
     "function zkPageInk(U){" KORV_INK_COLOUR_JS
     "var fin,SL=10;window.zkPageInked=new Promise(function(r){fin=r;});"
-    "var HID='defs,clipPath,mask,pattern,marker,symbol',NUM=/^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)(e[-+]?\\d+)?\\s*$/i;"
+    "var HID='defs,clipPath,mask,pattern,marker,symbol',TH='[class*=\"zk-t-\"]',NUM=/^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)(e[-+]?\\d+)?\\s*$/i;"
     // the elements that may be moved by a transform of their own or have
     // their geometry set by a style: a transform attribute, a style rule or
     // inline style setting one, an animation (null where that cannot be
@@ -124,9 +124,12 @@ inline constexpr std::string_view kPageInkJs =
     "slices(all.length,function(i){var s=all[i];if(s.localName==='text'){at.set(s,S.length);return;}"
     "var m=ctm(s,svg);if(!m)return;var b=box(s,m);if(!near(b))return;"
     "if(s.closest(HID))return;var cs=getComputedStyle(s);"
-    "if(cs.display==='none'||cs.visibility!=='visible')return;var c=rgb(cs.fill);if(!c)return;"
+    "if(cs.display==='none'||cs.visibility!=='visible')return;"
+    // a theme's filter: a style rule over the mark's own filter attribute
+    "var q=/[\"']/g,fl=cs.filter,th=fl!=='none'&&fl.replace(q,'')!==(s.getAttribute('filter')||'').replace(q,'')&&!!s.closest(TH);"
+    "var c=rgb(cs.fill)||(th?[0,0,0,1]:null);if(!c)return;"
     "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))return;"
-    "var e={s:s,c:c,a:a,m:m,l:-Infinity,r:Infinity,t:-Infinity,u:Infinity};"
+    "var e={s:s,c:c,a:a,m:m,th:th,l:-Infinity,r:Infinity,t:-Infinity,u:Infinity};"
     "if(b){e.l=b[0];e.r=b[1];e.t=b[2];e.u=b[3];x0=Math.min(x0,e.l);x1=Math.max(x1,e.r);y0=Math.min(y0,e.t);"
     "y1=Math.max(y1,e.u);}S.push(e);},function(){"
     "var D=1;while(D<12&&Math.pow(4,D)<S.length)D++;"
@@ -139,7 +142,10 @@ inline constexpr std::string_view kPageInkJs =
     "if(!q)g.L[k-1].set(key,q=[]);q.push(i);}}"
     "if(!put)g.top.push(i);},function(){then(g);});});}"
     // the filled shapes under p among the first lim, topmost first, down to
-    // the first opaque one
+    // the first opaque one; null where one is drawn through a theme's
+    // filter, whose colours (of its fill, or a gradient's) this script
+    // cannot read: the page wrote the ink of a text on such a mark for the
+    // mark as the theme shows it
     "function under(g,p,lim){var Q=[g.top],P=[],R=[];"
     "for(var k=1;k<=g.D;k++){var n=1<<k,q=g.L[k-1].get(cell(p.y,g.y0,g.h,n)*n+cell(p.x,g.x0,g.w,n));"
     "if(q)Q.push(q);}"
@@ -149,7 +155,7 @@ inline constexpr std::string_view kPageInkJs =
     "if(bj<0)break;P[bj]--;var e=g.S[best];if(!(p.x>=e.l&&p.x<=e.r&&p.y>=e.t&&p.y<=e.u))continue;"
     "var I=e.i||(e.i=e.m.inverse());"
     "if(!e.s.isPointInFill({x:I.a*p.x+I.c*p.y+I.e,y:I.b*p.x+I.d*p.y+I.f}))continue;"
-    "R.push([e.c,e.a]);if(e.a>=.999)break;}return R;}"
+    "if(e.th)return null;R.push([e.c,e.a]);if(e.a>=.999)break;}return R;}"
     // the listed texts and their centres, by outermost svg
     "slices(ts.length,function(i){var t=ts[i],f=(t.getAttribute('fill')||'').toLowerCase();"
     "if(U.indexOf(f)<0)return;var svg=t.ownerSVGElement;while(svg&&svg.ownerSVGElement)svg=svg.ownerSVGElement;"
@@ -159,7 +165,7 @@ inline constexpr std::string_view kPageInkJs =
     "var A=[];G.forEach(function(T,svg){A.push([svg,T]);});"
     "(function next(j){if(j>=A.length)return write();var T=A[j][1];grid(A[j][0],T,function(g){"
     "slices(T.length,function(i){var t=T[i][0],f=T[i][1];"
-    "var L=under(g,T[i][2],g.at.has(t)?g.at.get(t):0),bg=page.slice(0,3);"
+    "var L=under(g,T[i][2],g.at.has(t)?g.at.get(t):0),bg=page.slice(0,3);if(!L)return;"
     "for(var j=L.length-1;j>=0;j--){var l=L[j];bg=[0,1,2].map(function(n){return l[1]*l[0][n]+(1-l[1])*bg[n];});}"
     "var k=bg.join()+f,v=K.get(k);if(v===undefined){v=con(bg,rgb(f))>=3?'':"
     "con(bg,[26,32,44])>=con(bg,[255,255,255])?'#1a202c':'#ffffff';K.set(k,v);}if(v)W.push(t,v);},"

@@ -11,6 +11,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/sunburst/common/sunburst_layout.hpp"
 
@@ -20,11 +21,13 @@ namespace {
 constexpr std::array<double, 5> kShade{1.0, 1.0, 0.78, 0.62, 0.5};
 
 // IDX, VAL and PCT give every drawn path the hover attributes of its node,
-// so the page's tooltips follow the segments.
+// so the page's tooltips follow the segments. A label's ink is one soft
+// white, or where that does not read on some arc as the page shows it, INK
+// gives each label its own.
 constexpr std::string_view kZoomScript = R"KJS((function(){
 var HOLE=__HOLE__,RW=__RW__,CX=__CX__,CY=__CY__,RMAX=__RMAX__;
 var X0=__X0__,X1=__X1__,Y=__Y__,COL=__COL__,LAB=__LAB__,HC=__HC__;
-var IDX=__IDX__,VAL=__VAL__,PCT=__PCT__;
+var IDX=__IDX__,VAL=__VAL__,PCT=__PCT__;__INKS__
 var N=X0.length,HPI=-Math.PI/2,PI2=2*Math.PI,DUR=680,NS='http://www.w3.org/2000/svg';
 var me=document.currentScript,root=me&&me.previousElementSibling;
 if(!root||root.tagName.toLowerCase()!=='svg')root=document.getElementById('zk-z');
@@ -58,7 +61,7 @@ for(var i=0;i<N;i++){(function(i){
   p.addEventListener('mouseleave',clearHover);
   if(HC[i])p.addEventListener('click',function(){doZoom(i);});
   var t=mk('text',{'text-anchor':'middle',dy:'0.35em','font-family':'-apple-system,Arial,sans-serif','font-size':'10',
-    fill:'rgba(255,255,255,0.92)','pointer-events':'none'});
+    fill:__INK__,'pointer-events':'none'});
   t.textContent=LAB[i];g.appendChild(p);g.appendChild(t);paths.push(p);texts.push(t);})(i);}
 var up=mk('circle',{r:HOLE-2,fill:'rgba(0,0,0,0.04)','pointer-events':'all',cursor:'pointer','class':'zk-sb-up'});
 up.addEventListener('click',doUp);g.appendChild(up);
@@ -68,7 +71,7 @@ var state={a0:HPI,a1:HPI+PI2,vd:0},hist=[],from_s=null,to_s=null,raf=0,t0=0;
 function drawS(s){for(var i=0;i<N;i++){var d=display(i,s),p=paths[i],t=texts[i];
   if(isVis(d)){p.setAttribute('d',arcPath(d.x0,d.x1,d.r0,d.r1));p.setAttribute('fill-opacity','0.88');p.style.pointerEvents='auto';}
   else{p.setAttribute('d','');p.setAttribute('fill-opacity','0');p.style.pointerEvents='none';}
-  if(isLbl(d)){t.setAttribute('transform',lblTx(d));t.setAttribute('font-size',lblFs(d));t.setAttribute('fill','rgba(255,255,255,0.92)');}
+  if(isLbl(d)){t.setAttribute('transform',lblTx(d));t.setAttribute('font-size',lblFs(d));t.setAttribute('fill',__INK__);}
   else t.setAttribute('fill','rgba(0,0,0,0)');}}
 function startAnim(a,b){if(raf)cancelAnimationFrame(raf);from_s=a;to_s=b;t0=0;
   var step=function(now){if(!t0)t0=now;var p=ease(Math.min((now-t0)/DUR,1));
@@ -169,6 +172,9 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
   for (const std::size_t i : L.order) drawn[i] = (L.angles[i].end - L.angles[i].start >= 1e-6) ? 1 : 0;
 
   Arrays a;
+  constexpr std::string_view kSoftWhite = "rgba(255,255,255,0.92)";
+  std::string inks = "var INK=[";
+  bool one_ink = true;
   const std::size_t cap = std::min<std::uint64_t>(L.order.size(), 1u << 16);
   a.lab.reserve(cap * 16);
   a.col.reserve(cap * 10);
@@ -184,7 +190,13 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
     text::append_uint(a.y, L.depth[i]);
     const std::uint32_t base = L.palette[L.colour_group[i] % L.palette.size()];
     a.col.push_back('"');
-    text::append_hex_rgb(a.col, shade(base, kShade[std::min<std::uint64_t>(L.depth[i], 4)]));
+    const std::uint32_t fill = shade(base, kShade[std::min<std::uint64_t>(L.depth[i], 4)]);
+    text::append_hex_rgb(a.col, fill);
+    // the arcs are drawn at 0.88 on the svg's background, the page's colour
+    const std::string_view ink = soft_white_ink(seen_mark(fill, 0.88));
+    one_ink = one_ink && ink == kSoftWhite;
+    if (inks.back() != '[') inks.push_back(',');
+    inks.append("'").append(ink).push_back('\'');
     a.col.push_back('"');
     push_js_string(a.lab, L.labels[i]);
     a.hc.push_back(hc ? '1' : '0');
@@ -197,17 +209,21 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
     a.pct.append("%\"");
   }
   a.close();
+  inks.append("];");
+  std::string one;
+  if (one_ink) one.append("'").append(kSoftWhite).push_back('\'');
 
   const std::string hole = text::int_text(L.hole), rw = text::int_text(L.ring), cx = text::int_text(L.cx),
                     cy = text::int_text(L.cy), rmax = text::int_text(L.outer);
   const Fill fills[] = {{"__HOLE__", hole}, {"__RW__", rw},   {"__CX__", cx},   {"__CY__", cy},
                         {"__RMAX__", rmax}, {"__X0__", a.x0}, {"__X1__", a.x1}, {"__Y__", a.y},
                         {"__COL__", a.col}, {"__LAB__", a.lab}, {"__HC__", a.hc}, {"__IDX__", a.idx},
-                        {"__VAL__", a.val}, {"__PCT__", a.pct}};
+                        {"__VAL__", a.val}, {"__PCT__", a.pct}, {"__INKS__", one_ink ? std::string_view() : inks},
+                        {"__INK__", one_ink ? std::string_view(one) : std::string_view("INK[i]")}};
   // The script with its data is the page's body: written in the page itself.
   PlotFrame page = open_svg_in_page(
       spec.title, 512 + kZoomScript.size() + a.x0.size() * 2 + a.lab.size() + a.col.size() + a.val.size() * 3 +
-                      a.x1.size() + a.y.size() + a.hc.size() + a.idx.size() + a.pct.size(),
+                      a.x1.size() + a.y.size() + a.hc.size() + a.idx.size() + a.pct.size() + inks.size(),
       html::hover_data_json(spec.hover));
   std::string& body = page.out;
   body.append("<svg id=\"zk-z\" xmlns=\"").append(SVG_NS);
