@@ -217,6 +217,11 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
           rho = in;
           placed = clear(box_at(rho)) && on_petal(box_at(rho));
         }
+        // past a longer neighbour's tip, short of the names' ring
+        for (double out_rho = r + 16.0; !placed && out_rho <= R + 4.0; out_rho += 4.0) {
+          rho = out_rho;
+          placed = clear(box_at(rho)) && off_petals(box_at(rho), i);
+        }
       }
       if (placed) {
         const TextBox b = box_at(rho);
