@@ -145,7 +145,8 @@ bool same_bubbles(const std::vector<PlacedBubble>& a, const std::vector<PlacedBu
     return false;
   }
   for (std::size_t k = 0; k < a.size(); ++k)
-    if (a[k].x != b[k].x || a[k].y != b[k].y || a[k].r != b[k].r || a[k].index != b[k].index) {
+    if (a[k].x != b[k].x || a[k].y != b[k].y || a[k].r != b[k].r || a[k].index != b[k].index ||
+        a[k].found != b[k].found) {
       why = "bubble " + std::to_string(k) + " at " + std::to_string(a[k].x) + "," + std::to_string(a[k].y) +
             " instead of " + std::to_string(b[k].x) + "," + std::to_string(b[k].y);
       return false;

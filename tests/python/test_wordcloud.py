@@ -543,10 +543,47 @@ def test_context_single_word_and_groups():
     assert [hued_fault(hex_rgb(o), hex_rgb(g[2]), WHITE) for o, g in zip(own, got)] == [None] * 3
 
 
-def test_context_many_words_finish():
+def test_context_many_words_finish(capfd):
     got = context(words=[f"w{i}" for i in range(1200)], frequencies=[i % 40 + 1 for i in range(1200)],
                   edges_i=[0, 1, 2], edges_j=[3, 4, 5])
-    assert len(got) == 1200
+    assert len(got) + left_out(capfd.readouterr().err, 1200) == 1200
+
+
+LEFT_OUT = re.compile(r"^korvanth: wordcloud: (\d+) of (\d+) words found no room and are left out$")
+
+
+def left_out(err, total):
+    """How many words the one stderr line says were left out (0 without it)."""
+    lines = [m for m in map(LEFT_OUT.match, err.splitlines()) if m]
+    assert len(lines) <= 1, err
+    if not lines:
+        return 0
+    assert int(lines[0].group(2)) == total
+    return int(lines[0].group(1))
+
+
+# A crowd of words that cannot all fit at their size: each drawn word keeps
+# clear of the others (smaller where need be), and a word that finds no room
+# at all is left out and counted in one line, never heaped on the others.
+@pytest.mark.parametrize("variant", ["bubble", "context", "network"])
+@pytest.mark.parametrize("count", [5, 300])
+def test_crowded_words_find_room_or_are_counted(capfd, variant, count):
+    words = [f"word{i}" for i in range(count)]
+    page = wc({"variant": variant, "words": words, "frequencies": [100 - i % 60 for i in range(count)],
+               "edges_i": list(range(0, count - 1, 2)), "edges_j": list(range(1, count, 2))})
+    lost = left_out(capfd.readouterr().err, count)
+    root = svg_of(page)
+    drawn = [e for e in root.iter() if e.get("data-idx") is not None]
+    assert len(drawn) + lost == count
+    assert len({e.get("data-lbl") for e in drawn}) == len(drawn)
+    if count == 5:
+        assert lost == 0
+    if variant == "bubble":
+        circles = [(float(c.get("cx")), float(c.get("cy")), float(c.get("r"))) for c in root.iter(NS + "circle")]
+        assert len(circles) == len(drawn)
+        for k, (x, y, r) in enumerate(circles):
+            for (u, v, q) in circles[:k]:
+                assert math.hypot(x - u, y - v) >= r + q, (x, y, r, u, v, q)
 
 
 # --- neuron ------------------------------------------------------------------------

@@ -125,23 +125,11 @@ const GROWN_KNOWN_FAULTS = {
   'waterfall/delta': {
     ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
   },
-  // A word is itself the mark (it holds the card), so thinning it would drop
-  // the datum: its placement must find the room, which it does not yet do
-  // for a few hundred words.
-  'wordcloud/bubble': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"legend\" 99 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #fefbf2 on #edcf5e 1.48:1" },
-  },
-  'wordcloud/context': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 33 %" },
-  },
+  // The names hang below stars set on a fixed sunflower spiral, which no
+  // placement moves yet: a few hundred names cross and lie on other stars.
   'wordcloud/cosmos': {
     overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 32 %" },
     ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #3c3666 on #707af1 2.99:1" },
-  },
-  'wordcloud/network': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 32 %" },
-    ink: { where: ['current dark+grown'], shows: "\"axis\" #ffffff on #18b7d4 2.40:1" },
   },
 };
 

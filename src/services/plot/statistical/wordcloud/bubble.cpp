@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -59,6 +60,8 @@ class BubbleGrid {
 
 constexpr std::size_t kMaxSpiralSteps = 200000;
 constexpr double kDrho = 2.2 * 0.32 / (2.0 * 3.141592653589793);
+// Bubbles shrink to no less than this share of their size to find room.
+constexpr double kLeastBubbleScale = 0.3;
 
 // The grid's reach: no bubble is smaller than this less 2.5 away from one it touches.
 double largest_radius(std::span<const double> radii) {
@@ -86,6 +89,7 @@ std::vector<PlacedBubble> place_bubbles_plain(std::span<const double> radii, dou
           grid.collision(placed, px, py, r) == BubbleGrid::kNone) {
         b.x = px;
         b.y = py;
+        b.found = true;
         break;
       }
       rho += kDrho;
@@ -159,6 +163,7 @@ std::vector<PlacedBubble> place_bubbles(std::span<const double> radii, double W,
         if (k == BubbleGrid::kNone) {
           b.x = px;
           b.y = py;
+          b.found = true;
           break;
         }
         const PlacedBubble& o = placed[k];
@@ -188,15 +193,38 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
     if (!std::isnan(f)) M = std::max(M, f);
   M = std::max(M, 1.0);
   const double s = std::min(W, H - T) * 0.16 - 12.0;
-  auto radius = [&](double f) { return 12.0 + s * std::sqrt(std::max(f, 0.0) / M); };
+  // Bubbles that find no clear place are tried again, all of them smaller
+  // together (their areas keep their proportions), down to a floor; what
+  // finds no room even then is left out rather than heaped on the centre.
+  double scale = 1.0;
+  auto radius = [&](double f) { return scale * (12.0 + s * std::sqrt(std::max(f, 0.0) / M)); };
   std::vector<double> radii(n);
-  for (std::size_t i = 0; i < n; ++i) radii[i] = radius(pw->frequencies[i]);
-  const std::vector<PlacedBubble> placed = place_bubbles(radii, W, H, T);
+  std::vector<PlacedBubble> placed;
+  std::size_t lost = 0;
+  for (;;) {
+    for (std::size_t i = 0; i < n; ++i) radii[i] = radius(pw->frequencies[i]);
+    placed = place_bubbles(radii, W, H, T);
+    // (the largest bubble stays on the centre of a plot too small for it, as it always has)
+    lost = static_cast<std::size_t>(std::count_if(placed.begin() + (placed.empty() ? 0 : 1), placed.end(), [](const PlacedBubble& b) {
+      return !b.found;
+    }));
+    if (lost == 0 || scale <= kLeastBubbleScale) break;
+    // the next try starts where the bubbles' areas could fill the plot at most
+    double area = 0.0;
+    for (const double r : radii) area += 3.141592653589793 * r * r;
+    const double fill = area > 0.0 ? std::sqrt(0.6 * W * (H - T) / area) : 1.0;
+    scale = std::max(scale * std::min(0.85, std::isfinite(fill) ? fill : 0.85), kLeastBubbleScale);
+  }
+  if (lost > 0) {
+    std::erase_if(placed, [](const PlacedBubble& b) { return !b.found && b.index != 0; });
+    say_small_marks("wordcloud", lost, n, "words", "found no room and are left out");
+  }
   PlotFrame page = open_wordcloud_page(spec, 2048 + 480 * std::min<std::size_t>(n, std::size_t{1} << 20), &*pw);
   std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
-  const double lo = spec.min_font, hi = 0.65 * spec.max_font;
+  // the words shrink with their bubbles
+  const double lo = scale * spec.min_font, hi = scale * 0.65 * spec.max_font;
   for (const PlacedBubble& b : placed) {
     const std::size_t i = b.index;
     const double f = pw->frequencies[i];

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -125,19 +126,29 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
   }
   // The forces keep centres apart, not the words' boxes: each word, largest
   // first, moves to the nearest place clear of the words before it, its
-  // centre within the frame the layout was scaled to.
+  // centre within the frame the layout was scaled to. Where some find none,
+  // all the words are tried smaller; a word without room even then is left out.
+  std::vector<double> sizes = pw->sizes;
+  std::vector<char> shown(N, 1);
   {
-    std::vector<double> ws(N), hs(N);
-    for (std::size_t i = 0; i < N; ++i) {
-      ws[i] = word_box_width(pw->words[i], pw->sizes[i]);
-      hs[i] = 1.3 * pw->sizes[i] + 4.0;
-    }
     const NearArea area{2.0, pw->top, W - 2.0, spec.height - 2.0, 54.0, pw->top + 40.5, W - 54.0, spec.height - 40.5};
-    const std::vector<WordBox> placed = place_near(ws, hs, x, y, area);
+    const NearFit fit = place_near_shrinking(
+        [&](double scale, std::vector<double>& ws, std::vector<double>& hs) {
+          ws.resize(N);
+          hs.resize(N);
+          for (std::size_t i = 0; i < N; ++i) {
+            sizes[i] = scale * pw->sizes[i];
+            ws[i] = word_box_width(pw->words[i], sizes[i]);
+            hs[i] = 1.3 * sizes[i] + 4.0;
+          }
+        },
+        x, y, area);
     for (std::size_t i = 0; i < N; ++i) {
-      x[i] = placed[i].x + placed[i].w / 2.0;
-      y[i] = placed[i].y + placed[i].h / 2.0;
+      x[i] = fit.boxes[i].x + fit.boxes[i].w / 2.0;
+      y[i] = fit.boxes[i].y + fit.boxes[i].h / 2.0;
+      shown[i] = fit.boxes[i].found;
     }
+    say_small_marks("wordcloud", fit.lost, N, "words", "found no room and are left out");
   }
   const bool grouped = spec.category_indices.size() >= N;
   PlotFrame page = open_wordcloud_page(spec, 2048 + 340 * std::min<std::size_t>(N, std::size_t{1} << 20), &*pw);
@@ -145,6 +156,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
   for (std::size_t i = 0; i < N; ++i) {
+    if (!shown[i]) continue;
     const std::size_t o = pw->order[i];
     // Group numbers index the palette through its length, so any number is
     // safe (a negative one counts as group 0); a word whose group is missing
@@ -166,7 +178,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg,
            "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"'Segoe UI',Arial,sans-serif\" "
            "font-weight=\"700\" font-size=\"",
-           pw->sizes[i]);
+           sizes[i]);
     // the word's colour where it reads on the page, else that colour moved toward the ink rule's
     text::put_hex(svg, "\" fill=\"", hued_ink_on_page(fill));
     svg.append("\" style=\"cursor:pointer\">");

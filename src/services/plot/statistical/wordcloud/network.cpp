@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -39,29 +40,46 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
   // A node is its circle and its name above it: each node, largest first,
   // moves from its golden-angle place to the nearest one where neither
   // overlaps a node before it.
+  // Where some find none, all the nodes are tried smaller; a node without
+  // room even then is left out, with its edges.
   const double lam_hi = 0.6 * spec.max_font;
   std::vector<double> rhos(N), lams(N);
+  std::vector<char> shown(N, 1);
   {
-    std::vector<double> ws(N), hs(N), bx(N), by(N), lift(N);
-    for (std::size_t i = 0; i < N; ++i) {
-      const double f = pw->frequencies[i];
-      // (the share first: 14 times a frequency near the largest double overflows)
-      rhos[i] = std::min(22.0, std::max(3.0, 14.0 * (f / M) + 4.0));
-      // min over max: defined also when the bounds cross (the upper one wins).
-      lams[i] = std::min(lam_hi, std::max(spec.min_font, 0.55 * pw->sizes[i]));
-      const double top = ys[i] - rhos[i] - 3.0 - 0.95 * lams[i] - 1.0, bottom = ys[i] + rhos[i] + 1.0;
-      ws[i] = std::max(word_text_width(pw->words[i], lams[i]) + 4.0, 2.0 * rhos[i] + 2.0);
-      hs[i] = bottom - top;
-      lift[i] = (top + bottom) / 2.0 - ys[i];
-      bx[i] = xs[i];
-      by[i] = ys[i] + lift[i];
-    }
+    std::vector<double> bx(N), by(N), lift(N);
+    auto boxes = [&](double scale, std::vector<double>& ws, std::vector<double>& hs) {
+      ws.resize(N);
+      hs.resize(N);
+      for (std::size_t i = 0; i < N; ++i) {
+        const double f = pw->frequencies[i];
+        // (the share first: 14 times a frequency near the largest double overflows)
+        rhos[i] = scale * std::min(22.0, std::max(3.0, 14.0 * (f / M) + 4.0));
+        // min over max: defined also when the bounds cross (the upper one wins).
+        lams[i] = scale * std::min(lam_hi, std::max(spec.min_font, 0.55 * pw->sizes[i]));
+        const double top = ys[i] - rhos[i] - 3.0 - 0.95 * lams[i] - 1.0, bottom = ys[i] + rhos[i] + 1.0;
+        ws[i] = std::max(word_text_width(pw->words[i], lams[i]) + 4.0, 2.0 * rhos[i] + 2.0);
+        hs[i] = bottom - top;
+        lift[i] = (top + bottom) / 2.0 - ys[i];
+        bx[i] = xs[i];
+        by[i] = ys[i] + lift[i];
+      }
+    };
+    // the wanted centres are the full-size boxes' (a smaller box lifts less)
+    std::vector<double> w1, h1;
+    boxes(1.0, w1, h1);
+    const std::vector<double> wx = bx, wy = by;
     const NearArea area{2.0, pw->top, W - 2.0, spec.height - 2.0, 2.0, pw->top, W - 2.0, spec.height - 2.0};
-    const std::vector<WordBox> placed = place_near(ws, hs, bx, by, area);
+    const NearFit fit = place_near_shrinking(
+        [&](double scale, std::vector<double>& ws, std::vector<double>& hs) {
+          boxes(scale, ws, hs);
+        },
+        wx, wy, area);
     for (std::size_t i = 0; i < N; ++i) {
-      xs[i] = placed[i].x + placed[i].w / 2.0;
-      ys[i] = placed[i].y + placed[i].h / 2.0 - lift[i];
+      xs[i] = fit.boxes[i].x + fit.boxes[i].w / 2.0;
+      ys[i] = fit.boxes[i].y + fit.boxes[i].h / 2.0 - lift[i];
+      shown[i] = fit.boxes[i].found;
     }
+    say_small_marks("wordcloud", fit.lost, N, "words", "found no room and are left out");
   }
   svg.append("<g class=\"zk-edges\" pointer-events=\"none\">");
   const std::size_t E = std::min(spec.edges_i.size(), spec.edges_j.size());
@@ -69,6 +87,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
     const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
     if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(N) || b >= static_cast<std::int64_t>(N)) continue;
     const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
+    if (!shown[ua] || !shown[ub]) continue;
     // A weight list that ends early leaves the remaining edges at weight 1;
     // an edge whose weight is missing is not drawn.
     const double w = k < spec.edges_w.size() ? spec.edges_w[k] : 1.0;
@@ -90,6 +109,7 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
   }
   svg.append("</g><g class=\"zk-nodes\">");
   for (std::size_t i = 0; i < N; ++i) {
+    if (!shown[i]) continue;
     const double f = pw->frequencies[i];
     const double rho = rhos[i], lam = lams[i];
     const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;

@@ -3,6 +3,7 @@
 // spiral placement, inside tests) and the page writers.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +70,7 @@ struct PreparedWords {
 struct WordBox {
   double x, y, w, h, size;
   std::size_t index;
+  bool found = true;  // place_near: whether it found a clear place (else it stays where wanted)
 };
 
 struct MaskGrid {
@@ -116,6 +118,17 @@ struct NearArea {
 // are spent). A box whose wanted centre is not a number stays there.
 std::vector<WordBox> place_near(std::span<const double> ws, std::span<const double> hs, std::span<const double> xs,
                                 std::span<const double> ys, const NearArea& area);
+// place_near for boxes that may all shrink together: `boxes(scale, ws, hs)`
+// gives the boxes at a scale; from 1 down to a floor, smaller until every box
+// finds a clear place. The boxes of the last try and the scale they were
+// drawn at; those still not found are to be left out.
+struct NearFit {
+  std::vector<WordBox> boxes;
+  double scale = 1.0;
+  std::size_t lost = 0;
+};
+NearFit place_near_shrinking(const std::function<void(double, std::vector<double>&, std::vector<double>&)>& boxes,
+                             std::span<const double> xs, std::span<const double> ys, const NearArea& area);
 bool inside_shape(const void* env, double x, double y, double w, double h, const WordArea& a);
 bool inside_mask(const void* env, double x, double y, double w, double h, const WordArea& a);
 bool inside_anywhere(const void* env, double x, double y, double w, double h, const WordArea& a);
@@ -124,10 +137,11 @@ bool inside_anywhere(const void* env, double x, double y, double w, double h, co
 struct PlacedBubble {
   double x, y, r;
   std::size_t index;
+  bool found = false;  // whether it found a clear place (else it lies on the centre)
 };
 // Bubble i (radius radii[i]) at the first step of one spiral from the plot's
 // centre where it stays inside the plot and clear of the bubbles before it,
-// else on the centre.
+// else on the centre, not found.
 std::vector<PlacedBubble> place_bubbles(std::span<const double> radii, double W, double H, double T);
 // The same by testing every step for every bubble; taken by place_bubbles
 // for radii or canvases that are not finite.

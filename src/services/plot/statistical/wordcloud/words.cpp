@@ -401,24 +401,43 @@ std::vector<WordBox> place_near(std::span<const double> ws, std::span<const doub
     }
     const double allowed = outside(wx - w / 2.0, wy - h / 2.0, w, h) + 1e-9 * (1.0 + reach);
     double r = 0.0, a = 0.0;
-    while (budget > 0 && r <= reach) {
-      --budget;
+    bool found = false;
+    // (the wanted place itself is tried even once the steps are spent)
+    while ((budget > 0 || r == 0.0) && r <= reach) {
+      if (budget > 0) --budget;
       const double px = wx + r * std::cos(a) - w / 2.0, py = wy + r * std::sin(a) - h / 2.0;
       if (outside(px, py, w, h) <= allowed &&
           (shifted.empty() || !grid.overlaps(shifted, px - area.x0, py - area.y0, w, h))) {
         // (a box that stays keeps its very centre)
         if (r > 0.0) x = px, y = py;
+        found = true;
         break;
       }
       const double da = r > 0.0 ? std::min(0.6, kStep / r) : 0.6;
       a += da;
       r += kArm * da / (2.0 * std::numbers::pi);
     }
-    boxes.push_back({x, y, w, h, 0.0, i});
+    boxes.push_back({x, y, w, h, 0.0, i, found});
     shifted.push_back({x - area.x0, y - area.y0, w, h, 0.0, i});
     grid.add(shifted.back(), shifted.size() - 1);
   }
   return boxes;
+}
+
+NearFit place_near_shrinking(const std::function<void(double, std::vector<double>&, std::vector<double>&)>& boxes,
+                             std::span<const double> xs, std::span<const double> ys, const NearArea& area) {
+  // Words shrink to no less than this share of their size to find room.
+  constexpr double kLeastScale = 0.5;
+  NearFit fit;
+  std::vector<double> ws, hs;
+  for (;;) {
+    boxes(fit.scale, ws, hs);
+    fit.boxes = place_near(ws, hs, xs, ys, area);
+    fit.lost = static_cast<std::size_t>(
+        std::count_if(fit.boxes.begin(), fit.boxes.end(), [](const WordBox& b) { return !b.found; }));
+    if (fit.lost == 0 || fit.scale <= kLeastScale) return fit;
+    fit.scale = std::max(fit.scale * 0.85, kLeastScale);
+  }
 }
 
 namespace {
