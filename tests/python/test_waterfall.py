@@ -374,3 +374,16 @@ def test_crowded_steps_thin_names_and_values(variant, count):
         for b in boxes[k + 1:]:
             assert not (a[0] < b[2] - 2 and b[0] < a[2] - 2 and a[1] < b[3] - 2 and b[1] < a[3] - 2), (a, b)
     assert {e.get("data-lbl") for e in marks(root)} == set(labels)
+
+
+# A bar wider than its slot covers its neighbour (and a value text over it
+# would lie on the next bar): bars of narrow slots keep inside them.
+@pytest.mark.parametrize("variant", ["basic", "delta", "arrowed", "trend"])
+@pytest.mark.parametrize("steps", [5, 150, 300, 700])
+def test_bars_keep_inside_their_slots(variant, steps):
+    page = wf({"labels": [f"s{i}" for i in range(steps)], "values": [(-1) ** i * (i % 7 + 1) for i in range(steps)],
+               "variant": variant})
+    bars = sorted((float(e.get("x")), float(e.get("width"))) for e in marks(svg_of(page)) if e.tag == NS + "rect")
+    assert bars, variant
+    for (x0, w0), (x1, _) in zip(bars, bars[1:]):
+        assert w0 > 0 and x0 + w0 <= x1, (variant, steps, x0, w0, x1)

@@ -94,36 +94,20 @@ const GROWN_SKIP = {};
 // another (nothing thins them), and value texts crowd onto their
 // neighbours' marks.
 const GROWN_KNOWN_FAULTS = {
-  // Stages of a pixel or two with 2 px of page between them are stripes no
-  // one ink reads on; their stage texts (kept inside by design, the earlier
-  // builds too) need an ink read off the stripes' blend.
-  'funnel/compare': {
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Visits 2\" #1a202c on #111827 1.09:1" },
-  },
-  // The ring values stand by the top spoke; a few hundred spokes reach
-  // across them, drawn after them.
-  'lollipop/circular': {
-    ink: { where: ['current dark+grown'], shows: "\"15.00\" #94a3b8 on #ef553b 1.36:1" },
-  },
-  // The group frames of a few hundred groups lay their titles over one
-  // another and past the page: the frames' layout, not their texts, is at fault.
+  // A group title's hued ink is chosen at 3:1 on its own tinted frame; the
+  // frames of a few hundred groups reach over one another, so the tint
+  // behind a title is a shade deeper than the one it was chosen on.
   'treemap/nested': {
-    outside: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 24\" 37.4 px outside" },
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"Apparel 22\" and \"Drinks 22\" 42 %" },
     ink: { where: ['current light+grown'], shows: "\"Apparel 1\" #c4804e on #fff6ef 3.00:1" },
   },
-  // A count where several grown sets blend reads under 3:1 on the light page:
-  // its ink is taken from fewer circles than lie under it.
+  // A count under scores of grown circles now takes its ink from every one
+  // of them, yet that ink still differs from the blend shown behind it
+  // (the cause is not yet found).
   'venn/euler': {
     ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #8ca88f 2.93:1" },
   },
   'venn/exclusive': {
     ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #9087d4 2.37:1" },
-  },
-  // Slots under 4 px still draw 4 px bars, which cover their neighbours:
-  // a value text over its bar lies on the next one.
-  'waterfall/delta': {
-    ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
   },
   // The names hang below stars set on a fixed sunflower spiral, which no
   // placement moves yet: a few hundred names cross and lie on other stars.

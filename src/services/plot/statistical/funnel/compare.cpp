@@ -233,6 +233,12 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       // stage's right side up to the column's end, else at the larger size
       // either room gives (a name cut with an ellipsis).
       const std::string_view inside_ink = ink_on_mark(colour, 1.0, "#ffffff", theme::MarkKind::Shape, 0.9);
+      // A text in the stage whose rows (from its baseline) pass the stage's
+      // edges lies on stripes of stage and page: the page's ink, haloed in
+      // the page's colour, reads on both.
+      const auto striped = [&](std::int32_t y, double font_px) {
+        return y - 0.8 * font_px < static_cast<double>(t) || y + 0.25 * font_px > static_cast<double>(b);
+      };
       const auto place = [&](std::int32_t y, double font_px) {
         TextSpot at;
         at.y = y;
@@ -277,8 +283,11 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
           put_i(tx, "\" y=\"", at.y);
           tx.append(where.outside ? "\" text-anchor=\"middle\"" : "\" text-anchor=\"start\"");
           tx.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" fill=\"");
-          tx.append(where.outside ? inside_ink : ink_on_page("#374151"));
-          tx.append("\" pointer-events=\"none\"");
+          const bool haloed = where.outside && striped(at.y, where.px);
+          tx.append(where.outside && !haloed ? inside_ink : ink_on_page("#374151"));
+          tx.push_back('"');
+          if (haloed) append_page_halo(tx);
+          tx.append(" pointer-events=\"none\"");
           if (where.px < kValueShownPx) {
             text::put_f2(tx, " style=\"font-size:", where.px);
             tx.append("px\"");
@@ -300,8 +309,11 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
           put_i(tx, "\" y=\"", at.y);
           tx.append(beside ? "\" text-anchor=\"start\"" : "\" text-anchor=\"middle\"");
           tx.append(" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"");
-          tx.append(beside ? ink_on_page("#374151") : inside_ink);
-          tx.append("\" pointer-events=\"none\">");
+          const bool haloed = !beside && striped(at.y, 8.5);
+          tx.append(beside || haloed ? ink_on_page("#374151") : inside_ink);
+          tx.push_back('"');
+          if (haloed) append_page_halo(tx);
+          tx.append(" pointer-events=\"none\">");
           text::push_xml_escaped(tx, shown);
           tx.append("</text>");
         }

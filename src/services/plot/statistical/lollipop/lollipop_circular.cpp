@@ -1,5 +1,6 @@
 // Circular lollipop: spokes from an inner circle, dotted value rings.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
@@ -12,6 +13,38 @@
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot {
+
+namespace {
+
+// Whether the segment from (ax, ay) to (bx, by), widened by `half` on each
+// side, meets the box x0..x1, y0..y1 (the box grown by `half`, clipped).
+bool segment_meets_box(double ax, double ay, double bx, double by, double half, double x0, double y0, double x1,
+                       double y1) noexcept {
+  x0 -= half, y0 -= half, x1 += half, y1 += half;
+  double lo = 0.0, hi = 1.0;
+  const double d[2] = {bx - ax, by - ay};
+  const double from[2] = {ax, ay}, min[2] = {x0, y0}, max[2] = {x1, y1};
+  for (int j = 0; j < 2; ++j) {
+    if (d[j] == 0.0) {
+      if (from[j] < min[j] || from[j] > max[j]) return false;
+      continue;
+    }
+    double t0 = (min[j] - from[j]) / d[j], t1 = (max[j] - from[j]) / d[j];
+    if (t0 > t1) std::swap(t0, t1);
+    lo = std::max(lo, t0);
+    hi = std::min(hi, t1);
+    if (lo > hi) return false;
+  }
+  return true;
+}
+
+// Whether a disc of radius r about (x, y) meets the box x0..x1, y0..y1.
+bool disc_meets_box(double x, double y, double r, double x0, double y0, double x1, double y1) noexcept {
+  const double dx = std::max({x0 - x, 0.0, x - x1}), dy = std::max({y0 - y, 0.0, y - y1});
+  return dx * dx + dy * dy < r * r;
+}
+
+}  // namespace
 
 void render_lollipop_circular(std::string& out, const LollipopChart& chart) {
   using text::put_f2;
@@ -40,20 +73,48 @@ using text::put_v;
   const double rim = R + look.rim_label_reach;
   const std::string_view ring_ink = ink_on_page("#94a3b8");
   const std::string_view name_ink = ink_on_page("#475569");
+  const std::size_t n = rows->count;
+  const auto spoke_end = [&](std::size_t i) {
+    const double a = (double(i) * 6.283185307179586) / double(n) + (-1.5707963267948966);
+    const double t = std::clamp(sc.part(rows->values[i]), 0.0, 1.0);
+    return std::array<double, 3>{std::cos(a), std::sin(a), t * band + r0};
+  };
+  // A ring value stands by the top spoke; where a spoke or its head reaches
+  // into it (by more than the pixel a glyph's bearing leaves clear), it is
+  // written after the spokes, haloed in the page's colour.
+  std::array<std::string, 4> ring_value;
+  std::array<bool, 4> crossed{};
+  if (look.ring_values)
+    for (int k = 1; k <= 4; ++k) {
+      const double rk = band * k * 0.25 + r0;
+      text::append_label(ring_value[k - 1], sc.at(k * 0.25));
+      const double x0 = cx + 5.0, x1 = x0 + number_text_width(ring_value[k - 1], 8.0) - 2.0;
+      const double y1 = cy - rk - 3.0, y0 = y1 - 6.0;
+      for (std::size_t i = 0; i < n && !crossed[k - 1]; ++i) {
+        if (!is_present(rows->values[i])) continue;
+        const auto [c, s, r] = spoke_end(i);
+        crossed[k - 1] = segment_meets_box(r0 * c + cx, r0 * s + cy, c * r + cx, r * s + cy, 1.2, x0, y0, x1, y1) ||
+                         disc_meets_box(c * r + cx, r * s + cy, 5.0, x0, y0, x1, y1);
+      }
+    }
+  const auto write_ring_value = [&](int k, bool haloed) {
+    const double rk = band * k * 0.25 + r0;
+    put_f2(o, "<text x=\"", chart.width * 0.5 + 4.0);
+    put_f2(o, "\" y=\"", cy - rk - 2.0);
+    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"").append(ring_ink);
+    o.push_back('"');
+    if (haloed) append_page_halo(o);
+    o.push_back('>');
+    o.append(ring_value[k - 1]).append("</text>");
+  };
   for (int k = 1; k <= 4; ++k) {
     const double rk = band * k * 0.25 + r0;
     put_f2(o, "<circle cx=\"", cx);
     put_f2(o, "\" cy=\"", cy);
     put_f2(o, "\" r=\"", rk);
     o.append("\" fill=\"none\" stroke=\"#e5e7eb\" stroke-width=\"0.6\" stroke-dasharray=\"2,3\"/>");
-    if (!look.ring_values) continue;
-    put_f2(o, "<text x=\"", chart.width * 0.5 + 4.0);
-    put_f2(o, "\" y=\"", cy - rk - 2.0);
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"").append(ring_ink);
-    text::put_lbl(o, "\">", sc.at(k * 0.25));
-    o.append("</text>");
+    if (look.ring_values && !crossed[k - 1]) write_ring_value(k, false);
   }
-  const std::size_t n = rows->count;
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   // Names on the rim written level: one needs its widest shown form (cut to
   // 12 bytes) and a gap along the rim.
@@ -106,6 +167,8 @@ using text::put_v;
     push_marked_name(o, label, 12);
     o.append("</text>");
   }
+  for (int k = 1; k <= 4; ++k)
+    if (look.ring_values && crossed[k - 1]) write_ring_value(k, true);
   out = close_svg_in_page(std::move(f));
 }
 

@@ -223,23 +223,13 @@ std::string render_venn(const VennInput& in) {
     slot[i] = seen.add(lx, ly + 4 - 0.35 * 11);
     seen.add(lx, ly + 17 - 0.35 * 9);
   }
-  std::size_t written = 0;
-  for (const std::size_t k : slot) written += k != kUnwritten ? 1 : 0;
   const auto inside = [](const VennCircle& c, double x, double y) {
     return (x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= c.r * c.r;
   };
-  // Up to 64 sets every circle over a text is laid in. Past that the ring
-  // of circles runs so deep that each text lies under scores of them (every
-  // pair would be looked at): each takes its ink from its own circle alone.
-  const bool deep = written > 64;
+  // Every circle over a text is laid in, however deep the ring runs: the
+  // points are kept by x, so each circle looks only across its own width.
   const auto cover = [&](std::size_t i, std::uint32_t col, double opacity) {
-    if (!deep) {
-      seen.cover_circle(circles[i].x, circles[i].y, circles[i].r, col, opacity);
-      return;
-    }
-    if (slot[i] == kUnwritten) return;
-    seen.cover_point(slot[i], col, opacity);
-    seen.cover_point(slot[i] + 1, col, opacity);
+    seen.cover_circle(circles[i].x, circles[i].y, circles[i].r, col, opacity);
   };
   for (std::size_t i = 0; i < n; ++i) {
     if (in.euler && missing(i)) continue;
@@ -271,8 +261,8 @@ std::string render_venn(const VennInput& in) {
   if (in.exclusive) {
     // A count is on circle i's own region where circle i is the only one
     // that holds it.
-    std::vector<std::uint32_t> holding(deep ? 0 : seen.size(), 0);
-    for (std::size_t i = 0; i < n && !deep; ++i) {
+    std::vector<std::uint32_t> holding(seen.size(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
       const VennCircle& c = circles[i];
       seen.visit(c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, [&](std::size_t k, double x, double y) {
         if (inside(c, x, y)) ++holding[k];
@@ -282,11 +272,6 @@ std::string render_venn(const VennInput& in) {
       const VennCircle& c = circles[i];
       // the masked overlays carry no data: the theme leaves them as drawn
       const std::uint32_t col = series_colour(in.palette, i);
-      if (deep) {
-        seen.cover_point(2 * i, col, 0.7, theme::MarkKind::Plain);
-        seen.cover_point(2 * i + 1, col, 0.7, theme::MarkKind::Plain);
-        continue;
-      }
       seen.cover_where(
           c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, col, 0.7,
           [&](std::size_t k, double x, double y) { return holding[k] == 1 && inside(c, x, y); },

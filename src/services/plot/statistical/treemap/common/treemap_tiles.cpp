@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/html/hover/css_value.hpp"
 
 namespace korv::plot {
@@ -131,8 +132,11 @@ void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, s
   }
 }
 
-void write_group_frames(std::string& svg, const TreemapLayout& L) {
+void write_group_frames(std::string& svg, const TreemapLayout& L, double width, double height) {
   if (!L.grouped) return;
+  // A title is written inside the page and clear of those before it; the
+  // others are left to their tiles' cards, which name the group.
+  LabelRoom room;
   for (const TreemapGroup& g : L.groups) {
     const TreemapRect f{g.rect.x - 8, g.rect.y - 22, g.rect.w + 16, g.rect.h + 30};
     if (!(f.w >= 4) || !(f.h >= 4)) continue;
@@ -143,6 +147,10 @@ void write_group_frames(std::string& svg, const TreemapLayout& L) {
     text::put_hex(svg, " rx=\"6\" fill=\"", c);
     text::put_hex(svg, "\" fill-opacity=\"0.10\" stroke=\"", c);
     svg.append("\" stroke-width=\"1.4\"/>");
+    const double tx = f.x + 10, ty = f.y + 14, tw = name_text_width(g.name, 11.0, true);
+    if (!(tx >= 0) || !(ty - 0.8 * 11 >= 0) || !(tx + tw <= width) || !(ty + 0.25 * 11 <= height) ||
+        !room.take(tx, ty - 0.8 * 11, tx + tw, ty + 0.25 * 11))
+      continue;
     put_f2(svg, "<text x=\"", f.x + 10);
     put_f2(svg, "\" y=\"", f.y + 14);
     // the group's own colour where it reads on its tinted frame, else that colour moved toward the ink rule's

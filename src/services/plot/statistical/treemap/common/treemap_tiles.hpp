@@ -21,8 +21,9 @@ void write_tile_label(std::string& svg, const TreemapLayout& layout, std::size_t
 // Share of tile k in percent, 0 when the total is not positive.
 double tile_pct(const TreemapLayout& layout, std::size_t k);
 
-// Group frames and titles of the grouped layout; nothing when not grouped.
-void write_group_frames(std::string& svg, const TreemapLayout& layout);
+// Group frames and titles of the grouped layout on a page of width x height;
+// nothing when not grouped.
+void write_group_frames(std::string& svg, const TreemapLayout& layout, double width, double height);
 // The change badge of a tile against `comparison`, when it has one.
 void write_change_badge(std::string& svg, const TreemapRect& r, double value, double comparison);
 // The same for tile k of the layout where the badge leaves the tile's name

@@ -105,7 +105,9 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   s.plot_h = wrap32(std::int64_t{spec.height} - 98);
   s.slot_w = wrap32(std::int64_t{s.plot_w} / static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)));
   s.bar_w = text::to_px(static_cast<double>(s.slot_w) * 0.62);
-  if (s.bar_w < 5) s.bar_w = 4;
+  // Narrow bars keep 4 px, yet never more than their slot: a wider one
+  // would cover its neighbour, and a value text over it would lie there.
+  if (s.bar_w < 5) s.bar_w = std::clamp<std::int32_t>(s.slot_w, 1, 4);
   // A name needs its widest shown form (cut to 10 bytes, 9 px) and a gap;
   // slots of no width put every bar in one place, which shows one name.
   double widest = 0.0;
