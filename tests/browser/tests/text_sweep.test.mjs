@@ -89,10 +89,7 @@ const GROWN_ITEMS = 300;
 // Rows (or families) a check cannot hold for on their grown payload, and why.
 const GROWN_SKIP = {};
 
-// Grown rows that still show a fault, as KNOWN_FAULTS: a few hundred
-// categories on an axis of a few hundred pixels write their names over one
-// another (nothing thins them), and value texts crowd onto their
-// neighbours' marks.
+// Grown rows that still show a fault, as KNOWN_FAULTS, each with why.
 const GROWN_KNOWN_FAULTS = {
   // A group title's hued ink is chosen at 3:1 on its own tinted frame; the
   // frames of a few hundred groups reach over one another, so the tint
