@@ -136,7 +136,8 @@ TEST(WaterfallSteps, Geometry) {
   }
   auto m = waterfall_steps(many.spec());
   EXPECT_EQ(m->slot_w, 2);
-  EXPECT_EQ(m->bar_w, 4);
+  // no wider than its slot, where a 4 px bar would cover its neighbours
+  EXPECT_EQ(m->bar_w, 2);
 }
 
 TEST(WaterfallAxis, ValueTexts) {
