@@ -1,6 +1,7 @@
 // Module creation: the classes, the module functions in table order and
 // __version__, each also listed in __all__.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "lib/classes.hpp"
@@ -42,6 +43,19 @@ void add_functions(PyObject* m, int first, int last) {
   }
 }
 
+// Test switches (the allocation failures of the memory sweeps) join a module
+// imported with KORVANTH_ALLOC_FAULTS set, unlisted; no other module has them.
+void add_test_switches(PyObject* m) {
+  const char* on = std::getenv("KORVANTH_ALLOC_FAULTS");
+  if (!on || !*on) return;
+  py::Ref modname = py::str("korvanth");
+  py::module_functions.for_each([&](const py::ModuleFunction& f) {
+    if (f.position < py::kTestSwitchPosition) return;
+    py::Ref fn = py::Ref::steal(PyCFunction_NewEx(const_cast<PyMethodDef*>(&f.def), m, modname.get()));
+    if (!fn || PyModule_AddObjectRef(m, f.def.ml_name, fn.get()) < 0) throw py::ErrorAlreadySet();
+  });
+}
+
 void add_version_attr(PyObject* m) {
   py::Ref v = py::str(build::version());
   py::add_name(m, "__version__", v.get());
@@ -61,6 +75,7 @@ void init_module(PyObject* m) {
   add_class<AppRecord>(m);
   add_functions(m, 6, 35);
   add_version_attr(m);
+  add_test_switches(m);
 }
 
 PyObject* g_module = nullptr;

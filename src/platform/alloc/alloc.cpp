@@ -331,7 +331,32 @@ bool maybe_big(const void* p) noexcept {
          !BigBlocks::inside;
 }
 
+// The test switch (fail_allocation): one relaxed load an allocation while
+// it is off.
+std::atomic<bool> g_faults_on{false};
+std::atomic<bool> g_faults_every{false};
+std::atomic<std::size_t> g_faults_seen{0};
+std::atomic<std::size_t> g_faults_at{0};
+
+bool injected_failure() noexcept {
+  if (!g_faults_on.load(std::memory_order_relaxed)) [[likely]]
+    return false;
+  const std::size_t k = g_faults_seen.fetch_add(1, std::memory_order_relaxed) + 1;
+  const std::size_t at = g_faults_at.load(std::memory_order_relaxed);
+  return k == at || (k > at && g_faults_every.load(std::memory_order_relaxed));
+}
+
 }  // namespace
+
+std::size_t fail_allocation(std::size_t n, bool every) noexcept {
+  g_faults_on.store(false);
+  const std::size_t seen = g_faults_seen.exchange(0);
+  g_faults_at.store(n);
+  g_faults_every.store(every);
+  // (An n past the call's allocations counts them and fails none.)
+  g_faults_on.store(n != 0);
+  return seen;
+}
 
 // A block past this size is refused when the system cannot give it: the
 // kernel would hand out the address range and kill the process on its
@@ -340,12 +365,14 @@ constexpr std::size_t kCheckedBlock = std::size_t(256) << 20;
 
 void* allocate(std::size_t n) noexcept {
   if (void* p = serve_offer(n)) return p;
+  if (injected_failure()) return nullptr;
   if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
   if (t_libc) return std::malloc(n ? n : 1);
   if (big(n)) return BigBlocks::get().allocate(n);
   return table().malloc_fn(n ? n : 1);
 }
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
+  if (injected_failure()) return nullptr;
   if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
   if (t_libc) return libc_aligned(n ? n : 1, align);
   if (big(n) && align <= BigBlocks::kAlign) return BigBlocks::get().allocate(n);

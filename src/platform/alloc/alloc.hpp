@@ -53,6 +53,13 @@ void populate(void* data, std::size_t bytes) noexcept;
 // populate() in pieces of a megabyte, side by side on the pool.
 void populate_in_pieces(void* data, std::size_t bytes);
 
+// A test switch: from now on, the n-th allocation of the library (any
+// thread) fails as if memory ran out, and with `every` each one after it
+// too; n == 0 disarms. Answers how many allocations were asked for since the
+// switch was last set. A sweep runs a call once per allocation it makes,
+// failing that one, and sees the process live and name what failed.
+std::size_t fail_allocation(std::size_t n, bool every) noexcept;
+
 // Address space the process may still map: its address-space limit less
 // what it maps now, and its data limit less its data, whichever is lower;
 // the largest size_t under neither limit.

@@ -13,6 +13,10 @@ struct ModuleFunction {
 
 inline constinit reg::List<ModuleFunction> module_functions{};
 
+// The position of test switches: past the module's table, added only when
+// the environment asks for them (lib/module.cpp).
+inline constexpr int kTestSwitchPosition = 1000;
+
 // Fast-call function with positional and keyword arguments.
 inline PyMethodDef fast_def(const char* name, FastFn f, const char* doc) {
   return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(f)), METH_FASTCALL | METH_KEYWORDS, doc};
