@@ -5,6 +5,14 @@
 // smeared. The mark keeps its card, which still names what was left
 // unwritten. Callers offer their texts in the order they should win (the
 // largest mark, the highest value) and count what was left out.
+//
+// A text beside a dense crowd of held marks (10^5 points along a few lines)
+// would be compared with every mark near it: past a budget of boxes for one
+// question, it is answered from a raster of every pixel a box reaches, so
+// that each costs a few steps. That answer never lets a text cross a box,
+// and leaves out at most a text that would come within a pixel of one;
+// crowds of a page's size keep the exact answer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,6 +49,12 @@ class LabelRoom {
   std::int64_t cell_of(double v) const noexcept;
   std::int32_t head(std::int64_t cx, std::int64_t cy) const noexcept;
   void file(std::uint32_t box);
+  // The raster: tiles of 32 x 32 px, a bit a pixel, found by open addressing.
+  using Tile = std::array<std::uint32_t, 32>;
+  const Tile* tile(std::int64_t tx, std::int64_t ty) const noexcept;
+  Tile& tile_for(std::int64_t tx, std::int64_t ty);
+  void paint(double x0, double y0, double x1, double y1);
+  bool painted(double x0, double y0, double x1, double y1) const noexcept;
 
   double cell_;
   std::vector<Box> boxes_;
@@ -52,6 +66,9 @@ class LabelRoom {
   std::vector<std::int32_t> heads_;
   std::size_t used_ = 0;
   std::size_t refused_ = 0;
+  std::vector<std::int64_t> tile_keys_;
+  std::vector<std::uint32_t> tile_at_;
+  std::vector<Tile> tiles_;
 };
 
 }  // namespace korv::plot
