@@ -5,37 +5,43 @@ load that comes and goes weighs on each alike. With `edges`, one number in
 three of each list is made +1e308 or -1e308 (in pairs), so that an extreme
 value cannot change how much work the call does unseen.
 
-The growth between two sizes is read as an exponent: time(n2) / time(n1) =
-(n2 / n1) ** e; n log n from 10^3 to 10^4 reads as 1.12, a square as 2."""
+The growth between two sizes is read as an exponent e of the processor time:
+t(n2) / t(n1) = (n2 / n1) ** e; n log n over 10x reads as about 1.1, a
+square as 2. Times under a floor count as the floor (a call that quick is
+its set-up, not its work)."""
 import json
 import math
 import os
 import subprocess
 import sys
 
-import catalog_kit
 import korvanth
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
+FLOOR = 5e-3
 
 CHILD = r"""
 import json, sys, time
-import korvanth
+import catalog_kit, growth_kit, korvanth
 spec = json.loads(sys.stdin.read())
-texts = spec["texts"]
+if spec.get("rows"):
+    print(json.dumps(catalog_kit.rows()))
+    sys.exit(0)
+call, texts = growth_kit.row_texts(spec["family"], spec["variant"], spec["sizes"], spec["edges"])
 best = [None] * len(texts)
-for r in range(spec["reps"]):
+reps = spec["reps"]
+for r in range(reps):
     for i in range(len(texts)):
         j = (i + r) % len(texts)
         t0, c0 = time.perf_counter(), time.process_time()
-        page = korvanth._korv_call(spec["call"], texts[j])
+        page = korvanth._korv_call(call, texts[j])
         w, c = time.perf_counter() - t0, time.process_time() - c0
-        if best[j] is None or w < best[j][0]:
+        if best[j] is None or c < best[j][1]:
             best[j] = [w, c, len(page)]
-        if w > spec["budget"]:
-            # past the budget: the larger sizes are not worth timing again
-            spec["reps"] = 1
+    # a row past the budget is not worth timing again
+    if max(b[0] for b in best) > spec["budget"]:
+        break
 print(json.dumps(best))
 """
 
@@ -59,7 +65,9 @@ def with_edges(value):
 
 
 def row_texts(family, variant, sizes, edges=False):
-    """(call, [JSON text of the row grown to each size])."""
+    """(call, [JSON text of the row grown to each size]), in the module this
+    interpreter imports."""
+    import catalog_kit
     call, payload = catalog_kit.demo_call(family, variant)
     payload = catalog_kit.payload_with_variant(family, variant, payload)
     texts = []
@@ -69,21 +77,33 @@ def row_texts(family, variant, sizes, edges=False):
     return call, texts
 
 
-def time_row(family, variant, sizes, edges=False, reps=3, budget=20.0, timeout=900, module_dir=MODULE_DIR):
-    """[[wall s, cpu s, page bytes] per size] of the row, or {"error": ...}."""
-    call, texts = row_texts(family, variant, sizes, edges)
+def _child(spec, module_dir, timeout):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
-    try:
-        p = subprocess.run([sys.executable, "-c", CHILD], capture_output=True, text=True, env=env, timeout=timeout,
-                           input=json.dumps({"call": call, "texts": texts, "reps": reps, "budget": budget}))
-    except subprocess.TimeoutExpired:
-        return {"error": f"no answer in {timeout} s"}
+    p = subprocess.run([sys.executable, "-c", CHILD], capture_output=True, text=True, env=env, timeout=timeout,
+                       input=json.dumps(spec))
     if p.returncode:
-        return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
+        raise RuntimeError(p.stderr[-400:] or f"exit {p.returncode}")
     return json.loads(p.stdout.strip().splitlines()[-1])
 
 
-def exponent(t1, t2, n1, n2, floor=2e-3):
-    """e of t2 / t1 = (n2 / n1) ** e; times under `floor` read as the floor
-    (a call that fast is set-up, not work)."""
+def rows(module_dir=MODULE_DIR):
+    """(family, variant) of every catalog row of the build in module_dir."""
+    return [tuple(r) for r in _child({"rows": True}, module_dir, 300)]
+
+
+def time_row(family, variant, sizes, edges=False, reps=3, budget=20.0, timeout=900, module_dir=MODULE_DIR):
+    """[[wall s, processor s, page bytes] per size] of the row (the least
+    processor time of `reps` rounds), or {"error": ...}."""
+    spec = {"family": family, "variant": variant, "sizes": list(sizes), "edges": edges, "reps": reps,
+            "budget": budget}
+    try:
+        return _child(spec, module_dir, timeout)
+    except subprocess.TimeoutExpired:
+        return {"error": f"no answer in {timeout} s"}
+    except RuntimeError as e:
+        return {"error": str(e)}
+
+
+def exponent(t1, t2, n1, n2, floor=FLOOR):
+    """e of t2 / t1 = (n2 / n1) ** e, times under `floor` read as the floor."""
     return math.log(max(t2, floor) / max(t1, floor)) / math.log(n2 / n1)
