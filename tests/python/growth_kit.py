@@ -2,8 +2,8 @@
 example grown to n distinct, spread items (catalog_kit.grown), timed in a
 child interpreter of its own at each size, the sizes taking turns so that a
 load that comes and goes weighs on each alike. With `edges`, one number in
-three of each list is made +1e308 or -1e308 (in pairs), so that an extreme
-value cannot change how much work the call does unseen.
+three of each value list is made +1e308 or -1e308 (in pairs), so that an
+extreme value cannot change how much work the call does unseen.
 
 The growth between two sizes is read as an exponent e of the processor time:
 t(n2) / t(n1) = (n2 / n1) ** e; n log n over 10x reads as about 1.1, a
@@ -46,22 +46,28 @@ print(json.dumps(best))
 """
 
 
-def with_edges(value):
-    """Number lists with one value in three made +1e308 or -1e308, in turn."""
-    if isinstance(value, dict):
-        return {k: with_edges(v) for k, v in value.items()}
+def _edged(value, k):
+    """value with one number in three made +1e308 or -1e308, in turn; k
+    counts the numbers met so far."""
     if isinstance(value, list):
-        out, k = [], 0
+        out = []
         for v in value:
             if isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v):
-                if k % 3 == 1:
-                    v = 1e308 if (k // 3) % 2 == 0 else -1e308
-                k += 1
+                if k[0] % 3 == 1:
+                    v = 1e308 if (k[0] // 3) % 2 == 0 else -1e308
+                k[0] += 1
                 out.append(v)
             else:
-                out.append(with_edges(v))
+                out.append(_edged(v, k))
         return out
     return value
+
+
+def with_edges(payload):
+    """The payload with one number in three of its value lists (values,
+    series, x, sizes, frequencies ...: not indices) made +-1e308."""
+    from sign_sweep_kit import VALUE_KEYS
+    return {key: _edged(v, [0]) if key in VALUE_KEYS else v for key, v in payload.items()}
 
 
 def row_texts(family, variant, sizes, edges=False):
