@@ -46,13 +46,22 @@ class LabelRoom {
     std::uint32_t box;
     std::int32_t next;
   };
+  // Cells by their (x, y), open addressing: a value per cell.
+  class CellTable {
+   public:
+    const std::int32_t* find(std::int64_t cx, std::int64_t cy) const noexcept;
+    // The cell's value, made `fresh` if the cell is new (`added` says so).
+    std::int32_t& at(std::int64_t cx, std::int64_t cy, std::int32_t fresh, bool& added);
+
+   private:
+    std::vector<std::int64_t> keys_;
+    std::vector<std::int32_t> values_;
+    std::size_t used_ = 0;
+  };
   std::int64_t cell_of(double v) const noexcept;
-  std::int32_t head(std::int64_t cx, std::int64_t cy) const noexcept;
   void file(std::uint32_t box);
-  // The raster: tiles of 32 x 32 px, a bit a pixel, found by open addressing.
+  // The raster: tiles of 32 x 32 px, a bit a pixel.
   using Tile = std::array<std::uint32_t, 32>;
-  const Tile* tile(std::int64_t tx, std::int64_t ty) const noexcept;
-  Tile& tile_for(std::int64_t tx, std::int64_t ty);
   void paint(double x0, double y0, double x1, double y1);
   bool painted(double x0, double y0, double x1, double y1) const noexcept;
 
@@ -61,13 +70,9 @@ class LabelRoom {
   std::vector<Link> links_;
   // boxes over too many cells to file, compared with every query
   std::vector<std::uint32_t> wide_;
-  // open addressing from a cell's key to the head of its list of links
-  std::vector<std::int64_t> keys_;
-  std::vector<std::int32_t> heads_;
-  std::size_t used_ = 0;
+  CellTable heads_;  // a cell's list of links, by its head
   std::size_t refused_ = 0;
-  std::vector<std::int64_t> tile_keys_;
-  std::vector<std::uint32_t> tile_at_;
+  CellTable tile_at_;  // a tile's place in tiles_
   std::vector<Tile> tiles_;
 };
 
