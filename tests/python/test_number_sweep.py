@@ -93,11 +93,17 @@ def test_known_faults_still_show():
     assert sorted(set(KNOWN_FAULTS) - shown) == []
 
 
-def test_known_faults_name_rows_and_checks_that_exist():
+@functools.lru_cache(maxsize=None)
+def rows_of_every_build():
     rows = set(kit.rows())
     for build in earlier_kit.FILES:
         code = "import json, number_sweep_kit as k; print(json.dumps(k.rows()))"
         rows |= {tuple(r) for r in earlier_kit.run_json(code, build)}
+    return rows
+
+
+def test_known_faults_name_rows_and_checks_that_exist():
+    rows = rows_of_every_build()
     checks = {"bad text", "ticks repeat", "tick form", "tick place", "svg", "read"}
     for family, variant, scale, check in KNOWN_FAULTS:
         assert (family, variant) in rows and scale in kit.SCALES and check in checks, (family, variant, scale, check)
@@ -108,6 +114,107 @@ def test_families_without_number_texts_are_named():
     for family, variant in catalog_kit.rows():
         texts[family] = texts.get(family, 0) + kit.number_texts(family, variant)
     assert {f for f, n in texts.items() if n == 0} == set(NO_NUMBER_TEXTS)
+
+
+# --- every coordinate, with values at the edges of the number line -------------
+
+# Cases that still fail, (family, variant, case, check): a fault text each
+# shows (in every build unless said). Mend the page, then drop its row.
+EDGE_FAULTS = {
+    ('boxplot', 'notched', '-1e308', 'coordinate'):
+        'polygon y=-122 is outside 0..500',
+    ('boxplot', 'notched', '1e308', 'coordinate'):
+        'polygon y=612 is outside 0..500',
+    ('funnel', 'conversion', '1e308', 'bad text'):
+        "svg text holds '184467440737095516.15'",
+    ('funnel', 'conversion', '5e-324', 'bad text'):
+        "svg text holds '184467440737095516.15'",
+    ('gantt', 'milestone', '-1e308', 'coordinate'):
+        'polygon x=1009.33 is outside 0..1000',  # current only
+    ('gantt', 'milestone', '1e308', 'coordinate'):
+        'polygon x=1009.33 is outside 0..1000',  # current only
+    ('histogram', 'normalized', '-1e308', 'coordinate'):
+        'path x=-2.14748e+09 is outside 0..860',
+    ('histogram', 'normalized', '1e308', 'coordinate'):
+        'path x=-2.14748e+09 is outside 0..860',
+    ('kde', 'gradient', '-1e308', 'coordinate'):
+        'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
+    ('kde', 'gradient', '1e308', 'coordinate'):
+        'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
+    ('orbita', 'trail', '-1e308', 'coordinate'):
+        'path x=-1.84467e+17 is outside 0..580',
+    ('plot_web', 'scatter', '1e308', 'bad text'):
+        "card data holds '307 digits'",
+    ('violin', 'horizontal', 'equal subnormal', 'coordinate'):
+        'circle x=-2.14748e+09 is outside 0..900',
+    ('waterfall', 'delta', '-1e308', 'bad text'):
+        "svg text holds '184467440737095516.15'",
+    ('waterfall', 'delta', '1e308', 'bad text'):
+        "svg text holds '184467440737095516.15'",
+}
+
+
+@functools.lru_cache(maxsize=None)
+def edge_faults_by_build():
+    """{build: {(family, variant, case, check): [fault texts]}}."""
+    return kit.faults_in_every_build("number_sweep_kit", "edge_faults_of_every_row", kit.edge_check_of)
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_every_coordinate_stays_inside_its_svg(build):
+    # every row with one value in three at an edge of the number line, equal
+    # subnormal values and negative ones: finite, inside the svg, and number
+    # texts that are numbers
+    new = {k: v for k, v in edge_faults_by_build()[build].items() if k not in EDGE_FAULTS}
+    assert new == {}
+
+
+def test_known_edge_faults_still_show():
+    shown = set().union(*(set(found) for found in edge_faults_by_build().values()))
+    assert sorted(set(EDGE_FAULTS) - shown) == []
+
+
+def test_edge_cases_name_rows_that_exist():
+    rows = rows_of_every_build()
+    cases = set(kit.EDGE_VALUES) | {"as given", "equal subnormal", "negative"}
+    for family, variant, case, check in EDGE_FAULTS:
+        assert (family, variant) in rows and case in cases and check in ("coordinate", "bad text")
+
+
+def test_edge_payloads_change_one_value_in_three():
+    p = {"labels": ["a", "b", "c", "d"], "values": [1.0, 2.0, 3.0, 4.0], "series": [[5.0, 6.0], [7.0, 8.0]],
+         "bins": 3}
+    cases = kit.edge_payloads("bar", "basic", p)
+    assert cases["nan"]["values"][0] == 1.0 and math.isnan(cases["nan"]["values"][1])
+    assert cases["1e308"]["values"] == [1.0, 1e308, 3.0, 4.0] and cases["1e308"]["series"] == [[5.0, 1e308], [7.0, 8.0]]
+    assert cases["equal subnormal"]["values"] == [5e-324] * 4 and cases["negative"]["values"] == [-1.0, -2.0, -3.0, -4.0]
+    assert all(c["labels"] == p["labels"] and c["bins"] == 3 for c in cases.values())
+    # a family whose values are sizes takes no negative case
+    assert "negative" not in kit.edge_payloads("pie", "basic", {"labels": ["a"], "values": [1.0]})
+
+
+@pytest.mark.parametrize("name,body,caught", [
+    ("a circle inside", '<circle cx="10" cy="20" r="4"/>', False),
+    ("a circle past the right edge", '<circle cx="405" cy="20" r="4"/>', True),
+    ("a stroke's half width past the edge", '<line x1="-1.5" y1="0" x2="401" y2="300"/>', False),
+    ("a saturated pixel", '<rect x="-2147483648" y="0" width="10" height="10"/>', True),
+    ("a rect whose far corner leaves", '<rect x="390" y="0" width="40" height="10"/>', True),
+    ("a negative width", '<rect x="10" y="0" width="-4" height="10"/>', True),
+    ("a NaN coordinate", '<circle cx="NaN" cy="20" r="4"/>', True),
+    ("an infinite point", '<polygon points="0,0 10,10 inf,4"/>', True),
+    ("a path that runs off the page", '<path d="M10,10L20,20L184467440737095516.15,30Z"/>', True),
+    ("relative path steps inside", '<path d="M390 10 h5 v20 l-300 0 a5 5 0 0 1 10 0 z"/>', False),
+    ("relative path steps that leave", '<path d="M390 10 h5 h20"/>', True),
+    ("a group moved off the page", '<g transform="translate(500,0)"><circle cx="10" cy="20" r="4"/></g>', True),
+    ("a group moved onto the page", '<g transform="translate(-500,0)"><circle cx="510" cy="20" r="4"/></g>', False),
+    ("a radius past the page", '<circle cx="10" cy="20" r="1e9"/>', True),
+    ("percentages and definitions", '<rect width="100%" height="100%"/><defs><linearGradient x1="0" x2="-900"/>'
+     '</defs>', False),
+    ("a rotated text", '<text x="10" y="20" transform="rotate(-45 10 20)">a</text>', False),
+])
+def test_coordinates_off_the_page_are_caught(name, body, caught):
+    root = kit.ET.fromstring(SVG.format(body))
+    assert bool(kit.coordinate_faults(root)) == caught, kit.coordinate_faults(root)
 
 
 # --- the C fast chart kinds and the canvas calls --------------------------------
