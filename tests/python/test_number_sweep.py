@@ -121,10 +121,6 @@ def test_families_without_number_texts_are_named():
 # Cases that still fail, (family, variant, case, check): a fault text each
 # shows (in every build unless said). Mend the page, then drop its row.
 EDGE_FAULTS = {
-    ('boxplot', 'notched', '-1e308', 'coordinate'):
-        'polygon y=-122 is outside 0..500',
-    ('boxplot', 'notched', '1e308', 'coordinate'):
-        'polygon y=612 is outside 0..500',
     ('funnel', 'conversion', '1e308', 'bad text'):
         "svg text holds '184467440737095516.15'",
     ('funnel', 'conversion', '5e-324', 'bad text'):
@@ -133,10 +129,6 @@ EDGE_FAULTS = {
         'polygon x=1009.33 is outside 0..1000',  # current only
     ('gantt', 'milestone', '1e308', 'coordinate'):
         'polygon x=1009.33 is outside 0..1000',  # current only
-    ('histogram', 'normalized', '-1e308', 'coordinate'):
-        'path x=-2.14748e+09 is outside 0..860',
-    ('histogram', 'normalized', '1e308', 'coordinate'):
-        'path x=-2.14748e+09 is outside 0..860',
     ('kde', 'gradient', '-1e308', 'coordinate'):
         'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
     ('kde', 'gradient', '1e308', 'coordinate'):
@@ -145,8 +137,6 @@ EDGE_FAULTS = {
         'path x=-1.84467e+17 is outside 0..580',
     ('plot_web', 'scatter', '1e308', 'bad text'):
         "card data holds '307 digits'",
-    ('violin', 'horizontal', 'equal subnormal', 'coordinate'):
-        'circle x=-2.14748e+09 is outside 0..900',
     ('waterfall', 'delta', '-1e308', 'bad text'):
         "svg text holds '184467440737095516.15'",
     ('waterfall', 'delta', '1e308', 'bad text'):
