@@ -133,8 +133,6 @@ EDGE_FAULTS = {
         'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
     ('kde', 'gradient', '1e308', 'coordinate'):
         'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
-    ('orbita', 'trail', '-1e308', 'coordinate'):
-        'path x=-1.84467e+17 is outside 0..580',
     ('plot_web', 'scatter', '1e308', 'bad text'):
         "card data holds '307 digits'",
     ('waterfall', 'delta', '-1e308', 'bad text'):
