@@ -121,10 +121,6 @@ def test_families_without_number_texts_are_named():
 # Cases that still fail, (family, variant, case, check): a fault text each
 # shows (in every build unless said). Mend the page, then drop its row.
 EDGE_FAULTS = {
-    ('funnel', 'conversion', '1e308', 'bad text'):
-        "svg text holds '184467440737095516.15'",
-    ('funnel', 'conversion', '5e-324', 'bad text'):
-        "svg text holds '184467440737095516.15'",
     ('gantt', 'milestone', '-1e308', 'coordinate'):
         'polygon x=1009.33 is outside 0..1000',  # current only
     ('gantt', 'milestone', '1e308', 'coordinate'):
@@ -135,10 +131,6 @@ EDGE_FAULTS = {
         'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
     ('plot_web', 'scatter', '1e308', 'bad text'):
         "card data holds '307 digits'",
-    ('waterfall', 'delta', '-1e308', 'bad text'):
-        "svg text holds '184467440737095516.15'",
-    ('waterfall', 'delta', '1e308', 'bad text'):
-        "svg text holds '184467440737095516.15'",
 }
 
 
@@ -203,6 +195,35 @@ def test_edge_payloads_change_one_value_in_three():
 def test_coordinates_off_the_page_are_caught(name, body, caught):
     root = kit.ET.fromstring(SVG.format(body))
     assert bool(kit.coordinate_faults(root)) == caught, kit.coordinate_faults(root)
+
+
+def _percent_of(part, base):
+    return Decimal(part) / Decimal(base) * 100
+
+
+# A change or drop of a step far past the one before: (call, payload, the
+# percent a text must read as).
+BIG_PERCENTS = [
+    ("funnel", {"labels": ["a", "b", "c"], "values": [5e-324, 1e308, 1.0], "variant": "conversion"},
+     _percent_of(Decimal(5e-324) - Decimal(1e308), 5e-324)),
+    ("funnel", {"labels": ["a", "b", "c"], "values": [1.0, 1e300, 2.0], "variant": "conversion"},
+     _percent_of(1 - Decimal(1e300), 1)),
+    ("waterfall", {"labels": ["a", "b", "c"], "values": [5e-324, 1e308, 1.0], "variant": "delta"},
+     _percent_of(1e308, 5e-324)),
+    ("waterfall", {"labels": ["a", "b", "c"], "values": [1.0, 1e300, 2.0], "variant": "delta"}, _percent_of(1e300, 1)),
+    ("treemap", {"labels": ["a", "b"], "parents": ["", ""], "values": [1e300, 1.0], "comparisons": [1.0, 1.0],
+                 "variant": "trend", "show_text": True}, _percent_of(Decimal(1e300) - 1, 1)),
+]
+
+
+@pytest.mark.parametrize("call,payload,expected", BIG_PERCENTS, ids=lambda x: x if isinstance(x, str) else "")
+def test_a_percent_past_any_fixed_form_keeps_its_size(call, payload, expected):
+    page, _ = catalog_kit.render(call, payload)
+    texts = ["".join(e.itertext()) for root in kit.svgs_of(page) for e in root.iter(kit.NS + "text")]
+    percents = [t for t in texts if t.endswith("%")]
+    assert percents and not [b for t in percents for b in kit.bad_texts(t)], percents
+    read = [Decimal(m) for t in percents for m in re.findall(r"[-+]?\d+(?:\.\d+)?(?:e[-+]?\d+)?(?=%)", t)]
+    assert any(abs(v - expected) <= abs(expected) / 100 for v in read), (percents, f"{expected:.3e}")
 
 
 # --- the C fast chart kinds and the canvas calls --------------------------------
