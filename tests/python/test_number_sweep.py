@@ -125,8 +125,6 @@ EDGE_FAULTS = {
         'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
     ('kde', 'gradient', '1e308', 'coordinate'):
         'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
-    ('plot_web', 'scatter', '1e308', 'bad text'):
-        "card data holds '307 digits'",
 }
 
 

@@ -36,7 +36,7 @@ void percent_part(std::string& out, double v, double base, int unit = 0) {
     return;
   }
   const double p = (unit == 0 ? v : std::ldexp(v, -unit)) / base * 100.0;
-  append_percent_one_decimal(out, p, v, base, unit);
+  append_quotient_one_decimal(out, p, v, base, 100.0, unit);
   out.push_back('%');
 }
 

@@ -217,7 +217,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       } else {
         // (a stage far above a tiny one before it: a drop past the largest double)
         std::string big;
-        append_percent_label(big, d, L.values[i] - L.values[i + 1], L.values[i]);
+        append_quotient_label(big, d, L.values[i] - L.values[i + 1], L.values[i], 100.0);
         p = text::write_text(p, big);
       }
       p = text::write_lit(p, "%</text>");

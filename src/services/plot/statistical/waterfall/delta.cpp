@@ -35,7 +35,7 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         const bool rise = change >= 0.0;
         percent.assign(rise ? "\u2191 +" : "\u2193 ");
         const std::size_t number = percent.size();
-        append_percent_label(percent, std::fabs(change), std::fabs(std::ldexp(s.values[k], -s.unit)), base);
+        append_quotient_label(percent, std::fabs(change), std::fabs(std::ldexp(s.values[k], -s.unit)), base, 100.0);
         percent.push_back('%');
         const std::int32_t y = wrap32(std::int64_t{g.bar_top} - 4);
         if (!text_free(s, g.centre, y, percent, true)) return;
