@@ -121,10 +121,6 @@ def test_families_without_number_texts_are_named():
 # Cases that still fail, (family, variant, case, check): a fault text each
 # shows (in every build unless said). Mend the page, then drop its row.
 EDGE_FAULTS = {
-    ('kde', 'gradient', '-1e308', 'coordinate'):
-        'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
-    ('kde', 'gradient', '1e308', 'coordinate'):
-        'path x=1.84467e+17 is outside 0..900',  # earlier, earlier2 only
 }
 
 
