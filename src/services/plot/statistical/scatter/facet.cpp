@@ -54,7 +54,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   // largest double places its points through halves.
   struct Span {
     double lo, hi, span;
-    double part(double v) const noexcept { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); }
+    double part(double v) const noexcept { return axis_part(v, lo, hi, span); }
   };
   const auto span_of = [](Extremes e, double f) {
     const double sum = e.hi + e.lo;
