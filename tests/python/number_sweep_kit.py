@@ -1015,6 +1015,26 @@ def edge_faults_of_every_row(workers=4):
     return {f"{f}/{v}/{case}": fs for (f, v), found in zip(rows_, results) for case, fs in found.items()}
 
 
+def write_edge_pages(folder, every=False):
+    """Writes the pages of every svg row of the catalog at the edges into
+    folder: each row with one of its edge cases, taken in turn along the
+    rows (so that each case meets a share of the families), or with all of
+    them where `every` is set; answers [{"name", "file"}]."""
+    import os
+    out = []
+    for i, (family, variant) in enumerate(r for r in rows() if r[0] not in catalog_kit.SCRIPT_DRAWN):
+        call, payload = example(family, variant)
+        cases = edge_payloads(family, variant, payload)
+        names = list(cases)
+        for case in names if every else [names[i % len(names)]]:
+            page, _ = catalog_kit.render(call, cases[case])
+            path = os.path.join(folder, f"{family}-{variant}-{case}.html".replace(" ", "_"))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(page)
+            out.append({"name": f"{family}/{variant}/{case}", "file": path})
+    return out
+
+
 # --- the C fast charts ---------------------------------------------------------
 
 # The values each kind is drawn from at every scale, and one value near the
