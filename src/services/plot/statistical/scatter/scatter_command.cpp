@@ -103,11 +103,13 @@ void build_scatter_into(std::string_view json, std::string& out) {
   std::vector<double> color_values = o.color_values ? *o.color_values : std::vector<double>{};
   if (!d.series && (d.x || d.y)) {
     const std::size_t points = std::min(x.size(), y.size());
-    // A point missing its x or y is not drawn, its label with it; names,
+    // A point missing its x or y is not drawn, its label with it (where no
+    // point has both, the call's note says no chart is drawn); names,
     // styles and colour values past the points are left out.
-    name_missing("scatter", "a point takes its place from 'x' and 'y'", d.x ? std::span<const std::string>(labels)
-                                                                            : std::span<const std::string>(),
-                 {x, y}, points);
+    if (any_present_pair(x, y))
+      name_missing("scatter", "a point takes its place from 'x' and 'y'", d.x ? std::span<const std::string>(labels)
+                                                                              : std::span<const std::string>(),
+                   {x, y}, points);
     const auto past = [&](std::string_view key, std::size_t n, std::string_view what) {
       if (points && n > points) say_lengths_differ("scatter", {{"points", points}, {key, n}}, what);
     };
