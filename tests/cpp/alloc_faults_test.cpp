@@ -1,0 +1,110 @@
+// The platform layers with each of their allocations failed in turn (the
+// test switch of platform/alloc): the work throws OutOfMemory or finishes
+// as it would have, and never ends the process, which a destructor or a
+// noexcept function that allocates would. Each runs in a process of its own
+// (a death test re-running this binary), so that what it first touches is
+// untouched.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/alloc/alloc.hpp"
+#include "platform/json/json.hpp"
+#include "platform/sync/parallel.hpp"
+#include "platform/sync/sync.hpp"
+
+namespace {
+
+using korv::alloc::fail_allocation;
+
+class AllocFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// How many allocations f makes.
+template <class F>
+std::size_t allocations_of(F&& f) {
+  fail_allocation(std::size_t(1) << 62, false);
+  f();
+  return fail_allocation(0, false);
+}
+
+// Runs f with allocation `at` failing (and each after it, with `every`):
+// true when it finished, false when it threw OutOfMemory.
+template <class F>
+bool finishes_failing(std::size_t at, bool every, F&& f) {
+  fail_allocation(at, every);
+  bool done = false;
+  try {
+    f();
+    done = true;
+  } catch (const std::bad_alloc&) {
+  }
+  fail_allocation(0, false);
+  return done;
+}
+
+// Exits 0 when every failure of f's allocations, one at a time and from
+// each on, throws or lets it finish with `check` true; 1 when a finished
+// one is wrong. An abort on the way is the fault the test is for.
+template <class F, class Check>
+[[noreturn]] void fail_each_allocation(F&& f, Check&& check) {
+  const std::size_t n = allocations_of(f);
+  if (n == 0) std::_Exit(2);
+  for (const bool every : {false, true})
+    for (std::size_t at = 1; at <= n; ++at)
+      if (finishes_failing(at, every, f) && !check()) std::_Exit(1);
+  std::_Exit(0);
+}
+
+// A text with quotes, backslashes and control bytes, long enough for the
+// writer to hand its gathered pieces over many times.
+std::string escaped_text() {
+  std::string s;
+  for (int i = 0; i < 3000; ++i) s += "say \"hi\"\\\n\t\x01 ";
+  return s;
+}
+
+}  // namespace
+
+// The writer of a quoted text gathered its pieces on the stack and handed
+// the last of them over in a destructor: when that append ran out of memory
+// the process ended (a destructor cannot throw).
+TEST_F(AllocFaults, QuotedTextWriterThrowsOrWritesTheWholeText) {
+  const std::string text = escaped_text();
+  std::string want;
+  korv::json::write_string(want, text);
+  ASSERT_GT(want.size(), text.size());
+  std::string out;
+  EXPECT_EXIT(fail_each_allocation([&] { out.clear(); out.shrink_to_fit(); korv::json::write_string(out, text); },
+                                   [&] { return out == want; }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AllocFaults, ListOfQuotedTextsThrowsOrWritesTheWholeList) {
+  const std::string text = escaped_text();
+  const std::vector<std::string_view> items = {text, "plain", text.substr(0, 700), "a\"b"};
+  std::string want;
+  korv::json::Writer(want).strings(items);
+  std::string out;
+  EXPECT_EXIT(fail_each_allocation(
+                  [&] {
+                    out.clear();
+                    out.shrink_to_fit();
+                    korv::json::Writer(out).strings(items);
+                  },
+                  [&] { return out == want; }),
+              ::testing::ExitedWithCode(0), "");
+}
+
