@@ -108,3 +108,31 @@ TEST_F(AllocFaults, ListOfQuotedTextsThrowsOrWritesTheWholeList) {
               ::testing::ExitedWithCode(0), "");
 }
 
+// The first release of a block that may be one of the allocator's own big
+// blocks (one aligned to a huge page) made the big blocks' table on the
+// heap, inside operator delete: out of memory, the process ended.
+TEST_F(AllocFaults, FirstReleaseOfAHugePageAlignedBlockAllocatesNothing) {
+  if (!korv::alloc::using_mimalloc()) GTEST_SKIP() << "libc allocator";
+  EXPECT_EXIT(
+      {
+        void* p = korv::alloc::allocate_aligned(std::size_t(1) << 20, std::size_t(2) << 20);
+        if (!p) std::_Exit(2);
+        fail_allocation(1, true);
+        korv::alloc::release(p);
+        std::_Exit(fail_allocation(0, false) == 0 ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Every parallel loop first asks whether the pool fits the process's limit;
+// the first question made its record on the heap, in a noexcept function.
+TEST_F(AllocFaults, FirstPoolQuestionAllocatesNothing) {
+  EXPECT_EXIT(
+      {
+        fail_allocation(1, true);
+        const bool on_pool = korv::par::fit_pool();
+        std::_Exit(fail_allocation(0, false) == 0 && on_pool ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+

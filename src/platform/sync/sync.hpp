@@ -1,11 +1,12 @@
 #pragma once
 // Process-wide synchronisation helpers: a mutex that remembers when a holder
-// unwound with an exception, and a build-once cell.
+// unwound with an exception, a build-once cell and a never-destroyed object.
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <atomic>
 #include <new>
+#include <utility>
 
 namespace korv::sync {
 
@@ -79,6 +80,26 @@ class OnceCell {
   std::once_flag flag_;
   std::atomic<bool> ready_{false};
   alignas(T) unsigned char storage_[sizeof(T)];
+};
+
+// A process-wide object that is never destroyed (frees, pool threads and
+// exit handlers may reach it after static destructors ran), held in static
+// room rather than on the heap: getting it the first time allocates nothing,
+// so functions that must not throw may.
+template <class T>
+class Forever {
+ public:
+  template <class... A>
+  explicit Forever(A&&... a) {
+    new (room_) T(std::forward<A>(a)...);
+  }
+  Forever(const Forever&) = delete;
+  Forever& operator=(const Forever&) = delete;
+  T& operator*() noexcept { return *std::launder(reinterpret_cast<T*>(room_)); }
+  T* operator->() noexcept { return &**this; }
+
+ private:
+  alignas(T) unsigned char room_[sizeof(T)];
 };
 
 }  // namespace korv::sync
