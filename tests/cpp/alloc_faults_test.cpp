@@ -136,3 +136,50 @@ TEST_F(AllocFaults, FirstPoolQuestionAllocatesNothing) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A cell whose build ran out of memory stays empty and the next reader
+// builds it: the failure reaches the reader that asked (through the C
+// library's once-call it could not, in the module: the process ended).
+TEST_F(AllocFaults, OnceCellBuildThatThrowsLeavesItForTheNextReader) {
+  korv::sync::OnceCell<std::string> cell;
+  int builds = 0;
+  EXPECT_THROW(cell.get_or_init([&]() -> std::string {
+    ++builds;
+    throw korv::alloc::OutOfMemory();
+  }),
+               std::bad_alloc);
+  EXPECT_EQ(cell.get(), nullptr);
+  EXPECT_EQ(cell.get_or_init([&] {
+    ++builds;
+    return std::string(40, 'x');
+  }),
+            std::string(40, 'x'));
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(cell.get_or_init([&] { return std::string("other"); }), std::string(40, 'x'));
+}
+
+// A process forked while another thread builds the value builds its own
+// rather than wait for a thread it does not have; its parent's builder
+// finishes for the parent.
+TEST_F(AllocFaults, OnceCellBuiltAgainInAProcessForkedMidBuild) {
+  static korv::sync::OnceCell<int> cell;
+  std::atomic<bool> inside{false}, go{false};
+  std::thread builder([&] {
+    cell.get_or_init([&] {
+      inside = true;
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return 1;
+    });
+  });
+  while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    alarm(20);  // waiting on the parent's builder would never end
+    std::_Exit(cell.get_or_init([] { return 2; }) == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  go = true;
+  builder.join();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(cell.get_or_init([] { return 3; }), 1);
+}
