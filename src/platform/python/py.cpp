@@ -55,11 +55,14 @@ void raise_memory_error(std::string_view text) noexcept {
   PyErr_NoMemory();
 }
 
-// The same for a shortage no door named: the entry it came through names it.
-void raise_shortage_of(const void* entry) noexcept {
+// The same for a shortage no door named: the entry it came through names
+// it, with the words of what the work was doing where it said them.
+void raise_shortage_of(const void* entry, std::string_view reason = "memory ran out") noexcept {
   char room[160];
-  raise_memory_error(alloc::shortage_message(entry_subject(entry, room, sizeof room)));
+  raise_memory_error(alloc::shortage_message(entry_subject(entry, room, sizeof room), reason));
 }
+
+bool named_already(std::string_view text) noexcept { return text.substr(0, 10) == "korvanth: "; }
 
 bool empty_text(PyObject* o) noexcept { return PyUnicode_Check(o) && PyUnicode_GET_LENGTH(o) == 0; }
 
@@ -114,7 +117,8 @@ void set_error_from_current_exception(const void* entry) noexcept {
   } catch (const korv::RuntimeError& e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (const korv::MemoryError& e) {
-    raise_memory_error(e.what());
+    if (named_already(e.what())) raise_memory_error(e.what());
+    else raise_shortage_of(entry, e.what());
   } catch (const std::bad_alloc&) {
     raise_shortage_of(entry);
   } catch (const std::length_error&) {
@@ -132,6 +136,9 @@ void set_error_from_current_exception(const void* entry) noexcept {
 void rethrow_naming_shortage(std::string_view subject) {
   try {
     throw;
+  } catch (const korv::MemoryError& e) {
+    // said with what the work was doing
+    throw Shortage(alloc::shortage_message(subject, e.what()));
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   } catch (const ErrorAlreadySet&) {
