@@ -10,8 +10,9 @@ Python defining call() and perhaps warm(), state() and undo()
 (tests/python/alloc_faults_kit.py says what each does), or a dict of that
 "case" text and options ("build": None or "earlier"; "modes": of "cold"
 and "warm"; "interp": False where the interpreter's allocations are not to
-be failed). A new surface only adds its file with cases(); this bench
-finds it.
+be failed; "most": at most so many allocations of a call whose calls take
+seconds). A new surface only adds its file with cases(); this bench finds
+it.
 
 Every case runs cold (each allocation failed in a process forked off one
 that never drew, the interpreter's first INTERP_AT allocations as well, and

@@ -15,7 +15,7 @@ is the bench's to time, not a sweep's), and the module functions. CI takes
 every STRIDE-th allocation from a seed (KORV_ALLOC_FAULTS_SEED), at most
 MOST of a call, one name of each group of method aliases and a few of the
 grown rows (ci_cases); bench/bench_alloc_faults.py takes all of cases(),
-every allocation.
+every allocation (GROWN_BENCH_MOST of a grown row's).
 
 The convention the bench reads: every tests/python/test_alloc_faults_*.py
 defines cases() -> {key: case}, where the key is "<group> <name>" (a group
@@ -54,7 +54,10 @@ EVERY = (1, 0.5)
 GROWN_ITEMS = 60000
 LENT_PAGE = 8 << 20
 GROWN_EVERY = 5
+# Each call of a grown row writes and reads megabytes, and a page's ids are
+# read in a second: at most so many of its allocations, in CI and the bench.
 GROWN_MOST = 3
+GROWN_BENCH_MOST = 300
 
 # Axes a method is not swept on, with the reason.
 METHOD_OPTIONS = {
@@ -351,7 +354,7 @@ def cases():
         out[f"earlier {key}"] = {"case": row_case(call, text), "build": "earlier"}
     grown = grown_calls()
     for key in lent_rows():
-        out[f"grown {key}"] = row_case(*grown[key])
+        out[f"grown {key}"] = {"case": row_case(*grown[key]), "most": GROWN_BENCH_MOST}
     out.update(protocol_cases())
     for name in chart_methods():
         if f"method {name}" not in SKIP:
@@ -377,8 +380,7 @@ def ci_cases():
         firsts.setdefault(METHOD_GROUP.get(name, name), name)
     kept |= {f"method {n}" for n in firsts.values()}
     out = {k: v for k, v in out.items() if k.split(" ")[0] not in ("grown", "method") or k in kept}
-    # (each call of a grown row writes and reads megabytes)
-    return {k: {"case": v, "most": GROWN_MOST} if k.startswith("grown ") else v for k, v in out.items()}
+    return {k: dict(v, most=GROWN_MOST) if k.startswith("grown ") else v for k, v in out.items()}
 
 
 def group_of(key):
