@@ -16,6 +16,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
+#include "platform/sync/sync.hpp"
 
 namespace korv::par {
 namespace {
@@ -47,9 +48,10 @@ struct PoolFit {
   bool fell_short = false;             // a start got fewer threads than it asked for
 };
 
-PoolFit& fit() {
-  // Never destroyed: the pool may still run while statics go.
-  static PoolFit* f = new PoolFit;
+PoolFit& fit() noexcept {
+  // Never destroyed: the pool may still run while statics go. In static
+  // room: fit_pool() must not throw.
+  static sync::Forever<PoolFit> f;
   return *f;
 }
 
