@@ -4,8 +4,8 @@
 //
 // Run by hand (after `npm ci` in tests/browser):
 //   node bench/bench_theme_pages.mjs [--items 10000] [--only bar,heatmap/cluster] [--words deluxe,frost]
-//                                    [--rounds 1] [--workers 3] [--timeout 60] [--other <python dir>]
-//                                    [--out table.tsv]
+//                                    [--rounds 1] [--workers 3] [--timeout 60] [--python <python dir>]
+//                                    [--other <python dir>] [--out table.tsv]
 // Each row's pages open in fresh tabs, in an order rotated row by row and
 // round by round, several rows at once (one browser a worker); a page that
 // passes the timeout is reported as such. Per page: the load event (ms after
@@ -32,7 +32,7 @@ const timeout = Number(arg('timeout', 60)) * 1000;
 const only = arg('only', '') ? arg('only', '').split(',') : null;
 const other = arg('other', '') ? resolve(arg('other', '')) : null;
 const out = arg('out', '');
-const current = join(here, '..', 'build', 'python');
+const current = resolve(arg('python', join(here, '..', 'build', 'python')));
 const kit = join(here, '..', 'tests', 'python', 'theme_pages_kit.py');
 const env = (dir) => ({ ...process.env, PYTHONPATH: [dir, join(here, '..', 'tests', 'python')].join(':') });
 const py = (dir, args, input) => JSON.parse(execFileSync('/usr/bin/python3', [kit, ...args],

@@ -268,7 +268,7 @@ TEST(ApplyThemeEffect, PastAFewHundredMarksTheirGroupsTakeTheFilters) {
   EXPECT_EQ(svg_of(r), "<svg width=\"600\" height=\"400\"><g class=\"zk-tfb\">" + many(kPast, bar) + "</g>");
 }
 
-TEST(ApplyThemeEffect, GroupsKeepTheOrderOfShapesAndDrawTextsAfter) {
+TEST(ApplyThemeEffect, GroupsDrawWhatLiesUnderTheirMarksBeforeThemAndTextsAfter) {
   const std::size_t n = kPast;
   const auto line = [](std::size_t i) { return "<line x1=\"" + num(i) + "\"/>"; };
   const auto series_dot = [](std::size_t i) { return "<g data-series=\"" + num(i) + "\"><circle/></g>"; };
@@ -278,10 +278,23 @@ TEST(ApplyThemeEffect, GroupsKeepTheOrderOfShapesAndDrawTextsAfter) {
     std::string body, want;
   } cases[] = {
       {"marks alone", "frost", many(n, bar), "<g class=\"zk-tfb\">" + many(n, bar) + "</g>"},
-      {"a line before each mark and its text after: the lines keep their places, the texts follow the group",
-       "frost", text(99) + many(n, [&](std::size_t i) { return line(i) + bar(i) + text(i); }) + text(98),
-       text(99) + line(0) + "<g class=\"zk-tfb\">" + bar(0) +
-           many(n - 1, [&](std::size_t i) { return line(i + 1) + bar(i + 1); }) + "</g>" + many(n, text) + text(98)},
+      {"a line before each mark and its text after: the lines under the group, the texts after it", "frost",
+       text(99) + many(n, [&](std::size_t i) { return line(i) + bar(i) + text(i); }) + text(98),
+       text(99) + line(0) + many(n - 1, [&](std::size_t i) { return line(i + 1); }) + "<g class=\"zk-tfb\">" +
+           many(n, bar) + "</g>" + many(n, text) + text(98)},
+      {"a track before each mark, a target and a text after: the tracks under, the targets over (the last mark's "
+       "stay after the run)",
+       "frost",
+       many(n, [&](std::size_t i) { return "<rect x=\"" + num(i) + "\"/>" + bar(i) + line(i) + text(i); }),
+       "<rect x=\"0\"/>" + many(n - 1, [&](std::size_t i) { return "<rect x=\"" + num(i + 1) + "\"/>"; }) +
+           "<g class=\"zk-tfb\">" + many(n, bar) + "</g>" + many(n - 1, line) + many(n - 1, text) + line(n - 1) +
+           text(n - 1)},
+      {"without texts: the shapes drawn as those before the first mark lie under, the others over", "frost",
+       text(99) + many(n, [&](std::size_t i) { return line(i) + dot(i) + dot(i) + "<circle r=\"1\"/>"; }),
+       text(99) + line(0) + many(n - 1, [&](std::size_t i) { return line(i + 1); }) + "<g class=\"zk-tf\">" +
+           many(n, [&](std::size_t i) { return dot(i) + dot(i); }) + "</g>" + many(n, [](std::size_t) {
+             return std::string("<circle r=\"1\"/>");
+           })},
       {"each dot in a series group of its own", "glow", many(n, series_dot),
        "<g class=\"zk-tf\">" + many(n, series_dot) + "</g>"},
       {"an element holding marks and texts has runs of its own", "glow",
@@ -296,13 +309,13 @@ TEST(ApplyThemeEffect, GroupsKeepTheOrderOfShapesAndDrawTextsAfter) {
        "<g class=\"zk-tfb\">" + many(n, [&](std::size_t i) { return bar(i) + bar(i) + dot(i); }) + "</g>"},
       {"a mark in the definitions stays there", "neon", "<defs>" + bar(0) + "</defs>" + many(n, bar),
        "<defs>" + bar(0) + "</defs><g class=\"zk-tfb\">" + many(n, bar) + "</g>"},
-      {"in a group no element draws through a filter of its own; outside it a deluxe glow takes the theme's",
+      {"a run's marks and shapes draw through no filter of their own; outside it a deluxe glow takes the theme's",
        "dark",
        "<circle filter=\"url(#dlxgf)\"/>" + many(n, [&](std::size_t i) {
          return "<rect filter=\"url(#prsmf)\"/><rect data-idx=\"" + num(i) + "\" filter=\"url(#dlxgf)\"/>";
        }) + "<rect filter=\"url(#dlxgf)\"/>",
-       "<circle filter=\"url(#deluxe-p12)\"/><rect filter=\"url(#prsmf)\"/><g class=\"zk-tfb\">" + bar(0) +
-           many(n - 1, [&](std::size_t i) { return "<rect/>" + bar(i + 1); }) +
+       "<circle filter=\"url(#deluxe-p12)\"/><rect filter=\"url(#prsmf)\"/>" +
+           many(n - 1, [](std::size_t) { return std::string("<rect/>"); }) + "<g class=\"zk-tfb\">" + many(n, bar) +
            "</g><rect filter=\"url(#deluxe-p12)\"/>"},
   };
   for (const auto& c : cases)

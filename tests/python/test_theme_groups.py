@@ -78,7 +78,7 @@ def marks_in_order(page):
     """The data marks of a page's svg in document order, as (tag, data-idx,
     data-series) and the texts (their words), each counted."""
     svg = page[page.index("<svg"):]
-    marks = re.findall(r'<(rect|circle|ellipse|path|polygon|polyline|g|line)\b[^>]*?\bdata-idx="([^"]*)"', svg)
+    marks = re.findall(r'<([a-z]+)\b[^>]*?\bdata-idx="([^"]*)"', svg)
     texts = Counter(re.sub(r"<[^>]+>", "", t) for t in re.findall(r"<text\b[^>]*>(.*?)</text>", svg, re.S))
     return marks, texts
 

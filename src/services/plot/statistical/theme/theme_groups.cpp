@@ -1,7 +1,9 @@
 #include "services/plot/statistical/theme/theme_groups.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace korv::plot::theme {
@@ -15,6 +17,9 @@ constexpr std::size_t kMaxDepth = 96;
 // A run whose marks change kind more often than this (a bar, a milestone, a
 // bar ...) takes one group, with the filter of its more numerous kind.
 constexpr std::size_t kMaxGroupsInRun = 8;
+// The shapes drawn before a run that tell which of the shapes between its
+// marks lie under them.
+constexpr std::size_t kLeadTags = 16;
 
 // What a child is to the runs of its parent.
 enum class Role : std::uint8_t {
@@ -157,7 +162,8 @@ struct Node {
   std::uint32_t bars = 0, shapes = 0, texts = 0;  // in the subtree
   Role own = Role::Other;
   bool container = false;
-  bool series = false;  // a g with data-series
+  bool series = false;   // a g with data-series
+  bool indexed = false;  // it or an element in it has data-idx
 };
 
 std::uint32_t sat_add(std::uint32_t a, std::uint32_t b) noexcept { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
@@ -179,6 +185,7 @@ struct ThemedMarks::Tree {
   }
   void add_counts(std::uint32_t parent, const Node& c) {
     Node& p = nodes[parent];
+    p.indexed = p.indexed || c.indexed;
     p.bars = sat_add(p.bars, c.bars);
     p.shapes = sat_add(p.shapes, c.shapes);
     p.texts = sat_add(p.texts, c.texts);
@@ -195,9 +202,21 @@ struct ThemedMarks::Tree {
   }
   static bool mark_like(Role r) noexcept { return r == Role::Bar || r == Role::Shape; }
 
-  void write(std::string& out, std::uint32_t at, std::vector<std::pair<std::size_t, std::size_t>>& later) const;
-  void write_run(std::string& out, std::uint32_t from, std::uint32_t to, std::size_t gap,
-                 std::vector<std::pair<std::size_t, std::size_t>>& later) const;
+  // What a run's children are drawn as: under the group, in it, over it,
+  // and the texts after all.
+  enum class Layer : std::uint8_t { Under, Mark, Over, Text };
+  struct Piece {
+    std::size_t begin, end;  // the child with the bytes before it
+    std::uint32_t node;
+    Layer layer;
+  };
+  using Scratch = std::vector<Piece>;
+
+  SV tag_name(std::uint32_t k) const noexcept { return name_at(page, nodes[k].begin + 1); }
+  void write(std::string& out, std::uint32_t at, Scratch& run) const;
+  void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
+                 Scratch& run) const;
+  void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
 };
 
 void ThemedMarks::Tree::build(SV wrapper_id) {
@@ -206,11 +225,12 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
   std::size_t wrapper_depth = 0;  // open elements of the wrapper's name, the wrapper among them
   std::vector<std::uint32_t> open;
   std::size_t series_open = 0;
-  const auto leaf = [&](std::size_t begin, std::size_t end, Role r) {
+  const auto leaf = [&](std::size_t begin, std::size_t end, Role r, bool indexed = false) {
     Node n;
     n.begin = begin;
     n.end = end;
     n.own = r;
+    n.indexed = indexed || r == Role::Bar || r == Role::Shape;
     if (r == Role::Bar) n.bars = 1;
     if (r == Role::Shape) n.shapes = 1;
     if (r == Role::Text) n.texts = 1;
@@ -286,7 +306,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     }
     if (name == "text" || name == "foreignObject") {
       const std::size_t e = empty ? after : skip_element(page, name, after);
-      leaf(lt, e, Role::Text);
+      leaf(lt, e, Role::Text, has_attr(tag, "data-idx"));
       lt = e;
       continue;
     }
@@ -294,7 +314,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     if (empty || mark != Role::Other || unpainted(name) || open.size() >= kMaxDepth) {
       // a mark with content (a title, an animation) is one mark
       const std::size_t e = empty ? after : skip_element(page, name, after);
-      leaf(lt, e, unpainted(name) ? Role::Other : mark);
+      leaf(lt, e, unpainted(name) ? Role::Other : mark, !unpainted(name) && has_attr(tag, "data-idx"));
       lt = e;
       continue;
     }
@@ -302,6 +322,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     n.begin = lt;
     n.container = true;
     n.series = name == "g" && has_attr(tag, "data-series");
+    n.indexed = has_attr(tag, "data-idx");
     if (n.series) ++series_open;
     const auto id = static_cast<std::uint32_t>(nodes.size());
     nodes.push_back(n);
@@ -336,46 +357,98 @@ void open_group(std::string& out, Role kind) {
 
 }  // namespace
 
+// The shapes between two marks (run[first...]): each is drawn under the
+// group or over it. A renderer draws what lies under a mark before it and
+// what lies over it after it, and a mark's texts after both: the shapes
+// before a text are the last mark's, those after it the next one's. Without
+// a text, the shapes that repeat the tags drawn before the first mark (the
+// `lead` ... `from` siblings) are the next mark's.
+void ThemedMarks::Tree::place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const {
+  std::size_t first_text = run.size(), last_text = run.size();
+  for (std::size_t i = first; i < run.size(); ++i)
+    if (run[i].layer == Layer::Text) {
+      if (first_text == run.size()) first_text = i;
+      last_text = i;
+    }
+  if (first_text < run.size()) {
+    for (std::size_t i = first; i < run.size(); ++i)
+      if (run[i].layer != Layer::Text) run[i].layer = i > last_text ? Layer::Under : Layer::Over;
+    return;
+  }
+  // the longest tail of the gap that is a tail of the lead
+  std::size_t best = std::min(lead.size(), run.size() - first);
+  for (; best > 0; --best) {
+    bool same = true;
+    for (std::size_t j = 0; j < best && same; ++j)
+      same = tag_name(run[run.size() - best + j].node) == lead[lead.size() - best + j];
+    if (same) break;
+  }
+  for (std::size_t i = first; i < run.size(); ++i)
+    run[i].layer = i >= run.size() - best ? Layer::Under : Layer::Over;
+}
+
 // The children `from` ... `to` (a run: `from` and `to` hold marks, no child
-// between them is Mixed or Fixed), `gap` where the bytes before `from` start.
-void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t from, std::uint32_t to, std::size_t gap,
-                                  std::vector<std::pair<std::size_t, std::size_t>>& later) const {
-  std::size_t bars = 0, shapes = 0, groups = 0;
+// between them is Mixed or Fixed), `gap` where the bytes before `from` start,
+// `lead` the first of the shapes right before `from` (or `from`).
+void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to,
+                                  std::size_t gap, Scratch& run) const {
+  run.clear();
+  // the tags of the last shapes before the run
+  std::array<SV, kLeadTags> tags{};
+  std::size_t leads = 0;
+  for (std::uint32_t k = lead; k != from; k = nodes[k].next) {
+    if (leads == tags.size()) std::move(tags.begin() + 1, tags.end(), tags.begin()), --leads;
+    tags[leads++] = tag_name(k);
+  }
+  const std::span<const SV> lead_tags(tags.data(), leads);
+  std::size_t bars = 0, shapes = 0, groups = 0, gap_at = 0;
   Role kind = Role::Other;
   for (std::uint32_t k = from;; k = nodes[k].next) {
-    const Role r = role(nodes[k]);
+    const Node& n = nodes[k];
+    const Role r = role(n);
     if (mark_like(r)) {
       (r == Role::Bar ? bars : shapes) += 1;
       if (r != kind) ++groups;
       kind = r;
-    }
-    if (k == to) break;
-  }
-  const bool one = groups > kMaxGroupsInRun;
-  kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
-  open_group(out, kind);
-  later.clear();
-  for (std::uint32_t k = from;; k = nodes[k].next) {
-    const Node& n = nodes[k];
-    const Role r = role(n);
-    if (r == Role::Text) {
-      later.emplace_back(gap, n.end);
+      if (gap_at < run.size()) place_gap(run, gap_at, lead_tags);
+      run.push_back({gap, n.end, k, Layer::Mark});
+      gap_at = run.size();
+    } else if (r == Role::Other && n.indexed) {
+      // a shape that holds data (a candle's wick) keeps its place among
+      // the marks, so that the page's data elements keep their order
+      if (gap_at < run.size()) place_gap(run, gap_at, lead_tags);
+      run.push_back({gap, n.end, k, Layer::Mark});
+      gap_at = run.size();
     } else {
-      if (!one && mark_like(r) && r != kind) {
-        out.append("</g>");
-        open_group(out, kind = r);
-      }
-      append_unfiltered(out, page, gap, n.end);
+      run.push_back({gap, n.end, k, r == Role::Text ? Layer::Text : Layer::Over});
     }
     gap = n.end;
     if (k == to) break;
   }
+  const auto put = [&](Layer layer) {
+    for (const Piece& p : run)
+      if (p.layer == layer) append_unfiltered(out, page, p.begin, p.end);
+  };
+  put(Layer::Under);
+  const bool one = groups > kMaxGroupsInRun;
+  kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
+  open_group(out, kind);
+  for (const Piece& p : run) {
+    if (p.layer != Layer::Mark) continue;
+    const Role r = role(nodes[p.node]);
+    if (!one && mark_like(r) && r != kind) {
+      out.append("</g>");
+      open_group(out, kind = r);
+    }
+    append_unfiltered(out, page, p.begin, p.end);
+  }
   out.append("</g>");
-  for (const auto& [b, e] : later) out.append(page.substr(b, e - b));
+  put(Layer::Over);
+  for (const Piece& p : run)
+    if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
 }
 
-void ThemedMarks::Tree::write(std::string& out, std::uint32_t at,
-                              std::vector<std::pair<std::size_t, std::size_t>>& later) const {
+void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
   const Node& n = nodes[at];
   if (n.first == kNone) {
     out.append(page.substr(n.begin, n.end - n.begin));
@@ -384,6 +457,7 @@ void ThemedMarks::Tree::write(std::string& out, std::uint32_t at,
   std::size_t gap = n.begin;  // what is written up to
   out.append(page.substr(gap, nodes[n.first].begin - gap));
   gap = nodes[n.first].begin;
+  std::uint32_t lead = kNone;  // the first of the shapes since the last child of another role
   for (std::uint32_t c = n.first; c != kNone;) {
     const Role r = role(nodes[c]);
     if (mark_like(r)) {
@@ -393,16 +467,22 @@ void ThemedMarks::Tree::write(std::string& out, std::uint32_t at,
         if (q == Role::Mixed || q == Role::Fixed) break;
         if (mark_like(q)) last = k;
       }
-      write_run(out, c, last, gap, later);
+      write_run(out, lead == kNone ? c : lead, c, last, gap, run);
       gap = nodes[last].end;
       c = nodes[last].next;
+      lead = kNone;
       continue;
     }
     if (r == Role::Mixed) {
       out.append(page.substr(gap, nodes[c].begin - gap));
-      write(out, c, later);
+      write(out, c, run);
     } else {
       out.append(page.substr(gap, nodes[c].end - gap));
+    }
+    if (r == Role::Other) {
+      if (lead == kNone) lead = c;
+    } else {
+      lead = kNone;
     }
     gap = nodes[c].end;
     c = nodes[c].next;
@@ -425,12 +505,12 @@ std::string ThemedMarks::grouped(std::size_t room) const {
   std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);
-  std::vector<std::pair<std::size_t, std::size_t>> later;
+  Tree::Scratch run;
   std::size_t p = 0;
   for (std::uint32_t r : t.roots) {
     const Node& n = t.nodes[r];
     out.append(t.page.substr(p, n.begin - p));
-    t.write(out, r, later);
+    t.write(out, r, run);
     p = n.end;
   }
   out.append(t.page.substr(p));
