@@ -31,8 +31,14 @@ function launchOwn() {
 // a step fails, { failed: why }.
 export async function tabs(timeout) {
   let { browser, pids } = await launchOwn();
-  const within = (p, ms, what) => Promise.race([p, new Promise((_, no) => setTimeout(
-    () => no(new Error(`${what}: no answer within ${timeout / 1000} s of opening`)), ms))]);
+  // (the timer ends with the step: a pending one would hold the process)
+  const within = (p, ms, what) => {
+    let timer;
+    const late = new Promise((_, no) => {
+      timer = setTimeout(() => no(new Error(`${what}: no answer within ${timeout / 1000} s of opening`)), ms);
+    });
+    return Promise.race([p, late]).finally(() => clearTimeout(timer));
+  };
   return {
     async once(fn) {
       const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
