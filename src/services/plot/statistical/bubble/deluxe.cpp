@@ -73,6 +73,21 @@ void circle_open(std::string& o, double cx, double cy, double r) {
   put_f2(o, "\" r=\"", r);
 }
 
+// The attribute that draws a part through the blur `base`, where `own`.
+void own_blur(std::string& o, std::string_view base, std::uint64_t chart, bool own) {
+  if (!own) return;
+  o.append("\" filter=\"url(#");
+  put_id(o, base, chart);
+  o.push_back(')');
+}
+
+// A layer that draws its parts through the blur `base` at once.
+void open_layer(std::string& o, std::string_view base, std::uint64_t chart, std::string_view rest) {
+  o.append("<g filter=\"url(#");
+  put_id(o, base, chart);
+  o.append(")\"").append(rest).push_back('>');
+}
+
 // Past a few hundred bubbles each blurred part is drawn in a layer that takes
 // the blur once (a filtered element is a paint pass of its own, on every
 // frame), and bubbles of one colour share their gradients.
@@ -115,17 +130,11 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
     o.append("\" fill=\"");
     append_hex_rgb(o, DELUXE_RAMPS[k % 7][1]);
     o.append("\" fill-opacity=\"0.12");
-    if (!layers) {
-      o.append("\" filter=\"url(#");
-      put_id(o, "irdsf", id);
-      o.push_back(')');
-    }
+    own_blur(o, "irdsf", id, !layers);
     o.append("\"/>");
   };
   if (layers) {
-    o.append("<g filter=\"url(#");
-    put_id(o, "irdsf", id);
-    o.append(")\" pointer-events=\"none\">");
+    open_layer(o, "irdsf", id, " pointer-events=\"none\"");
     for (std::size_t k : ext.order)
       halo(k, g.cx(ext, spec.x[k]), g.cy(ext, spec.y[k]), g.radius(spec, ext, spec.sizes[k]));
     o.append("</g>");
@@ -187,27 +196,20 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
     o.append("\" stroke=\"");
     append_hex_rgb(o, c);
     o.append(rings[i].rest);
-    if (own_filter) {
-      o.append("\" filter=\"url(#");
-      put_id(o, "plsf", id);
-      o.push_back(')');
-    }
+    own_blur(o, "plsf", id, own_filter);
     o.append("\"/>");
   };
   if (layers) {
     // the outer rings take the ring blur in one layer; the inner ring and
     // the core, the bubble itself, take the core's
-    o.append("<g filter=\"url(#");
-    put_id(o, "plsf", id);
-    o.append(")\" pointer-events=\"none\">");
+    open_layer(o, "plsf", id, " pointer-events=\"none\"");
     for (std::size_t k : ext.order) {
       const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
       ring(k, 0, cx, cy, r, false);
       ring(k, 1, cx, cy, r, false);
     }
-    o.append("</g><g filter=\"url(#");
-    put_id(o, "plscore", id);
-    o.append(")\">");
+    o.append("</g>");
+    open_layer(o, "plscore", id, "");
   }
   for (std::size_t k : ext.order) {
     const std::uint32_t c = PLASMA_PALETTE[k % 8];
@@ -218,11 +220,7 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
     o.append("\" fill=\"");
     append_hex_rgb(o, c);
     o.append("\" fill-opacity=\"0.9");
-    if (!layers) {
-      o.append("\" filter=\"url(#");
-      put_id(o, "plscore", id);
-      o.push_back(')');
-    }
+    own_blur(o, "plscore", id, !layers);
     o.append("\"/></g>");
   }
   if (layers) o.append("</g>");
