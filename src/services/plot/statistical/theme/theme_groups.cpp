@@ -224,6 +224,10 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
   SV wrapper_name;
   std::size_t wrapper_depth = 0;  // open elements of the wrapper's name, the wrapper among them
   std::vector<std::uint32_t> open;
+  open.reserve(kMaxDepth + 1);
+  // an element takes some 100 bytes of a page; the estimate is capped and the
+  // list grows past it
+  nodes.reserve(std::min<std::size_t>(page.size() / 100, std::size_t{1} << 16));
   std::size_t series_open = 0;
   const auto leaf = [&](std::size_t begin, std::size_t end, Role r, bool indexed = false) {
     Node n;
