@@ -17,7 +17,7 @@
 // drew marks. With --other, the same rows of another build (its python dir)
 // are timed beside them.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { join, resolve, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -58,7 +58,7 @@ async function worker(w) {
       const [tag, pythonDir] = builds[Math.floor(k / rows.length)];
       const [family, variant] = row.split('/');
       const sub = join(dir, `w${w}`);
-      execFileSync('mkdir', ['-p', sub]);
+      mkdirSync(sub, { recursive: true });
       let pages;
       try {
         pages = py(pythonDir, [], JSON.stringify({ family, variant, items, words: ['none', ...words], dir: sub }));

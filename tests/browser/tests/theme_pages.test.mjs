@@ -12,7 +12,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -106,7 +106,7 @@ test(`a themed page of ${ITEMS} items answers within 3 x its default page's time
       const time = (p) => browser.once((page, step) => timeOpen(page, pathToFileURL(p.file).href, step, TIMEOUT));
       // the machine's lag: the slowest load of three catalog pages
       const sub = join(dir, `w${w}`);
-      execFileSync('mkdir', ['-p', sub]);
+      mkdirSync(sub, { recursive: true });
       const [small] = py([], JSON.stringify({ family: 'bar', variant: 'basic', items: 1, words: ['none'], dir: sub }));
       let lag = 0;
       for (let k = 0; k < 3; ++k) lag = Math.max(lag, (await time(small)).load || TIMEOUT);
