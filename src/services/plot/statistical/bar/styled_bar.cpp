@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/theme/theme_groups.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot::styled {
@@ -44,6 +45,12 @@ std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<cons
   if (!in.palette.empty()) return in.palette[i % in.palette.size()];
   if (in.color_hex != 0) return in.color_hex;
   return builtin[i % builtin.size()];
+}
+
+std::size_t gradient_count(const BarRenderInput& in, std::size_t n, std::size_t builtin) {
+  if (n <= theme::kMarksFilteredOneByOne) return n;
+  const std::size_t cycle = !in.palette.empty() ? in.palette.size() : in.color_hex != 0 ? 1 : builtin;
+  return std::min(n, std::max<std::size_t>(cycle, 1));
 }
 
 std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f) {

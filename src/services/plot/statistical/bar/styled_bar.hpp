@@ -29,6 +29,11 @@ Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar)
 
 // Base colour of bar i: palette, else color_hex, else the built-in list.
 std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<const std::uint32_t> builtin);
+// The gradients n bars of a styled look write: one a bar, or past a few
+// hundred bars one a colour of the cycle bar_colour runs through (bar i
+// takes gradient i % gradients), as the page then loads in a fraction of
+// the time and looks the same.
+std::size_t gradient_count(const BarRenderInput& in, std::size_t n, std::size_t builtin);
 // Channel-wise round(ch + (to - ch) * f) toward a target colour.
 std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f);
 inline std::uint32_t tint(std::uint32_t c, double f) { return mix(c, 0xffffff, f); }
