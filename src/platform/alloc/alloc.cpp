@@ -113,11 +113,21 @@ class BigBlocks {
   // must not come back here (a small block can be huge-page aligned too).
   static inline thread_local bool inside = false;
 
-  static BigBlocks& get() {
-    // Never destroyed: frees can come after static destructors have run.
-    static BigBlocks* b = new BigBlocks;
-    return *b;
+  // The instance, made by the first caller; nullptr when there was no room
+  // to make it (a later call tries again). Never destroyed: frees can come
+  // after static destructors have run.
+  static BigBlocks* get() noexcept {
+    if (BigBlocks* b = made()) return b;
+    try {
+      std::call_once(once_, [] { new BigBlocks; });  // the constructor notes itself
+    } catch (...) {
+    }
+    return made();
   }
+  // The instance when one was made, else nullptr: a release must not make
+  // it (making it allocates, and a release cannot fail), and no block is
+  // its own before it is made.
+  static BigBlocks* made() noexcept { return made_.load(std::memory_order_acquire); }
 
   // n rounded up to whole huge pages, kAlign-aligned; nullptr when the OS
   // has no room.
@@ -201,6 +211,8 @@ class BigBlocks {
     ~Inside() { inside = false; }
   };
 
+  static inline std::atomic<BigBlocks*> made_{nullptr};
+  static inline std::once_flag once_;
   using Clock = std::chrono::steady_clock;
   static constexpr auto kKeepFor = std::chrono::seconds(2);
   struct Kept {
@@ -215,9 +227,10 @@ class BigBlocks {
     // A child forked while another thread held the lock must not inherit it
     // held, and has no purging thread: nor a waiter on the condition, which
     // a notify would wait on to leave.
-    ::pthread_atfork([] { get().mu_.lock(); }, [] { get().mu_.unlock(); },
+    made_.store(this, std::memory_order_release);
+    ::pthread_atfork([] { made()->mu_.lock(); }, [] { made()->mu_.unlock(); },
                      [] {
-                       BigBlocks& b = get();
+                       BigBlocks& b = *made();
                        b.purging_ = false;
                        new (&b.cv_) std::condition_variable;
                        b.mu_.unlock();
@@ -368,19 +381,22 @@ void* allocate(std::size_t n) noexcept {
   if (injected_failure()) return nullptr;
   if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
   if (t_libc) return std::malloc(n ? n : 1);
-  if (big(n)) return BigBlocks::get().allocate(n);
+  if (big(n))
+    if (BigBlocks* b = BigBlocks::get()) return b->allocate(n);
   return table().malloc_fn(n ? n : 1);
 }
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
   if (injected_failure()) return nullptr;
   if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
   if (t_libc) return libc_aligned(n ? n : 1, align);
-  if (big(n) && align <= BigBlocks::kAlign) return BigBlocks::get().allocate(n);
+  if (big(n) && align <= BigBlocks::kAlign)
+    if (BigBlocks* b = BigBlocks::get()) return b->allocate(n);
   return table().aligned_fn(n ? n : 1, align);
 }
 void release(void* p) noexcept {
   if (!p || give_back_loan(p)) return;
-  if (maybe_big(p) && BigBlocks::get().release(p)) return;
+  if (maybe_big(p))
+    if (BigBlocks* b = BigBlocks::made(); b && b->release(p)) return;
   const Table& t = table();
   if (g_mixed.load(std::memory_order_relaxed) && !t.owns(p)) {
     std::free(p);
@@ -390,10 +406,14 @@ void release(void* p) noexcept {
 }
 void release_sized(void* p, std::size_t n) noexcept {
   if (!p || give_back_loan(p)) return;
-  if (big(n) && !BigBlocks::inside && BigBlocks::get().release(p)) return;
+  if (big(n) && !BigBlocks::inside)
+    if (BigBlocks* b = BigBlocks::made(); b && b->release(p)) return;
   release(p);
 }
-std::size_t kept_big_bytes() noexcept { return table().mimalloc ? BigBlocks::get().kept_bytes() : 0; }
+std::size_t kept_big_bytes() noexcept {
+  BigBlocks* b = table().mimalloc ? BigBlocks::made() : nullptr;
+  return b ? b->kept_bytes() : 0;
+}
 bool using_mimalloc() noexcept { return table().mimalloc; }
 
 bool use_libc_here() noexcept {
