@@ -177,15 +177,15 @@ k.canvas_save_named(cv, "base")
 STORE = k.canvas_default_dir()
 
 
-def drawn(name, *args, **kw):
-    """Canvas.<name> on a copy of the canvas: its answer and the canvas
+def drawn(method, /, *args, **kw):
+    """Canvas.<method> on a copy of the canvas: its answer and the canvas
     after; one that fails leaves the canvas as it was."""
     c = cv.derive()
     try:
-        got = getattr(c, name)(*args, **kw)
+        got = getattr(c, method)(*args, **kw)
     except MemoryError:
         if c.to_json() != BASE:
-            raise AssertionError(f"a Canvas.{name}() that failed changed the canvas")
+            raise AssertionError(f"a Canvas.{method}() that failed changed the canvas")
         raise
     return [plain(got), c.to_json()]
 '''
@@ -428,9 +428,15 @@ def canvas_cases():
         if name in CANVAS_BODIES:
             out.append(Case(f"Canvas.{name}", [CANVAS], CANVAS_BODIES[name]))
             continue
-        args = arg_text(getattr(cls, name), CANVAS_ARGS, CANVAS_OVERRIDES.get(name, {}))
+        fn = getattr(cls, name)
+        over = dict(CANVAS_OVERRIDES.get(name, {}))
+        if "name" in inspect.signature(fn).parameters and "name" not in required(fn):
+            over.setdefault("name", "'drawn'")  # a named element: its name is registered too
+        args = arg_text(fn, CANVAS_ARGS, over)
         out.append(Case(f"Canvas.{name}", [CANVAS], f"drawn({name!r}{', ' if args else ''}{args})"))
     out += [
+        Case("Canvas.place over a placed chart", [CANVAS], "drawn('place', CH, 5, 6, 70, 80, name='c1')"),
+        Case("Canvas.text over a named element", [CANVAS], "drawn('text', 'again', 5, 6, name='r')"),
         Case("Canvas()", [CANVAS], "k.Canvas(640, 480, bg='#123456').to_json()"),
         Case("canvas", [CANVAS], "k.canvas(640, 480).to_json()"),
         Case("canvas_load", [CANVAS], "k.canvas_load(SAVED).to_json()"),
