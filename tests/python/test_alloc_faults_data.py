@@ -103,11 +103,24 @@ def kept(folder, write):
 
 
 STAMP = re.compile(rb'"(?:updated_at|created_ms|saved_at)": ?[0-9]+')
+ASIDE = re.compile(r"\.corrupt-[0-9]+-[0-9]+$")
 
 
 def stamped(folder):
-    """The folder's files, times aside."""
-    return sorted([n, STAMP.sub(b"#", b).decode("utf-8", "replace")] for n, b in files(folder).items())
+    """The folder's files, times aside (in their texts, and in the names of
+    files moved aside)."""
+    return sorted([ASIDE.sub(".corrupt-#", n), STAMP.sub(b"#", b).decode("utf-8", "replace")]
+                  for n, b in files(folder).items())
+
+
+def broken_index(folder):
+    """The store's index made unreadable, and what an earlier call moved
+    aside gone: the next save rebuilds the index from the documents."""
+    for n in os.listdir(folder):
+        if ASIDE.search(n):
+            os.unlink(os.path.join(folder, n))
+    with open(os.path.join(folder, "index.json"), "w") as f:
+        f.write("{broken")
 '''
 
 # Work a process did before the call, for the warm runs: it drew a chart,
@@ -444,6 +457,9 @@ def canvas_cases():
         Case("canvas_default_dir", [CANVAS], "k.canvas_default_dir()"),
         Case("canvas_save_named", [CANVAS],
              "answer = kept(STORE, lambda: k.canvas_save_named(cv, 'base'))\n[answer, stamped(STORE)]"),
+        Case("canvas_save_named over a broken index", [CANVAS],
+             "broken_index(STORE)\nanswer = kept(STORE, lambda: k.canvas_save_named(cv, 'base'))\n"
+             "[answer, stamped(STORE)]"),
         Case("canvas_save_named of a new name", [CANVAS],
              "answer = kept(STORE, lambda: k.canvas_save_named(cv, 'other'))\n"
              "os.unlink(answer)\n[answer, stamped(STORE)]"),
@@ -512,12 +528,24 @@ REGISTRY = r'''
 import json as _json
 k._korv_call("ml_save_model", _json.dumps({"name": "base", "kind": "x", "payload": "p" * 5000, "metrics": {"a": 1.5}}))
 REG = os.path.join(WORK, "reg")
+REG0 = files(REG)
+
+
+def restored():
+    """The registry as the fixture left it, so that every call meets the
+    same files (and makes the same allocations)."""
+    for n in set(files(REG)) - set(REG0):
+        os.unlink(os.path.join(REG, n))
+    for n, data in REG0.items():
+        with open(os.path.join(REG, n), "wb") as f:
+            f.write(data)
 
 
 def saved_model():
     """A save of a new version: the reply (its version against the highest
     before it) and the record it loads back; one that fails leaves the
     registry as it was."""
+    restored()
     before = _json.loads(k._korv_call("ml_load_model", '{"name": "base"}'))["version"]
     reply = _json.loads(kept(REG, lambda: k._korv_call("ml_save_model", SAVE)))
     reply["version"] -= before
@@ -525,6 +553,17 @@ def saved_model():
     back["version"] -= before
     return [reply, back]
 SAVE = _json.dumps({"name": "base", "kind": "x", "payload": "q" * 5000, "metrics": {"a": 2.5}, "tags": ["t"]})
+
+
+def saved_over_broken_index():
+    """A save that finds the index unreadable rebuilds it from the record
+    files; one that fails leaves the registry as it was."""
+    restored()
+    before = _json.loads(k._korv_call("ml_load_model", '{"name": "base"}'))["version"]
+    broken_index(REG)
+    reply = _json.loads(kept(REG, lambda: k._korv_call("ml_save_model", SAVE)))
+    reply["version"] -= before
+    return reply
 '''
 
 
@@ -546,6 +585,7 @@ def ml_cases():
                                 direct=f"functools.partial(k._korv_call, {op!r}, {text!r})", interp=kit.INTERP_AT))
         elif op == "ml_save_model":
             out.append(Case(op, [REGISTRY], "saved_model()"))
+            out.append(Case(f"{op} over a broken index", [REGISTRY], "saved_over_broken_index()"))
         else:
             out.append(Case(op, [REGISTRY], direct=f"functools.partial(k._korv_call, {op!r}, {json.dumps(ML_OWN[op])!r})",
                             interp=kit.INTERP_AT))
