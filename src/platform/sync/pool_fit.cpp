@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -47,9 +48,11 @@ struct PoolFit {
   bool fell_short = false;             // a start got fewer threads than it asked for
 };
 
-PoolFit& fit() {
-  // Never destroyed: the pool may still run while statics go.
-  static PoolFit* f = new PoolFit;
+PoolFit& fit() noexcept {
+  // Never destroyed (the pool may still run while statics go), and made in
+  // place: it is first reached from fit_pool, which cannot fail.
+  alignas(PoolFit) static unsigned char room[sizeof(PoolFit)];
+  static PoolFit* f = new (room) PoolFit;
   return *f;
 }
 
