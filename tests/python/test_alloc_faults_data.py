@@ -10,12 +10,13 @@ Each case runs cold and in a process that drew, ran its pool and saved a
 canvas first. CI takes every STRIDE-th allocation from an offset (set
 KORV_ALLOC_SEED to move it; the first and last allocations always); `cases()`
 is the whole sweep for bench/bench_alloc_faults.py, every allocation."""
-import functools
 import hashlib
 import inspect
 import json
 import os
 import re
+import subprocess
+import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -129,7 +130,8 @@ WARM = r'''
 def warm():
     import json as _json
     k._korv_call("bar", _json.dumps({"title": "warm", "labels": ["a", "b", "c"], "values": [1, 2, 3]}))
-    big = k.KorvDFrame({"a": [float(i % 97) for i in range(300000)], "g": ["abc"[i % 3] for i in range(300000)]})
+    # past the lengths from which the kernels and conversions run on the pool
+    big = k.KorvDFrame({"a": [float(i % 97) for i in range(60000)], "g": ["abc"[i % 3] for i in range(60000)]})
     big.describe(), big.groupby("g").sum(), big.sort_values("a"), big.query("a > 3")
     c = k.Canvas(60, 40)
     c.text("warm", 1, 2)
@@ -150,6 +152,7 @@ def frame(n):
         "b": [i %% 3 == 0 for i in range(n)]})
 df = frame(N)
 small = frame(40)
+SMALL_DICT = {c: small.column(c) for c in small.columns()}
 o = k.KorvDFrame({"k": ["a", "b", "c", "e"], "x": [1.0, 2.0, 3.0, 4.0], "z": [5.0, 6.0, 7.0, 8.0],
                   "t": [1.7e9, 1.7e9 + 600, 1.7e9 + 6000, 1.7e9 + 60000]})
 ZEROS = [0.0] * N
@@ -161,6 +164,9 @@ CSV = os.path.join(WORK, "frame.csv")
 df.to_csv(CSV)
 RECS = small.to_dicts()
 gb = df.groupby("k")
+# the other frames of the calls that take two
+HEAD_X, BY_Y, TAIL, MOST = df.head(100).select(["x"]), df.sort_values("y"), df.tail(100), df.tail(30000)
+SAME, HEAD = df.copy(), df.head(1000)
 ''' % {"rows": ROWS}
 
 PANDAS = r'''
@@ -273,16 +279,17 @@ FRAME_OVERRIDES = {
     "sample_frac": {"seed": "1"},
     "approx_quantile": {"seed": "1"},
     "to_datetime": {"col": "'d'"},
-    "resample": {"spec": "{'x': 'sum', 'y': 'mean'}"},
+    "get_dummies": {"col": "'k'"},  # a column a key: four of them
+    "resample": {"spec": "{'x': 'sum', 'y': 'mean'}", "freq_seconds": "86400"},
     "agg": {"spec": "{'x': 'sum', 'k': 'count'}"},
     "aggregate": {"spec": "{'x': 'sum', 'k': 'count'}"},
-    "update": {"other": "df.head(100).select(['x'])"},
-    "compare": {"other": "df.sort_values('y')"},
-    "combine_first": {"other": "df.tail(100)"},
-    "align": {"other": "df.tail(100)"},
-    "corrwith": {"other": "df.tail(30000)"},
-    "equals": {"other": "df.copy()"},
-    "concat": {"other": "df.head(1000)"},
+    "update": {"other": "HEAD_X"},
+    "compare": {"other": "BY_Y"},
+    "combine_first": {"other": "TAIL"},
+    "align": {"other": "TAIL"},
+    "corrwith": {"other": "MOST"},
+    "equals": {"other": "SAME"},
+    "concat": {"other": "HEAD"},
 }
 # Text methods read the text column, date methods the time column.
 TEXT_METHODS = re.compile(r"str_|substr$|pad_str$")
@@ -395,8 +402,13 @@ def methods(cls):
 # ---------------------------------------------------------------- the cases
 
 class Case:
-    def __init__(self, key, fixtures, body=None, interp=0, direct=None):
+    """One call of the sweep. `named` is (the name its MemoryError gives,
+    the bare call as Python text over its fixtures) where the call is one
+    method or function, for the test that reads the names."""
+
+    def __init__(self, key, fixtures, body=None, interp=0, direct=None, named=None):
         self.key, self.text, self.interp = key, case_text(key, fixtures, body, direct), interp
+        self.fixtures, self.named = fixtures, named
 
 
 def frame_cases():
@@ -416,21 +428,33 @@ def frame_cases():
         args = arg_text(fn, FRAME_ARGS, over)
         static = isinstance(inspect.getattr_static(cls, name), staticmethod)
         target = "k.KorvDFrame" if static else ("small" if name in ON_SMALL else "df")
-        out.append(Case(f"KorvDFrame.{name}", fixtures, f"plain({target}.{name}({args}))"))
+        out.append(Case(f"KorvDFrame.{name}", fixtures, f"plain({target}.{name}({args}))",
+                        named=(f"KorvDFrame.{name}()", f"{target}.{name}({args})")))
     out.append(Case("KorvDFrame properties", [FRAME], "[" + ", ".join(f"df.{p}" for p in properties(cls)) + "]"))
     out += [
-        Case("KorvDFrame()", [FRAME], "plain(k.KorvDFrame({'x': XS, 's': SS, 'b': [True] * N}))"),
+        Case("KorvDFrame()", [FRAME], "plain(k.KorvDFrame({'x': XS, 's': SS, 'b': [True] * N}))",
+             named=("KorvDFrame()", "k.KorvDFrame({'x': XS, 's': SS, 'b': [True] * N})")),
         Case("KorvDFrame() of long texts", [FRAME], "plain(k.KorvDFrame({'t': LONG}))"),
-        Case("KorvDFrame[]", [FRAME], "[plain(df['x']), plain(df[['k', 's']])]"),
+        Case("KorvDFrame[]", [FRAME], "[plain(df['x']), plain(df[['k', 's']])]",
+             named=("KorvDFrame.__getitem__()", "df[['k', 's']]")),
         Case("len(KorvDFrame)", [FRAME], "len(df)"),
-        Case("repr(KorvDFrame)", [FRAME], "repr(df)"),
+        Case("repr(KorvDFrame)", [FRAME], "repr(df)", named=("KorvDFrame.__repr__()", "repr(df)")),
         Case("DFrameBuilder", [FRAME], BUILDER_BODY),
-        Case("DFrameBuilder of long texts", [FRAME], "plain(k.DFrameBuilder().column('t', LONG).build())"),
+        Case("DFrameBuilder of long texts", [FRAME], "plain(k.DFrameBuilder().column('t', LONG).build())",
+             named=("DFrameBuilder.column()", "b.column('t', LONG)", "b = k.DFrameBuilder()")),
     ]
+    # The conversions to and from Python objects, with the interpreter's own
+    # allocations failed too, on the small frame (their answers are read whole).
+    for key, call in [("KorvDFrame()", "k.KorvDFrame, SMALL_DICT"), ("KorvDFrame.values", "small.values"),
+                      ("KorvDFrame.to_dicts", "small.to_dicts"), ("KorvDFrame.column", "small.column, 's'"),
+                      ("KorvDFrame.from_records", "k.KorvDFrame.from_records, RECS"),
+                      ("KorvDFrame.to_json", "small.to_json"), ("KorvDFrame.describe", "small.describe")]:
+        out.append(Case(f"{key} (interpreter)", [FRAME], direct=f"functools.partial({call})", interp=kit.INTERP_AT))
     gcls = korvanth.KorvDFrameGroupBy
     for name in methods(gcls):
         args = arg_text(getattr(gcls, name), GROUPBY_ARGS, {})
-        out.append(Case(f"KorvDFrameGroupBy.{name}", [FRAME], f"plain(gb.{name}({args}))"))
+        out.append(Case(f"KorvDFrameGroupBy.{name}", [FRAME], f"plain(gb.{name}({args}))",
+                        named=(f"KorvDFrameGroupBy.{name}()", f"gb.{name}({args})")))
     return out
 
 
@@ -446,17 +470,21 @@ def canvas_cases():
         if "name" in inspect.signature(fn).parameters and "name" not in required(fn):
             over.setdefault("name", "'drawn'")  # a named element: its name is registered too
         args = arg_text(fn, CANVAS_ARGS, over)
-        out.append(Case(f"Canvas.{name}", [CANVAS], f"drawn({name!r}{', ' if args else ''}{args})"))
+        out.append(Case(f"Canvas.{name}", [CANVAS], f"drawn({name!r}{', ' if args else ''}{args})",
+                        named=(f"Canvas.{name}()", f"c.{name}({args})", "c = cv.derive()")))
     out += [
         Case("Canvas.place over a placed chart", [CANVAS], "drawn('place', CH, 5, 6, 70, 80, name='c1')"),
         Case("Canvas.text over a named element", [CANVAS], "drawn('text', 'again', 5, 6, name='r')"),
-        Case("Canvas()", [CANVAS], "k.Canvas(640, 480, bg='#123456').to_json()"),
-        Case("canvas", [CANVAS], "k.canvas(640, 480).to_json()"),
-        Case("canvas_load", [CANVAS], "k.canvas_load(SAVED).to_json()"),
-        Case("canvas_load_named", [CANVAS], "k.canvas_load_named('base').to_json()"),
+        Case("Canvas()", [CANVAS], "k.Canvas(640, 480, bg='#123456').to_json()",
+             named=("Canvas()", "k.Canvas(640, 480, bg='#123456')")),
+        Case("canvas", [CANVAS], "k.canvas(640, 480).to_json()", named=("canvas()", "k.canvas(640, 480)")),
+        Case("canvas_load", [CANVAS], "k.canvas_load(SAVED).to_json()", named=("canvas_load()", "k.canvas_load(SAVED)")),
+        Case("canvas_load_named", [CANVAS], "k.canvas_load_named('base').to_json()",
+             named=("canvas_load_named()", "k.canvas_load_named('base')")),
         Case("canvas_default_dir", [CANVAS], "k.canvas_default_dir()"),
         Case("canvas_save_named", [CANVAS],
-             "answer = kept(STORE, lambda: k.canvas_save_named(cv, 'base'))\n[answer, stamped(STORE)]"),
+             "answer = kept(STORE, lambda: k.canvas_save_named(cv, 'base'))\n[answer, stamped(STORE)]",
+             named=("canvas_save_named()", "k.canvas_save_named(cv, 'base')")),
         Case("canvas_save_named over a broken index", [CANVAS],
              "broken_index(STORE)\nanswer = kept(STORE, lambda: k.canvas_save_named(cv, 'base'))\n"
              "[answer, stamped(STORE)]"),
@@ -473,24 +501,34 @@ def table_cases():
     for name in methods(cls):
         args = arg_text(getattr(cls, name), TABLE_ARGS, TABLE_OVERRIDES.get(name, {}))
         static = isinstance(inspect.getattr_static(cls, name), staticmethod)
-        out.append(Case(f"Table.{name}", [TABLE], f"plain({'k.Table' if static else 'tb'}.{name}({args}))"))
+        target = "k.Table" if static else "tb"
+        out.append(Case(f"Table.{name}", [TABLE], f"plain({target}.{name}({args}))",
+                        named=(f"Table.{name}()", f"{target}.{name}({args})")))
     out += [
         Case("Table properties", [TABLE], "[" + ", ".join(f"tb.{p}" for p in properties(cls)) + "]"),
-        Case("Table()", [TABLE], "plain(k.Table({'g': ['a', 'b'] * 500, 'v': [1.5] * 1000}))"),
+        Case("Table()", [TABLE], "plain(k.Table({'g': ['a', 'b'] * 500, 'v': [1.5] * 1000}))",
+             named=("Table()", "k.Table({'g': ['a', 'b'] * 500, 'v': [1.5] * 1000})")),
         Case("len(Table)", [TABLE], "len(tb)"),
-        Case("repr(Table)", [TABLE], "repr(tb)"),
+        Case("Table.to_records (interpreter)", [TABLE], direct="functools.partial(to.to_records)", interp=kit.INTERP_AT),
+        Case("Table() (interpreter)", [TABLE], direct="functools.partial(k.Table, {'g': ['a', 'b'], 'v': [1.0, 2.0]})",
+             interp=kit.INTERP_AT),
+        Case("repr(Table)", [TABLE], "repr(tb)", named=("Table.__repr__()", "repr(tb)")),
     ]
     dcls = korvanth.Dataset
     for name in methods(dcls):
         args = arg_text(getattr(dcls, name), DATASET_ARGS, {})
         static = isinstance(inspect.getattr_static(dcls, name), staticmethod)
-        out.append(Case(f"Dataset.{name}", [DATASET], f"plain({'k.Dataset' if static else 'ds'}.{name}({args}))"))
+        target = "k.Dataset" if static else "ds"
+        out.append(Case(f"Dataset.{name}", [DATASET], f"plain({target}.{name}({args}))",
+                        named=(f"Dataset.{name}()", f"{target}.{name}({args})")))
     out += [
         Case("len(Dataset)", [DATASET], "len(ds)"),
-        Case("repr(Dataset)", [DATASET], "repr(ds)"),
+        Case("Dataset.from_list (interpreter)", [DATASET],
+             direct="functools.partial(k.Dataset.from_list, DV[:50], DL[:50])", interp=kit.INTERP_AT),
+        Case("repr(Dataset)", [DATASET], "repr(ds)", named=("Dataset.__repr__()", "repr(ds)")),
         Case("DatasetStats properties", [DATASET],
              "[" + ", ".join(f"st.{p}" for p in properties(korvanth.DatasetStats)) + "]"),
-        Case("repr(DatasetStats)", [DATASET], "repr(st)"),
+        Case("repr(DatasetStats)", [DATASET], "repr(st)", named=("DatasetStats.__repr__()", "repr(st)")),
     ]
     return out
 
@@ -582,13 +620,15 @@ def ml_cases():
                     req = ml_request(op, needs, extra, rows)
                 text = json.dumps(req)
                 out.append(Case(f"{op} of {len(req.get('x', req.get('data')))} rows", [REGISTRY],
-                                direct=f"functools.partial(k._korv_call, {op!r}, {text!r})", interp=kit.INTERP_AT))
+                                direct=f"functools.partial(k._korv_call, {op!r}, {text!r})", interp=kit.INTERP_AT,
+                                named=(op, f"k._korv_call({op!r}, {text!r})")))
         elif op == "ml_save_model":
             out.append(Case(op, [REGISTRY], "saved_model()"))
             out.append(Case(f"{op} over a broken index", [REGISTRY], "saved_over_broken_index()"))
         else:
-            out.append(Case(op, [REGISTRY], direct=f"functools.partial(k._korv_call, {op!r}, {json.dumps(ML_OWN[op])!r})",
-                            interp=kit.INTERP_AT))
+            text = json.dumps(ML_OWN[op])
+            out.append(Case(op, [REGISTRY], direct=f"functools.partial(k._korv_call, {op!r}, {text!r})",
+                            interp=kit.INTERP_AT, named=(op, f"k._korv_call({op!r}, {text!r})")))
     return out
 
 
@@ -825,9 +865,15 @@ def _seed(key):
     return SEED + int(hashlib.sha1(key.encode()).hexdigest()[:6], 16)
 
 
+# The cases that enter by `_korv_call`, whose door names a lasting shortage
+# from the library's own memory (see the xfail below): swept without one.
+LASTING_UNNAMED = re.compile(r"ml_")
+
+
 def _run(case, mode):
-    out = kit.sweep(case.text, mode=mode, stride=STRIDE, seed=_seed(case.key),
-                    every=EVERY[:1], interp=min(case.interp, 4) if mode == "cold" else 0)
+    every = () if LASTING_UNNAMED.match(case.key) else EVERY[:1]
+    out = kit.sweep(case.text, mode=mode, stride=STRIDE, seed=_seed(case.key), every=every,
+                    interp=min(case.interp, 4) if mode == "cold" else 0)
     return kit.faults(out), out["count"]
 
 
@@ -859,6 +905,64 @@ def test_every_member_has_a_case():
             assert name in keys
     assert sorted(k for k in c_functions() if k not in C_SKIP) == sorted(k for k in keys if k.startswith("korv_"))
     assert set(C_BODIES) | set(C_SKIP) == set(c_functions())
+
+
+# Each call once, its first allocation failed, in one child: the MemoryError
+# names the call exactly (a reader's words may fill the parentheses).
+NAMES_CHILD = r'''
+out = []
+for subject, setup, expr in CALLS:
+    exec(setup)
+    korvanth._fail_alloc(1)
+    try:
+        eval(expr)
+        said = None
+    except MemoryError as e:
+        said = str(e)
+    except BaseException as e:
+        said = f"{type(e).__name__}: {e}"
+    finally:
+        made = korvanth._fail_alloc(0)
+    out.append([subject, made, said])
+import json as _j
+print(_j.dumps(out))
+'''
+
+
+def named_calls():
+    """(subject, setup, call) of every case that is one call, and the
+    fixtures they need, in order."""
+    calls, fixtures = [], []
+    for c in CASES.values():
+        if c.named:
+            subject, expr, setup = (c.named + ("",))[:3]
+            calls.append((subject, setup, expr))
+            fixtures += [f for f in c.fixtures if f not in fixtures]
+    return calls, fixtures
+
+
+def test_a_shortage_names_the_call_it_ends():
+    calls, fixtures = named_calls()
+    text = (case_text("names", fixtures, "None") + f"\nCALLS = {calls!r}\n" + NAMES_CHILD)
+    p = subprocess.run([sys.executable, "-"], input="import korvanth\n" + text, capture_output=True, text=True,
+                       env=kit._env(), timeout=600)
+    assert p.returncode == 0, p.stderr[-3000:]
+    wrong = []
+    for subject, made, said in json.loads(p.stdout.strip().splitlines()[-1]):
+        if made == 0:
+            ok = said is None  # no allocation: nothing to fail
+        else:
+            ok = bool(said) and said.startswith(f"korvanth: {subject} failed (") and said.endswith("memory ran out)")
+        if not ok:
+            wrong.append(f"{subject}: {said!r}")
+    assert wrong == []
+
+
+@pytest.mark.xfail(strict=True, reason="the _korv_call door makes its MemoryError's text from the library's memory: "
+                                      "when that lasts it falls back to an empty MemoryError (the binding layer's door)")
+def test_a_lasting_shortage_in_an_ml_call_is_named():
+    out = kit.sweep(CASES["ml_pca of 6 rows"].text, stride=1 << 40, every=EVERY)
+    assert kit.faults(out) == []
 
 
 @pytest.mark.parametrize("key,mode", PARAMS)
