@@ -1,4 +1,6 @@
 // KorvDFrame construction and accessors, and DFrameBuilder.
+#include <algorithm>
+
 #include "platform/python/classes.hpp"
 #include "platform/python/named_entry.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
@@ -201,6 +203,8 @@ py::Ref builder_column(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
   std::string name(py::as_str(a[0], "name"));
   Column col = column_from_pylist(sequence_items(a[1], nullptr));
   auto b = py::Borrow<DFrameBuilderRecord>::exclusive(self, "self");
+  // The name's room first: the column and its name go in together or not at all.
+  if (b->names.size() == b->names.capacity()) b->names.reserve(std::max<std::size_t>(8, 2 * b->names.size()));
   if (b->columns.insert_or_assign(name, std::move(col)).second) b->names.push_back(std::move(name));
   return py::Ref::borrow(self);
 }
