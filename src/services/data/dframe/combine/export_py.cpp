@@ -1,6 +1,7 @@
 // KorvDFrame concat and the row exports.
 #include <cstdio>
 
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/combine/export.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
@@ -76,11 +77,12 @@ py::Ref to_csv(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
 }
 
 constexpr py::Item kItems[] = {
-    py::method("concat", "concat($self, other)\n--\n\n", py::entry<concat>),
-    py::method("to_csv", "to_csv($self, path)\n--\n\n", py::entry<to_csv>),
-    py::method("to_json", "to_json($self, orient=\"records\")\n--\n\n", py::entry<to_json>),
-    py::method_noargs("to_records", "to_records($self)\n--\n\n", py::entry_noargs<to_records>),
-    py::method_noargs("to_dicts", "to_dicts($self)\n--\n\n", py::entry_noargs<to_records>),
+    py::method("concat", "concat($self, other)\n--\n\n", py::entry_as<"KorvDFrame.concat()", concat>),
+    py::method("to_csv", "to_csv($self, path)\n--\n\n", py::entry_as<"KorvDFrame.to_csv()", to_csv>),
+    py::method("to_json", "to_json($self, orient=\"records\")\n--\n\n", py::entry_as<"KorvDFrame.to_json()", to_json>),
+    py::method_noargs("to_records", "to_records($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.to_records()", to_records>),
+    py::method_noargs("to_dicts", "to_dicts($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.to_dicts()", to_records>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);
