@@ -848,11 +848,10 @@ def all_cases():
 
 
 def cases():
-    """The whole sweep, for the bench: each case cold and warm, every
-    allocation, the lasting shortages, the interpreter's allocations."""
-    return [{"id": f"{c.key} {mode}", "case": c.text, "mode": mode, "every": EVERY,
-             "interp": c.interp if mode == "cold" else 0}
-            for c in all_cases() for mode in MODES]
+    """The whole sweep, for the bench ({key: case}): each case cold and
+    warm, every allocation, the lasting shortages, the interpreter's
+    allocations where the case fails them."""
+    return {c.key: {"case": c.text, "interp": bool(c.interp)} for c in all_cases()}
 
 
 # ---------------------------------------------------------------- CI
@@ -865,14 +864,8 @@ def _seed(key):
     return SEED + int(hashlib.sha1(key.encode()).hexdigest()[:6], 16)
 
 
-# The cases that enter by `_korv_call`, whose door names a lasting shortage
-# from the library's own memory (see the xfail below): swept without one.
-LASTING_UNNAMED = re.compile(r"ml_")
-
-
 def _run(case, mode):
-    every = () if LASTING_UNNAMED.match(case.key) else EVERY[:1]
-    out = kit.sweep(case.text, mode=mode, stride=STRIDE, seed=_seed(case.key), every=every,
+    out = kit.sweep(case.text, mode=mode, stride=STRIDE, seed=_seed(case.key), every=EVERY[:1],
                     interp=min(case.interp, 4) if mode == "cold" else 0)
     return kit.faults(out), out["count"]
 
@@ -945,7 +938,7 @@ def test_a_shortage_names_the_call_it_ends():
     calls, fixtures = named_calls()
     text = (case_text("names", fixtures, "None") + f"\nCALLS = {calls!r}\n" + NAMES_CHILD)
     p = subprocess.run([sys.executable, "-"], input="import korvanth\n" + text, capture_output=True, text=True,
-                       env=kit._env(), timeout=600)
+                       env=kit._env(None), timeout=600)
     assert p.returncode == 0, p.stderr[-3000:]
     wrong = []
     for subject, made, said in json.loads(p.stdout.strip().splitlines()[-1]):
@@ -958,8 +951,8 @@ def test_a_shortage_names_the_call_it_ends():
     assert wrong == []
 
 
-@pytest.mark.xfail(strict=True, reason="the _korv_call door makes its MemoryError's text from the library's memory: "
-                                      "when that lasts it falls back to an empty MemoryError (the binding layer's door)")
+# The _korv_call door once built its MemoryError's text from the library's
+# memory, and a shortage that lasted raised one that said nothing.
 def test_a_lasting_shortage_in_an_ml_call_is_named():
     out = kit.sweep(CASES["ml_pca of 6 rows"].text, stride=1 << 40, every=EVERY)
     assert kit.faults(out) == []
