@@ -10,11 +10,13 @@ Each case runs cold and in a process that drew, ran its pool and saved a
 canvas first. CI takes every STRIDE-th allocation from an offset (set
 KORV_ALLOC_SEED to move it; the first and last allocations always); `cases()`
 is the whole sweep for bench/bench_alloc_faults.py, every allocation."""
+import glob
 import hashlib
 import inspect
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -36,16 +38,17 @@ EVERY = (1, 2, 5)
 ROWS = 50000
 
 # Shared by every case: fingerprints of answers, the folders the case writes
-# into (its own, so that cold and warm runs of one case do not meet), and
+# into (its own process's, so that cold and warm runs of one case, side by
+# side, do not meet), and
 # the check that a write that fails leaves its files as they were.
 HEAD = r'''
 import functools, hashlib, os, pickle, re, shutil, sys
 k = korvanth
 nan = float("nan")
-WORK = os.path.join(os.environ.get("TMPDIR", "/tmp"), "korv-alloc-faults-" + CASE_KEY)
+WORK = os.path.join(os.environ.get("TMPDIR", "/tmp"), "korv-alloc-faults-%s-%d" % (CASE_KEY, os.getpid()))
 shutil.rmtree(WORK, ignore_errors=True)
 os.makedirs(WORK)
-os.environ["HOME"] = WORK
+os.environ["HOME"] = os.environ["USERPROFILE"] = WORK
 os.environ["KORVANTH_REGISTRY_DIR"] = os.path.join(WORK, "reg")
 
 
@@ -884,6 +887,9 @@ def swept(request):
               if item.module is request.module and hasattr(item, "callspec") and "key" in item.callspec.params]
     with ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as pool:
         got = list(pool.map(lambda km: _run(CASES[km[0]], km[1]), wanted))
+    for key in CASES:  # the cases' folders, one a child interpreter
+        for d in glob.glob(os.path.join(os.environ.get("TMPDIR", "/tmp"), f"korv-alloc-faults-{glob.escape(key)}-*")):
+            shutil.rmtree(d, ignore_errors=True)
     return dict(zip(wanted, got))
 
 
