@@ -37,6 +37,14 @@ void push_marked_name(std::string& out, std::string_view name, std::size_t limit
 // the name's first `limit`.
 char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexcept;
 
+// Names longer than this are cut in a key column (write_legend_at,
+// write_legend_rows).
+inline constexpr std::size_t kKeyNameLimit = 14;
+// Where a key cuts a series' name, its marks name it whole on their cards:
+// ` data-lbl="<name>"` (with its leading space) for a name longer than
+// `limit`, else nothing.
+void append_cut_key_card(std::string& out, std::string_view name, std::size_t limit = kKeyNameLimit);
+
 // One hidden legend group; nothing for an empty name.
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit);
