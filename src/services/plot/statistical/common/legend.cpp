@@ -125,7 +125,7 @@ void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::
   out.append(" more</text>");
 }
 
-void append_cut_key_card(std::string& out, std::string_view name, std::size_t limit) {
+void append_cut_name_card(std::string& out, std::string_view name, std::size_t limit) {
   if (name.size() <= limit) return;
   out.append(" data-lbl=\"");
   text::push_xml_escaped(out, name);

@@ -40,10 +40,10 @@ char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexc
 // Names longer than this are cut in a key column (write_legend_at,
 // write_legend_rows).
 inline constexpr std::size_t kKeyNameLimit = 14;
-// Where a key cuts a series' name, its marks name it whole on their cards:
-// ` data-lbl="<name>"` (with its leading space) for a name longer than
-// `limit`, else nothing.
-void append_cut_key_card(std::string& out, std::string_view name, std::size_t limit = kKeyNameLimit);
+// Where a name is written cut (in a key, by its row), its marks name it
+// whole on their cards: ` data-lbl="<name>"` (with its leading space) for a
+// name longer than `limit`, else nothing.
+void append_cut_name_card(std::string& out, std::string_view name, std::size_t limit = kKeyNameLimit);
 
 // One hidden legend group; nothing for an empty name.
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,

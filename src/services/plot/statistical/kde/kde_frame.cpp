@@ -73,7 +73,7 @@ void open_density_group(std::string& out, std::size_t i, std::size_t idx, std::s
   text::put_i(out, "<g data-series=\"", static_cast<std::int64_t>(i));
   text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(idx));
   out.push_back('"');
-  append_cut_key_card(out, name);
+  append_cut_name_card(out, name);
   out.push_back('>');
 }
 
