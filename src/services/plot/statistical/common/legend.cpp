@@ -33,7 +33,7 @@ bool entries_hidden() noexcept {
 template <class Names>
 std::size_t legend_column(std::string& out, const Names& names, std::span<const std::uint32_t> palette,
                           std::int32_t x, std::int32_t y0, std::int32_t bottom) {
-  const std::size_t shown = entries_hidden() ? names.size() : legend_rows_fit(names.size(), y0, kRow, bottom);
+  const std::size_t shown = key_rows_fit(names.size(), y0, kRow, bottom);
   for (std::size_t i = 0; i < shown; ++i)
     write_legend_item(out, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, row_y(y0, i),
                       kKeyNameLimit);
@@ -112,6 +112,10 @@ std::size_t legend_rows_fit(std::size_t count, double top, double row, double bo
   if (!(room >= 0.0) || room >= static_cast<double>(count)) return count;
   const auto fit = static_cast<std::size_t>(room);
   return fit > 0 ? fit - 1 : 0;
+}
+
+std::size_t key_rows_fit(std::size_t count, double top, double row, double bottom) noexcept {
+  return entries_hidden() ? count : legend_rows_fit(count, top, row, bottom);
 }
 
 void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::int32_t y, std::string_view ink,

@@ -54,6 +54,11 @@ void write_legend_item(std::string& out, std::int32_t index, std::string_view na
 // holds the "+N more" entry for the rest (their marks keep their cards).
 std::size_t legend_rows_fit(std::size_t count, double top, double row, double bottom) noexcept;
 
+// The same for a key written through write_legend_item: every entry where
+// this build writes them hidden (the placement script, which shows them,
+// stops its own key at the page's edge).
+std::size_t key_rows_fit(std::size_t count, double top, double row, double bottom) noexcept;
+
 // The "+N more" entry of a key column cut short, its baseline at y; nothing
 // for none.
 void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::int32_t y, std::string_view ink,
