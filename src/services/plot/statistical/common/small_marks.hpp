@@ -31,18 +31,18 @@ struct RingLabels {
 RingLabels ring_label_step(std::size_t count, double radius, double room) noexcept;
 
 // Names set each by its own item (spoke ends, whose boxes turn with the
-// ring): the least step k at which the box of every name kept by
-// RingLabels{count, k} is `pad` px clear of the next one kept, and the last
-// of the first. `box(i, b)` fills b with x0, y0, x1, y1 of name i.
+// ring): the least step k, from `least` up, at which the box of every name
+// kept by RingLabels{count, k} is `pad` px clear of the next one kept, and
+// the last of the first. `box(i, b)` fills b with x0, y0, x1, y1 of name i.
 template <class Box>
-RingLabels least_clear_ring_step(std::size_t count, Box&& box, double pad = 2.0) {
+RingLabels least_clear_ring_step(std::size_t count, Box&& box, double pad = 2.0, std::size_t least = 1) {
   std::vector<std::array<double, 4>> b(count);
   for (std::size_t i = 0; i < count; ++i) box(i, b[i].data());
   auto clear = [&](std::size_t i, std::size_t j) {
     return b[i][2] + pad <= b[j][0] || b[j][2] + pad <= b[i][0] || b[i][3] + pad <= b[j][1] ||
            b[j][3] + pad <= b[i][1];
   };
-  for (std::size_t k = 1; k < count; ++k) {
+  for (std::size_t k = least > 0 ? least : 1; k < count; ++k) {
     const RingLabels r{count, k};
     std::size_t last = 0;
     bool ok = true;
