@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -225,7 +226,13 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
     svg.append(ink);
     svg.append("\">");
-    text::push_xml_escaped(svg, in.series_names[j]);
+    // within the page, cut with the ellipsis where it must be (its title
+    // and its lines' cards hold it whole)
+    if (append_fitted_name(svg, in.series_names[j], 10.0, double(in.width) - double(add32(lx, 16)) - 2.0)) {
+      svg.append("<title>");
+      text::push_xml_escaped(svg, in.series_names[j]);
+      svg.append("</title>");
+    }
     svg.append("</text>");
   }
   write_legend_more(svg, in.series_names.size() - shown, lx, add32(row(shown), 9), ink);
