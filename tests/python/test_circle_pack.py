@@ -133,7 +133,8 @@ def bubble_values(kind, seed, n):
     ("ties", 2, 120, "e4a82ef43e72eeedaa9c52bca72f5872"),
     ("equal", 3, 100, "28687265dc22d2a28756465ddafc35e2"),
     ("skewed", 4, 80, "4612532364e5a47c8d57acf8c0b06b7a"),
-    ("mixed", 5, 60, "d634e1b779cfec10386a95ccb7c320a1"),
+    # (negative values, drawn at the least size, weigh on no other circle's share)
+    ("mixed", 5, 60, "a3afe7ef20b8f2c5e69cd95b2e471a6d"),
     ("wide", 6, 90, "49e2b1d366fcabda65e28a58fd3ed9d7"),
     ("uniform", 7, 1500, "eafebce12757dcca27c396228b69b4ef"),
     ("ties", 8, 800, "14eb6a0d9922958b53f223d39ddeefca"),
@@ -145,6 +146,26 @@ def test_bubble_layouts_are_pinned(kind, seed, n, digest):
     assert svg.count("<circle") == n
     svg = re.sub(r'(<text\b[^>]*?) fill="[^"]*"', r"\1", svg)
     assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest
+
+
+# Areas are shares of what is drawn: values near 1e308 neither sum past the
+# largest double (which shrank every circle to the least size, all on one
+# spot) nor, beside a negative value, blow the others up or make the packing
+# crawl; a value that vanishes beside them is drawn at the least size.
+@pytest.mark.parametrize("values,radii", [
+    ([1e308] * 3, ["121.24", "121.24", "121.24"]),
+    ([1e308, 1e308, 1, 2, 3], ["148.49", "148.49", "3.00", "3.00", "3.00"]),
+    ([1e308, -1e308, 1e308], ["148.49", "148.49", "3.00"]),
+    # as [5, 4, 2, 1] draws them, with the negative value at the least size
+    ([5, 4, -3, 2, 1], ["135.55", "121.24", "85.73", "60.62", "3.00"]),
+    ([5, 4, -1e308, 2, 1], ["135.55", "121.24", "85.73", "60.62", "3.00"]),
+])
+def test_bubble_sizes_are_shares_of_what_is_drawn(values, radii):
+    page = cp({"labels": [f"i{k}" for k in range(len(values))], "values": values, "variant": "bubble"})
+    got = circles(page)
+    assert [c.get("r") for c in got] == radii
+    spots = {(c.get("cx"), c.get("cy")) for c in got if c.get("r") != "3.00"}
+    assert len(spots) == sum(r != "3.00" for r in radii)
 
 
 def test_bubble_packs_thousands_of_circles():
