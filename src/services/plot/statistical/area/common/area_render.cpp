@@ -173,8 +173,15 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   // markers and its legend row, each with its name.
   std::size_t names = 0;
   for (const NamedSeries& sr : spec.series) names += sr.name.size();
-  const std::size_t svg_bytes =
+  std::size_t svg_bytes =
       sat_add(capped_reserve(16048 + 200 * names, 12288, S), capped_reserve(0, stack_mode != 0 ? 160 : 80, drawn));
+  const AxisNameStep names_step =
+      axis_name_step(spec.labels, n, step, 8.0, 12, std::max<std::size_t>(1, (n + 11) / 12));
+  // Point cards, where names are thinned: per point its value, place and
+  // "series — name" quoted for markup, the name escaped at most twice over.
+  if (!names_step.all_whole)
+    svg_bytes = sat_add(svg_bytes, sat_add(capped_reserve(0, 80 + 12 * names, drawn),
+                                           sat_mul(S, sat_mul(3, text_bytes(spec.labels, n)))));
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.width = spec.width;
@@ -247,8 +254,6 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
         });
   }
 
-  const AxisNameStep names_step =
-      axis_name_step(spec.labels, n, step, 8.0, 12, std::max<std::size_t>(1, (n + 11) / 12));
   const std::size_t m = std::max<std::size_t>(1, (n + 29) / 30);
   std::string name;
   for (std::size_t s = 0; s < S; ++s) {
