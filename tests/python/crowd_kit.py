@@ -410,6 +410,18 @@ def outside(page, payload, paths=None):
     return out
 
 
+_MORE = re.compile(r"\+\d+ more")
+
+
+def stray_more(page):
+    """Visible "+N more" texts of a page whose key is written hidden for the
+    legend script (which stops that key with its own): a count of entries no
+    one sees left out."""
+    if not key_names(page):
+        return []
+    return [t.text for t in texts(page) if _MORE.fullmatch(t.text)]
+
+
 _SAID = re.compile(r"(\d+) (?:of \d+ [^\n(]*?)?(?:are |is )?(?:left out|drawn as one)")
 
 
@@ -441,5 +453,6 @@ def crowd_report(row, theme, count):
     pairs, missing = crowd_faults(page, grown, paths)
     report.update(names=most_names(grown, paths), pairs=len(pairs), missing=len(missing),
                   first_pairs=[[a.text, b.text] for a, b in pairs[:3]], first_missing=sorted(missing)[:3],
-                  outside=outside(page, grown, paths)[:3], said=said_left_out(err))
+                  outside=outside(page, grown, paths)[:3], said=said_left_out(err),
+                  stray_more=stray_more(page) + stray_more(example))
     return report

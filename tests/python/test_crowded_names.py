@@ -158,5 +158,6 @@ def test_a_crowd_of_names_stands_apart_and_every_name_is_written_or_on_a_card(sw
     assert out["names"] >= CROWD, f"the crowd's longest list of names read holds {out['names']}"
     assert out["pairs"] == 0, f"{out['pairs']} pairs of names over one another, as {out['first_pairs']}"
     assert out["outside"] == [], out["outside"]
+    assert out["stray_more"] == [], f"{out['stray_more']} beside a key written hidden"
     assert out["missing"] <= out["said"], (
         f"{out['missing']} names on no card ({out['said']} items said to be left out), as {out['first_missing']}")
