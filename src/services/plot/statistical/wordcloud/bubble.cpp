@@ -190,10 +190,12 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   if (!pw) return;
   const std::size_t n = pw->words.size();
   const double W = spec.width, H = spec.height, T = pw->top;
+  // Sizes are shares of the largest frequency in any unit: frequencies all
+  // under 1 keep their proportions rather than all drawing at the least size.
   double M = 0.0;
   for (double f : pw->frequencies)
-    if (!std::isnan(f)) M = std::max(M, f);
-  M = std::max(M, 1.0);
+    if (std::isfinite(f)) M = std::max(M, f);
+  if (!(M > 0.0)) M = 1.0;
   const double s = std::min(W, H - T) * 0.16 - 12.0;
   // Bubbles that find no clear place are tried again, all of them smaller
   // together (their areas keep their proportions), down to a floor; what
