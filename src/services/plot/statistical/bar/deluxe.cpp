@@ -105,12 +105,14 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
     }
     const std::int32_t zero = add32(f.left, f.axis.zero_offset(f.pw));
     if (f.axis.crosses_zero()) write_zero_line_v(out, zero, f.top, bottom);
+    const std::size_t every = styled::label_every_across(band);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
       const std::int32_t L = to_px(f.pw * f.axis.share(v < 0.0 ? -v : v));
       const std::int32_t Y = add32(to_px(i * band + offset), f.top);
       const std::int32_t drawn = L >= 2 ? L : 1;
       if (is_present(v)) write_body(out, i, i % gradients, in.labels[i], v, v < 0.0 ? sub32(zero, drawn) : zero, Y, drawn, t, "4");
+      if (i % every != 0) continue;
       put_i(out, "<text x=\"", add32(f.left, -6));
       put_i(out, "\" y=\"", add32(Y, rise));
       out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
@@ -121,6 +123,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
   } else {
     styled::write_value_axis(out, f, in.gridlines);
     const styled::Geometry g = styled::vertical_geometry(f);
+    const std::size_t every = styled::label_every_along(in, f, g.slot);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
       const styled::Bar b = styled::vertical_bar(f, g, i, v);
@@ -133,7 +136,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
         out.append("\" height=\"3\" fill=\"#ffffff\" fill-opacity=\"0.25\" rx=\"2\"/>");
       }
       const std::int32_t cx = add32(b.x, g.half);
-      styled::write_category_label(out, f, cx, in.labels[i]);
+      if (i % every == 0) styled::write_category_label(out, f, cx, in.labels[i]);
       if (present && b.h >= 17 && in.show_values) {
         put_i(out, "<text x=\"", cx);
         put_i(out, "\" y=\"", add32(b.y, 12));

@@ -50,12 +50,13 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
 
   const styled::Geometry g = styled::vertical_geometry(f);
   const std::int32_t e = text::to_px(0.18 * g.bw), glow = text::to_px(0.28 * g.bw);
+  const std::size_t every = styled::label_every_along(in, f, g.slot);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = in.values[i];
     const styled::Bar b = styled::vertical_bar(f, g, i, v);
     const auto idx = static_cast<std::int64_t>(i), gi = static_cast<std::int64_t>(i % gradients);
     if (is_missing(v)) {  // no bar; the category keeps its label
-      styled::write_category_label(out, f, add32(b.x, g.half), in.labels[i]);
+      if (i % every == 0) styled::write_category_label(out, f, add32(b.x, g.half), in.labels[i]);
       continue;
     }
     put_i(out, "<rect data-idx=\"", idx);
@@ -91,7 +92,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     put_i(out, "\" height=\"", b.drawn_h);
     out.append("\" fill=\"#ffffff\" fill-opacity=\"0.08\" rx=\"3\" filter=\"url(#prsmf)\"/>");
     const std::int32_t cx = add32(b.x, g.half);
-    styled::write_category_label(out, f, cx, in.labels[i]);
+    if (i % every == 0) styled::write_category_label(out, f, cx, in.labels[i]);
     if (b.h >= 17 && in.show_values) {
       put_i(out, "<text x=\"", cx);
       put_i(out, "\" y=\"", add32(b.y, 14));

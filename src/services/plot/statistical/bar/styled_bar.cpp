@@ -7,6 +7,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/theme/theme_groups.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -94,6 +95,12 @@ Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v) {
   b.drawn_h = b.h >= 2 ? b.h : 1;
   return b;
 }
+
+std::size_t label_every_along(const BarRenderInput& in, const Frame& f, double slot) {
+  return along_name_step(slot, widest_marked_name(std::span(in.labels).first(f.n), 10.0, kAnyLength));
+}
+
+std::size_t label_every_across(double slot) { return across_name_step(slot, 10.0); }
 
 void write_category_label(std::string& out, const Frame& f, std::int32_t x, std::string_view label) {
   put_i(out, "<text x=\"", x);

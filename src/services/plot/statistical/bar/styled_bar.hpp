@@ -53,6 +53,12 @@ struct Bar {
 };
 Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v);
 
+// Every k-th category label where the labels would run into one another
+// (the bars' cards name the rest): along the axis under bars `slot` px
+// apart, or down it in rows `slot` px apart.
+std::size_t label_every_along(const BarRenderInput& in, const Frame& f, double slot);
+std::size_t label_every_across(double slot);
+
 // Category label centred under a vertical bar.
 void write_category_label(std::string& out, const Frame& f, std::int32_t x, std::string_view label);
 
