@@ -611,8 +611,8 @@ def wordcloud_payload(variant):
              "shape", "mask", "spiral", "grid", "theme", "export", "zoom", "hover"]
     mask = [1 if ((c - 11.5) / 12) ** 2 + ((r - 7.5) / 8) ** 2 <= 1 and not (8 <= c <= 15 and r >= 10) else 0
             for r in range(16) for c in range(24)]
-    if variant == "bubble":
-        words = words[:20]  # as many circles as the page holds
+    # as many words (circles) as the variant's page holds
+    words = words[:{"bubble": 20, "basic": 24, "image": 20}.get(variant, len(words))]
     return {"title": f"Word cloud: {variant}", "variant": variant, "words": words,
             "frequencies": [100 - 3 * i for i in range(len(words))], "shape": "heart" if variant == "basic" else "rect",
             "mask": mask, "mask_width": 24, "mask_height": 16,
