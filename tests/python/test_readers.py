@@ -154,7 +154,8 @@ def test_reader_short_of_memory_names_the_file(tmp_path, build):
             # The canvas reads at most 256 MiB of a file.
             assert got["type"] == "OSError" and got["message"].startswith(said + "it holds "), got
         else:
-            assert got == {"type": "MemoryError", "message": said + "memory ran out"}, name
+            # named as every shortage is, the reader's words its reason
+            assert got == {"type": "MemoryError", "message": f"korvanth: {name}() failed ({said}memory ran out)"}, name
 
 
 def test_the_reader_table_names_every_reader():

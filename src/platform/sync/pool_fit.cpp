@@ -21,6 +21,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
+#include "platform/sync/sync.hpp"
 
 namespace korv::par {
 namespace {
@@ -58,9 +59,10 @@ struct PoolFit {
   std::atomic<bool> whole{false};      // every pool thread has started, or the tries are spent
 };
 
-PoolFit& fit() {
-  // Never destroyed: the pool may still run while statics go.
-  static PoolFit* f = new PoolFit;
+PoolFit& fit() noexcept {
+  // Never destroyed: the pool may still run while statics go. In static
+  // room: fit_pool() must not throw.
+  static sync::Forever<PoolFit> f;
   return *f;
 }
 

@@ -159,11 +159,12 @@ void register_group_loader(ChartRegistries& r, const std::string& name, std::fun
 }
 
 void init_group_loaders(ChartRegistries& r) {
-  std::call_once(r.loaders_once, [&r] {
+  r.loaders_once.get_or_init([&r] {
     register_group_loader(r, "default", [&r] { register_default_types(r); });
     register_group_loader(r, "map", [&r] { register_map_types(r); });
     register_group_loader(r, "seaborn", [&r] { register_seaborn_types(r); });
     register_group_loader(r, "statistical", [&r] { register_statistical_types(r); });
+    return true;
   });
 }
 
