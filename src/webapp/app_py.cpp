@@ -193,12 +193,16 @@ Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   AppHandle app = b->app;
   // The state lock may be held by a server task waiting for the interpreter
   // lock: wait for it with the interpreter lock released.
+  // A shortage fails this push alone: it is raised once the lock is let go,
+  // which a throw through it would poison for every later call.
   bool poisoned = false;
+  std::exception_ptr oom;
   run_without_gil([&] {
     auto g = app->state.lock();
     if (!g) poisoned = true;
-    else publish_output(**g, id, std::move(html));
+    else oom = whole_on_oom([&] { publish_output(**g, id, std::move(html)); });
   });
+  if (oom) std::rethrow_exception(oom);
   if (poisoned) method_skipped("push");
   return py::none();
 }
