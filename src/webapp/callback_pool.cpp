@@ -37,7 +37,6 @@ struct Current {
 thread_local Current t_current;
 
 void* run_body(void* arg) {
-  sync::own_thread_locals();
   std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
   (*body)();
   return nullptr;

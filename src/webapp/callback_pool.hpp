@@ -48,9 +48,12 @@ namespace korv::webapp {
 // A thread whose stack is `stack` bytes (0: the system's default size), for
 // threads that only wait or move bytes: a default stack takes 8 MB of the
 // address space, which a process under a limit may not have to spare. It
-// takes this module's thread-local block first (platform/sync/
-// thread_start.hpp). Ends the process when destroyed still joinable, as
-// std::thread does.
+// is started only where its stack and its records fit (platform/sync/
+// thread_start.hpp). Its body takes the thread-local block as its work
+// starts: a touch before that cost each pool thread an arena of the C
+// library's (64 MB) where the user chose their count, and under a limit the
+// callbacks found no room. Ends the process when destroyed still joinable,
+// as std::thread does.
 class SizedThread {
  public:
   SizedThread() = default;
