@@ -2220,6 +2220,7 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     if (oom) std::rethrow_exception(oom);
   }
   std::string error;
+  bool accept_ran_short = false;  // the accept loop ended for want of memory
   // The server's tasks start on the runtime itself (see spawn); without
   // memory for them the server does not start.
   bool started = false;
@@ -2234,6 +2235,8 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
         if (e) {
           try {
             std::rethrow_exception(e);
+          } catch (const std::bad_alloc&) {
+            accept_ran_short = true;
           } catch (const std::exception& x) {
             error = x.what();
           }
@@ -2283,6 +2286,8 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     std::string l = "korvanth webapp: " + name + " did not return within 2 s of the server's stop; it is left running on its own thread\n";
     std::fwrite(l.data(), 1, l.size(), stderr);
   }
+  // Raised as the MemoryError that names serve, not as its words.
+  if (accept_ran_short && error.empty()) throw alloc::OutOfMemory();
   if (error.empty() && run.stop_requested()) return std::nullopt;
   return error.empty() ? std::string("server stopped") : error;
 }
