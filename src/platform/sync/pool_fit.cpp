@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 #include <tbb/global_control.h>
@@ -102,6 +104,14 @@ std::size_t start_threads(std::size_t threads) {
 }
 
 std::atomic<bool> g_serial{false};
+std::atomic<bool> g_pool_asked{false};
+
+// A process forked off one whose pool had run holds the pool's state as its
+// threads left it, and none of the threads: a loop there waits for good on
+// a worker caught mid-task. Its loops run on the calling thread instead.
+const int g_forked_runs_serially = ::pthread_atfork(nullptr, nullptr, [] {
+  if (g_pool_asked.load(std::memory_order_relaxed)) g_serial.store(true, std::memory_order_relaxed);
+});
 
 }  // namespace
 
@@ -109,6 +119,7 @@ void run_serially() noexcept { g_serial.store(true); }
 bool serial_only() noexcept { return g_serial.load(std::memory_order_relaxed); }
 
 bool fit_pool() noexcept {
+  g_pool_asked.store(true, std::memory_order_relaxed);
   PoolFit& f = fit();
   if (t_fitting) return true;
   const bool limited = alloc::address_space_limited();

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace korv::sync {
@@ -44,6 +46,36 @@ class PoisonMutex {
   }
   // Takes the lock whatever its state; for callers that recover.
   Guard lock_ignoring_poison() { return Guard(*this); }
+
+  // Runs f(value) under the lock: what f answers, or nullopt when the lock
+  // is poisoned (true and nullopt for an f that answers nothing). For work
+  // that changes nothing when memory runs out (one insert or assignment into
+  // a standard container): its shortage goes out past the lock without
+  // poisoning it, so that one failed call leaves the value usable; any other
+  // exception poisons it as the guard does.
+  template <class F>
+  auto apply(F&& f) {
+    using R = decltype(f(value_));
+    using Answer = std::optional<std::conditional_t<std::is_void_v<R>, bool, R>>;
+    std::exception_ptr shortage;
+    {
+      Guard g(*this);
+      if (poisoned_.load(std::memory_order_relaxed)) return Answer();
+      try {
+        if constexpr (std::is_void_v<R>) {
+          f(value_);
+          return Answer(true);
+        } else {
+          return Answer(f(value_));
+        }
+      } catch (const std::bad_alloc&) {
+        shortage = std::current_exception();
+      } catch (const std::length_error&) {
+        shortage = std::current_exception();
+      }
+    }
+    std::rethrow_exception(shortage);
+  }
   bool is_poisoned() const noexcept { return poisoned_.load(std::memory_order_relaxed); }
   void clear_poison() noexcept { poisoned_.store(false, std::memory_order_relaxed); }
 
