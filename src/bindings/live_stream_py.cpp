@@ -23,8 +23,16 @@ using LiveBorrow = py::Borrow<LiveStreamRecord>;
 
 std::atomic<std::uint64_t> LIVE_STREAM_COUNTER{0};
 
+PyObject* made_live_stream(PyTypeObject* type, PyObject* args, PyObject* kwargs);
+
 PyObject* live_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
   return py::guarded([&]() -> PyObject* {
+    return py::naming_shortage("LiveStream()", [&] { return made_live_stream(type, args, kwargs); });
+  });
+}
+
+PyObject* made_live_stream(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  {
     KORV_PARAMS(spec, "LiveStream", 0, 6, "kind", "title", "max_points", "color_hex", "width", "height");
     auto a = py::parse_tuple<6>(spec, args, kwargs);
     LiveStreamRecord r;
@@ -39,7 +47,7 @@ PyObject* live_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcep
     PyObject* o = LiveClass::alloc_into(type, std::move(r));
     if (!o) throw py::ErrorAlreadySet();
     return o;
-  });
+  }
 }
 
 void number(std::string& out, double v) { json::write_f64(out, v, json::FloatForm::Short); }
@@ -160,12 +168,30 @@ void show_live_stream(LiveStreamRecord& s) {
   s.shown = true;
 }
 
-void trim(LiveStreamRecord& s) {
-  if (s.xs.size() > s.max_points) {
-    std::size_t d = s.xs.size() - s.max_points;
-    s.xs.erase(s.xs.begin(), s.xs.begin() + std::ptrdiff_t(d));
-    s.ys.erase(s.ys.begin(), s.ys.begin() + std::ptrdiff_t(std::min(d, s.ys.size())));
+// Appends the samples (xs[i], ys[i]), keeping the newest max_points of the
+// buffer. Only what is kept is copied in, and room for both lists is had
+// before either changes: a shortage leaves the buffer as it was, its pairs
+// intact.
+void add_samples(LiveStreamRecord& s, const double* xs, const double* ys, std::size_t n) {
+  const std::size_t keep_new = std::min<std::size_t>(n, s.max_points);
+  const std::size_t keep_old = std::min<std::size_t>(s.xs.size(), s.max_points - keep_new);
+  const std::size_t size = keep_old + keep_new;
+  if (s.xs.capacity() < size || s.ys.capacity() < size) {
+    // Grown by half again at least (up to max_points), as a vector grows.
+    const std::size_t room = std::max<std::size_t>(size, std::min<std::size_t>(s.xs.capacity() * 3 / 2 + 16, s.max_points));
+    std::vector<double> nx, ny;
+    nx.reserve(room);
+    ny.reserve(room);
+    nx.assign(s.xs.end() - std::ptrdiff_t(keep_old), s.xs.end());
+    ny.assign(s.ys.end() - std::ptrdiff_t(keep_old), s.ys.end());
+    s.xs.swap(nx);
+    s.ys.swap(ny);
+  } else {
+    s.xs.erase(s.xs.begin(), s.xs.end() - std::ptrdiff_t(keep_old));
+    s.ys.erase(s.ys.begin(), s.ys.end() - std::ptrdiff_t(keep_old));
   }
+  s.xs.insert(s.xs.end(), xs + (n - keep_new), xs + n);
+  s.ys.insert(s.ys.end(), ys + (n - keep_new), ys + n);
 }
 
 Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) {
@@ -174,9 +200,7 @@ Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   auto a = py::parse<2>(spec, args, nargs, kw);
   double x = py::as_f64(a[0], "x");
   double y = py::as_f64(a[1], "y");
-  b->xs.push_back(x);
-  b->ys.push_back(y);
-  trim(*b);
+  add_samples(*b, &x, &y, 1);
   show_live_stream(*b);
   return py::none();
 }
@@ -191,9 +215,7 @@ Ref extend(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
   if (xs.size() != ys.size())
     throw py::value_error("xs and ys must have the same length (got " + std::to_string(xs.size()) + " and " +
                           std::to_string(ys.size()) + ")");
-  b->xs.insert(b->xs.end(), xs.begin(), xs.end());
-  b->ys.insert(b->ys.end(), ys.begin(), ys.end());
-  trim(*b);
+  add_samples(*b, xs.data(), ys.data(), xs.size());
   show_live_stream(*b);
   return py::none();
 }
@@ -212,25 +234,39 @@ Ref render(PyObject* self) {
 }
 
 PyObject* n_getter(PyObject* self, void*) noexcept {
-  return py::guarded([&] { return py::from_u64(LiveBorrow::shared(self, nullptr)->xs.size()).release(); });
+  return py::guarded([&] {
+    return py::naming_shortage("LiveStream.n", [&] { return py::from_u64(LiveBorrow::shared(self, nullptr)->xs.size()); })
+        .release();
+  });
 }
 
 PyObject* html_getter(PyObject* self, void*) noexcept {
-  return py::guarded([&] { return py::str(redraw_live_stream(*LiveBorrow::shared(self, nullptr))).release(); });
+  return py::guarded([&] {
+    return py::naming_shortage("LiveStream.html",
+                               [&] { return py::str(redraw_live_stream(*LiveBorrow::shared(self, nullptr))); })
+        .release();
+  });
 }
 
+// What each method names when memory runs out in it.
+constexpr char kPush[] = "LiveStream.push()", kAppend[] = "LiveStream.append()",
+               kAddPoint[] = "LiveStream.add_point()", kExtend[] = "LiveStream.extend()",
+               kAddPoints[] = "LiveStream.add_points()", kAppendMany[] = "LiveStream.append_many()",
+               kClear[] = "LiveStream.clear()", kReset[] = "LiveStream.reset()", kRender[] = "LiveStream.render()",
+               kSnapshot[] = "LiveStream.snapshot()", kToChart[] = "LiveStream.to_chart()";
+
 constexpr py::Item kItems[] = {
-    py::method("push", "push($self, x, y)\n--\n\n", py::entry<push>),
-    py::method("append", "append($self, x, y)\n--\n\n", py::entry<push>),
-    py::method("add_point", "add_point($self, x, y)\n--\n\n", py::entry<push>),
-    py::method("extend", "extend($self, xs, ys)\n--\n\n", py::entry<extend>),
-    py::method("add_points", "add_points($self, xs, ys)\n--\n\n", py::entry<extend>),
-    py::method("append_many", "append_many($self, xs, ys)\n--\n\n", py::entry<extend>),
-    py::method_noargs("clear", "clear($self)\n--\n\n", py::entry_noargs<clear>),
-    py::method_noargs("reset", "reset($self)\n--\n\n", py::entry_noargs<clear>),
-    py::method_noargs("render", "render($self)\n--\n\n", py::entry_noargs<render>),
-    py::method_noargs("snapshot", "snapshot($self)\n--\n\n", py::entry_noargs<render>),
-    py::method_noargs("to_chart", "to_chart($self)\n--\n\n", py::entry_noargs<render>),
+    py::method("push", "push($self, x, y)\n--\n\n", py::named_entry<push, kPush>),
+    py::method("append", "append($self, x, y)\n--\n\n", py::named_entry<push, kAppend>),
+    py::method("add_point", "add_point($self, x, y)\n--\n\n", py::named_entry<push, kAddPoint>),
+    py::method("extend", "extend($self, xs, ys)\n--\n\n", py::named_entry<extend, kExtend>),
+    py::method("add_points", "add_points($self, xs, ys)\n--\n\n", py::named_entry<extend, kAddPoints>),
+    py::method("append_many", "append_many($self, xs, ys)\n--\n\n", py::named_entry<extend, kAppendMany>),
+    py::method_noargs("clear", "clear($self)\n--\n\n", py::named_entry_noargs<clear, kClear>),
+    py::method_noargs("reset", "reset($self)\n--\n\n", py::named_entry_noargs<clear, kReset>),
+    py::method_noargs("render", "render($self)\n--\n\n", py::named_entry_noargs<render, kRender>),
+    py::method_noargs("snapshot", "snapshot($self)\n--\n\n", py::named_entry_noargs<render, kSnapshot>),
+    py::method_noargs("to_chart", "to_chart($self)\n--\n\n", py::named_entry_noargs<render, kToChart>),
     py::getter_item("n", nullptr, n_getter),
     py::getter_item("html", nullptr, html_getter),
 };

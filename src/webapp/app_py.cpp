@@ -22,12 +22,14 @@ std::string str_arg(PyObject* o, const char* name) { return std::string(py::as_s
 
 PyObject* app_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
   return py::guarded([&]() -> PyObject* {
-    KORV_PARAMS(spec, "App", 0, 1, "title");
-    auto a = py::parse_tuple<1>(spec, args, kwargs);
-    std::string title = a[0] ? str_arg(a[0], "title") : std::string("Korvanth App");
-    PyObject* o = AppClass::alloc_into(type, AppRecord{std::make_shared<AppShared>(std::move(title))});
-    if (!o) throw py::ErrorAlreadySet();
-    return o;
+    return py::naming_shortage("App()", [&] {
+      KORV_PARAMS(spec, "App", 0, 1, "title");
+      auto a = py::parse_tuple<1>(spec, args, kwargs);
+      std::string title = a[0] ? str_arg(a[0], "title") : std::string("Korvanth App");
+      PyObject* o = AppClass::alloc_into(type, AppRecord{std::make_shared<AppShared>(std::move(title))});
+      if (!o) throw py::ErrorAlreadySet();
+      return o;
+    });
   });
 }
 
@@ -191,28 +193,41 @@ Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   AppHandle app = b->app;
   // The state lock may be held by a server task waiting for the interpreter
   // lock: wait for it with the interpreter lock released.
+  // A shortage fails this push alone: it is raised once the lock is let go,
+  // which a throw through it would poison for every later call.
   bool poisoned = false;
+  std::exception_ptr oom;
   run_without_gil([&] {
     auto g = app->state.lock();
     if (!g) poisoned = true;
-    else publish_output(**g, id, std::move(html));
+    else oom = whole_on_oom([&] { publish_output(**g, id, std::move(html)); });
   });
+  if (oom) std::rethrow_exception(oom);
   if (poisoned) method_skipped("push");
   return py::none();
 }
 
+// What each method names when memory runs out in it.
+constexpr char kPage[] = "App.page()", kDropdown[] = "App.dropdown()", kSlider[] = "App.slider()",
+               kButton[] = "App.button()", kTextInput[] = "App.text_input()", kCheckbox[] = "App.checkbox()",
+               kChart[] = "App.chart()", kAddCallback[] = "App.add_callback()", kInterval[] = "App.interval()",
+               kAuth[] = "App.auth()", kPush[] = "App.push()";
+
 constexpr py::Item kItems[] = {
-    py::method("page", "page($self, path, title=None)\n--\n\n", py::entry<page>),
-    py::method("dropdown", "dropdown($self, id, options, value=None)\n--\n\n", py::entry<dropdown>),
-    py::method("slider", "slider($self, id, min, max, step=1.0, value=None)\n--\n\n", py::entry<slider>),
-    py::method("button", "button($self, id, label)\n--\n\n", py::entry<button>),
-    py::method("text_input", "text_input($self, id, value=..., placeholder=...)\n--\n\n", py::entry<text_input>),
-    py::method("checkbox", "checkbox($self, id, label, checked=False)\n--\n\n", py::entry<checkbox>),
-    py::method("chart", "chart($self, id, html=...)\n--\n\n", py::entry<chart>),
-    py::method("add_callback", "add_callback($self, inputs, output, handler)\n--\n\n", py::entry<add_callback>),
-    py::method("interval", "interval($self, seconds, output, handler)\n--\n\n", py::entry<interval>),
-    py::method("auth", "auth($self, username, password)\n--\n\n", py::entry<auth>),
-    py::method("push", "push($self, id, html)\n--\n\n", py::entry<push>),
+    py::method("page", "page($self, path, title=None)\n--\n\n", py::named_entry<page, kPage>),
+    py::method("dropdown", "dropdown($self, id, options, value=None)\n--\n\n", py::named_entry<dropdown, kDropdown>),
+    py::method("slider", "slider($self, id, min, max, step=1.0, value=None)\n--\n\n",
+               py::named_entry<slider, kSlider>),
+    py::method("button", "button($self, id, label)\n--\n\n", py::named_entry<button, kButton>),
+    py::method("text_input", "text_input($self, id, value=..., placeholder=...)\n--\n\n",
+               py::named_entry<text_input, kTextInput>),
+    py::method("checkbox", "checkbox($self, id, label, checked=False)\n--\n\n", py::named_entry<checkbox, kCheckbox>),
+    py::method("chart", "chart($self, id, html=...)\n--\n\n", py::named_entry<chart, kChart>),
+    py::method("add_callback", "add_callback($self, inputs, output, handler)\n--\n\n",
+               py::named_entry<add_callback, kAddCallback>),
+    py::method("interval", "interval($self, seconds, output, handler)\n--\n\n", py::named_entry<interval, kInterval>),
+    py::method("auth", "auth($self, username, password)\n--\n\n", py::named_entry<auth, kAuth>),
+    py::method("push", "push($self, id, html)\n--\n\n", py::named_entry<push, kPush>),
 };
 
 const PyType_Slot kSlots[] = {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/diag.hpp"
+#include "platform/sync/thread_start.hpp"
 
 namespace korv::webapp {
 
@@ -62,6 +63,7 @@ SizedThread SizedThread::with_own_stack(std::size_t stack, std::function<void()>
 }
 
 void SizedThread::start(std::size_t stack, std::function<void()> body, bool own) {
+  if (!sync::room_for_thread(stack)) throw std::system_error(ENOMEM, std::generic_category(), "no room for a thread");
   auto owned = std::make_unique<std::function<void()>>(std::move(body));
   void* map = nullptr;
   std::size_t mapped = 0;
@@ -132,6 +134,7 @@ CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<
   core_->start = std::move(start);
   core_->may_start = std::move(options.may_start);
   core_->spare = std::move(options.spare);
+  core_->host = options.host;
 }
 
 void CallbackPool::name_running(std::string what) {
@@ -215,13 +218,17 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
     // that runs already, or go to the spare runner.
     if (c.may_start && !c.may_start()) break;
     bool listed = false;
+    void* made = nullptr;
     try {
       Worker& w = c.workers.emplace_back();
       listed = true;
       ++c.idle;  // counted idle until it first looks for work
-      w.thread = SizedThread::with_own_stack(default_thread_stack(), [core, &w] { work(core, &w); });
+      if (c.host) made = c.host->make();
+      w.thread = SizedThread::with_own_stack(default_thread_stack(), [core, &w, made] { work(core, &w, made); });
     } catch (const std::exception& e) {
-      // Out of threads or address space: as above; a later job tries again.
+      // Out of threads or address space, or the host has no room for one
+      // more: as above; a later job tries again.
+      if (made) c.host->discard(made);
       if (listed) {
         c.workers.pop_back();
         --c.idle;
@@ -316,9 +323,21 @@ void CallbackPool::watch(std::shared_ptr<Core> core) {
   }
 }
 
-void CallbackPool::work(std::shared_ptr<Core> core, Worker* self) {
+void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
   Core& c = *core;
-  // First: it may choose the allocator the thread uses.
+  // What the host made for this thread is its own from the first to the
+  // last (after the pool's lock is let go, and whichever way the thread ends).
+  struct Seat {
+    Host* host;
+    void* made;
+    Seat(Host* h, void* m) noexcept : host(h), made(m) {
+      if (host) host->enter(made);
+    }
+    ~Seat() {
+      if (host) host->leave(made);
+    }
+  } seat(c.host, made);
+  // Then: it may choose the allocator the thread uses.
   if (c.start) c.start();
   const SegmentHold hold;
   t_current = Current{&c.mu, &self->name};

@@ -47,12 +47,18 @@ namespace korv::webapp {
 
 // A thread whose stack is `stack` bytes (0: the system's default size), for
 // threads that only wait or move bytes: a default stack takes 8 MB of the
-// address space, which a process under a limit may not have to spare. Ends
-// the process when destroyed still joinable, as std::thread does.
+// address space, which a process under a limit may not have to spare. It
+// is started only where its stack and its records fit (platform/sync/
+// thread_start.hpp). Its body takes the thread-local block as its work
+// starts: a touch before that cost each pool thread an arena of the C
+// library's (64 MB) where the user chose their count, and under a limit the
+// callbacks found no room. Ends the process when destroyed still joinable,
+// as std::thread does.
 class SizedThread {
  public:
   SizedThread() = default;
-  // Throws std::system_error when the thread cannot start.
+  // Throws std::system_error when the thread cannot start, or would not fit
+  // what an address-space limit leaves.
   SizedThread(std::size_t stack, std::function<void()> body);
   // A thread on a stack of its own mapping, unmapped when it is joined: the
   // C library keeps the stacks of ended threads it mapped itself (some tens
@@ -97,6 +103,36 @@ class SegmentHold {
   void* p_;
 };
 
+// Runs a job on a thread that exists already, in the order given; false
+// when it cannot take the job (the job is then destroyed unrun).
+// Runs a job on a thread that exists already, in the order given; false
+// when it cannot take the job (the job is then destroyed unrun).
+using PoolSpare = std::function<bool(std::function<void()>&&)>;
+
+// What a thread of the pool needs of its host before it runs a job (the
+// interpreter's state for it, say), made before the thread starts, so that
+// a thread the host has no room for is not started: its jobs wait for a
+// thread that runs, or go to the spare runner.
+class PoolHost {
+ public:
+  virtual ~PoolHost() = default;
+  // On the starting thread; throws (std::bad_alloc, ...) when it cannot be had.
+  virtual void* make() = 0;
+  // The first and the last thing on the thread it was made for.
+  virtual void enter(void* made) noexcept = 0;
+  virtual void leave(void* made) noexcept = 0;
+  // For a thread that did not start.
+  virtual void discard(void* made) noexcept = 0;
+};
+
+struct PoolOptions {
+  // Whether the address space left holds one more thread and its work;
+  // none: always.
+  std::function<bool()> may_start;
+  PoolSpare spare;
+  PoolHost* host = nullptr;  // outlives the pool
+};
+
 class CallbackPool {
  public:
   class Queue {
@@ -117,15 +153,9 @@ class CallbackPool {
   // How long a thread waits for work before it ends.
   static constexpr std::chrono::milliseconds kIdleEnd{1500};
 
-  // Runs a job on a thread that exists already, in the order given; false
-  // when it cannot take the job (the job is then destroyed unrun).
-  using Spare = std::function<bool(std::function<void()>&&)>;
-  struct Options {
-    // Whether the address space left holds one more thread and its work;
-    // none: always.
-    std::function<bool()> may_start;
-    Spare spare;
-  };
+  using Spare = PoolSpare;
+  using Host = PoolHost;
+  using Options = PoolOptions;
 
   // Threads are started as work needs them, up to `threads`, the last `kept`
   // of them for quick queues, never more than `ceiling` in all; each calls
@@ -176,6 +206,7 @@ class CallbackPool {
     std::function<void()> start;
     std::function<bool()> may_start;
     Spare spare;
+    Host* host = nullptr;
     std::mutex mu;
     std::condition_variable cv;       // work, or the stop
     std::condition_variable settled;  // a job returned
@@ -194,7 +225,7 @@ class CallbackPool {
     bool start_failed = false;  // said once
     bool watching = false;      // the watcher was started
   };
-  static void work(std::shared_ptr<Core> core, Worker* self);
+  static void work(std::shared_ptr<Core> core, Worker* self, void* made);
   static void watch(std::shared_ptr<Core> core);
   // The first ready queue this thread may take, or ready.end().
   static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c);

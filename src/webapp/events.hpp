@@ -27,6 +27,12 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
 // Takes both locks itself.
 void draw_initial(AppShared& app);
 
+// The frame that carries an event's update to its session: a whole document
+// in its frame region, as a page shows it. Short of memory for it, the note
+// that names what failed goes in its place (the page's memory freed first);
+// throws only when not even that fits.
+std::string session_frame(AppUpdateMessage& u);
+
 // One timer tick; takes both locks itself.
 void tick_once(AppShared& app, std::size_t position);
 

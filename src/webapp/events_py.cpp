@@ -1,12 +1,14 @@
 #include "webapp/events.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cxxabi.h>
 
 #include "platform/alloc/alloc.hpp"
 #include "webapp/callback_pool.hpp"
+#include "webapp/ws.hpp"
 
 namespace korv::webapp {
 
@@ -116,6 +118,14 @@ std::string write_traceback(const std::string& after) {
   return what;
 }
 
+// "callback for output '<output>'", in fixed room.
+std::array<char, 160> callback_subject(std::string_view output) {
+  std::array<char, 160> subject;
+  std::snprintf(subject.data(), subject.size(), "callback for output '%.*s'",
+                int(std::min<std::size_t>(output.size(), 120)), output.data());
+  return subject;
+}
+
 struct Job {
   std::string output;
   Ref handler;
@@ -220,6 +230,8 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
     }
     std::string what = write_traceback("korvanth webapp: callback for output '" + output +
                                        "' raised an exception (see traceback above)\n");
+    // The interpreter's own MemoryError says nothing: the note names what failed.
+    if (what == "MemoryError" || what == "MemoryError: ") what = named_memory_error(callback_subject(output).data());
     if (raised) *raised = std::move(what);
     return std::nullopt;
   }
@@ -285,29 +297,48 @@ std::vector<AppUpdateMessage> on_event(AppShared& app, std::uint64_t session, co
       });
     }
     if (oom) std::rethrow_exception(oom);
+    out.reserve(jobs.size());
     for (auto& j : jobs) {
       std::string raised, returned;
-      if (auto u = run_callback(j.output, j.handler.get(), j.args.get(), &raised, &returned)) {
-        out.push_back(std::move(*u));
-      } else if (!raised.empty()) {
-        // The session that asked learns of it; the output it shows no
-        // longer matches its inputs.
-        out.push_back(AppUpdateMessage{j.output + "-wrap", failure_note(raised)});
-      } else if (!returned.empty()) {
-        out.push_back(AppUpdateMessage{j.output + "-wrap", failure_note(returned, "returned")});
+      try {
+        if (auto u = run_callback(j.output, j.handler.get(), j.args.get(), &raised, &returned)) {
+          out.push_back(std::move(*u));
+        } else if (!raised.empty()) {
+          // The session that asked learns of it; the output it shows no
+          // longer matches its inputs.
+          out.push_back(AppUpdateMessage{j.output + "-wrap", failure_note(raised)});
+        } else if (!returned.empty()) {
+          out.push_back(AppUpdateMessage{j.output + "-wrap", failure_note(returned, "returned")});
+        }
+      } catch (const std::bad_alloc&) {
+        // Short of memory around the callback (its page's copy, its note):
+        // run again alone where it may, else its output says what failed.
+        PyErr_Clear();
+        if (CallbackPool::may_run_again_alone()) throw CallbackPool::RunAgainAlone{};
+        out.push_back(AppUpdateMessage{j.output + "-wrap", shortage_note(j.output)});
       }
     }
     // The handlers and their arguments go while the interpreter lock is
     // still held; it is not taken again for this event, since under a burst
     // of busy callbacks every taking of it is a wait.
   }
-  // What an event computes is this session's alone: the shared outputs,
-  // which a new page shows beside widgets at their registered values, stay
-  // as they were drawn from those values (or pushed to every session).
-  for (auto& u : out)
-    if (is_whole_document(u.html))
-      u.html = region_html(std::string_view(u.id).substr(0, u.id.size() - std::string_view("-wrap").size()), u.html);
   return out;
+}
+
+std::string session_frame(AppUpdateMessage& u) {
+  const std::string_view output = std::string_view(u.id).substr(0, u.id.size() - std::string_view("-wrap").size());
+  try {
+    // What an event computes is this session's alone: the shared outputs,
+    // which a new page shows beside widgets at their registered values,
+    // stay as they were drawn from those values (or pushed to every session).
+    if (!is_whole_document(u.html)) return update_frame(u);
+    std::string region = region_html(output, u.html);
+    std::string().swap(u.html);
+    return update_frame(u.id, region);
+  } catch (const std::bad_alloc&) {
+  }
+  std::string().swap(u.html);  // its memory is the note's
+  return update_frame(u.id, shortage_note(output));
 }
 
 void tick_once(AppShared& app, std::size_t position) {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+#include "webapp/callback_pool.hpp"
+
 namespace korv::webapp {
 
 struct AppShared;
@@ -30,6 +32,14 @@ bool& in_server_thread();
 bool interpreter_exiting();
 // Registers the exit hook once; the caller holds the interpreter lock.
 void watch_interpreter_exit();
+
+// The interpreter's state of each thread of the server's pools, made before
+// the thread starts and kept for its life (see CallbackPool::Host). A thread
+// without one would have the interpreter make it as the thread first takes
+// the interpreter lock, where memory that has run out ends the process; a
+// thread the interpreter has no room for is not started. Outlives every
+// thread that uses it.
+CallbackPool::Host& interpreter_seats();
 
 // The interpreter lock taken by a server thread, or nothing once the
 // interpreter exits (the caller then skips its Python work).

@@ -6,9 +6,15 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
+#include "platform/alloc/alloc.hpp"
 #include "platform/python/py.hpp"
+
+// The interpreter's own: notes a thread's state for PyGILState_Ensure, as
+// its threads do when they start.
+extern "C" PyAPI_FUNC(void) _PyThreadState_SetCurrent(PyThreadState* tstate);
 
 namespace korv::webapp {
 
@@ -86,6 +92,48 @@ void watch_interpreter_exit() {
   py::Ref r = py::Ref::steal(PyObject_CallMethod(mod.get(), "register", "O", fn.get()));
   if (!r) throw py::ErrorAlreadySet();
   done = true;
+}
+
+namespace {
+
+class InterpreterSeats final : public CallbackPool::Host {
+ public:
+  void* make() override {
+    if (g_exiting.load() || _Py_IsFinalizing()) throw std::runtime_error("the interpreter is exiting");
+    // Made without the lock, as the interpreter allows; unlike
+    // PyThreadState_New, this answers nothing when memory is short.
+    PyThreadState* ts = _PyThreadState_Prealloc(PyInterpreterState_Main());
+    if (!ts) throw alloc::OutOfMemory();
+    return ts;
+  }
+  void enter(void* made) noexcept override {
+    auto* ts = static_cast<PyThreadState*>(made);
+    ts->thread_id = PyThread_get_thread_ident();
+    ts->native_thread_id = PyThread_get_thread_native_id();
+    // The state PyGILState_Ensure finds for this thread, never deleted by
+    // its Release.
+    _PyThreadState_SetCurrent(ts);
+    ts->gilstate_counter = 1;
+  }
+  void leave(void* made) noexcept override {
+    // Once the interpreter exits it frees the states of its threads itself.
+    if (g_exiting.load()) return;
+    PyEval_RestoreThread(static_cast<PyThreadState*>(made));
+    PyThreadState_Clear(static_cast<PyThreadState*>(made));
+    PyThreadState_DeleteCurrent();
+  }
+  void discard(void* made) noexcept override {
+    if (g_exiting.load()) return;
+    PyThreadState_Delete(static_cast<PyThreadState*>(made));
+  }
+};
+
+}  // namespace
+
+CallbackPool::Host& interpreter_seats() {
+  // Never destroyed: a thread left behind by a stop leaves its seat last.
+  static InterpreterSeats* seats = new InterpreterSeats;
+  return *seats;
 }
 
 std::optional<ServerGil> ServerGil::take() {

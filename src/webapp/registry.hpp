@@ -117,10 +117,18 @@ bool is_whole_document(std::string_view html) noexcept;
 void push_region_html(std::string& out, std::string_view id, std::string_view html);
 std::string region_html(std::string_view id, std::string_view html);
 // What the region of an output whose callback failed shows to the session
-// that asked, as text: "its callback <verb> <what>", what being the
+// that asked, as text: "its <whose> <verb> <what>", what being the
 // exception's "Type: message" of a raise, or what a callback returned in
 // place of a page.
-std::string failure_note(std::string_view what, std::string_view verb = "raised");
+std::string failure_note(std::string_view what, std::string_view verb = "raised",
+                         std::string_view whose = "callback");
+// The note of an output whose update the server itself could not make for
+// want of memory: "its update raised MemoryError: korvanth: update of output
+// '<output>' failed (memory ran out)".
+std::string shortage_note(std::string_view output);
+// "MemoryError: korvanth: <subject> failed (memory ran out)", for a
+// MemoryError that says nothing itself.
+std::string named_memory_error(std::string_view subject);
 // The document of the page at exactly `path`; none when absent or poisoned.
 std::optional<std::string> page_html(AppShared& app, std::string_view path);
 

@@ -1,9 +1,11 @@
 // App state, widget markup and page assembly.
 #include "webapp/registry.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "platform/text/unicode.hpp"
@@ -156,20 +158,36 @@ std::string region_html(std::string_view id, std::string_view html) {
   return out;
 }
 
-std::string failure_note(std::string_view what, std::string_view verb) {
+std::string failure_note(std::string_view what, std::string_view verb, std::string_view whose) {
   // A note for a person: a message of any length is cut to its start.
   constexpr std::size_t kShown = 2000;
   const std::size_t cut = text::code_point_offset(what, kShown);
   std::string out =
       "<div class=\"zk-failed\" role=\"alert\" style=\"color:#991b1b;background:#fef2f2;border:1px solid #fecaca;"
       "border-radius:6px;padding:8px 12px;font:13px/1.4 sans-serif;white-space:pre-wrap;overflow-wrap:anywhere\">"
-      "This output could not be updated: its callback ";
+      "This output could not be updated: its ";
+  out += whose;
+  out += ' ';
   out += verb;
   out += ' ';
   out += text::escape_html(what.substr(0, cut));
   if (cut < what.size()) out += "\xE2\x80\xA6";  // an ellipsis
   out += "</div>";
   return out;
+}
+
+std::string named_memory_error(std::string_view subject) {
+  std::string out = "MemoryError: ";
+  out += alloc::shortage_message(subject);
+  return out;
+}
+
+std::string shortage_note(std::string_view output) {
+  // The subject in fixed room: the output's name is cut as a note cuts it.
+  char subject[160];
+  std::snprintf(subject, sizeof subject, "update of output '%.*s'", int(std::min<std::size_t>(output.size(), 120)),
+                output.data());
+  return failure_note(named_memory_error(subject), "raised", "update");
 }
 
 // Markup set through innerHTML leaves its scripts unrun: an update's are

@@ -57,16 +57,29 @@
 #include "webapp/callback_pool.hpp"
 #include "webapp/events.hpp"
 #include "webapp/guard.hpp"
+#include "webapp/op_reserve.hpp"
 #include "webapp/ws.hpp"
 
 namespace korv::webapp {
 
 namespace asio = boost::asio;
-using asio::awaitable;
-using asio::use_awaitable;
 using tcp = asio::ip::tcp;
+// Every socket, timer and task runs on the runtime's own executor, named by
+// its type: a completion is then handed to its task directly, where a
+// type-erased executor would allocate to hand it over, and a completion that
+// memory running out cannot hand over is a task lost for good.
+using Executor = asio::io_context::executor_type;
+template <class T = void>
+using awaitable = asio::awaitable<T, Executor>;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
+using WaitTimer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
 using Clock = std::chrono::steady_clock;
 using boost::system::error_code;
+// use_awaitable, whose operations take their memory from the reserve when
+// the allocator has none (webapp/op_reserve.hpp).
+inline auto reserved() { return reserved_awaitable<Executor>(); }
+inline auto reserved(error_code& ec) { return reserved_awaitable<Executor>(ec); }
 
 namespace {
 
@@ -197,6 +210,12 @@ void memory_ran_out(const char* where) noexcept {
   std::snprintf(l, sizeof l, "korvanth webapp: memory ran out while %s; that one was dropped\n", where);
   diag::write_line(l);
 }
+
+// The answer to a request the server has no memory left to answer, made of
+// no allocation of its own.
+constexpr std::string_view kShortAnswer =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 46\r\n"
+    "Connection: close\r\n\r\nkorvanth: the request failed (memory ran out)\n";
 
 // A plain-text answer whose body is its status text.
 std::string plain_answer(std::string_view status, std::string_view headers = {}) {
@@ -549,7 +568,7 @@ bool origin_ok(const Request& r) {
 // so a late expiry never reaches a connection that has gone.
 class Watchdog : public std::enable_shared_from_this<Watchdog> {
  public:
-  explicit Watchdog(tcp::socket& s) : sock_(&s), timer_(s.get_executor()) {}
+  explicit Watchdog(Socket& s) : sock_(&s), timer_(s.get_executor()) {}
   void arm(Clock::duration d) {
     const std::uint64_t g = ++gen_;
     timer_.expires_after(d);
@@ -571,7 +590,7 @@ class Watchdog : public std::enable_shared_from_this<Watchdog> {
     if (on_fire_) on_fire_();
   }
   bool fired() const { return fired_; }
-  void watch(tcp::socket& s, std::function<void()> on_fire) {
+  void watch(Socket& s, std::function<void()> on_fire) {
     sock_ = &s;
     on_fire_ = std::move(on_fire);
   }
@@ -582,8 +601,8 @@ class Watchdog : public std::enable_shared_from_this<Watchdog> {
   }
 
  private:
-  tcp::socket* sock_;
-  asio::steady_timer timer_;
+  Socket* sock_;
+  WaitTimer timer_;
   std::uint64_t gen_ = 0;
   bool fired_ = false;
   std::function<void()> on_fire_;
@@ -698,8 +717,8 @@ struct Server {
   bool publish_due = false;
   bool round_on = false;
   std::vector<std::weak_ptr<Session>> round;
-  std::optional<asio::steady_timer> fanout_signal;  // wakes the fan-out
-  std::optional<asio::steady_timer> round_done;     // wakes timers waiting for a round to end
+  std::optional<WaitTimer> fanout_signal;  // wakes the fan-out
+  std::optional<WaitTimer> round_done;     // wakes timers waiting for a round to end
   std::size_t open() const { return heads.size() + sessions.size() + others.size(); }
   void wake_sessions() {
     publish_due = true;
@@ -747,29 +766,118 @@ class ConnSlot {
 // Most writes fit the socket's buffer at once, so each is tried right away
 // (the socket is non-blocking); only a write that finds the buffer full waits
 // for room, under the stall watchdog.
-awaitable<void> write_all(tcp::socket& s, Watchdog& w, std::string_view data) {
-  while (!data.empty()) {
+// Writes data from its byte `done` on, counting in `done` what is out: a
+// write that a failure to get memory cuts short goes on from there.
+awaitable<void> write_from(Socket& s, Watchdog& w, std::string_view data, std::size_t& done) {
+  while (done < data.size()) {
     error_code ec;
-    std::size_t n = s.write_some(asio::buffer(data.data(), data.size()), ec);
+    std::size_t n = s.write_some(asio::buffer(data.data() + done, data.size() - done), ec);
     if (!ec) {
       if (n == 0) throw boost::system::system_error(asio::error::broken_pipe, "write zero");
-      data.remove_prefix(n);
+      done += n;
       continue;
     }
     if (ec != asio::error::would_block && ec != asio::error::try_again) throw boost::system::system_error(ec);
     w.arm(kWriteStall);
-    co_await s.async_wait(tcp::socket::wait_write, asio::redirect_error(use_awaitable, ec));
+    co_await s.async_wait(Socket::wait_write, reserved(ec));
     w.disarm();
     if (ec) throw boost::system::system_error(ec);
   }
 }
 
-void wait_reset(asio::steady_timer& t) { t.expires_at(asio::steady_timer::time_point::max()); }
+// What the runtime would make where nothing may throw, as a task waits on
+// a timer or takes a socket: room in its timer queue for kTimerRoom timers
+// that expire at once (one that never expires takes none), and the records
+// of kSocketRoom sockets, kept for reuse. Made as a server starts, as far as
+// there is memory for it; what the sessions' watchdogs need past it is made
+// where a shortage fails that step alone.
+constexpr std::size_t kTimerRoom = 128;
+constexpr std::size_t kSocketRoom = 32;
 
-awaitable<void> wait_on(asio::steady_timer& t) {
+void make_runtime_room(asio::io_context& io) noexcept {
+  try {
+    std::vector<WaitTimer> timers;
+    timers.reserve(kTimerRoom);
+    for (std::size_t i = 0; i < kTimerRoom; ++i) {
+      timers.emplace_back(io, std::chrono::hours(24));
+      timers.back().async_wait([](error_code) {});
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  try {
+    std::vector<Socket> sockets;
+    sockets.reserve(kSocketRoom);
+    for (std::size_t i = 0; i < kSocketRoom; ++i) {
+      error_code ec;
+      sockets.emplace_back(io).open(tcp::v4(), ec);
+      if (ec) break;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Starts `task` on the runtime, from inside it. The coroutine machinery
+// starts a task with an operation it gives memory where nothing may throw:
+// it takes that from the block the runtime's thread keeps for operations,
+// which is made big enough here first. Throws std::bad_alloc when there is
+// no memory for the block or the task.
+bool keep_operation_block() noexcept {
+  using asio::detail::thread_info_base;
+  thread_info_base* t = asio::detail::thread_context::thread_call_stack::top();
+  if (!t) return false;
+  // The most a kept block holds: 255 chunks of 4 bytes.
+  constexpr std::size_t kKept = 1020;
+  try {
+    void* p = thread_info_base::allocate(thread_info_base::default_tag(), t, kKept);
+    thread_info_base::deallocate(thread_info_base::default_tag(), t, p, kKept);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+template <class Task, class Done>
+void spawn(const Executor& ex, Task&& task, Done&& done) {
+  if (!keep_operation_block()) throw alloc::OutOfMemory();
+  asio::co_spawn(ex, std::forward<Task>(task), std::forward<Done>(done));
+}
+
+// A step of the runtime that ran out of memory is tried again after a
+// moment (waited on the runtime's thread: a wait of its own would need
+// memory too); a session's reads are tried that often before it is closed
+// with the cause.
+constexpr auto kShortRest = std::chrono::milliseconds(25);
+constexpr int kShortTries = 80;
+
+void rest_after_shortage(const char* where) noexcept;
+
+// The task make() answers (a coroutine's frame is allocated as it is
+// called), made again after a moment when there is no memory for it.
+template <class Make>
+auto made_task(Make&& make, const char* what) -> decltype(make()) {
+  for (int tries = 1;; ++tries) {
+    try {
+      return make();
+    } catch (const std::bad_alloc&) {
+      if (tries >= kShortTries) throw;
+    }
+    rest_after_shortage(what);
+  }
+}
+
+void rest_after_shortage(const char* where) noexcept {
+  char l[256];
+  std::snprintf(l, sizeof l, "korvanth webapp: memory ran out while %s; it is tried again\n", where);
+  diag::write_line(l);
+  std::this_thread::sleep_for(kShortRest);
+}
+
+void wait_reset(WaitTimer& t) { t.expires_at(WaitTimer::time_point::max()); }
+
+awaitable<void> wait_on(WaitTimer& t) {
   wait_reset(t);
   error_code ec;
-  co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+  co_await t.async_wait(reserved(ec));
 }
 
 // ---- WebSocket session -------------------------------------------------------
@@ -777,17 +885,21 @@ awaitable<void> wait_on(asio::steady_timer& t) {
 std::string close_code(std::uint16_t code) { return std::string{char(code >> 8), char(code & 0xFF)}; }
 
 struct Session {
-  Session(tcp::socket sock, std::shared_ptr<Watchdog> w)
-      : socket(std::move(sock)),
+  // Takes the connection's socket only once every record of its own is
+  // made: short of memory for one, the socket stays the caller's.
+  Session(Socket& sock, std::shared_ptr<Watchdog> w)
+      : socket(sock.get_executor()),
         watch(std::move(w)),
-        signal(socket.get_executor()),
-        room(socket.get_executor()),
-        finished(socket.get_executor()) {}
-  tcp::socket socket;
+        signal(sock.get_executor()),
+        room(sock.get_executor()),
+        finished(sock.get_executor()) {
+    socket = std::move(sock);
+  }
+  Socket socket;
   std::shared_ptr<Watchdog> watch;
-  asio::steady_timer signal;    // wakes the writer
-  asio::steady_timer room;      // wakes a reader paused for its replies to drain
-  asio::steady_timer finished;  // wakes the connection once the writer has ended
+  WaitTimer signal;    // wakes the writer
+  WaitTimer room;      // wakes a reader paused for its replies to drain
+  WaitTimer finished;  // wakes the connection once the writer has ended
   std::deque<std::string> replies;  // this session's own update frames
   std::size_t reply_bytes = 0;
   // Events handed to the callback threads, and those whose replies are back.
@@ -804,6 +916,33 @@ struct Session {
   std::optional<std::string> close_frame;
   UpdateChannel::Receiver rx;
   std::deque<UpdateFrame> outbox;  // broadcast updates taken from rx, one per element
+  std::optional<UpdateFrame> held;  // taken from rx with no room in the outbox: it goes after it
+  // The frame being written (one of its own, or a shared broadcast one) and
+  // how much of it is out; a write cut short goes on from there.
+  std::string sending_own;
+  UpdateFrame sending_shared;
+  std::size_t sent = 0;
+  bool sending = false;
+  bool sending_close = false;
+  void send_own(std::string f) noexcept {
+    sending_own = std::move(f);
+    sending_shared = nullptr;
+    sent = 0;
+    sending = true;
+  }
+  void send_shared(UpdateFrame f) noexcept {
+    sending_shared = std::move(f);
+    sent = 0;
+    sending = true;
+  }
+  std::string_view sending_bytes() const noexcept {
+    return sending_shared ? std::string_view(sending_shared->frame) : std::string_view(sending_own);
+  }
+  void sent_all() noexcept {
+    sending = false;
+    sending_shared = nullptr;
+    std::string().swap(sending_own);
+  }
   bool broadcast_turn = false;  // given by the fan-out
   bool reading_done = false;
   bool writer_done = false;
@@ -813,30 +952,43 @@ struct Session {
 
   void wake() { signal.cancel(); }
   void reply(std::string frame) {
-    reply_bytes += frame.size();
     replies.push_back(std::move(frame));
+    reply_bytes += replies.back().size();
     wake();
   }
   bool paused() const { return reply_bytes >= kReplyBytes || events_sent - events_done >= kPendingEvents; }
-  // The replies to event number `n` (counted from 1) are back; an event
-  // whose callbacks could not run closes the session with the cause, so the
-  // page is not left waiting for an answer that never comes.
-  void replied(std::uint64_t n, std::vector<AppUpdateMessage>& updates, const char* failure) {
+  // The replies to event number `n` (counted from 1) are back, as their
+  // frames; an event whose callbacks could not run closes the session with
+  // the cause, so the page is not left waiting for an answer that never comes.
+  void replied(std::uint64_t n, std::vector<std::string>& frames, const char* failure) noexcept {
     events_done = n;
     if (!ended)
-      for (auto& u : updates) {
+      for (auto& f : frames) {
+        try {
+          reply(std::move(f));
+        } catch (const std::bad_alloc&) {
+          failure = "memory ran out while this event's updates were queued";
+          break;
+        }
         if (pong && n <= pong_after_event) ++replies_before_pong;
-        reply(update_frame(u));
       }
     if (failure && !ended) fail_with(failure);
     if (!paused()) room.cancel();
     wake();
   }
-  // Closes with 1011 (the server could not do what was asked) and the cause.
-  void fail_with(std::string_view cause) {
+  // Closes with 1011 (the server could not do what was asked) and the cause;
+  // short of memory for that close, with the one made as the session began.
+  void fail_with(std::string_view cause) noexcept {
     if (close_frame || sent_close) return;
-    close_with(close_code(1011) + std::string(cause.substr(0, 123)));
+    try {
+      close_with(close_code(1011) + std::string(cause.substr(0, 123)));
+    } catch (const std::bad_alloc&) {
+      close_frame = std::move(short_close);
+      wake();
+    }
   }
+  // The close for a session the server has no memory left to answer.
+  std::string short_close = write_ws_frame(8, close_code(1011) + "memory ran out while this session was answered");
   bool closing() const { return close_frame || sent_close; }
   void close_with(std::string payload) {
     close_frame = write_ws_frame(8, payload);
@@ -852,10 +1004,15 @@ struct Session {
   }
 };
 
-// Drops each update that a later one of the same element replaces.
-void coalesce(std::deque<UpdateFrame>& box) {
+// Drops each update that a later one of the same element replaces; short
+// of memory to tell them apart, it keeps them all.
+void coalesce(std::deque<UpdateFrame>& box) noexcept {
   std::vector<std::string_view> seen;
-  seen.reserve(box.size());
+  try {
+    seen.reserve(box.size());
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   std::size_t keep = box.size();
   for (std::size_t i = box.size(); i-- > 0;) {
     std::string_view id = box[i]->id;
@@ -866,90 +1023,158 @@ void coalesce(std::deque<UpdateFrame>& box) {
   box.erase(box.begin(), box.begin() + std::ptrdiff_t(keep));
 }
 
+// Writes the session's frames in their order. A step that runs out of
+// memory is tried again after a moment, a frame part-way out going on from
+// where it was cut.
 awaitable<void> session_writer(std::shared_ptr<Session> s) {
   for (;;) {
-    if (s->ended) break;
-    if (s->close_frame) {
-      std::string f = std::move(*s->close_frame);
-      s->close_frame.reset();
-      co_await write_all(s->socket, *s->watch, f);
-      error_code ec;
-      s->socket.shutdown(tcp::socket::shutdown_send, ec);
-      s->sent_close = true;
-      break;
-    }
-    if (s->reading_done) break;
-    if (s->pong && s->replies_before_pong == 0 && s->events_done >= s->pong_after_event) {
-      std::string f = write_ws_frame(10, *s->pong);
-      s->pong.reset();
-      co_await write_all(s->socket, *s->watch, f);
-      continue;
-    }
-    if (!s->replies.empty()) {
-      std::string f = std::move(s->replies.front());
-      s->replies.pop_front();
-      s->reply_bytes -= f.size();
-      if (s->pong && s->replies_before_pong) --s->replies_before_pong;
-      if (!s->paused()) s->room.cancel();
-      co_await write_all(s->socket, *s->watch, f);
-      continue;
-    }
-    // Broadcast updates go out in the session's turn, up to what the
-    // channel holds: a session that lags sends from the shared last 64.
-    if (s->broadcast_turn) {
-      // Everything published since the last write is taken at once, and of
-      // several updates of one element only the newest goes out: a session
-      // that lags catches up to the present, not through the past.
-      bool took = false;
-      while (auto m = s->rx.try_recv()) {
-        s->outbox.push_back(std::move(*m));
-        took = true;
-      }
-      if (took) coalesce(s->outbox);
-      if (!s->outbox.empty()) {
-        UpdateFrame f = std::move(s->outbox.front());
-        s->outbox.pop_front();
-        co_await write_all(s->socket, *s->watch, f->frame);
+    bool short_of_memory = false;
+    try {
+      if (s->ended) break;
+      if (s->sending) {
+        co_await write_from(s->socket, *s->watch, s->sending_bytes(), s->sent);
+        s->sent_all();
+        if (s->sending_close) {
+          error_code ec;
+          s->socket.shutdown(Socket::shutdown_send, ec);
+          s->sent_close = true;
+          break;
+        }
         continue;
       }
-      s->broadcast_turn = false;
+      if (s->close_frame) {
+        s->send_own(std::move(*s->close_frame));
+        s->close_frame.reset();
+        s->sending_close = true;
+        continue;
+      }
+      if (s->reading_done) break;
+      if (s->pong && s->replies_before_pong == 0 && s->events_done >= s->pong_after_event) {
+        s->send_own(write_ws_frame(10, *s->pong));
+        s->pong.reset();
+        continue;
+      }
+      if (!s->replies.empty()) {
+        s->send_own(std::move(s->replies.front()));
+        s->replies.pop_front();
+        s->reply_bytes -= s->sending_own.size();
+        if (s->pong && s->replies_before_pong) --s->replies_before_pong;
+        if (!s->paused()) s->room.cancel();
+        continue;
+      }
+      // Broadcast updates go out in the session's turn, up to what the
+      // channel holds: a session that lags sends from the shared last 64.
+      if (s->broadcast_turn) {
+        // Everything published since the last write is taken at once, and of
+        // several updates of one element only the newest goes out: a session
+        // that lags catches up to the present, not through the past.
+        bool took = false;
+        while (!s->held) {
+          auto m = s->rx.try_recv();
+          if (!m) break;
+          try {
+            s->outbox.push_back(std::move(*m));
+            took = true;
+          } catch (const std::bad_alloc&) {
+            s->held = std::move(*m);
+          }
+        }
+        if (took) coalesce(s->outbox);
+        if (!s->outbox.empty()) {
+          s->send_shared(std::move(s->outbox.front()));
+          s->outbox.pop_front();
+          continue;
+        }
+        if (s->held) {
+          s->send_shared(std::move(*s->held));
+          s->held.reset();
+          continue;
+        }
+        s->broadcast_turn = false;
+      }
+      co_await wait_on(s->signal);
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
     }
-    co_await wait_on(s->signal);
+    if (short_of_memory) rest_after_shortage("a session's frames were written");
   }
 }
 
 // Gives every live session its broadcast turn once per publication, a batch
 // at a time, with everything else that is ready run between two batches.
+// A round that runs out of memory is given again after a moment, so that no
+// session misses the update.
 awaitable<void> fan_out(std::shared_ptr<Server> srv) {
   const auto exec = co_await asio::this_coro::executor;
   for (;;) {
-    while (!srv->publish_due) co_await wait_on(*srv->fanout_signal);
-    srv->publish_due = false;
-    srv->round_on = true;
-    srv->round.assign(srv->live.begin(), srv->live.end());
-    std::size_t k = 0;
-    for (auto& w : srv->round) {
-      if (auto s = w.lock()) {
-        s->broadcast_turn = true;
-        s->wake();
+    bool short_of_memory = false;
+    try {
+      while (!srv->publish_due) co_await wait_on(*srv->fanout_signal);
+      srv->publish_due = false;
+      srv->round_on = true;
+      srv->round.assign(srv->live.begin(), srv->live.end());
+      std::size_t k = 0;
+      for (auto& w : srv->round) {
+        if (auto s = w.lock()) {
+          s->broadcast_turn = true;
+          s->wake();
+        }
+        if (++k % kFanoutBatch == 0) co_await asio::post(exec, reserved());
       }
-      if (++k % kFanoutBatch == 0) co_await asio::post(exec, use_awaitable);
+      // The last batch writes before this resumes.
+      co_await asio::post(exec, reserved());
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
     }
-    // The last batch writes before this resumes.
-    co_await asio::post(exec, use_awaitable);
+    if (short_of_memory) {
+      srv->publish_due = true;
+      rest_after_shortage("the sessions were given an update");
+      continue;
+    }
     srv->round.clear();
     srv->round_on = false;
     srv->round_done->cancel();
   }
 }
 
+// Room for one posted handler at a time, so that the post needs no memory of
+// its own: a post made when memory has run out still goes. The runtime
+// gives the room back before the handler runs.
+struct HandlerRoom {
+  alignas(std::max_align_t) unsigned char bytes[256];
+  std::atomic<bool> taken{false};
+  void* take(std::size_t n) {
+    if (n <= sizeof bytes && !taken.exchange(true)) return bytes;
+    return ::operator new(n);
+  }
+  void give(void* p) noexcept {
+    if (p == bytes) taken.store(false);
+    else ::operator delete(p);
+  }
+};
+
+template <class T>
+struct RoomAllocator {
+  using value_type = T;
+  HandlerRoom* room;
+  explicit RoomAllocator(HandlerRoom* r) noexcept : room(r) {}
+  template <class U>
+  RoomAllocator(const RoomAllocator<U>& o) noexcept : room(o.room) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(room->take(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t) noexcept { room->give(p); }
+  template <class U>
+  bool operator==(const RoomAllocator<U>& o) const noexcept { return room == o.room; }
+  template <class U>
+  bool operator!=(const RoomAllocator<U>& o) const noexcept { return room != o.room; }
+};
+
 // Wakes the waiter of a timer job once the job is over: it returned, threw
 // (the pool reports what it throws), or was dropped unrun.
 struct TimerWake {
   std::shared_ptr<std::atomic<bool>> finished;
-  std::weak_ptr<asio::steady_timer> waiter;
+  std::weak_ptr<WaitTimer> waiter;
   std::shared_ptr<PostGate> gate;
-  TimerWake(std::shared_ptr<std::atomic<bool>> f, std::weak_ptr<asio::steady_timer> w, std::shared_ptr<PostGate> g)
+  TimerWake(std::shared_ptr<std::atomic<bool>> f, std::weak_ptr<WaitTimer> w, std::shared_ptr<PostGate> g)
       : finished(std::move(f)), waiter(std::move(w)), gate(std::move(g)) {}
   TimerWake(const TimerWake&) = delete;
   TimerWake& operator=(const TimerWake&) = delete;
@@ -968,7 +1193,7 @@ struct TimerWake {
 // Runs `job` on the timer threads in `q`'s order and resumes on the socket
 // thread once it is done (never, when the server ends first).
 awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Queue>& q, std::function<void()> job) {
-  auto done = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor);
+  auto done = std::make_shared<WaitTimer>(co_await asio::this_coro::executor);
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto wake = std::make_shared<TimerWake>(finished, done, srv.gate);
   srv.timer_pool->submit(q, [job = std::move(job), wake] { job(); });
@@ -976,7 +1201,7 @@ awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Q
   while (!finished->load()) {
     error_code ec;
     done->expires_after(std::chrono::seconds(1));
-    co_await done->async_wait(asio::redirect_error(use_awaitable, ec));
+    co_await done->async_wait(reserved(ec));
   }
 }
 
@@ -998,70 +1223,46 @@ class EventAnswer : public std::enable_shared_from_this<EventAnswer> {
     if (sent_) return;
     try {
       gate_->post([session = session_, server = server_, n = n_] {
-        std::vector<AppUpdateMessage> none;
+        std::vector<std::string> none;
         deliver(session, server, n, none, "no thread could be started to run this event's callbacks");
       });
     } catch (const std::bad_alloc&) {
       memory_ran_out("an event was answered");
     }
   }
-  // `failure`, when given, is a literal: it outlives the post.
-  void send(std::vector<AppUpdateMessage> ups, const char* failure) noexcept {
+  // The event was not queued after all: nothing is said of it.
+  void withdraw() noexcept { sent_ = true; }
+  // The event's update frames; `failure`, when given, is a literal: it
+  // outlives the post.
+  void send(std::vector<std::string> frames, const char* failure) noexcept {
     sent_ = true;
     try {
-      gate_->post(Told{shared_from_this(), std::move(ups), failure});
+      gate_->post(Told{shared_from_this(), std::move(frames), failure});
     } catch (const std::bad_alloc&) {
       memory_ran_out("an event was answered");
     }
   }
 
  private:
-  template <class T>
-  struct Room {
-    using value_type = T;
-    EventAnswer* owner;
-    explicit Room(EventAnswer* o) noexcept : owner(o) {}
-    template <class U>
-    Room(const Room<U>& o) noexcept : owner(o.owner) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(owner->take(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t) noexcept { owner->give(p); }
-    template <class U>
-    bool operator==(const Room<U>& o) const noexcept { return owner == o.owner; }
-    template <class U>
-    bool operator!=(const Room<U>& o) const noexcept { return owner != o.owner; }
-  };
   struct Told {
     std::shared_ptr<EventAnswer> answer;
-    std::vector<AppUpdateMessage> ups;
+    std::vector<std::string> frames;
     const char* failure;
-    using allocator_type = Room<void>;
-    allocator_type get_allocator() const noexcept { return allocator_type(answer.get()); }
-    void operator()() { deliver(answer->session_, answer->server_, answer->n_, ups, failure); }
+    using allocator_type = RoomAllocator<void>;
+    allocator_type get_allocator() const noexcept { return allocator_type(&answer->room_); }
+    void operator()() { deliver(answer->session_, answer->server_, answer->n_, frames, failure); }
   };
   static void deliver(const std::weak_ptr<Session>& session, const std::weak_ptr<Server>& server, std::uint64_t n,
-                      std::vector<AppUpdateMessage>& ups, const char* failure) {
+                      std::vector<std::string>& frames, const char* failure) {
     auto srv = server.lock();
-    if (auto p = session.lock()) p->replied(n, ups, srv && !srv->stopping ? failure : nullptr);
+    if (auto p = session.lock()) p->replied(n, frames, srv && !srv->stopping ? failure : nullptr);
   }
-  void* take(std::size_t bytes) {
-    if (!room_taken_ && bytes <= sizeof room_) {
-      room_taken_ = true;
-      return room_;
-    }
-    return ::operator new(bytes);
-  }
-  void give(void* p) noexcept {
-    if (p == room_) room_taken_ = false;
-    else ::operator delete(p);
-  }
-
   std::shared_ptr<PostGate> gate_;
   std::weak_ptr<Session> session_;
   std::weak_ptr<Server> server_;
   std::uint64_t n_;
   bool sent_ = false;
-  bool room_taken_ = false;
-  alignas(std::max_align_t) unsigned char room_[256];
+  HandlerRoom room_;
 };
 
 awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> srv, std::uint64_t id,
@@ -1094,18 +1295,24 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
     try {
       answer = std::make_shared<EventAnswer>(srv->gate, weak, weak_srv, n);
       srv->pool->submit(s->jobs, [app = srv->app, answer, id, ev = std::move(ev)] {
-        std::vector<AppUpdateMessage> ups;
+        std::vector<std::string> frames;
         const char* failure = nullptr;
         try {
-          ups = on_event(*app, id, ev.id, ev.value);
+          std::vector<AppUpdateMessage> ups = on_event(*app, id, ev.id, ev.value);
+          // Framed here, off the sockets' thread; an update without room for
+          // its frame goes as the note that says so.
+          frames.reserve(ups.size());
+          for (auto& u : ups) frames.push_back(session_frame(u));
         } catch (abi::__forced_unwind&) {
           throw;
         } catch (const CallbackPool::RunAgainAlone&) {
           throw;  // the pool runs it again; the answer waits for that run
         } catch (const std::bad_alloc&) {
           if (CallbackPool::may_run_again_alone()) throw CallbackPool::RunAgainAlone{};
+          frames.clear();
           failure = "memory ran out while this event's callbacks ran";
         } catch (...) {
+          frames.clear();
           failure = "this event's callbacks failed with an error";
         }
         if (failure) {
@@ -1113,102 +1320,143 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
           std::snprintf(line, sizeof line, "korvanth webapp: %s; its session was closed with the cause\n", failure);
           diag::write_line(line);
         }
-        answer->send(std::move(ups), failure);
+        answer->send(std::move(frames), failure);
       });
     } catch (const std::bad_alloc&) {
-      memory_ran_out("an event was queued");
-      if (answer) {
-        answer->send({}, "memory ran out while this event was queued");
-      } else {
-        --s->events_sent;
-        s->fail_with("memory ran out while this event was queued");
-      }
+      // Not queued: its frame is read again after a moment.
+      if (answer) answer->withdraw();
+      --s->events_sent;
+      throw;
     }
   };
+  // A step that runs out of memory (a read, the buffer's growth, a frame's
+  // payload, an event's decoding) is tried again after a moment; a frame
+  // counts as read once it is handled. Past kShortTries in a row the session
+  // is closed with the cause.
+  int short_tries = 0;
+  auto ran_short = [&] {
+    if (++short_tries < kShortTries) {
+      rest_after_shortage("a session's messages were read");
+      return;
+    }
+    s->fail_with("memory ran out while this session's messages were read");
+    closing = true;
+  };
+  std::size_t unread = 0;  // bytes read into area not yet in buf
   while (!closing && !s->ended) {
-    error_code ec;
-    std::size_t n = co_await s->socket.async_read_some(asio::buffer(area), asio::redirect_error(use_awaitable, ec));
-    if (s->ended) break;
-    if (ec == asio::error::eof || (!ec && n == 0)) break;
-    if (ec) throw boost::system::system_error(ec);
-    buf.append(area.data(), n);
-    slot.touch();
+    bool short_of_memory = false;
+    try {
+      if (!unread) {
+        error_code ec;
+        std::size_t n =
+            co_await s->socket.async_read_some(asio::buffer(area), reserved(ec));
+        if (s->ended) break;
+        if (ec == asio::error::eof || (!ec && n == 0)) break;
+        if (ec) throw boost::system::system_error(ec);
+        unread = n;
+        slot.touch();
+      }
+      buf.append(area.data(), unread);
+      unread = 0;
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
+    }
+    if (short_of_memory) {
+      ran_short();
+      continue;
+    }
     std::size_t off = 0;
     while (!closing && !s->ended) {
-      while (s->paused() && !s->ended) co_await wait_on(s->room);
-      if (s->ended) break;
-      WsFrame f;
-      auto st = parse_ws_frame(std::string_view(buf).substr(off), f, kMaxMessage);
-      if (st == ParseStatus::more) break;
-      if (st == ParseStatus::too_big) {
-        fail(1009);
-        break;
-      }
-      // Client frames must be masked (RFC 6455 5.1).
-      if (st == ParseStatus::protocol || !f.masked) {
-        fail(1002);
-        break;
-      }
-      off += f.consumed;
-      switch (f.opcode) {
-        case 1:
-        case 2:
-          // A new message while another is still in fragments (RFC 6455 5.4).
-          if (pieces != Pieces::none) {
-            fail(1002);
-            break;
-          }
-          if (!f.fin) {
-            pieces = f.opcode == 1 ? Pieces::text : Pieces::binary;
-            if (f.opcode == 1) message = std::move(f.payload);
-            else binary_bytes = f.payload.size();
-            break;
-          }
-          if (f.opcode == 1) handle_text(f.payload);
-          break;
-        case 0: {
-          if (pieces == Pieces::none) {
-            fail(1002);  // a continuation of nothing
-            break;
-          }
-          const std::uint64_t have = pieces == Pieces::text ? message.size() : binary_bytes;
-          if (have + f.payload.size() > kMaxMessage) {
-            fail(1009);
-            break;
-          }
-          if (pieces == Pieces::text) message += f.payload;
-          else binary_bytes += f.payload.size();
-          if (f.fin) {
-            const bool text = pieces == Pieces::text;
-            pieces = Pieces::none;
-            binary_bytes = 0;
-            std::string whole = std::move(message);
-            message.clear();
-            if (text) handle_text(whole);
-          }
+      try {
+        while (s->paused() && !s->ended) co_await wait_on(s->room);
+        if (s->ended) break;
+        WsFrame f;
+        auto st = parse_ws_frame(std::string_view(buf).substr(off), f, kMaxMessage);
+        if (st == ParseStatus::more) break;
+        if (st == ParseStatus::too_big) {
+          fail(1009);
           break;
         }
-        case 8:
-          s->peer_closed = true;
-          // A sound close is answered with its own status; a malformed one
-          // with the protocol's refusal.
-          if (std::uint16_t bad = close_payload_fault(f.payload)) {
-            fail(bad);
-          } else {
-            s->close_with(f.payload.substr(0, std::min<std::size_t>(2, f.payload.size())));
-            closing = true;
+        // Client frames must be masked (RFC 6455 5.1).
+        if (st == ParseStatus::protocol || !f.masked) {
+          fail(1002);
+          break;
+        }
+        switch (f.opcode) {
+          case 1:
+          case 2:
+            // A new message while another is still in fragments (RFC 6455 5.4).
+            if (pieces != Pieces::none) {
+              fail(1002);
+              break;
+            }
+            if (!f.fin) {
+              pieces = f.opcode == 1 ? Pieces::text : Pieces::binary;
+              if (f.opcode == 1) message = std::move(f.payload);
+              else binary_bytes = f.payload.size();
+              break;
+            }
+            if (f.opcode == 1) handle_text(f.payload);
+            break;
+          case 0: {
+            if (pieces == Pieces::none) {
+              fail(1002);  // a continuation of nothing
+              break;
+            }
+            const std::uint64_t have = pieces == Pieces::text ? message.size() : binary_bytes;
+            if (have + f.payload.size() > kMaxMessage) {
+              fail(1009);
+              break;
+            }
+            if (!f.fin) {
+              if (pieces == Pieces::text) message += f.payload;
+              else binary_bytes += f.payload.size();
+              break;
+            }
+            // The whole message is made beside the pieces, which stay as
+            // they are until it has been handled.
+            if (pieces == Pieces::text) {
+              std::string whole;
+              whole.reserve(message.size() + f.payload.size());
+              whole += message;
+              whole += f.payload;
+              handle_text(whole);
+            }
+            pieces = Pieces::none;
+            binary_bytes = 0;
+            std::string().swap(message);
+            break;
           }
-          break;
-        case 9:
-          if (!s->pong) {
-            s->replies_before_pong = s->replies.size();
-            s->pong_after_event = s->events_sent;
-          }
-          s->pong = std::move(f.payload);
-          s->wake();
-          break;
-        default:  // pong
-          break;
+          case 8:
+            s->peer_closed = true;
+            // A sound close is answered with its own status; a malformed one
+            // with the protocol's refusal.
+            if (std::uint16_t bad = close_payload_fault(f.payload)) {
+              fail(bad);
+            } else {
+              s->close_with(f.payload.substr(0, std::min<std::size_t>(2, f.payload.size())));
+              closing = true;
+            }
+            break;
+          case 9:
+            if (!s->pong) {
+              s->replies_before_pong = s->replies.size();
+              s->pong_after_event = s->events_sent;
+            }
+            s->pong = std::move(f.payload);
+            s->wake();
+            break;
+          default:  // pong
+            break;
+        }
+        off += f.consumed;
+        short_tries = 0;
+      } catch (const std::bad_alloc&) {
+        short_of_memory = true;
+      }
+      if (short_of_memory) {
+        short_of_memory = false;
+        ran_short();
       }
     }
     buf.erase(0, std::min(off, buf.size()));
@@ -1217,36 +1465,8 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
 
 bool quiet_error(const boost::system::error_code& ec) { return ec == asio::error::operation_aborted; }
 
-awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, ConnSlot& slot,
-                            std::shared_ptr<Server> srv) {
-  AppHandle app = srv->app;
-  auto s = std::make_shared<Session>(std::move(sock), watch);
-  std::weak_ptr<Session> weak = s;
-  watch->watch(s->socket, [weak] {
-    if (auto p = weak.lock()) p->end();
-  });
-  slot.move_to(srv->sessions);
-  s->jobs = srv->pool->queue(true);
-  struct Live {
-    std::list<std::weak_ptr<Session>>& list;
-    std::list<std::weak_ptr<Session>>::iterator it;
-    ~Live() { list.erase(it); }
-  } live{srv->live, srv->live.insert(srv->live.end(), weak)};
-  std::uint64_t sid = 0;
-  {
-    auto g = app->state.lock();
-    if (!g) warn_poisoned_once("open_session");
-    else sid = (**g).next_session_id++;
-  }
-  {
-    std::exception_ptr oom;
-    {
-      auto g = app->state.lock();
-      if (g) oom = whole_on_oom([&] { s->rx = app->updates.subscribe(); });
-    }
-    if (oom) std::rethrow_exception(oom);
-  }
-  asio::co_spawn(s->socket.get_executor(), session_writer(s), [s](std::exception_ptr e) {
+void start_writer(const std::shared_ptr<Session>& s) {
+  spawn(s->socket.get_executor(), session_writer(s), [s](std::exception_ptr e) {
     // The session ends below whether or not its error could be told.
     if (e && !s->ended && !s->watch->fired()) {
       try {
@@ -1265,16 +1485,31 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     if (e) s->end();  // a failed write ends the reads too
     s->finished.cancel();
   });
+}
+
+// The session's reads, until it ends, and its end: the writer sends a
+// pending close frame first.
+awaitable<void> session_reads(std::shared_ptr<Session> s, std::shared_ptr<Server> srv, std::uint64_t sid,
+                              ConnSlot& slot, std::shared_ptr<Watchdog> watch) {
+  AppHandle app = srv->app;
   std::exception_ptr err;
   try {
-    co_await ws_session(s, srv, sid, slot);
+    co_await made_task([&] { return ws_session(s, srv, sid, slot); }, "a session began");
   } catch (...) {
     if (!s->ended && !watch->fired()) err = std::current_exception();
   }
   // The writer sends a pending close frame, then ends.
   s->reading_done = true;
   s->wake();
-  while (!s->writer_done) co_await wait_on(s->finished);
+  while (!s->writer_done) {
+    bool short_of_memory = false;
+    try {
+      co_await wait_on(s->finished);
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
+    }
+    if (short_of_memory) rest_after_shortage("a session ended");
+  }
   // On a stop, a client that has answered the close sends nothing more.
   if (s->sent_close && !s->ended && !(srv->stopping && s->peer_closed)) {
     watch->arm(kCloseLinger);
@@ -1282,7 +1517,7 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     std::size_t dropped = 0;
     for (;;) {
       error_code ec;
-      std::size_t n = co_await s->socket.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
+      std::size_t n = co_await s->socket.async_read_some(asio::buffer(sink), reserved(ec));
       if (ec || n == 0 || (dropped += n) > 2 * kMaxMessage) break;
     }
   }
@@ -1294,11 +1529,74 @@ awaitable<void> run_session(tcp::socket sock, std::shared_ptr<Watchdog> watch, C
     if (g) (**g).session_values.erase(sid);
   };
   forget();
-  srv->pool->submit(s->jobs, forget);
+  try {
+    srv->pool->submit(s->jobs, forget);
+  } catch (const std::bad_alloc&) {
+    // The values were taken away above; an event still running may store
+    // some again, which go with the App.
+  }
   if (err) std::rethrow_exception(err);
 }
 
-std::string peer_address(const tcp::socket& sock) {
+// Takes the socket of an upgraded connection. The session's records are
+// made before it reads: a step that runs out of memory is tried again after a
+// moment, and past kShortTries the connection ends.
+awaitable<void> run_session(Socket& sock, std::shared_ptr<Watchdog> watch, ConnSlot& slot,
+                            std::shared_ptr<Server> srv) {
+  AppHandle app = srv->app;
+  struct Live {
+    std::list<std::weak_ptr<Session>>& list;
+    std::list<std::weak_ptr<Session>>::iterator it{};
+    bool listed = false;
+    ~Live() {
+      if (listed) list.erase(it);
+    }
+  } live{srv->live};
+  std::shared_ptr<Session> s;
+  std::uint64_t sid = 0;
+  bool numbered = false, subscribed = false, writing = false;
+  for (int tries = 1;; ++tries) {
+    try {
+      if (!s) s = std::make_shared<Session>(sock, watch);
+      std::weak_ptr<Session> weak = s;
+      watch->watch(s->socket, [weak] {
+        if (auto p = weak.lock()) p->end();
+      });
+      slot.move_to(srv->sessions);
+      if (!s->jobs) s->jobs = srv->pool->queue(true);
+      if (!live.listed) {
+        live.it = srv->live.insert(srv->live.end(), weak);
+        live.listed = true;
+      }
+      if (!numbered) {
+        auto g = app->state.lock();
+        if (!g) warn_poisoned_once("open_session");
+        else sid = (**g).next_session_id++;
+        numbered = true;
+      }
+      if (!subscribed) {
+        std::exception_ptr oom;
+        {
+          auto g = app->state.lock();
+          if (g) oom = whole_on_oom([&] { s->rx = app->updates.subscribe(); });
+        }
+        if (oom) std::rethrow_exception(oom);
+        subscribed = true;
+      }
+      if (!writing) {
+        start_writer(s);
+        writing = true;
+      }
+      break;
+    } catch (const std::bad_alloc&) {
+      if (tries >= kShortTries) throw;
+    }
+    rest_after_shortage("a session began");
+  }
+  co_await made_task([&] { return session_reads(s, srv, sid, slot, watch); }, "a session began");
+}
+
+std::string peer_address(const Socket& sock) {
   error_code ec;
   auto ep = sock.remote_endpoint(ec);
   return ec ? std::string() : ep.address().to_string();
@@ -1306,7 +1604,7 @@ std::string peer_address(const tcp::socket& sock) {
 
 // Reads a request's body to its end, dropping it; `st` is `more` when the
 // client closed first.
-awaitable<void> read_body(tcp::socket& sock, Watchdog& watch, const Request& req, std::string_view early,
+awaitable<void> read_body(Socket& sock, Watchdog& watch, const Request& req, std::string_view early,
                           ChunkedBody::Status& st) {
   ChunkedBody chunks;
   std::uint64_t left = req.length;
@@ -1323,26 +1621,45 @@ awaitable<void> read_body(tcp::socket& sock, Watchdog& watch, const Request& req
   std::array<char, 4096> area;
   while (st == ChunkedBody::more) {
     error_code ec;
-    std::size_t n = co_await sock.async_read_some(asio::buffer(area), asio::redirect_error(use_awaitable, ec));
+    std::size_t n = co_await sock.async_read_some(asio::buffer(area), reserved(ec));
     if (watch.fired() || ec == asio::error::eof) break;
     if (ec) throw boost::system::system_error(ec);
     st = take(std::string_view(area.data(), n));
   }
 }
 
-// Answers a refused request and closes. What the client still sends is read
-// and dropped for a moment, so the close does not reset the connection
-// before the client has read the answer.
-awaitable<void> refuse(tcp::socket& sock, Watchdog& watch, std::string_view status) {
-  const std::string answer = plain_answer(status);
-  co_await write_all(sock, watch, answer);
+// Checks a request's credentials against the App's, keeping the address's
+// count of failed logins; false with `answer` set (429 while the address
+// must wait, else 401) when it may not go on.
+bool authorized_now(Server& srv, const Socket& sock, const Request& req,
+                    const std::pair<std::string, std::string>& cred, std::string& answer) {
+  const auto a = req.headers.find("authorization");
+  bool ok = false;
+  if (a != req.headers.end()) {
+    const std::string peer = peer_address(sock);
+    const auto now = Clock::now();
+    if (std::uint64_t wait = srv.logins.wait_seconds(peer, now)) {
+      answer = plain_answer("429 Too Many Requests", "Retry-After: " + std::to_string(wait) + "\r\n");
+      return false;
+    }
+    ok = authorized(a->second, cred);
+    if (ok) srv.logins.succeeded(peer);
+    else srv.logins.failed(peer, now);
+  }
+  if (!ok) answer = plain_answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"korvanth\"\r\n");
+  return ok;
+}
+
+// Reads what the client still sends, and drops it, for a moment after a
+// refusal, so the close does not reset the connection before the client
+// has read the answer.
+awaitable<void> linger_after_refusal(Socket& sock, Watchdog& watch) {
   error_code ec;
-  sock.shutdown(tcp::socket::shutdown_send, ec);
   watch.arm(kCloseLinger);
   std::array<char, 4096> sink;
   std::size_t dropped = 0;
   for (;;) {
-    std::size_t n = co_await sock.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
+    std::size_t n = co_await sock.async_read_some(asio::buffer(sink), reserved(ec));
     if (ec || n == 0 || (dropped += n) > kBodyCap) break;
   }
   watch.disarm();
@@ -1352,14 +1669,38 @@ awaitable<void> refuse(tcp::socket& sock, Watchdog& watch, std::string_view stat
 // frame's own operator new and delete allocate and free: a false positive.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv) {
-  auto watch = std::make_shared<Watchdog>(sock);
+awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<Server> srv) {
+  Socket sock = std::move(*held);
+  held.reset();
+  // Its watchdog and its place in the lists, tried again after a moment
+  // when memory runs out for them.
+  std::shared_ptr<Watchdog> watch;
+  std::optional<ConnSlot> placed;
+  for (int tries = 1; !placed; ++tries) {
+    try {
+      if (!watch) watch = std::make_shared<Watchdog>(sock);
+      placed.emplace(srv, watch);
+    } catch (const std::bad_alloc&) {
+      if (tries >= kShortTries) {
+        error_code ec;
+        sock.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
+        co_return;
+      }
+      rest_after_shortage("a client was let in");
+    }
+  }
   struct Release {
     Watchdog& w;
     ~Release() { w.release(); }
   } release{*watch};
-  ConnSlot slot(srv, watch);
+  ConnSlot& slot = *placed;
   AppHandle app = srv->app;
+  // The request is read and its answer made; the answer is written below,
+  // going on where a shortage cut the write. Short of memory before it, a
+  // request is answered with the failure by name.
+  std::string answer;
+  enum class Then { close, linger, session } then = Then::close;
+  bool short_of_memory = false;
   try {
     std::string head;
     head.reserve(kHeadCap);
@@ -1371,8 +1712,7 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
     bool cut = false;  // the client closed its side inside the head
     for (;;) {
       error_code ec;
-      std::size_t n = co_await sock.async_read_some(asio::buffer(area.data(), kHeadCap - head.size()),
-                                                    asio::redirect_error(use_awaitable, ec));
+      std::size_t n = co_await sock.async_read_some(asio::buffer(area.data(), kHeadCap - head.size()), reserved(ec));
       if (watch->fired()) co_return;  // too slow, or evicted for a newer client
       if (ec == asio::error::eof) {
         cut = true;
@@ -1406,77 +1746,84 @@ awaitable<void> handle_connection(tcp::socket sock, std::shared_ptr<Server> srv)
       if (st == ChunkedBody::bad) refusal = kBadRequest.status;
       if (st == ChunkedBody::too_large) refusal = "413 Content Too Large";
     }
-    if (!refusal.empty()) {
-      watch->disarm();
-      slot.move_to(srv->others);
-      co_await refuse(sock, *watch, refusal);
-      co_return;
-    }
     watch->disarm();
     slot.move_to(srv->others);
-    // Served on the loopback, only loopback names are answered: another name
-    // is a remote site's, pointed at this machine.
-    if (srv->loopback) {
-      auto h = req.headers.find("host");
-      if (h != req.headers.end() && !names_loopback(h->second)) {
-        co_await write_all(sock, *watch, plain_answer("421 Misdirected Request"));
-        co_return;
-      }
-    }
     std::optional<std::pair<std::string, std::string>> cred;
-    {
+    if (refusal.empty()) {
       auto g = app->state.lock_ignoring_poison();
       cred = g->credentials;
     }
-    if (cred) {
-      auto a = req.headers.find("authorization");
-      bool ok = false;
-      if (a != req.headers.end()) {
-        const std::string peer = peer_address(sock);
-        const auto now = Clock::now();
-        if (std::uint64_t wait = srv->logins.wait_seconds(peer, now)) {
-          co_await write_all(sock, *watch,
-                             plain_answer("429 Too Many Requests", "Retry-After: " + std::to_string(wait) + "\r\n"));
-          co_return;
-        }
-        ok = authorized(a->second, *cred);
-        if (ok) srv->logins.succeeded(peer);
-        else srv->logins.failed(peer, now);
+    const auto h = req.headers.find("host");
+    if (!refusal.empty()) {
+      answer = plain_answer(refusal);
+      then = Then::linger;
+    } else if (srv->loopback && h != req.headers.end() && !names_loopback(h->second)) {
+      // Served on the loopback, only loopback names are answered: another
+      // name is a remote site's, pointed at this machine.
+      answer = plain_answer("421 Misdirected Request");
+    } else if (cred && !authorized_now(*srv, sock, req, *cred, answer)) {
+      // answered: 429 while the address waits, else 401
+    } else if (req.target == "/ws") {
+      if (auto bad = handshake_refusal(req)) {
+        answer = std::move(*bad);
+      } else if (!origin_ok(req)) {
+        answer = plain_answer("403 Forbidden");
+      } else {
+        answer = upgrade_response(websocket_accept_key(req.headers.find("sec-websocket-key")->second));
+        then = Then::session;
       }
-      if (!ok) {
-        co_await write_all(sock, *watch,
-                           plain_answer("401 Unauthorized", "WWW-Authenticate: Basic realm=\"korvanth\"\r\n"));
-        co_return;
-      }
+    } else if (std::optional<std::string> page = page_html(*app, req.target)) {
+      answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+      answer += std::to_string(page->size());
+      answer += "\r\nConnection: close\r\n\r\n";
+      answer.reserve(answer.size() + page->size());
+      answer += *page;
+    } else {
+      answer = plain_answer("404 Not Found");
     }
-    if (req.target == "/ws") {
-      if (auto refusal = handshake_refusal(req)) {
-        co_await write_all(sock, *watch, *refusal);
-        co_return;
-      }
-      if (!origin_ok(req)) {
-        co_await write_all(sock, *watch, plain_answer("403 Forbidden"));
-        co_return;
-      }
-      co_await write_all(sock, *watch, upgrade_response(websocket_accept_key(req.headers.find("sec-websocket-key")->second)));
-      co_await run_session(std::move(sock), watch, slot, srv);
-      co_return;
-    }
-    std::optional<std::string> page = page_html(*app, req.target);
-    if (!page) {
-      co_await write_all(sock, *watch, plain_answer("404 Not Found"));
-      co_return;
-    }
-    std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
-    out += std::to_string(page->size());
-    out += "\r\nConnection: close\r\n\r\n";
-    out += *page;
-    page.reset();
-    co_await write_all(sock, *watch, out);
-    error_code ec;
-    sock.shutdown(tcp::socket::shutdown_send, ec);
   } catch (const boost::system::system_error& e) {
     if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
+    co_return;
+  } catch (const std::bad_alloc&) {
+    short_of_memory = true;
+  } catch (const std::exception& e) {
+    report(e.what());
+    co_return;
+  }
+  if (short_of_memory) {
+    memory_ran_out("a request was read");
+    std::string().swap(answer);
+    then = Then::close;
+  }
+  const std::string_view out = short_of_memory ? kShortAnswer : std::string_view(answer);
+  std::size_t written = 0;
+  for (int tries = 1;; ++tries) {
+    bool again = false;
+    try {
+      co_await write_from(sock, *watch, out, written);
+      break;
+    } catch (const boost::system::system_error& e) {
+      if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
+      co_return;
+    } catch (const std::bad_alloc&) {
+      if (tries >= kShortTries) co_return;
+      again = true;
+    }
+    if (again) rest_after_shortage("a request was answered");
+  }
+  try {
+    if (then == Then::session) {
+      std::string().swap(answer);
+      co_await made_task([&] { return run_session(sock, watch, slot, srv); }, "a session began");
+      co_return;
+    }
+    error_code ec;
+    sock.shutdown(Socket::shutdown_send, ec);
+    if (then == Then::linger) co_await linger_after_refusal(sock, *watch);
+  } catch (const boost::system::system_error& e) {
+    if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
+  } catch (const std::bad_alloc&) {
+    memory_ran_out("a session began");
   } catch (const std::exception& e) {
     report(e.what());
   }
@@ -1488,16 +1835,17 @@ awaitable<void> tick_timer(std::shared_ptr<Server> srv, double seconds, std::siz
   double ns = std::nearbyint(s * 1e9);
   if (!(ns < 9.2e18)) co_return;  // no duration holds this period
   auto period = std::chrono::nanoseconds(std::int64_t(ns));
-  asio::steady_timer t(co_await asio::this_coro::executor);
-  auto queue = srv->timer_pool->queue(true);
+  WaitTimer t(co_await asio::this_coro::executor);
+  std::shared_ptr<CallbackPool::Queue> queue;
   AppHandle app = srv->app;
   auto due = Clock::now();
   for (;;) {
     // A tick that runs out of memory is dropped; the timer goes on.
     bool failed = false;
     try {
+      if (!queue) queue = srv->timer_pool->queue(true);
       t.expires_at(due);
-      co_await t.async_wait(use_awaitable);
+      co_await t.async_wait(reserved());
       // A server still sending the last publication is behind: the tick waits
       // for that round (one, so pushes from other threads cannot hold it off),
       // and the ticks that fall due meanwhile are this one.
@@ -1527,7 +1875,16 @@ awaitable<void> first_draw(std::shared_ptr<Server> srv) {
   srv->drawing = false;
 }
 
-void admit(tcp::socket sock, const std::shared_ptr<Server>& srv) {
+// Lets a client in: its task takes the socket from `held` once it runs, so
+// that a task that could not be made leaves the socket here.
+void admit(const std::shared_ptr<Socket>& held, const std::shared_ptr<Server>& srv) {
+  spawn(held->get_executor(), handle_connection(held, srv), asio::detached);
+}
+
+// Without memory for its task a client is let in after a moment; one that
+// still finds none then is answered with the failure by name, and the
+// server goes on.
+void admit_or_drop(Socket sock, const std::shared_ptr<Server>& srv) {
   error_code ec;
   if (srv->open() >= kMaxConnections && !srv->evict_one()) {
     sock.close(ec);
@@ -1535,60 +1892,68 @@ void admit(tcp::socket sock, const std::shared_ptr<Server>& srv) {
   }
   sock.set_option(tcp::no_delay(true), ec);
   sock.non_blocking(true, ec);
-  auto exec = sock.get_executor();
-  asio::co_spawn(exec, handle_connection(std::move(sock), srv), asio::detached);
-}
-
-// Without memory for its task the client is closed; the server goes on.
-void admit_or_drop(tcp::socket sock, const std::shared_ptr<Server>& srv) {
-  try {
-    admit(std::move(sock), srv);
-  } catch (const std::bad_alloc&) {
-    memory_ran_out("a client was let in");
+  std::shared_ptr<Socket> held;
+  for (int tries = 1; tries <= kShortTries; ++tries) {
+    try {
+      if (!held) held = std::make_shared<Socket>(std::move(sock));
+      admit(held, srv);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+    rest_after_shortage("a client was let in");
   }
+  Socket& s = held ? *held : sock;
+  s.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
+  s.close(ec);
 }
 
-awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
+// Clients are taken once the acceptor is readable, by accepts made here:
+// an accept that the runtime completed itself would make the client's
+// records where a shortage is thrown past this task, which would be lost.
+awaitable<void> accept_loop(Acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
   for (;;) {
     error_code ec;
-    tcp::socket sock(acc.get_executor());
     bool failed = false;
     try {
-      sock = co_await acc.async_accept(asio::redirect_error(use_awaitable, ec));
+      co_await acc.async_wait(Acceptor::wait_read, reserved(ec));
+      if (!ec) {
+        // The backlog is taken in the same turn (the acceptor does not
+        // block): a crowd connecting at once is not let in one per turn of
+        // everything else.
+        for (int k = 0; k < 256; ++k) {
+          Socket sock(acc.get_executor());
+          acc.accept(sock, ec);
+          if (ec) break;
+          admit_or_drop(std::move(sock), srv);
+        }
+        if (ec == asio::error::would_block || ec == asio::error::try_again) ec = {};
+      }
     } catch (const std::bad_alloc&) {
+      // (A client the accept took is closed as its records are dropped.)
       failed = true;
     }
     if (failed) {
-      // No memory to wait for the next client: a moment, then again.
-      memory_ran_out("the server waited for clients");
-      asio::steady_timer t(acc.get_executor(), std::chrono::milliseconds(50));
-      co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+      rest_after_shortage("the server took its clients");
       continue;
     }
     if (ec) {
       if (srv->stopping) co_return;
-      if (ec == asio::error::would_block || ec == asio::error::try_again ||
-          ec == asio::error::connection_aborted)
-        continue;
+      if (ec == asio::error::connection_aborted) continue;
       if (ec == asio::error::no_descriptors) {
         // Out of descriptors: free one the way the cap does, then try again.
         srv->evict_one();
-        asio::steady_timer t(acc.get_executor(), std::chrono::milliseconds(50));
-        co_await t.async_wait(use_awaitable);
+        bool waited = false;
+        try {
+          WaitTimer t(acc.get_executor(), std::chrono::milliseconds(50));
+          co_await t.async_wait(reserved(ec));
+          waited = true;
+        } catch (const std::bad_alloc&) {
+        }
+        if (!waited) rest_after_shortage("the server waited for a descriptor");
         continue;
       }
       error = ec.message();
       co_return;
-    }
-    admit_or_drop(std::move(sock), srv);
-    // The rest of the backlog is taken in the same turn (the acceptor does
-    // not block): a crowd connecting at once is not let in one per turn of
-    // everything else. An error here is met again by the wait above.
-    for (int k = 0; k < 256; ++k) {
-      tcp::socket more(acc.get_executor());
-      acc.accept(more, ec);
-      if (ec) break;
-      admit_or_drop(std::move(more), srv);
     }
   }
 }
@@ -1596,7 +1961,7 @@ awaitable<void> accept_loop(tcp::acceptor& acc, std::shared_ptr<Server> srv, std
 // A stop: no new connections or callbacks at once, every session is sent a
 // close frame (1001, going away), and the runtime ends once they have closed
 // or after a short while.
-awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio::io_context& io) {
+awaitable<void> shut_down(std::shared_ptr<Server> srv, Acceptor& acc, asio::io_context& io) {
   srv->stopping = true;
   srv->pool->close();
   srv->timer_pool->close();
@@ -1607,11 +1972,11 @@ awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio:
   try {
     for (auto& w : srv->live)
       if (auto s = w.lock()) s->close_with(close_code(1001));
-    asio::steady_timer t(io);
+    WaitTimer t(io);
     const auto until = Clock::now() + kStopClose;
     while (!srv->live.empty() && Clock::now() < until) {
       t.expires_after(std::chrono::milliseconds(10));
-      co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+      co_await t.async_wait(reserved(ec));
     }
   } catch (const std::bad_alloc&) {
   }
@@ -1620,12 +1985,12 @@ awaitable<void> shut_down(std::shared_ptr<Server> srv, tcp::acceptor& acc, asio:
 
 // Clients are taken once the outputs' first drawing is done (or has taken
 // long), so the first pages show them drawn.
-awaitable<void> accept_after_first_draw(tcp::acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
-  asio::steady_timer t(acc.get_executor());
+awaitable<void> accept_after_first_draw(Acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
+  WaitTimer t(acc.get_executor());
   for (const auto until = Clock::now() + kFirstDrawWait; srv->drawing && !srv->stopping && Clock::now() < until;) {
     t.expires_after(std::chrono::milliseconds(5));
     error_code ec;
-    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+    co_await t.async_wait(reserved(ec));
   }
   co_await accept_loop(acc, srv, error);
 }
@@ -1691,11 +2056,20 @@ void run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spa
 // them on the main thread itself, and gives the signal handlers their turn
 // from a timer of the runtime.
 awaitable<void> watch_signals(ServerRun& run) {
-  asio::steady_timer t(co_await asio::this_coro::executor);
+  WaitTimer t(co_await asio::this_coro::executor);
   for (;;) {
     t.expires_after(kSignalPoll);
     error_code ec;
-    co_await t.async_wait(asio::redirect_error(use_awaitable, ec));
+    bool short_of_memory = false;
+    try {
+      co_await t.async_wait(reserved(ec));
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
+    }
+    if (short_of_memory) {
+      rest_after_shortage("the server waited to look for signals");
+      continue;
+    }
     if (ec) co_return;
     auto gil = ServerGil::take();
     if (!gil) co_return;  // the interpreter is going; its exit hook stops the server
@@ -1731,13 +2105,13 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     for (const auto& e : r) eps.push_back(e.endpoint());
   }
   if (eps.empty()) return "could not resolve to any address";
-  tcp::acceptor acc(io);
+  Acceptor acc(io);
   std::string last;
   bool bound = false;
   for (const auto& ep : eps) {
     error_code e;
     acc.open(ep.protocol(), e);
-    if (!e) acc.set_option(tcp::acceptor::reuse_address(true), e);
+    if (!e) acc.set_option(Acceptor::reuse_address(true), e);
     if (!e) acc.bind(ep, e);
     if (!e) acc.listen(1024, e);
     if (!e) {
@@ -1754,6 +2128,9 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   // Under an address-space limit, threads are started only while they and
   // their work fit; past that, callbacks run on a thread that exists: the
   // main thread while it waits, else the runtime's own.
+  // Made while there is room, for the operations that later find none.
+  (void)OpReserve::get();
+  make_runtime_room(io);
   const bool limited = alloc::address_space_limited();
   const bool arenas_shared = limited && share_malloc_arenas();
   // libc's arenas are shared there, so its blocks cost a thread no space of
@@ -1774,6 +2151,9 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   if (limited) options.may_start = [bytes = plan.thread_bytes] { return room_for_thread(bytes); };
   if (sockets_thread) options.spare = [&spare](std::function<void()>&& job) { return spare.take(std::move(job)); };
   else options.spare = [gate](std::function<void()>&& job) { return gate->try_post(std::move(job)); };
+  // Each pool thread has its interpreter state from its start: none takes
+  // the interpreter lock for the first time when memory may be short.
+  options.host = &interpreter_seats();
   CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling, options);
   CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, options);
   struct StopPools {
@@ -1794,18 +2174,31 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   srv->round_done.emplace(io);
   // One wake per publication for all this server's sessions, posted from
   // the publishing thread; while one is on its way, later sends ride on it.
-  auto wake_due = std::make_shared<std::atomic<bool>>(false);
-  std::weak_ptr<Server> weak_srv = srv;
-  auto listener = app->updates.listen([gate, wake_due, weak_srv] {
-    if (wake_due->exchange(true)) return;
+  // The wake's post takes its memory from a room of its own: a publication
+  // made when memory has run out still reaches the sessions.
+  struct Waker {
+    std::atomic<bool> due{false};
+    std::weak_ptr<Server> server;
+    HandlerRoom room;
+  };
+  struct Wake {
+    std::shared_ptr<Waker> w;
+    using allocator_type = RoomAllocator<void>;
+    allocator_type get_allocator() const noexcept { return allocator_type(&w->room); }
+    void operator()() const {
+      w->due.store(false);
+      if (auto s = w->server.lock()) s->wake_sessions();
+    }
+  };
+  auto waker = std::make_shared<Waker>();
+  waker->server = srv;
+  auto listener = app->updates.listen([gate, waker] {
+    if (waker->due.exchange(true)) return;
     try {
-      gate->post([wake_due, weak_srv] {
-        wake_due->store(false);
-        if (auto s = weak_srv.lock()) s->wake_sessions();
-      });
+      gate->post(Wake{waker});
     } catch (const std::bad_alloc&) {
       // The update is stored; the sessions get it with the next publication.
-      wake_due->store(false);
+      waker->due.store(false);
       memory_ran_out("the sessions were woken for an update");
     }
   });
@@ -1826,20 +2219,34 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     }
     if (oom) std::rethrow_exception(oom);
   }
-  asio::co_spawn(io, fan_out(srv), asio::detached);
-  srv->drawing = true;
-  asio::co_spawn(io, first_draw(srv), asio::detached);
-  for (std::size_t i = 0; i < secs.size(); ++i) asio::co_spawn(io, tick_timer(srv, secs[i], i), asio::detached);
   std::string error;
-  asio::co_spawn(io, accept_after_first_draw(acc, srv, error), [&](std::exception_ptr e) {
-    if (e) {
-      try {
-        std::rethrow_exception(e);
-      } catch (const std::exception& x) {
-        error = x.what();
-      }
+  bool accept_ran_short = false;  // the accept loop ended for want of memory
+  // The server's tasks start on the runtime itself (see spawn); without
+  // memory for them the server does not start.
+  bool started = false;
+  asio::post(io, [&] {
+    try {
+      spawn(io.get_executor(), fan_out(srv), asio::detached);
+      srv->drawing = true;
+      spawn(io.get_executor(), first_draw(srv), asio::detached);
+      for (std::size_t i = 0; i < secs.size(); ++i) spawn(io.get_executor(), tick_timer(srv, secs[i], i), asio::detached);
+      if (main_thread && !sockets_thread) spawn(io.get_executor(), watch_signals(run), asio::detached);
+      spawn(io.get_executor(), accept_after_first_draw(acc, srv, error), [&](std::exception_ptr e) {
+        if (e) {
+          try {
+            std::rethrow_exception(e);
+          } catch (const std::bad_alloc&) {
+            accept_ran_short = true;
+          } catch (const std::exception& x) {
+            error = x.what();
+          }
+        }
+        if (!srv->stopping) io.stop();
+      });
+      started = true;
+    } catch (const std::bad_alloc&) {
+      io.stop();
     }
-    if (!srv->stopping) io.stop();
   });
   acc.non_blocking(true, ec);
   // A stop may come from any thread (App.stop, a handler, a signal, the
@@ -1848,19 +2255,27 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   run.set_stopper([&io, &acc, &stop_at, srv] {
     std::int64_t none = 0;
     if (!stop_at.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) return;
+    // Started on the runtime; no memory for the orderly close, and the
+    // runtime ends at once.
     try {
-      asio::co_spawn(io, shut_down(srv, acc, io), asio::detached);
+      asio::post(io, [&io, &acc, srv] {
+        try {
+          spawn(io.get_executor(), shut_down(srv, acc, io), asio::detached);
+        } catch (const std::bad_alloc&) {
+          io.stop();
+        }
+      });
     } catch (const std::bad_alloc&) {
-      io.stop();  // no memory for the orderly close: the runtime ends at once
+      io.stop();
     }
   });
   if (sockets_thread) {
     run_watching_signals(io, run, spare);
   } else {
-    if (main_thread) asio::co_spawn(io, watch_signals(run), asio::detached);
     run_io(io);
   }
   run.clear_stopper();
+  if (!started) throw alloc::OutOfMemory();
   // A callback still running has a moment to return; one that does not is
   // left behind, and named, so the stop never waits on it.
   const std::int64_t at = stop_at.load();
@@ -1871,6 +2286,8 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
     std::string l = "korvanth webapp: " + name + " did not return within 2 s of the server's stop; it is left running on its own thread\n";
     std::fwrite(l.data(), 1, l.size(), stderr);
   }
+  // Raised as the MemoryError that names serve, not as its words.
+  if (accept_ran_short && error.empty()) throw alloc::OutOfMemory();
   if (error.empty() && run.stop_requested()) return std::nullopt;
   return error.empty() ? std::string("server stopped") : error;
 }
@@ -1917,8 +2334,10 @@ PyObject* stop(PyObject* self, PyObject*) noexcept {
   });
 }
 
+constexpr char kServe[] = "App.serve()";
+
 constexpr py::Item kItems[] = {
-    py::method("serve", "serve($self, port=8787, host=\"127.0.0.1\")\n--\n\n", py::entry<serve>),
+    py::method("serve", "serve($self, port=8787, host=\"127.0.0.1\")\n--\n\n", py::named_entry<serve, kServe>),
     py::method_noargs("stop", "stop($self)\n--\n\n", stop),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};

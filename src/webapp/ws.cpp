@@ -2,6 +2,7 @@
 #include "webapp/ws.hpp"
 
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "platform/json/json.hpp"
@@ -72,21 +73,36 @@ ParseStatus parse_ws_frame(std::string_view buf, WsFrame& out, std::uint64_t cap
   return ParseStatus::frame;
 }
 
+namespace {
+
+// The longest frame header: its first byte, its length mark and 8 length bytes.
+constexpr std::size_t kFrameHead = 10;
+
+// The header of a frame of `len` bytes, in head; its size.
+std::size_t frame_head(char* head, std::uint8_t opcode, std::uint64_t len) {
+  std::size_t n = 0;
+  head[n++] = char(0x80 | opcode);
+  if (len < 126) {
+    head[n++] = char(len);
+  } else if (len < 65536) {
+    head[n++] = char(126);
+    head[n++] = char(len >> 8);
+    head[n++] = char(len & 0xFF);
+  } else {
+    head[n++] = char(127);
+    for (int i = 7; i >= 0; --i) head[n++] = char((len >> (8 * i)) & 0xFF);
+  }
+  return n;
+}
+
+}  // namespace
+
 std::string write_ws_frame(std::uint8_t opcode, std::string_view payload) {
   std::string out;
-  out.reserve(payload.size() + 10);
-  out.push_back(char(0x80 | opcode));
-  const std::uint64_t len = payload.size();
-  if (len < 126) {
-    out.push_back(char(len));
-  } else if (len < 65536) {
-    out.push_back(char(126));
-    out.push_back(char(len >> 8));
-    out.push_back(char(len & 0xFF));
-  } else {
-    out.push_back(char(127));
-    for (int i = 7; i >= 0; --i) out.push_back(char((len >> (8 * i)) & 0xFF));
-  }
+  char head[kFrameHead];
+  const std::size_t n = frame_head(head, opcode, payload.size());
+  out.reserve(payload.size() + n);
+  out.append(head, n);
   out.append(payload);
   return out;
 }
@@ -137,17 +153,37 @@ std::optional<AppEventMessage> decode_event(std::string_view payload) {
   return m;
 }
 
-std::string update_json(std::string_view id, std::string_view html) {
-  std::string out;
-  out.reserve(html.size() + id.size() + 40);
+namespace {
+
+void put_update_json(std::string& out, std::string_view id, std::string_view html) {
   out += "{\"html\":";
   json::write_string(out, html);
   out += ",\"id\":";
   json::write_string(out, id);
   out += ",\"type\":\"update\"}";
+}
+
+}  // namespace
+
+std::string update_json(std::string_view id, std::string_view html) {
+  std::string out;
+  out.reserve(html.size() + id.size() + 40);
+  put_update_json(out, id, html);
   return out;
 }
 
-std::string update_frame(std::string_view id, std::string_view html) { return write_ws_frame(1, update_json(id, html)); }
+std::string update_frame(std::string_view id, std::string_view html) {
+  // The message is written after room for the longest header, which is
+  // then filled from its end: a page of tens of megabytes is not held twice.
+  std::string out;
+  out.reserve(kFrameHead + html.size() + id.size() + 40);
+  out.append(kFrameHead, '\0');
+  put_update_json(out, id, html);
+  char head[kFrameHead];
+  const std::size_t n = frame_head(head, 1, out.size() - kFrameHead);
+  std::memcpy(out.data() + (kFrameHead - n), head, n);
+  out.erase(0, kFrameHead - n);
+  return out;
+}
 
 }  // namespace korv::webapp

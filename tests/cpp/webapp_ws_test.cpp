@@ -70,6 +70,17 @@ TEST(WebappWs, UpdateJsonHasSortedKeysAndEscapes) {
   EXPECT_EQ(update_json({"o-wrap", "a\"b\nc\xc3\xa9"}), "{\"html\":\"a\\\"b\\nc\xc3\xa9\",\"id\":\"o-wrap\",\"type\":\"update\"}");
 }
 
+// An update frame is written in one buffer, its header put before the message
+// once the message's length is known: the same bytes as framing the message,
+// for each length form, escapes included.
+TEST(WebappWs, AnUpdateFrameIsTheFrameOfItsMessage) {
+  for (std::size_t n : {0, 64, 72, 100, 52000, 53000, 70000}) {
+    std::string html;
+    for (std::size_t i = 0; i < n; ++i) html.push_back("ab\"c\n<\xc3\xa9"[i % 8]);
+    EXPECT_EQ(update_frame("o-wrap", html), write_ws_frame(1, update_json("o-wrap", html))) << n;
+  }
+}
+
 TEST(WebappWs, EventDecodingTakesStringMembersOnly) {
   struct Case {
     const char* text;

@@ -471,7 +471,7 @@ def sweep_many(cases, mode="cold", stride=1, seed=0, every=(), interp=0, build=N
 
 
 # What a case of a sweep's cases() may say besides its text.
-CASE_DEFAULTS = {"build": None, "modes": ("cold", "warm"), "interp": True, "most": None}
+CASE_DEFAULTS = {"build": None, "modes": ("cold", "warm"), "interp": True, "most": None, "lasting": True}
 
 
 def case_options(case):
@@ -479,7 +479,9 @@ def case_options(case):
     its "case" text and the options of CASE_DEFAULTS ("build": None or
     "earlier"; "modes": the modes it runs; "interp": False where the
     interpreter's allocations are not failed; "most": fewer picks than the
-    sweep's for a case whose call is slow)."""
+    sweep's for a case whose call is slow; "lasting": False where no
+    shortage that lasts is tried, for a call that could tell nothing under
+    one, a served App's session)."""
     if isinstance(case, str):
         return case, dict(CASE_DEFAULTS)
     opts = dict(CASE_DEFAULTS)
@@ -497,12 +499,12 @@ def sweep_cases(cases, stride=1, seed=0, most=None, every=(), interp=INTERP_AT, 
         text, opts = case_options(case)
         fewest = min(x for x in (most, opts["most"]) if x) if most or opts["most"] else None
         for mode in opts["modes"]:
-            groups.setdefault((mode, opts["build"], bool(opts["interp"]), fewest), {})[key] = text
+            groups.setdefault((mode, opts["build"], bool(opts["interp"]), fewest, bool(opts["lasting"])), {})[key] = text
     outs = {key: {} for key in cases}
-    for (mode, build, with_interp, fewest), part in groups.items():
+    for (mode, build, with_interp, fewest, lasts), part in groups.items():
         cold = mode == "cold"
-        got = sweep_many(part, mode, stride, seed, every if cold else (), interp if cold and with_interp else 0,
-                         build, workers, hang=hang, most=fewest)
+        got = sweep_many(part, mode, stride, seed, every if cold and lasts else (),
+                         interp if cold and with_interp else 0, build, workers, hang=hang, most=fewest)
         for key, out in got.items():
             outs[key][mode] = out
     return outs

@@ -4,6 +4,7 @@
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/sync/sync.hpp"
+#include "platform/sync/thread_start.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -176,7 +177,7 @@ class BigBlocks {
             kept_.erase(kept_.begin());
           }
           if (!purging_) {
-            std::thread([this] { purge(); }).detach();
+            sync::start_thread([this] { purge(); }).detach();
             purging_ = true;
           }
           kept_.push_back({p, size, Clock::now()});

@@ -322,4 +322,15 @@ PyObject* entry_noargs(PyObject* self, PyObject*) noexcept {
   return guarded([&] { return Impl(self).release(); }, entry_id(&entry_noargs<Impl>));
 }
 
+// The same entries for a method whose shortage raises MemoryError naming it
+// (`Name`, "App.push()"), as naming_shortage does.
+template <Ref (*Impl)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*), const char* Name>
+PyObject* named_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  return guarded([&] { return naming_shortage(Name, [&] { return Impl(self, args, nargs, kwnames); }).release(); });
+}
+template <Ref (*Impl)(PyObject*), const char* Name>
+PyObject* named_entry_noargs(PyObject* self, PyObject*) noexcept {
+  return guarded([&] { return naming_shortage(Name, [&] { return Impl(self); }).release(); });
+}
+
 }  // namespace korv::py

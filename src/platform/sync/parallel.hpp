@@ -22,6 +22,8 @@
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include "platform/sync/thread_start.hpp"
+
 namespace korv::par {
 
 // Bounds the pool, under an address-space limit, by the threads that fit
@@ -68,11 +70,9 @@ T reduce_leaves(Range& r, const T& identity, const F& f, const J& join) {
 // A worker's first exception needs this module's thread-local block (the
 // runtime's exception globals live there), which the C library allocates on
 // first use and, out of memory, cannot refuse without ending the process.
-// Every body touches it on entry, while there is still room.
-inline void own_thread_locals() noexcept {
-  static thread_local volatile char touched = 0;
-  if (!touched) touched = 1;
-}
+// The pool's threads take it as the pool starts them (fit_pool); every body
+// touches it on entry too.
+using sync::own_thread_locals;
 
 // Each loop runs in a task group of its own, not bound to the one of a loop
 // it may run inside: when an outer loop's body fails, the pool cancels the

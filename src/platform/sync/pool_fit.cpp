@@ -2,7 +2,12 @@
 // system cannot start fails inside the pool's own threads, where nothing of
 // the caller can catch it, and ends the process; so under a limit the pool
 // is given only the threads that fit, and they are started at once, before
-// the work that asked for them takes its own memory.
+// the work that asked for them takes its own memory. Without a limit the
+// whole pool is started at its first loop, each thread taking this module's
+// thread-local block then: the pool starts its threads one by one as loops
+// ask, and a thread it starts, or that first runs a body of ours, after a
+// limit was lowered would find no room for its stack or that block, which
+// ends the process in the pool or the C library.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +46,10 @@ constexpr std::size_t kPoolRoom = std::size_t(32) << 20;
 // How long a start waits for the threads it asked for.
 constexpr auto kStartWait = std::chrono::milliseconds(500);
 
+// Starts of the whole pool tried without a limit: threads busy in another
+// loop may not come in time, and a later loop tries again.
+constexpr int kWholeTries = 3;
+
 struct PoolFit {
   std::mutex mu;
   tbb::global_control* cap = nullptr;  // none: the pool's own size
@@ -48,6 +57,8 @@ struct PoolFit {
   std::size_t started = 0;             // of those, started by start_threads
   std::size_t limit = 0;               // the limit they were fitted to
   bool fell_short = false;             // a start got fewer threads than it asked for
+  int whole_tries = 0;                 // starts of the whole pool made without a limit
+  std::atomic<bool> whole{false};      // every pool thread has started, or the tries are spent
 };
 
 PoolFit& fit() noexcept {
@@ -115,7 +126,7 @@ bool fit_pool() noexcept {
   // Checked before the pool is asked anything: on a thread it has not seen,
   // even the question below allocates.
   if (limited && alloc::address_space_left() < kPoolRoom) return false;
-  if (!limited && !f.cap) return true;
+  if (!limited && !f.cap && f.whole.load(std::memory_order_relaxed)) return true;
   // Loops inside a loop's body run on threads the outer loop fitted.
   if (tbb::task::current_context() != nullptr) return true;
   try {
@@ -124,19 +135,25 @@ bool fit_pool() noexcept {
     struct Done {
       ~Done() { t_fitting = false; }
     } done;
+    const std::size_t most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
     if (!limited) {
-      // The limit was lifted: the pool is its own size again.
+      // The limit was lifted: the pool is its own size again. Its threads
+      // stay started.
       delete f.cap;
       f.cap = nullptr;
-      f.cap_threads = f.started = f.limit = 0;
+      f.cap_threads = f.limit = 0;
       f.fell_short = false;
+      if (!f.whole.load() && f.whole_tries < kWholeTries) {
+        ++f.whole_tries;
+        f.started = std::max(f.started, start_threads(most));
+      }
+      if (f.started >= most || f.whole_tries >= kWholeTries) f.whole.store(true);
       return true;
     }
     if (const std::size_t limit = alloc::address_space_limit(); limit != f.limit) {
       f.limit = limit;
       f.fell_short = false;
     }
-    const std::size_t most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
     // Threads already started are mapped already. New ones may take half of
     // what is left past the first kWorkFirst: under a tight limit the work
     // needs the room more than it needs the threads.

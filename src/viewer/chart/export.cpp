@@ -10,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/sync/thread_start.hpp"
 #include "platform/errors.hpp"
 #include "platform/fs.hpp"
 #include "platform/json/json.hpp"
@@ -190,7 +191,9 @@ class ExportWorkers {
     if (queue_.size() >= kQueue) return false;
     if (threads_.size() < kWorkers) {
       try {
-        threads_.emplace_back([this] { run(); });
+        // Room in the list first: a thread started could not be dropped.
+        threads_.reserve(kWorkers);
+        threads_.push_back(sync::start_thread([this] { run(); }));
       } catch (const std::exception&) {
         // A thread the system cannot start: with none to take it, the
         // export is written here.
