@@ -14,10 +14,11 @@ namespace korv::plot {
 
 // About 200 bytes of page per byte of request; never less than a
 // megabyte (a page's own frame and script are tens of kilobytes), never
-// more than a browser can open.
+// more than a browser draws in a few seconds (a page of tens of megabytes of
+// svg holds its tab for half a minute and more).
 inline constexpr std::size_t kPageGrowth = 200;
 inline constexpr std::size_t kPageFloor = std::size_t(1) << 20;
-inline constexpr std::size_t kPageCeiling = std::size_t(256) << 20;
+inline constexpr std::size_t kPageCeiling = std::size_t(8) << 20;
 
 constexpr std::size_t page_budget(std::size_t request_bytes) noexcept {
   return std::clamp(sat_mul(request_bytes, kPageGrowth), kPageFloor, kPageCeiling);
