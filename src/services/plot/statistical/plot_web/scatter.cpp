@@ -100,7 +100,7 @@ WebTicks web_ticks(std::span<const double> values, std::span<const double> xs, T
   return t;
 }
 
-void median_note(std::string& card, double x, double median) {
+void median_note(std::string& card, const web::CardLabels& labels, double x, double median) {
   const double rho = median > 0 ? x / median : 1.0;
   std::string_view colour;
   std::string text;
@@ -114,7 +114,8 @@ void median_note(std::string& card, double x, double median) {
     text::append_fixed(text, 1 / std::max(rho, 1e-9), 1);
     text.append("x sous mediane");
   }
-  card.append("<div class=\"pw-rt\" style=\"color:").append(colour).append(";border-color:").append(colour);
+  web::card_part(card, labels, web::kCardNote);
+  card.append(colour).append(";border-color:").append(colour);
   card.append("22\">").append(text).append("</div>");
 }
 
@@ -161,20 +162,20 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     return px(fs * (in.max_r - in.min_r) + in.min_r);
   };
 
-  const web::CardLabels labels = web::card_labels(in);
+  const web::CardLabels labels = web::card_labels(in, n);
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!web::point_present(in, i)) continue;
     std::string card;
     const std::size_t g = G.of_point[i];
-    web::card_head(card, web::group_colour(in, g), G.names[g]);
+    web::card_head(card, labels, web::group_colour(in, g), G.names[g]);
     web::card_row(card, labels, 0, in.x_values[i], fx(i) * 100, "#e11d48");
     web::card_row(card, labels, 1, in.y_values[i], fy(i) * 100, "#6366f1");
     // Points past the end of a short size list have no size to show: no row.
     if (!in.sizes.empty() && has_size(i))
       web::card_row(card, labels, 2, in.sizes[i], sr.spread() ? span_part(in.sizes[i], sr.lo, sr.hi) * 100 : 50,
                     "#0891b2");
-    median_note(card, in.x_values[i], median);
+    median_note(card, labels, in.x_values[i], median);
     slots[i].title = in.labels[i];
     slots[i].html = std::move(card);
     slots[i].html_refs = !labels.tips.empty();
