@@ -177,3 +177,30 @@ def test_radial_title_and_group_names_read_on_the_page(background, title):
         assert names == [c + "cc" for c in palette]  # the palette reads on the dark page
     else:
         assert names != [c + "cc" for c in palette]
+
+
+def tip_texts(page):
+    i = page.index("var tipTexts=") + len("var tipTexts=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+def cards(page):
+    """Each point's card as the page shows it: its references to the page's
+    shared texts read back."""
+    slots = hover_of(page)
+    shared = tip_texts(page) if "var tipTexts=" in page else []
+    return [re.sub(r"<!--t([0-9]+)-->", lambda m: shared[int(m.group(1))], s["html"]) if s.get("html_refs") else s["html"]
+            for s in slots]
+
+
+@pytest.mark.parametrize("variant", ["scatter", "radial"])
+def test_ten_thousand_cards_write_their_fixed_parts_once_and_read_the_same(variant):
+    # the first of n copies of the points keep the example's cards, word for word
+    few = dict(PTS, variant=variant)
+    many = {k: (v * 1700 if isinstance(v, list) else v) for k, v in few.items()}
+    small, large = wb(few), wb(many)
+    assert "var tipTexts=" not in small and "<!--t" not in small
+    assert cards(large)[:6] == cards(small)
+    assert len(cards(large)) == 6 * 1700
+    # a card then costs a third of what it did
+    assert len(json.dumps(hover_of(large))) < 450 * len(cards(large))
