@@ -178,10 +178,9 @@ def test_a_cut_scatter_matrix_draws_its_leading_axes_whole(capfd):
     assert page.count("<circle ") == drawn * (drawn - 1)
 
 
-def leading_drawn(err, items):
+def leading_drawn(err, items, why="the page would pass its size budget"):
     # "... draws its first K of N items (N - K left out: ...)"
-    m = re.search(r"its first (\d+) of (\d+) " + items + r" \((\d+) left out: the page would pass its size budget\)",
-                  err)
+    m = re.search(r"its first (\d+) of (\d+) " + items + r" \((\d+) left out: " + re.escape(why) + r"\)", err)
     assert m, err
     k, n, cut = map(int, m.groups())
     assert 2 <= k < n and cut == n - k
@@ -211,9 +210,16 @@ def test_a_cut_density_map_keeps_every_point_and_its_key(capfd, variant):
     assert page.count("<rect x=") > 1000
 
 
-def test_a_cut_facet_grid_draws_its_leading_facets_whole(capfd):
-    page = korvanth._korv_call("facet", json.dumps(facet_payload(1000), separators=COMPACT))
-    k = leading_drawn(capfd.readouterr().err, "facets")
+# facet values, why the grid stops
+@pytest.mark.parametrize("n,why", [
+    (100, "the page would pass its size budget"),
+    # each facet a framed page: 250 of them held the tab for half a minute
+    (1000, "a grid draws at most 64, each a framed page a browser opens in turn"),
+])
+def test_a_cut_facet_grid_draws_its_leading_facets_whole(capfd, n, why):
+    page = korvanth._korv_call("facet", json.dumps(facet_payload(n), separators=COMPACT))
+    k = leading_drawn(capfd.readouterr().err, "facets", why)
+    assert k <= 64
     labels = re.findall(r'<div class="zk-facet-label">([^<]*)</div>', page)
     assert labels == [f"f{i}" for i in range(k)]
     assert page.count("<iframe ") == k

@@ -43,10 +43,10 @@ void push_tip_text(std::string& out, std::string_view text, std::size_t& left_ou
 void report_tip_cut(std::string_view chart, std::size_t left_out);
 
 // One line on stderr when a chart draws only the leading `drawn` of its
-// `total` items of a kind, the rest being past its page's budget:
-// "parallel chart draws its first 12 of 20000 axes (19988 left out: ...)".
-// Nothing when every item was drawn.
+// `total` items of a kind, the rest being past its page's budget (or what
+// `why` says): "parallel chart draws its first 12 of 20000 axes (19988 left
+// out: ...)". Nothing when every item was drawn.
 void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
-                          std::string_view items);
+                          std::string_view items, std::string_view why = "the page would pass its size budget");
 
 }  // namespace korv::plot
