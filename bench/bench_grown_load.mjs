@@ -3,24 +3,27 @@
 // its load event ended, when it first answered and when it answered a click
 // at the middle of its plot (ms on the page's clock from its navigation).
 // Rows are marked where they pass the page bound or answer the click later
-// than --slow seconds; the rows that pass the timeout are listed at the end.
+// than the load sweep's bound (a few seconds, grown with the machine's lag
+// on a small page), or --slow seconds where given; the rows that pass the
+// timeout are listed at the end.
 //
 // Run by hand (after `npm ci` in tests/browser):
-//   node bench/bench_grown_load.mjs [--items 10000] [--rounds 1] [--timeout 45] [--slow 5]
+//   node bench/bench_grown_load.mjs [--items 10000] [--rounds 1] [--timeout 45] [--slow <s>]
 //                                   [--only kde,venn/exclusive] [--jobs 1] [--python <module dir>]
-// With --jobs above 1, that many browsers open pages at once (quicker, and
-// each time longer).
+// (--python build/earlier/python sweeps the earlier build.) With --jobs above
+// 1, that many browsers open pages at once (quicker, and each time longer).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { join, resolve } from 'node:path';
 import { arg, median, tabs } from './browser_kit.mjs';
-import { PAGE_MOST, writeGrown, openAndClick } from '../tests/browser/lib/grown_load.mjs';
+import { PAGE_MOST, answerBound, lagOf, writeGrown, openAndClick } from '../tests/browser/lib/grown_load.mjs';
 import { moduleDir } from '../tests/browser/lib/harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 
 const items = Number(arg('items', 10000));
 const rounds = Number(arg('rounds', 1));
 const timeout = Number(arg('timeout', 45)) * 1000;
-const slow = Number(arg('slow', 5)) * 1000;
 const jobs = Number(arg('jobs', 1));
 const only = arg('only', '') ? arg('only', '').split(',') : null;
 const pyDir = arg('python', '') ? resolve(arg('python', '')) : moduleDir;
@@ -30,6 +33,16 @@ const t0 = Date.now();
 let pages = writeGrown(dir, { items, pyDir });
 if (only) pages = Object.fromEntries(Object.entries(pages).filter(([k]) => only.some((o) => k === o || k.startsWith(`${o}/`))));
 const names = Object.keys(pages);
+// the machine's lag, on the catalog's own bar page
+const small = join(dir, 'small.html');
+writeFileSync(small, execFileSync('/usr/bin/python3', ['-c', 'import json, catalog_kit, korvanth\n' +
+  'call, payload = catalog_kit.demo_call("bar", "basic")\nprint(korvanth._korv_call(call, json.dumps(payload)))'],
+{ encoding: 'utf8', env: { ...process.env, PYTHONPATH: [pyDir, join(import.meta.dirname, '..', 'tests', 'python')].join(':') } }));
+const lagTab = await tabs(timeout);
+const lag = await lagOf(lagTab, small);
+await lagTab.close();
+const slow = arg('slow', '') ? Number(arg('slow', '')) * 1000 : answerBound(lag);
+console.log(`a small page answers in ${lag.toFixed(0)} ms: slow past ${(slow / 1000).toFixed(1)} s`);
 console.log(`load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores; ${names.length} rows of ${items} items ` +
   `written in ${((Date.now() - t0) / 1000).toFixed(0)} s; ${rounds} rounds, ${jobs} at once, timeout ${timeout / 1000} s; ` +
   `bound ${(PAGE_MOST / 1e6).toFixed(1)} MB; medians in ms`);
