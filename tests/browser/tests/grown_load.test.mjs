@@ -16,7 +16,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { haveModule, haveEarlierModule, moduleDir, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
 import { tabs } from '../lib/tabs.mjs';
-import { PAGE_MOST, answerBound, lagOf, openAndClick, writeGrown } from '../lib/grown_load.mjs';
+import { PAGE_MOST, answerBound, lagOf, openAndClick, shownRight, writeGrown } from '../lib/grown_load.mjs';
 
 const ITEMS = 10000;
 const STRIDE = 16;
@@ -39,14 +39,17 @@ const NAMED = {
   'sunburst/zoomable': 'every frame redid every ring: no load in 45 s',
 };
 
-// Rows that still fail a check ('load', 'click', 'size', 'errors'), with
+// Rows that still fail a check ('answer': no answer, or one past the bound;
+// 'size', 'errors', and on
+// the named rows, which draw less than they are given, 'shown': every mark
+// inside its svg and a card for a mark under the pointer), with
 // why; a tabled row that passes the check fails the test until it is taken
 // out of the table.
 const KNOWN = {
   // each of 10,000 stars draws its three halos through a blur filter of its
   // own: 30,000 filter passes a frame (the halos given once to a group each
   // would draw them in three)
-  'wordcloud/cosmos': { checks: ['load'], why: '30,000 blurred halos: no answer in 45 s' },
+  'wordcloud/cosmos': { checks: ['answer'], why: '30,000 blurred halos: answers after 19 s to none in 45 s' },
 };
 
 const SMALL = `
@@ -94,20 +97,24 @@ test(`catalog rows grown to ${ITEMS} items load and answer a click within second
     for (const p of pages) {
       const at = `${p.build} ${p.row}`;
       if (p.error) {
-        faults.push({ row: p.row, check: 'load', said: `${at}: no page: ${p.error.trim().split('\n').pop()}` });
+        faults.push({ row: p.row, check: 'answer', said: `${at}: no page: ${p.error.trim().split('\n').pop()}` });
         continue;
       }
       if (p.bytes > PAGE_MOST)
         faults.push({ row: p.row, check: 'size', said: `${at}: ${(p.bytes / 1e6).toFixed(1)} MB (bound ${(PAGE_MOST / 1e6).toFixed(1)} MB)` });
-      const got = await openAndClick(browser, p.file);
+      const got = await openAndClick(browser, p.file, NAMED[p.row] ? shownRight : null);
       rmSync(p.file, { force: true });
       if (got.failed) {
-        faults.push({ row: p.row, check: 'load', said: `${at}: ${got.failed}` });
+        faults.push({ row: p.row, check: 'answer', said: `${at}: ${got.failed}` });
         continue;
       }
       if (got.click > bound)
-        faults.push({ row: p.row, check: 'click', said: `${at}: answered the click ${got.click.toFixed(0)} ms after its navigation (bound ${bound.toFixed(0)} ms)` });
+        faults.push({ row: p.row, check: 'answer', said: `${at}: answered the click ${got.click.toFixed(0)} ms after its navigation (bound ${bound.toFixed(0)} ms)` });
       if (got.errors.length) faults.push({ row: p.row, check: 'errors', said: `${at}: ${got.errors[0]}` });
+      const shown = got.also;
+      if (shown && (shown.outside || (shown.marks && !shown.card)))
+        faults.push({ row: p.row, check: 'shown', said: `${at}: ${shown.outside} of ${shown.marks} marks outside their svg; ` +
+          `card ${JSON.stringify(shown.card)} for the mark labelled ${JSON.stringify(shown.label)}` });
     }
     const open = faults.filter((f) => !KNOWN[f.row]?.checks.includes(f.check)).map((f) => f.said);
     assert.deepEqual(open, [], `small page answered in ${lag.toFixed(0)} ms`);
