@@ -140,14 +140,23 @@ void arc(std::string& out, const VennCircle& c, Centre o, double from, double to
 }
 
 // The widest the region between circle `top` and circle `second` gets over
-// [from, to].
+// [from, to]: the best of a few rays, then narrowed in on around it.
 double widest(const VennCircle& top, const VennCircle& second, Centre o, double from, double to) {
-  double w = 0;
-  for (int k = 1; k < 8; ++k) {
-    const double t = from + (to - from) * k / 8;
-    w = std::max(w, reach(top, o, t) - reach(second, o, t));
+  const auto gap = [&](double t) { return reach(top, o, t) - reach(second, o, t); };
+  constexpr int kRays = 16;
+  int best = 0;
+  double w = gap(from);
+  for (int k = 1; k <= kRays; ++k) {
+    const double g = gap(from + (to - from) * k / kRays);
+    if (g > w) w = g, best = k;
   }
-  return w;
+  double lo = from + (to - from) * std::max(best - 1, 0) / kRays, hi = from + (to - from) * std::min(best + 1, kRays) / kRays;
+  for (int k = 0; k < 40; ++k) {
+    const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+    if (gap(a) < gap(b)) lo = a;
+    else hi = b;
+  }
+  return std::max(w, gap(0.5 * (lo + hi)));
 }
 
 }  // namespace
