@@ -50,6 +50,8 @@ const KNOWN = {
   // own: 30,000 filter passes a frame (the halos given once to a group each
   // would draw them in three)
   'wordcloud/cosmos': { checks: ['answer'], why: '30,000 blurred halos: answers after 19 s to none in 45 s' },
+  // its default page answers in 0.2 s
+  'funnel3d/basic': { checks: ['answer'], why: '10,000 stages in one 3D scene: answers after 6.7 to 9 s' },
 };
 
 const SMALL = `
@@ -86,7 +88,7 @@ after(async () => {
 });
 
 test(`catalog rows grown to ${ITEMS} items load and answer a click within seconds, within the page bound`,
-  { skip: !haveModule, timeout: 1800000 }, async () => {
+  { skip: !haveModule, timeout: 1800000 }, async (t) => {
     const rows = new Set(pythonJsonIn(moduleDir, ROWS));
     assert.deepEqual(Object.keys(NAMED).filter((r) => !rows.has(r)), [], 'named rows are catalog rows');
     assert.deepEqual(Object.keys(KNOWN).filter((r) => !rows.has(r)), [], 'tabled rows are catalog rows');
@@ -94,6 +96,9 @@ test(`catalog rows grown to ${ITEMS} items load and answer a click within second
     const lag = await lagOf(browser, small);
     const bound = answerBound(lag);
     const faults = [];
+    // A tabled slow row is taken as mended only once it answers within half
+    // the bound: one that answers near the bound would pass and fail by turns.
+    const near = new Set();
     for (const p of pages) {
       const at = `${p.build} ${p.row}`;
       if (p.error) {
@@ -108,6 +113,7 @@ test(`catalog rows grown to ${ITEMS} items load and answer a click within second
         faults.push({ row: p.row, check: 'answer', said: `${at}: ${got.failed}` });
         continue;
       }
+      if (got.click > bound / 2) near.add(p.row);
       if (got.click > bound)
         faults.push({ row: p.row, check: 'answer', said: `${at}: answered the click ${got.click.toFixed(0)} ms after its navigation (bound ${bound.toFixed(0)} ms)` });
       if (got.errors.length) faults.push({ row: p.row, check: 'errors', said: `${at}: ${got.errors[0]}` });
@@ -117,9 +123,13 @@ test(`catalog rows grown to ${ITEMS} items load and answer a click within second
           `card ${JSON.stringify(shown.card)} for the mark labelled ${JSON.stringify(shown.label)}` });
     }
     const open = faults.filter((f) => !KNOWN[f.row]?.checks.includes(f.check)).map((f) => f.said);
+    const builds = [...new Set(pages.map((p) => p.build))];
+    t.diagnostic(builds.map((b) => `${b}: ${pages.filter((p) => p.build === b).length} pages`).join(', ') +
+      `; ${faults.length} faults, ${faults.length - open.length} of them tabled; bound ${bound.toFixed(0)} ms`);
     assert.deepEqual(open, [], `small page answered in ${lag.toFixed(0)} ms`);
     const swept = new Set(pages.map((p) => p.row));
     const mended = Object.entries(KNOWN).flatMap(([row, k]) => k.checks
-      .filter((c) => swept.has(row) && !faults.some((f) => f.row === row && f.check === c)).map((c) => `${row} ${c}`));
+      .filter((c) => swept.has(row) && !faults.some((f) => f.row === row && f.check === c) && !(c === 'answer' && near.has(row)))
+      .map((c) => `${row} ${c}`));
     assert.deepEqual(mended, [], 'tabled faults that no longer show');
   });
