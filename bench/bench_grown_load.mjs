@@ -90,7 +90,7 @@ for (const name of names) {
   for (const line of (p.err || '').split('\n').filter(Boolean)) console.log(`    ${line.slice(0, 200)}`);
 }
 console.log(`\npast the page bound: ${over.join(', ') || 'none'}`);
-console.log(`answered the click after ${slow / 1000} s: ${late.join(', ') || 'none'}`);
+console.log(`answered the click after ${(slow / 1000).toFixed(1)} s: ${late.join(', ') || 'none'}`);
 console.log(`no answer within ${timeout / 1000} s or no page: ${failed.join(', ') || 'none'}`);
 console.log(`load average ${loadavg()[0].toFixed(1)} at the end`);
 rmSync(dir, { recursive: true, force: true });
