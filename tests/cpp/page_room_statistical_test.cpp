@@ -105,10 +105,11 @@ TEST(PageRoom, LargeStatisticalPagesAreWrittenInTheLentRoomAndNeverMoved) {
        }},
       {"build_histogram", "stacked",
        [] { return "\"values\":" + numbers(60000) + ",\"color_groups\":" + texts("H", 60000, 30000); }},
+      // (cards past half the budget are named by reference: 12,000 points reach the lent size)
       {"build_plot_web", "scatter",
        [] {
-         return "\"labels\":" + texts("P", 8000) + ",\"categories\":" + texts("K", 8000, 10) + ",\"x\":" +
-                numbers(8000) + ",\"y\":" + numbers(8000, 1) + ",\"sizes\":" + numbers(8000, 2);
+         return "\"labels\":" + texts("P", 12000) + ",\"categories\":" + texts("K", 12000, 10) + ",\"x\":" +
+                numbers(12000) + ",\"y\":" + numbers(12000, 1) + ",\"sizes\":" + numbers(12000, 2);
        }},
   };
   for (const auto& c : cases) {
