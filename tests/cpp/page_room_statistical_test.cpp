@@ -105,13 +105,8 @@ TEST(PageRoom, LargeStatisticalPagesAreWrittenInTheLentRoomAndNeverMoved) {
        }},
       {"build_histogram", "stacked",
        [] { return "\"values\":" + numbers(60000) + ",\"color_groups\":" + texts("H", 60000, 30000); }},
-      // (cards past half the budget are named by reference: 12,000 points reach the lent size)
-      {"build_plot_web", "scatter",
-       [] {
-         return "\"labels\":" + texts("P", 12000) + ",\"categories\":" + texts("K", 12000, 10) + ",\"x\":" +
-                numbers(12000) + ",\"y\":" + numbers(12000, 1) + ",\"sizes\":" + numbers(12000, 2);
-       }},
   };
+  // (a web chart draws its leading points within the page ceiling: its page stays under the lent size)
   for (const auto& c : cases) {
     std::string payload = "{\"title\":\"t\",";
     if (*c.variant) payload.append("\"variant\":\"").append(c.variant).append("\",");

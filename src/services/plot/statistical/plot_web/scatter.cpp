@@ -11,6 +11,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -129,6 +130,12 @@ void median_note(std::string& card, const web::CardLabels& labels, double x, dou
 
 }  // namespace
 
+// A drawn point at its largest: its halo, gauge, circle, the thread to its
+// neighbour and its card.
+constexpr std::size_t kPointBytes = 1000;
+// The page beside its points: frame, zones, axes, key, card style, script.
+constexpr std::size_t kScatterRest = 96 << 10;
+
 void render_web_scatter(std::string& out, const WebChartInput& in) {
   out.clear();
   const std::size_t n = web::point_count(in);
@@ -155,6 +162,14 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   order.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
     if (web::point_present(in, i)) order.push_back(i);
+  // Past the page's budget only the leading points are drawn, and a line
+  // says so; the median stays that of every point.
+  const std::size_t budget = page_budget(in.request_bytes);
+  const std::size_t drawable = std::max<std::size_t>((budget > kScatterRest ? budget - kScatterRest : 0) / kPointBytes, 1);
+  std::vector<char> shown(n, 0);
+  for (std::size_t i = 0, k = 0; i < n && k < drawable; ++i)
+    if (web::point_present(in, i)) shown[i] = 1, ++k;
+  report_leading_drawn("web chart", "draws", std::min(drawable, order.size()), order.size(), "points");
   web::sort_by_value(order, in.x_values);
   const double median = order.empty() ? 0.0 : in.x_values[order[order.size() / 2]];
   const web::Groups G = web::group_points(in, n);
@@ -173,7 +188,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   const web::CardLabels labels = web::card_labels(in, n);
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!web::point_present(in, i)) continue;
+    if (!shown[i]) continue;
     std::string card;
     const std::size_t g = G.of_point[i];
     web::card_head(card, labels, web::group_colour(in, g), G.names[g]);
@@ -233,7 +248,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     std::vector<std::size_t> m;
     m.reserve(G.members[g].size());
     for (std::size_t i : G.members[g])
-      if (web::point_present(in, i)) m.push_back(i);
+      if (shown[i]) m.push_back(i);
     for (std::size_t k = 0; k + 1 < m.size(); ++k) {
       const std::int32_t x1 = cx(m[k]), y1 = cy(m[k]), x2 = cx(m[k + 1]), y2 = cy(m[k + 1]);
       const std::int64_t mid = (std::int64_t(x1) + x2) / 2;
@@ -251,7 +266,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (!web::point_present(in, i)) continue;
+    if (!shown[i]) continue;
     const std::int32_t x = cx(i), y = cy(i), r = radius(i);
     const std::uint32_t c = web::group_colour(in, G.of_point[i]);
     if (has_size(i)) {
