@@ -1,7 +1,11 @@
-// What the browser benches share: their command line, medians, rotation,
-// and (from the browser tests' kit) a browser that opens one page a time in
-// a fresh tab and starts afresh when a page holds it past the timeout.
-export { tabs } from '../tests/browser/lib/tabs.mjs';
+// What the browser benches share: their command line, medians, rotation, and a
+// browser that opens one page a time in a fresh tab and starts afresh when
+// a page holds it past the timeout (tests/browser/lib/tabs.mjs).
+import { join, dirname } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const { tabs } = await import(pathToFileURL(join(here, '..', 'tests', 'browser', 'lib', 'tabs.mjs')).href);
 
 // The value after --name on the command line, else `fallback`.
 export const arg = (name, fallback) => {

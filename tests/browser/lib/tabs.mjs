@@ -1,6 +1,6 @@
 // A browser that opens one page a time in a fresh tab and starts afresh when
-// a page holds it past its time: for the sweeps and benches that open pages
-// which may never answer.
+// a page holds it past its time: for sweeps and benches that open pages
+// which may stall their tab.
 import { execFileSync } from 'node:child_process';
 import { launch } from './harness.mjs';
 
@@ -13,26 +13,32 @@ function ownChildren() {
   } catch { return []; }
 }
 
-// A browser and its process ids, launched one at a time so that several
-// browsers of one process each know their own.
+// A browser and the processes its launch started. Launches take turns, so
+// that several browsers of one process each know their own.
 let launching = Promise.resolve();
-function own() {
-  const got = launching.then(async () => {
+function launchOwn() {
+  const run = launching.then(async () => {
     const before = new Set(ownChildren());
     const browser = await launch();
     return { browser, pids: ownChildren().filter((pid) => !before.has(pid)) };
   });
-  launching = got.catch(() => {});
-  return got;
+  launching = run.catch(() => {});
+  return run;
 }
 
 // once(fn) opens a fresh tab and gives fn(page, step) (step(promise, what)
 // waits no longer than what is left of the page's `timeout` ms) or, where
 // a step fails, { failed: why }.
 export async function tabs(timeout, viewport = { width: 1000, height: 700 }) {
-  let { browser, pids } = await own();
-  const within = (p, ms, what) => Promise.race([p, new Promise((_, no) => setTimeout(
-    () => no(new Error(`${what}: no answer within ${timeout / 1000} s of opening`)), ms))]);
+  let { browser, pids } = await launchOwn();
+  // (the timer ends with the step: a pending one would hold the process)
+  const within = (p, ms, what) => {
+    let timer;
+    const late = new Promise((_, no) => {
+      timer = setTimeout(() => no(new Error(`${what}: no answer within ${timeout / 1000} s of opening`)), ms);
+    });
+    return Promise.race([p, late]).finally(() => clearTimeout(timer));
+  };
   return {
     async once(fn) {
       const context = await browser.newContext({ viewport });
@@ -44,12 +50,13 @@ export async function tabs(timeout, viewport = { width: 1000, height: 700 }) {
         return got;
       } catch (e) {
         // A renderer that holds its tab may hold its browser too: start
-        // afresh, and end the browser if it does not close.
+        // afresh, and end a browser that does not close (the processes its
+        // own launch started).
         await Promise.race([browser.close(), new Promise((r) => setTimeout(r, 10000))]).catch(() => {});
         for (const pid of pids) {
           try { process.kill(pid, 'SIGKILL'); } catch { /* gone already */ }
         }
-        ({ browser, pids } = await own());
+        ({ browser, pids } = await launchOwn());
         return { failed: String(e.message || e).split('\n')[0] };
       }
     },
