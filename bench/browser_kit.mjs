@@ -1,4 +1,4 @@
-// What the browser benches share: their command line, medians, and a
+// What the browser benches share: their command line, medians, rotation, and a
 // browser that opens one page a time in a fresh tab and starts afresh when
 // a page holds it past the timeout (tests/browser/lib/tabs.mjs).
 import { join, dirname } from 'node:path';

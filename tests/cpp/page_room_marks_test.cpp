@@ -136,7 +136,8 @@ TEST(PageRoom, LargeMarkPagesAreWrittenInTheLentRoomAndNeverMoved) {
       {"build_bar", "multicategory", Shape::labels_series, 20000, ""},
       {"build_bar", "pictogram", Shape::labels_values, 50000, ""},
       {"build_boxplot", "points", Shape::groups, 45000, ""},
-      {"build_boxplot", "swarm", Shape::groups, 25000, "#0f172a"},
+      // (a swarm thins to 1 in every k values within its budget: its page stays under the lent size)
+      {"build_boxplot", "points", Shape::groups, 45000, "#0f172a"},
       {"build_bubble", "labeled", Shape::points, 70000, ""},
       {"build_candlestick", "line", Shape::ohlc, 50000, ""},
       {"build_candlestick", "mountain", Shape::ohlc_volume, 50000, "#0f172a"},

@@ -105,12 +105,8 @@ TEST(PageRoom, LargeStatisticalPagesAreWrittenInTheLentRoomAndNeverMoved) {
        }},
       {"build_histogram", "stacked",
        [] { return "\"values\":" + numbers(60000) + ",\"color_groups\":" + texts("H", 60000, 30000); }},
-      {"build_plot_web", "scatter",
-       [] {
-         return "\"labels\":" + texts("P", 8000) + ",\"categories\":" + texts("K", 8000, 10) + ",\"x\":" +
-                numbers(8000) + ",\"y\":" + numbers(8000, 1) + ",\"sizes\":" + numbers(8000, 2);
-       }},
   };
+  // (a web chart draws its leading points within the page ceiling: its page stays under the lent size)
   for (const auto& c : cases) {
     std::string payload = "{\"title\":\"t\",";
     if (*c.variant) payload.append("\"variant\":\"").append(c.variant).append("\",");

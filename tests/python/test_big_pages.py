@@ -70,6 +70,22 @@ def test_a_page_past_a_thousand_marks_draws_still(name, payload, n):
         assert "el.addEventListener('focus'" not in page
 
 
+def rings(n):
+    """A zoomable sunburst of n rings: ten groups sharing the rest."""
+    groups = [f"g{k}" for k in range(10)]
+    return {"labels": groups + [f"r{k}" for k in range(n - 10)],
+            "parents": [""] * 10 + [groups[k % 10] for k in range(n - 10)],
+            "values": [0] * 10 + [1 + k % 3 for k in range(n - 10)], "variant": "zoomable"}
+
+
+@pytest.mark.parametrize("n", [LIMIT, LIMIT + 1])
+def test_a_page_whose_script_makes_its_marks_draws_still_past_a_thousand(n):
+    # the zoomable sunburst's rings are paths its script makes, none in the page's text
+    page = call_chart("sunburst", rings(n))
+    assert 'data-idx="' not in page[page.index("<svg"):page.index("</svg>")]
+    assert is_still(page) == (n > LIMIT)
+
+
 def test_the_still_head_is_the_moving_head_with_its_motion_and_hover_rules_blanked():
     moving, still = (head(call_chart("bar", bars(n, "Same"))) for n in (LIMIT, LIMIT + 1))
     moving, still = (re.sub(r"zkp\d+", "zkp#", h) for h in (moving, still))

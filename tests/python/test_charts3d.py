@@ -334,9 +334,10 @@ def test_overflowing_vertices_never_reach_the_page(case):
 
 # Sizes that come from the request itself are bounded, and the cut is said.
 BOUNDS = [
-    # a request large enough that its page budget holds the most bars
+    # a request whose 200 bytes a byte pass the page's ceiling: 8 MB of bars of
+    # 48 bytes hold 174 categories of 1,000 series
     ("stacked bar categories", "stacked_bar3d", {"labels": ["c"] * 2000, "series": [[]] * 1000, "title": "t" * 250000},
-     1000000, "stacked bar 3D draws its first 1000 of 2000 categories (1000 left out"),
+     174 * 1000, "stacked bar 3D draws its first 174 of 2000 categories (1826 left out"),
     ("density categories", "kde3d", {"values": list(range(2001)), "categories": [str(i) for i in range(2001)]},
      2000 * 120, "density 3D chart cut to the first 2000 categories"),
 ]

@@ -52,7 +52,6 @@ UNJUDGED = {
     ("heatmap", "*", "*"): "lists of equal length are the grid's two axes, not lists beside each other",
     ("correlogram", "*", "*"): "the example's lists of equal length are the axes of one square matrix",
     ("boxplot", "grouped", "labels"): "labels are the categories each series is cut into: a label fewer regroups every value",
-    ("venn", "exclusive", "labels"): "the exclusive variant draws no sizes: a label fewer is a set fewer, as given",
     ("parallel", "*", "category_indices"): "a category index picks a palette colour, cycling: it indexes no list",
     ("parallel", "*", "highlight_index"): "only the highlight variant reads it (its line is in the table of single values)",
 }
@@ -70,7 +69,6 @@ OWN_RULE = {
                                                       "is none of them",
     ("slope", "highlighted", "right", "holding NaN"): "only the three largest movers are named: a row with no change "
                                                        "is none of them",
-    ("venn", "exclusive", "values", "one longer"): "the exclusive variant draws no sizes",
     ("wordcloud", "image", "mask", "one longer"): "the mask is the cells of its own grid (mask_width by "
                                                    "mask_height), not a list beside the words",
     ("wordcloud", "labelmap", "cluster_labels", "one longer"): "'cluster_labels' is indexed by 'category_indices', "

@@ -2,8 +2,9 @@
 series drawn across every label, a label written into every mark's tooltip,
 a mark per value with no end, a thread between every two groups, a density
 map or a whole chart per category. Each page stays within about 200 times
-its payload (never held below a megabyte), and a chart that drew less says
-on stderr what it left out. Beside the cases below, every catalog example
+its payload (never held below a megabyte, nor let past the few megabytes a
+browser draws in a few seconds), and a chart that drew less says on stderr
+what it left out. Beside the cases below, every catalog example
 is grown both ways: its lists' items repeated, and with each repeat's texts
 names of their own (so that groups, categories and names grow in number)."""
 import json
@@ -15,6 +16,7 @@ import catalog_kit
 import korvanth
 
 FLOOR = 1 << 20
+CEILING = 8 << 20
 GROWTH = 200
 BAR_VARIANTS = ["grouped", "stacked", "relative", "marimekko", "multicategory", "grouped_stacked"]
 
@@ -25,7 +27,7 @@ def bound(payload_text):
 
 def bound_of(size):
     # the budget is an estimate made before the page is written: a tenth of slack
-    return max(FLOOR, GROWTH * size) * 11 // 10
+    return min(max(FLOOR, GROWTH * size), CEILING) * 11 // 10
 
 
 def axes_payload(n_axes, n_rows, variant="basic"):
@@ -55,7 +57,10 @@ CASES = [
     ("parallel", {"series": [[i % 7 for i in range(20000)]]}, "parallel chart draws its first"),
     ("parallel", {"series": [[i % 7 for i in range(20000)]] * 3, "variant": "ribbon"},
      "parallel chart draws its first"),
-    ("parallel", {"series": [[i % 7 for i in range(300)]] * 300, "variant": "smooth"}, None),
+    # 300 rows of 300 axes: within 200 times the payload, past what a browser draws
+    ("parallel", {"series": [[i % 7 for i in range(300)]] * 300, "variant": "smooth"},
+     "parallel chart draws its first"),
+    ("parallel", {"series": [[i % 7 for i in range(100)]] * 100, "variant": "smooth"}, None),
     # 300 axes and one row: 90,000 panels from 4 KB
     ("splom", axes_payload(300, 1), "scatter matrix draws its first"),
     ("splom", axes_payload(300, 1, "correlation"), "scatter matrix draws its first"),
@@ -106,7 +111,7 @@ CASES = [
     # one-digit values written without spaces under a long name: more page
     # per value than the budget holds
     ("boxplot", {"labels": ["G" * 300], "series": [[i % 10 for i in range(60000)]], "variant": v},
-     "box plot draws 1 in every 2 values of each group")
+     "box plot draws 1 in every ")
     for v in ("swarm", "strip")
 ] + [
     # 3,000 categories of 300 series: 900,000 bars from 26 KB
@@ -173,10 +178,9 @@ def test_a_cut_scatter_matrix_draws_its_leading_axes_whole(capfd):
     assert page.count("<circle ") == drawn * (drawn - 1)
 
 
-def leading_drawn(err, items):
+def leading_drawn(err, items, why="the page would pass its size budget"):
     # "... draws its first K of N items (N - K left out: ...)"
-    m = re.search(r"its first (\d+) of (\d+) " + items + r" \((\d+) left out: the page would pass its size budget\)",
-                  err)
+    m = re.search(r"its first (\d+) of (\d+) " + items + r" \((\d+) left out: " + re.escape(why) + r"\)", err)
     assert m, err
     k, n, cut = map(int, m.groups())
     assert 2 <= k < n and cut == n - k
@@ -206,9 +210,16 @@ def test_a_cut_density_map_keeps_every_point_and_its_key(capfd, variant):
     assert page.count("<rect x=") > 1000
 
 
-def test_a_cut_facet_grid_draws_its_leading_facets_whole(capfd):
-    page = korvanth._korv_call("facet", json.dumps(facet_payload(1000), separators=COMPACT))
-    k = leading_drawn(capfd.readouterr().err, "facets")
+# facet values, why the grid stops
+@pytest.mark.parametrize("n,why", [
+    (100, "the page would pass its size budget"),
+    # each facet a framed page: 250 of them held the tab for half a minute
+    (1000, "a grid draws at most 64, each a framed page a browser opens in turn"),
+])
+def test_a_cut_facet_grid_draws_its_leading_facets_whole(capfd, n, why):
+    page = korvanth._korv_call("facet", json.dumps(facet_payload(n), separators=COMPACT))
+    k = leading_drawn(capfd.readouterr().err, "facets", why)
+    assert k <= 64
     labels = re.findall(r'<div class="zk-facet-label">([^<]*)</div>', page)
     assert labels == [f"f{i}" for i in range(k)]
     assert page.count("<iframe ") == k

@@ -196,3 +196,54 @@ def test_radial_title_and_group_names_read_on_the_page(background, title):
         assert names == [c + "cc" for c in palette]  # the palette reads on the dark page
     else:
         assert names != [c + "cc" for c in palette]
+
+
+def tip_texts(page):
+    i = page.index("var tipTexts=") + len("var tipTexts=")
+    return json.JSONDecoder().raw_decode(page[i:])[0]
+
+
+def cards(page):
+    """Each point's card as the page shows it: its references to the page's
+    shared texts read back."""
+    slots = hover_of(page)
+    shared = tip_texts(page) if "var tipTexts=" in page else []
+    return [re.sub(r"<!--t([0-9]+)-->", lambda m: shared[int(m.group(1))], s["html"]) if s.get("html_refs") else s["html"]
+            for s in slots]
+
+
+# (a scatter past 8,000 points or so draws its leading ones: the page ceiling)
+@pytest.mark.parametrize("variant, copies", [("scatter", 1300), ("radial", 1700)])
+def test_thousands_of_cards_write_their_fixed_parts_once_and_read_the_same(variant, copies):
+    # the first of n copies of the points keep the example's cards, word for word
+    few = dict(PTS, variant=variant)
+    many = {k: (v * copies if isinstance(v, list) else v) for k, v in few.items()}
+    small, large = wb(few), wb(many)
+    assert "var tipTexts=" not in small and "<!--t" not in small
+    assert "var tipTexts=" in large
+    assert cards(large)[:6] == cards(small)
+    assert len(cards(large)) == 6 * copies
+    # a card then costs a third of what it did
+    assert len(json.dumps(hover_of(large))) < 450 * len(cards(large))
+
+
+def test_scatter_past_the_page_ceiling_draws_its_leading_points_and_says_so():
+    import catalog_kit
+    n = 40_000
+    p = {"variant": "scatter", "labels": [f"P{i}" for i in range(n)], "categories": [f"K{i % 10}" for i in range(n)],
+         "x": [float((i * 7919) % 10007) for i in range(n)], "y": [float((i * 104729) % 9973) for i in range(n)],
+         "sizes": [float(i % 50 + 2) for i in range(n)]}
+    page, err = catalog_kit.render("plot_web", p)
+    assert len(page.encode()) <= (8 << 20) * 1.1
+    drawn = sorted(int(i) for i in re.findall(r'<circle data-idx="([0-9]+)"', page))
+    said = re.search(r"web chart draws its first ([0-9]+) of 40000 points \(([0-9]+) left out", err)
+    assert said, err
+    assert drawn == list(range(int(said.group(1))))
+    assert int(said.group(1)) + int(said.group(2)) == n
+    # each drawn point keeps its card, named as the point
+    slots = hover_of(page)
+    assert all(slots[i]["title"] == f"P{i}" and slots[i]["html"] for i in drawn[:50])
+    # a page within the budget draws every point and says nothing
+    few = {k: v[:2000] if isinstance(v, list) else v for k, v in p.items()}
+    page, err = catalog_kit.render("plot_web", few)
+    assert len(re.findall(r"<circle data-idx=", page)) == 2000 and "web chart draws" not in err

@@ -80,16 +80,67 @@ def test_euler_radii(values, radii):
     assert [r for _, _, r in geom(page)] == radii
 
 
-def test_exclusive_masks_carry_the_chart_id():
+def regions(page):
+    """(fill, path data) of each region drawn where its set lies alone."""
+    return [(e.get("fill"), e.get("d")) for e in svg_of(page).iter(NS + "path") if e.get("fill-opacity") == "0.7"]
+
+
+def outline_points(d):
+    """The points a region's outline runs through: its move and arc ends."""
+    nums = [float(t) for t in re.findall(r"-?[0-9.]+", d)]
+    pts, k = [], 0
+    for cmd in re.findall(r"[MAZ]", d):
+        if cmd == "M":
+            pts.append(nums[k:k + 2])
+            k += 2
+        elif cmd == "A":
+            pts.append(nums[k + 5:k + 7])
+            k += 7
+    return pts
+
+
+# sets, regions drawn, the line said for those left out
+@pytest.mark.parametrize("n,drawn,said", [
+    (1, 1, ""),
+    (2, 2, ""),
+    (3, 3, ""),
+    (5, 5, ""),
+    (9, 9, ""),
+    (50, 0, "korvanth: venn: 50 of 50 exclusive regions are thinner than a pixel and are left out\n"),
+    (10000, 0, "korvanth: venn: 10000 of 10000 exclusive regions are thinner than a pixel and are left out\n"),
+])
+def test_each_set_draws_where_it_lies_alone_once(capfd, n, drawn, said):
+    page = vn({"variant": "exclusive", "labels": [f"S{i}" for i in range(n)]})
+    assert capfd.readouterr().err == said
+    root = svg_of(page)
+    # one outline a region, no mask over every circle
+    assert not list(root.iter(NS + "mask")) and not list(root.iter(NS + "use"))
+    got = regions(page)
+    circles = sets(page)
+    assert len(got) == drawn and len(circles) == n and {c.get("fill-opacity") for c in circles} == {"0.14"}
+    assert [f for f, _ in got] == [c.get("fill") for c in circles][:drawn]
+    disc = [(float(c.get("cx")), float(c.get("cy")), float(c.get("r"))) for c in circles]
+    for i, (_, d) in enumerate(got):
+        for x, y in outline_points(d):
+            # every corner is on set i's outline or inside it, and on no other circle's inside
+            dist = [((x - cx) ** 2 + (y - cy) ** 2) ** 0.5 - r for cx, cy, r in disc]
+            assert dist[i] <= 0.02, (i, x, y, dist[i])
+            assert all(v >= -0.02 for j, v in enumerate(dist) if j != i), (i, x, y)
+            assert min(abs(v) for v in dist) <= 0.02
+    # a page of ten thousand sets stays near its circles' own size
+    assert len(page) < 400 * n + 60_000
+
+
+def test_exclusive_regions_follow_the_circles():
     page = vn(dict(THREE, variant="exclusive"))
-    chart = re.search(r'id="zkp(\d+)"', page).group(1)
-    masks = [m.get("id") for m in svg_of(page).iter(NS + "mask")]
-    assert masks == [f"vex{chart}_0", f"vex{chart}_1", f"vex{chart}_2"]
-    over = [c for c in svg_of(page).iter(NS + "circle") if c.get("mask")]
-    assert [c.get("mask") for c in over] == [f"url(#{m})" for m in masks]
-    assert {c.get("fill-opacity") for c in sets(page)} == {"0.14"}
-    other = vn(dict(THREE, variant="exclusive"))
-    assert set(masks).isdisjoint(m.get("id") for m in svg_of(other).iter(NS + "mask"))
+    # the three regions of the worked example, each bounded by its own arc and the two others'
+    got = regions(page)
+    assert [f for f, _ in got] == ["#636efa", "#ef553b", "#00cc96"]
+    assert [d.count(" A ") for _, d in got] == [3, 3, 3]
+    assert all(d.startswith("M ") and d.endswith(" Z") for _, d in got)
+    # they stand after the circles, before the texts
+    tags = [e.tag for e in svg_of(page)]
+    assert tags.index(NS + "path") > max(i for i, t in enumerate(tags) if t == NS + "circle")
 
 
 def test_values_and_escaping():

@@ -176,7 +176,7 @@ struct Unpaired {
 };
 constexpr Unpaired kUnpaired[] = {
     {"area", "", true, false},        {"bar", "multicategory", true, false}, {"venn", "", true, false},
-    {"venn", "exclusive", false, false}, {"bar_3d", "", false, false},     {"funnel3d", "", false, false},
+    {"bar_3d", "", false, false},     {"funnel3d", "", false, false},
     {"pie3d", "", false, false},      {"ridgeline3d", "", false, false},    {"violin3d", "", false, false},
     {"scatter", "continuous_hue", false, false}, {"pulse", "", false, false}, {"pulse", "dot", false, true},
     {"pulse", "wave", false, true},   {"facet", "", false, true},           {"line", "sparkline", false, true},

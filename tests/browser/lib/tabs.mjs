@@ -29,7 +29,7 @@ function launchOwn() {
 // once(fn) opens a fresh tab and gives fn(page, step) (step(promise, what)
 // waits no longer than what is left of the page's `timeout` ms) or, where
 // a step fails, { failed: why }.
-export async function tabs(timeout) {
+export async function tabs(timeout, viewport = { width: 1000, height: 700 }) {
   let { browser, pids } = await launchOwn();
   // (the timer ends with the step: a pending one would hold the process)
   const within = (p, ms, what) => {
@@ -41,7 +41,7 @@ export async function tabs(timeout) {
   };
   return {
     async once(fn) {
-      const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+      const context = await browser.newContext({ viewport });
       const started = Date.now();
       const step = (p, what) => within(p, Math.max(timeout - (Date.now() - started), 1), what);
       try {

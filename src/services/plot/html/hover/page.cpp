@@ -337,10 +337,11 @@ void append_tail(std::string& out, std::uint64_t chart_id, std::string_view hove
 }  // namespace
 
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys,
-                     TipTexts tip_texts) {
+                     TipTexts tip_texts, std::size_t script_marks) {
   // The head and the SVG stand in `out` already: a page of many marks turns
   // its entry motion off before the tail is written.
-  const bool still = crowded(out) && still_head(out);
+  const bool many = script_marks > kStillMarks || count_marks(out, kStillMarks + 1) + script_marks > kStillMarks;
+  const bool still = many && still_head(out);
   append_tail(out, chart_id, hover_json, kv_keys, tip_texts, still);
 }
 

@@ -80,8 +80,9 @@ void write_page_head(std::string& out, std::string_view title, std::uint64_t cha
 // pages: the finisher then has no need to open the page up to insert it,
 // which would move the whole page.
 void write_chart_page_head(std::string& out, std::string_view title, std::uint64_t chart_id);
+// `script_marks`: the marks a page script makes beside those in `out`.
 void write_page_tail(std::string& out, std::uint64_t chart_id, std::string_view hover_json, KvKeys kv_keys = {},
-                     TipTexts tip_texts = {});
+                     TipTexts tip_texts = {}, std::size_t script_marks = 0);
 
 // A page buffer of at least `reserve` bytes (the thread's kept buffer, or
 // room lent by the one who takes the page) holding the 2D chart head of

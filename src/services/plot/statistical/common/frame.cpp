@@ -142,7 +142,7 @@ std::string close_body_in_page(PlotFrame&& frame, html::KvKeys kv_keys) {
     const std::size_t at = std::string_view(out).substr(0, frame.head_bytes).rfind(was);
     if (at != std::string_view::npos) out.replace(at + 3, was.size() - 3, std::to_string(id));
   }
-  html::write_page_tail(out, id, frame.hover_json, kv_keys);
+  html::write_page_tail(out, id, frame.hover_json, kv_keys, {}, frame.script_marks);
   return out;
 }
 

@@ -22,6 +22,9 @@ struct PlotFrame {
   std::int32_t plot_height = 0;
   std::size_t head_bytes = 0;  // the page head ahead of the SVG (open_svg_in_page)
   std::string hover_json{};    // the tail's hover data (open_svg_in_page)
+  // Marks the page's own script makes (they are not in its text): counted
+  // with those of the text for drawing the page still.
+  std::size_t script_marks = 0;
 };
 
 inline constexpr std::string_view SVG_NS = "http://www.w3.org/2000/svg";

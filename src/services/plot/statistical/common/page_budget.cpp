@@ -20,11 +20,11 @@ void report_tip_cut(std::string_view chart, std::size_t left_out) {
 }
 
 void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
-                          std::string_view items) {
+                          std::string_view items, std::string_view why) {
   if (drawn >= total) return;
   diag::write_line("korvanth: " + std::string(chart) + " " + std::string(verb) + " its first " +
                    std::to_string(drawn) + " of " + std::to_string(total) + " " + std::string(items) + " (" +
-                   std::to_string(total - drawn) + " left out: the page would pass its size budget)\n");
+                   std::to_string(total - drawn) + " left out: " + std::string(why) + ")\n");
 }
 
 }  // namespace korv::plot

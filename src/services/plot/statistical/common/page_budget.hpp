@@ -14,10 +14,11 @@ namespace korv::plot {
 
 // About 200 bytes of page per byte of request; never less than a
 // megabyte (a page's own frame and script are tens of kilobytes), never
-// more than a browser can open.
+// more than a browser draws in a few seconds (a page of tens of megabytes of
+// svg holds its tab for half a minute and more).
 inline constexpr std::size_t kPageGrowth = 200;
 inline constexpr std::size_t kPageFloor = std::size_t(1) << 20;
-inline constexpr std::size_t kPageCeiling = std::size_t(256) << 20;
+inline constexpr std::size_t kPageCeiling = std::size_t(8) << 20;
 
 constexpr std::size_t page_budget(std::size_t request_bytes) noexcept {
   return std::clamp(sat_mul(request_bytes, kPageGrowth), kPageFloor, kPageCeiling);
@@ -42,10 +43,10 @@ void push_tip_text(std::string& out, std::string_view text, std::size_t& left_ou
 void report_tip_cut(std::string_view chart, std::size_t left_out);
 
 // One line on stderr when a chart draws only the leading `drawn` of its
-// `total` items of a kind, the rest being past its page's budget:
-// "parallel chart draws its first 12 of 20000 axes (19988 left out: ...)".
-// Nothing when every item was drawn.
+// `total` items of a kind, the rest being past its page's budget (or what
+// `why` says): "parallel chart draws its first 12 of 20000 axes (19988 left
+// out: ...)". Nothing when every item was drawn.
 void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
-                          std::string_view items);
+                          std::string_view items, std::string_view why = "the page would pass its size budget");
 
 }  // namespace korv::plot

@@ -4,10 +4,15 @@
 // no size (a value of 0, or one already named as left out) is not counted.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace korv::plot {
+
+// The grey of marks drawn as one where their own colours differ (the pie's
+// merged slice, the zoomable sunburst's band of thin rings).
+inline constexpr std::uint32_t kMergedMarkColour = 0x9ca3af;
 
 // "korvanth: <family>: <count> of <total> <items> <what became of them>",
 // written only when count is above 0.

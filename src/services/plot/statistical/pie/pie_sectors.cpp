@@ -170,8 +170,6 @@ struct MergedSlices {
   std::string label;
 };
 
-constexpr std::uint32_t kMergedColour = 0x9ca3af;
-
 // Slices whose arc at the rim is shorter than a pixel (`rim` is the rim's
 // length for the whole total): two or more of them become one slice, as
 // they show nothing apart, and the line says how many. One such slice stays
@@ -245,7 +243,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       q = text::write_lit(q, "\" y=\"");
       q = text::write_int(q, yi);
       q = text::write_lit(q, "\" width=\"13\" height=\"13\" rx=\"3\" fill=\"");
-      q = text::write_hex_rgb(q, other ? kMergedColour : series_colour(palette, i + s.color_offset));
+      q = text::write_hex_rgb(q, other ? kMergedMarkColour : series_colour(palette, i + s.color_offset));
       q = text::write_lit(q, "\"/><text x=\"");
       std::memcpy(q, text_x, kX);
       q += text_x_len;
@@ -542,7 +540,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     slice(i, v, total.share(v), labels[i], series_colour(palette, i + s.color_offset), !s.pattern.empty(),
           i < pull.size() ? pull[i] : 0.0);
   }
-  if (merged.count) slice(merged.index, merged.value, merged.part, merged.label, kMergedColour, false, 0.0);
+  if (merged.count) slice(merged.index, merged.value, merged.part, merged.label, kMergedMarkColour, false, 0.0);
 
   if (!s.center_text.empty()) write_centre_texts(out, cx, cy, r, s);
   if (s.side_legend) write_legend_rows(out, palette, labels, values, n, total, s, merged);

@@ -122,7 +122,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   }
 
   // The cards first, so that the page is taken with room for them.
-  const web::CardLabels labels = web::card_labels(in);
+  const web::CardLabels labels = web::card_labels(in, n);
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
     if (!web::point_present(in, i)) continue;  // not drawn, no card
@@ -131,7 +131,7 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
     HoverSlot& s = slots[i];
     s.title = in.labels[i];
     std::string card;
-    web::card_head(card, web::group_colour(in, g), G.names[g]);
+    web::card_head(card, labels, web::group_colour(in, g), G.names[g]);
     web::card_row(card, labels, 0, in.x_values[i], L.x_max > L.x_min ? L.t_of(i) * 100 : 50, "#e11d48");
     web::card_row(card, labels, 1, in.y_values[i], y_max > y_min ? u * 100 : 50, "#6366f1");
     if (with_size)

@@ -11,6 +11,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -105,7 +106,7 @@ WebTicks web_ticks(std::span<const double> values, std::span<const double> xs, T
   return t;
 }
 
-void median_note(std::string& card, double x, double median) {
+void median_note(std::string& card, const web::CardLabels& labels, double x, double median) {
   const double rho = median > 0 ? x / median : 1.0;
   std::string_view colour;
   std::string text;
@@ -122,11 +123,18 @@ void median_note(std::string& card, double x, double median) {
     else text::append_fixed(text, 1 / std::max(rho, 1e-9), 1);
     text.append("x sous mediane");
   }
-  card.append("<div class=\"pw-rt\" style=\"color:").append(colour).append(";border-color:").append(colour);
+  web::card_part(card, labels, web::kCardNote);
+  card.append(colour).append(";border-color:").append(colour);
   card.append("22\">").append(text).append("</div>");
 }
 
 }  // namespace
+
+// A drawn point at its largest: its halo, gauge, circle, the thread to its
+// neighbour and its card.
+constexpr std::size_t kPointBytes = 1000;
+// The page beside its points: frame, zones, axes, key, card style, script.
+constexpr std::size_t kScatterRest = 96 << 10;
 
 void render_web_scatter(std::string& out, const WebChartInput& in) {
   out.clear();
@@ -154,6 +162,14 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   order.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
     if (web::point_present(in, i)) order.push_back(i);
+  // Past the page's budget only the leading points are drawn, and a line
+  // says so; the median stays that of every point.
+  const std::size_t budget = page_budget(in.request_bytes);
+  const std::size_t drawable = std::max<std::size_t>((budget > kScatterRest ? budget - kScatterRest : 0) / kPointBytes, 1);
+  std::vector<char> shown(n, 0);
+  for (std::size_t i = 0, k = 0; i < n && k < drawable; ++i)
+    if (web::point_present(in, i)) shown[i] = 1, ++k;
+  report_leading_drawn("web chart", "draws", std::min(drawable, order.size()), order.size(), "points");
   web::sort_by_value(order, in.x_values);
   const double median = order.empty() ? 0.0 : in.x_values[order[order.size() / 2]];
   const web::Groups G = web::group_points(in, n);
@@ -169,20 +185,20 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     return px(fs * (in.max_r - in.min_r) + in.min_r);
   };
 
-  const web::CardLabels labels = web::card_labels(in);
+  const web::CardLabels labels = web::card_labels(in, n);
   std::vector<HoverSlot> slots(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!web::point_present(in, i)) continue;
+    if (!shown[i]) continue;
     std::string card;
     const std::size_t g = G.of_point[i];
-    web::card_head(card, web::group_colour(in, g), G.names[g]);
+    web::card_head(card, labels, web::group_colour(in, g), G.names[g]);
     web::card_row(card, labels, 0, in.x_values[i], fx(i) * 100, "#e11d48");
     web::card_row(card, labels, 1, in.y_values[i], fy(i) * 100, "#6366f1");
     // Points past the end of a short size list have no size to show: no row.
     if (!in.sizes.empty() && has_size(i))
       web::card_row(card, labels, 2, in.sizes[i], sr.spread() ? span_part(in.sizes[i], sr.lo, sr.hi) * 100 : 50,
                     "#0891b2");
-    median_note(card, in.x_values[i], median);
+    median_note(card, labels, in.x_values[i], median);
     slots[i].title = in.labels[i];
     slots[i].html = std::move(card);
     slots[i].html_refs = !labels.tips.empty();
@@ -232,7 +248,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     std::vector<std::size_t> m;
     m.reserve(G.members[g].size());
     for (std::size_t i : G.members[g])
-      if (web::point_present(in, i)) m.push_back(i);
+      if (shown[i]) m.push_back(i);
     for (std::size_t k = 0; k + 1 < m.size(); ++k) {
       const std::int32_t x1 = cx(m[k]), y1 = cy(m[k]), x2 = cx(m[k + 1]), y2 = cy(m[k + 1]);
       const std::int64_t mid = (std::int64_t(x1) + x2) / 2;
@@ -250,7 +266,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (!web::point_present(in, i)) continue;
+    if (!shown[i]) continue;
     const std::int32_t x = cx(i), y = cy(i), r = radius(i);
     const std::uint32_t c = web::group_colour(in, G.of_point[i]);
     if (has_size(i)) {

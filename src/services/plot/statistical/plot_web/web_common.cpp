@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -9,6 +10,8 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/plot_web/web_record.hpp"
 
 namespace korv::plot {
@@ -99,35 +102,39 @@ void append_hex6(std::string& out, std::uint32_t rgb) {
   for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kHex[(rgb >> shift) & 15]);
 }
 
-void card_head(std::string& card, std::uint32_t colour, std::string_view group) {
+namespace {
+
+constexpr std::array<std::string_view, kCardParts> kParts = {
+    "<div class=\"pw-ap\" style=\"background:", "<div class=\"pw-mr\"><div class=\"pw-ml\"><span>",
+    "</span><span style=\"color:#94a3b8\">", "</span></div><div class=\"pw-mbg\"><div class=\"pw-mb\" style=\"width:",
+    "\"></div></div></div>", "<div class=\"pw-rt\" style=\"color:"};
+// The bytes of a card as the hover data writes it (its markup escaped), at most.
+constexpr std::size_t kCardMost = 1400;
+
+void ref(std::string& card, std::size_t tip) {
+  card.append("<!--t");
+  text::append_uint(card, tip);
+  card.append("-->");
+}
+
+}  // namespace
+
+void card_part(std::string& card, const CardLabels& labels, CardPart part) {
+  if (labels.parts == SIZE_MAX) card.append(kParts[part]);
+  else ref(card, labels.parts + part);
+}
+
+void card_head(std::string& card, const CardLabels& labels, std::uint32_t colour, std::string_view group) {
   std::string c = "#";
   append_hex6(c, colour);
-  card.append("<div class=\"pw-ap\" style=\"background:").append(c).append("22;color:").append(c);
+  card_part(card, labels, kCardHead);
+  card.append(c).append("22;color:").append(c);
   card.append(";border:1px solid ").append(c).append("44\">");
   push_display_name(card, group);
   card.append("</div>");
 }
 
-namespace {
-
-void card_row_rest(std::string& card, double value, double pct, std::string_view bar) {
-  card.append("</span><span style=\"color:#94a3b8\">");
-  append_web_number(card, value);
-  card.append("</span></div><div class=\"pw-mbg\"><div class=\"pw-mb\" style=\"width:");
-  const double p = std::isnan(pct) ? 0.0 : std::clamp(pct, 0.0, 100.0);
-  text::append_int(card, static_cast<std::int64_t>(p));
-  card.append("%;background:").append(bar).append("\"></div></div></div>");
-}
-
-}  // namespace
-
-void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar) {
-  card.append("<div class=\"pw-mr\"><div class=\"pw-ml\"><span>");
-  text::push_xml_escaped(card, label);
-  card_row_rest(card, value, pct, bar);
-}
-
-CardLabels card_labels(const WebChartInput& in) {
+CardLabels card_labels(const WebChartInput& in, std::size_t cards) {
   CardLabels l{in.x_label.empty() ? "X" : in.x_label, in.y_label.empty() ? "Y" : in.y_label,
                in.size_label.empty() ? "Taille" : in.size_label, {}};
   if (std::max({l.x.size(), l.y.size(), l.size.size()}) > html::kSharedTipText) {
@@ -136,17 +143,27 @@ CardLabels card_labels(const WebChartInput& in) {
       text::push_xml_escaped(t, l.row(k));
       l.tips.push_back(std::move(t));
     }
+    l.shared_rows = true;
+  }
+  if (sat_mul(cards, kCardMost) > page_budget(in.request_bytes) / 2) {
+    l.parts = l.tips.size();
+    for (const std::string_view p : kParts) l.tips.emplace_back(p);
   }
   return l;
 }
 
 void card_row(std::string& card, const CardLabels& labels, std::size_t k, double value, double pct,
               std::string_view bar) {
-  if (labels.tips.empty()) return card_row(card, labels.row(k), value, pct, bar);
-  card.append("<div class=\"pw-mr\"><div class=\"pw-ml\"><span><!--t");
-  text::append_uint(card, k);
-  card.append("-->");
-  card_row_rest(card, value, pct, bar);
+  card_part(card, labels, kCardRowOpen);
+  if (labels.shared_rows) ref(card, k);
+  else text::push_xml_escaped(card, labels.row(k));
+  card_part(card, labels, kCardRowValue);
+  append_web_number(card, value);
+  card_part(card, labels, kCardRowBar);
+  const double p = std::isnan(pct) ? 0.0 : std::clamp(pct, 0.0, 100.0);
+  text::append_int(card, static_cast<std::int64_t>(p));
+  card.append("%;background:").append(bar);
+  card_part(card, labels, kCardRowClose);
 }
 
 void push_web_card_style(std::string& svg) {

@@ -1,6 +1,7 @@
 #pragma once
 // The web chart family: input record, number text and the shared pieces of
 // its two renderers (groups, colours, hover cards).
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,17 +50,25 @@ void push_display_name(std::string& out, std::string_view name);
 // Stable sort of indices by ascending value; missing values after every number.
 void sort_by_value(std::vector<std::size_t>& idx, std::span<const double> values);
 void append_hex6(std::string& out, std::uint32_t rgb);
-void card_head(std::string& card, std::uint32_t colour, std::string_view group);
-void card_row(std::string& card, std::string_view label, double value, double pct, std::string_view bar);
 // The axis titles a card row names (x, y, size), with the card's default
 // for an empty one. Past the shared length all three go once in the page
 // (`tips`, escaped) and each row names its own by reference.
+// Past half the page's budget in cards, the fixed parts of every card go
+// once in the page too (`parts`: the first of them in `tips`) and each card
+// names them by reference: a card of 10,000 points' cards is then a third of
+// its size.
 struct CardLabels {
   std::string x, y, size;
   std::vector<std::string> tips;
+  bool shared_rows = false;  // the three titles are the first tips
+  std::size_t parts = SIZE_MAX;
   std::string_view row(std::size_t k) const { return k == 0 ? x : k == 1 ? y : size; }
 };
-CardLabels card_labels(const WebChartInput& in);
+CardLabels card_labels(const WebChartInput& in, std::size_t cards);
+// The fixed parts of a card that may be shared.
+enum CardPart : std::size_t { kCardHead, kCardRowOpen, kCardRowValue, kCardRowBar, kCardRowClose, kCardNote, kCardParts };
+void card_part(std::string& card, const CardLabels& labels, CardPart part);
+void card_head(std::string& card, const CardLabels& labels, std::uint32_t colour, std::string_view group);
 void card_row(std::string& card, const CardLabels& labels, std::size_t k, double value, double pct,
               std::string_view bar);
 void push_web_card_style(std::string& svg);

@@ -12,6 +12,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/sunburst/common/sunburst_layout.hpp"
 
@@ -24,6 +25,13 @@ constexpr std::array<double, 5> kShade{1.0, 1.0, 0.78, 0.62, 0.5};
 // so the page's tooltips follow the segments. A label's ink is one soft
 // white, or where that does not read on some arc as the page shows it, INK
 // gives each label its own.
+// A frame touches only the rings it shows: every ring has its path from the
+// start, so the tooltips find each one, but waits in a group that is not
+// drawn (the browser lays none of them out) and takes its colour and hover
+// attributes when first drawn or focused; the rings under a pixel at their
+// rim are drawn as one band a run of them, and the labels are made as rings
+// first take them; hover and its end walk the shown rings alone. What every
+// ring shares is written once, on their group.
 constexpr std::string_view kZoomScript = R"KJS((function(){
 var HOLE=__HOLE__,RW=__RW__,CX=__CX__,CY=__CY__,RMAX=__RMAX__;
 var X0=__X0__,X1=__X1__,Y=__Y__,COL=__COL__,LAB=__LAB__,HC=__HC__;
@@ -35,9 +43,6 @@ function mk(t,a){var e=document.createElementNS(NS,t);for(var k in a)e.setAttrib
 function lerp(a,b,t){return a+(b-a)*t;}
 function ease(t){return t<0.5?2*t*t:(4-2*t)*t-1;}
 function clamp01(v){return v<0?0:(v>1?1:v);}
-function display(i,s){var sp=s.a1-s.a0;if(sp<1e-9)return null;
-  var t0=clamp01((X0[i]-s.a0)/sp),t1=clamp01((X1[i]-s.a0)/sp),ny=Math.max(0,Y[i]-s.vd);
-  return {x0:HPI+t0*PI2,x1:HPI+t1*PI2,r0:HOLE+ny*RW,r1:HOLE+(ny+1)*RW-1};}
 function arcPath(x0,x1,r0,r1){if(x1-x0<5e-4||r1<=HOLE)return '';
   var lg=(x1-x0>Math.PI)?1:0,f=function(v){return v.toFixed(2);};
   if(x1-x0>=PI2-1e-9){var xm=x0+Math.PI;
@@ -46,44 +51,89 @@ function arcPath(x0,x1,r0,r1){if(x1-x0<5e-4||r1<=HOLE)return '';
       ' A '+r1+' '+r1+' 0 0 0 '+f(r1*Math.cos(xm))+' '+f(r1*Math.sin(xm))+' A '+r1+' '+r1+' 0 0 0 '+f(r1*Math.cos(x0))+' '+f(r1*Math.sin(x0))+' Z';}
   return 'M '+f(r0*Math.cos(x0))+' '+f(r0*Math.sin(x0))+' A '+r0+' '+r0+' 0 '+lg+' 1 '+f(r0*Math.cos(x1))+' '+f(r0*Math.sin(x1))+
     ' L '+f(r1*Math.cos(x1))+' '+f(r1*Math.sin(x1))+' A '+r1+' '+r1+' 0 '+lg+' 0 '+f(r1*Math.cos(x0))+' '+f(r1*Math.sin(x0))+' Z';}
-function lblTx(d){var mx=(d.x0+d.x1)/2,my=(d.r0+d.r1)/2;
+function lblTx(x0,x1,r0,r1){var mx=(x0+x1)/2,my=(r0+r1)/2;
   return 'rotate('+(mx*180/Math.PI)+') translate('+my+',0) rotate('+(mx>Math.PI/2?180:0)+')';}
-function lblFs(d){return Math.max(7,Math.min(11,(d.r1-d.r0)*0.38)).toFixed(1);}
-function isVis(d){return !!d&&d.x1-d.x0>5e-4&&d.r1>HOLE;}
-function isLbl(d){return isVis(d)&&d.r1-d.r0>=12&&(d.r0+d.r1)/2*(d.x1-d.x0)>=40;}
+function lblFs(r0,r1){return Math.max(7,Math.min(11,(r1-r0)*0.38)).toFixed(1);}
 var g=mk('g',{transform:'translate('+CX+','+CY+')'});root.appendChild(g);
 g.appendChild(mk('circle',{r:HOLE-1,fill:'#ffffff','pointer-events':'none'}));
-var paths=[],texts=[];
-for(var i=0;i<N;i++){(function(i){
-  var p=mk('path',{fill:COL[i],'fill-opacity':'0.88',stroke:'rgba(255,255,255,0.5)','stroke-width':'0.8',
-    cursor:HC[i]?'pointer':'default','data-idx':IDX[i],'data-y':VAL[i],'data-kv-pct':PCT[i],'data-lbl':LAB[i]});
-  p.addEventListener('mouseenter',function(){doHover(i);});
-  p.addEventListener('mouseleave',clearHover);
-  if(HC[i])p.addEventListener('click',function(){doZoom(i);});
-  var t=mk('text',{'text-anchor':'middle',dy:'0.35em','font-family':'-apple-system,Arial,sans-serif','font-size':'10',
-    fill:__INK__,'pointer-events':'none'});
-  t.textContent=LAB[i];g.appendChild(p);g.appendChild(t);paths.push(p);texts.push(t);})(i);}
+var bands=mk('g',{'fill-opacity':'0.88'}),rings=mk('g',{'fill-opacity':'0.88',stroke:'rgba(255,255,255,0.5)','stroke-width':'0.8'}),words=mk('g',{'pointer-events':'none'}),store=mk('g',{display:'none'});
+bands.setAttribute('cursor','pointer');
+g.appendChild(bands);g.appendChild(rings);g.appendChild(words);g.appendChild(store);
+var paths=new Array(N),texts={},shown=[],named=[],runs=[];
+for(var i=0;i<N;i++){var p=mk('path',{'data-idx':IDX[i]});p.__zi=i;store.appendChild(p);paths[i]=p;}
+function dress(p,i){if(p.__w)return;p.__w=1;
+  var a={fill:COL[i],cursor:HC[i]?'pointer':'default','data-y':VAL[i],'data-kv-pct':PCT[i],'data-lbl':LAB[i]};
+  for(var k in a)p.setAttribute(k,a[k]);}
+function ringOf(e){var t=e.target;return t&&t.__zi!==undefined?t.__zi:-1;}
+rings.addEventListener('focus',function(e){var i=ringOf(e);if(i>=0)dress(paths[i],i);},true);
+rings.addEventListener('mouseover',function(e){var i=ringOf(e);if(i>=0)doHover(i);});
+rings.addEventListener('mouseout',function(e){if(ringOf(e)>=0)clearHover();});
+rings.addEventListener('click',function(e){var i=ringOf(e);if(i>=0&&HC[i])doZoom(i);});
 var up=mk('circle',{r:HOLE-2,fill:'rgba(0,0,0,0.04)','pointer-events':'all',cursor:'pointer','class':'zk-sb-up'});
 up.addEventListener('click',doUp);g.appendChild(up);
 var upT=mk('text',{'text-anchor':'middle',dy:'0.35em','font-size':'18',fill:'rgba(80,80,80,0.5)','pointer-events':'none'});
 g.appendChild(upT);
 var state={a0:HPI,a1:HPI+PI2,vd:0},hist=[],from_s=null,to_s=null,raf=0,t0=0;
-function drawS(s){for(var i=0;i<N;i++){var d=display(i,s),p=paths[i],t=texts[i];
-  if(isVis(d)){p.setAttribute('d',arcPath(d.x0,d.x1,d.r0,d.r1));p.setAttribute('fill-opacity','0.88');p.style.pointerEvents='auto';}
-  else{p.setAttribute('d','');p.setAttribute('fill-opacity','0');p.style.pointerEvents='none';}
-  if(isLbl(d)){t.setAttribute('transform',lblTx(d));t.setAttribute('font-size',lblFs(d));t.setAttribute('fill',__INK__);}
-  else t.setAttribute('fill','rgba(0,0,0,0)');}}
+function label(i,x0,x1,r0,r1){var t=texts[i];
+  if(!t){t=texts[i]=mk('text',{'text-anchor':'middle',dy:'0.35em','font-family':'-apple-system,Arial,sans-serif',
+    'font-size':'10',fill:__INK__});t.textContent=LAB[i];words.appendChild(t);}
+  t.setAttribute('transform',lblTx(x0,x1,r0,r1));t.setAttribute('font-size',lblFs(r0,r1));t.style.display='';t.__f=frame;named.push(i);}
+// A run of rings under a pixel, side by side in one ring and under one ring
+// drawn whole (or none), is one band: in their colour, or the grey of a
+// merged slice where their colours differ, with no outline (the outlines of
+// rings under a pixel would be all it showed). A click on it zooms into the
+// rings it holds.
+var run=null,nb=0;
+function endRun(){if(!run)return;var d=arcPath(run.x0,run.x1,run.r0,run.r1);
+  if(d){var b=runs[nb];if(!b){b=runs[nb]=mk('path',{'class':'zk-sb-band'});bands.appendChild(b);}
+    b.setAttribute('d',d);b.setAttribute('fill',run.c);
+    b.__a=run.a;b.__b=run.b;b.__y=run.y;b.__n=run.n;nb++;}
+  run=null;}
+// A click on a band zooms into the part of it around the pointer where its
+// rings, in the innermost ring, are some 4 px wide each.
+bands.addEventListener('click',function(e){var b=e.target;if(b.__y===undefined)return;
+  var a=b.__a,z=b.__b,sp=state.a1-state.a0,m=root.getScreenCTM();
+  var w=Math.min(z-a,(z-a)/b.__n*PI2*(HOLE+RW-1)/4);
+  if(m&&w<z-a){var q=new DOMPoint(e.clientX,e.clientY).matrixTransform(m.inverse());
+    var t=Math.atan2(q.y-CY,q.x-CX)-HPI;t=t<0?t+PI2:t;
+    var at=state.a0+t/PI2*sp;a=Math.max(a,Math.min(at-w/2,z-w));z=a+w;}
+  zoomTo(a,z,b.__y);});
+var frame=0;
+function drawS(s){var sp=s.a1-s.a0;if(sp<1e-9)return;
+  var was=shown,wasNamed=named,i,k;shown=[];named=[];nb=0;run=null;frame++;
+  // the ends of the rings drawn whole one depth in, and those of this depth
+  var depth=-1,inner=[],outer=[],e=0;
+  for(i=0;i<N;i++){
+    if(Y[i]!==depth){endRun();depth=Y[i];inner=outer;outer=[];e=0;}
+    var ny=Math.max(0,Y[i]-s.vd),r0=HOLE+ny*RW,r1=HOLE+(ny+1)*RW-1;
+    var x0=HPI+clamp01((X0[i]-s.a0)/sp)*PI2,x1=HPI+clamp01((X1[i]-s.a0)/sp)*PI2;
+    if(!(x1>x0)||r1<=HOLE)continue;
+    var e0=e;while(e<inner.length&&inner[e]<=x0+1e-9)e++;
+    if((x1-x0)*r1<1){
+      if(run&&e===e0&&x0-run.x1<1e-9){run.x1=x1;run.b=X1[i];run.n++;if(run.c!==COL[i])run.c=__GREY__;}
+      else{endRun();run={x0:x0,x1:x1,r0:r0,r1:r1,y:Y[i],c:COL[i],a:X0[i],b:X1[i],n:1};}
+      continue;}
+    endRun();outer.push(x0,x1);
+    var p=paths[i];dress(p,i);p.setAttribute('d',arcPath(x0,x1,r0,r1));if(p.parentNode!==rings)rings.appendChild(p);p.__f=frame;shown.push(i);
+    if(r1-r0>=12&&(r0+r1)/2*(x1-x0)>=40)label(i,x0,x1,r0,r1);}
+  endRun();
+  for(k=0;k<was.length;k++){var w=paths[was[k]];if(w.__f!==frame){w.removeAttribute('d');lit(w,'');store.appendChild(w);}}
+  for(k=0;k<wasNamed.length;k++){var t=texts[wasNamed[k]];if(t.__f!==frame)t.style.display='none';}
+  for(k=nb;k<runs.length;k++){runs[k].removeAttribute('d');lit(runs[k],'');}}
 function startAnim(a,b){if(raf)cancelAnimationFrame(raf);from_s=a;to_s=b;t0=0;
   var step=function(now){if(!t0)t0=now;var p=ease(Math.min((now-t0)/DUR,1));
     drawS({a0:lerp(from_s.a0,to_s.a0,p),a1:lerp(from_s.a1,to_s.a1,p),vd:lerp(from_s.vd,to_s.vd,p)});
     if(p>=1){state=to_s;raf=0;return;}raf=requestAnimationFrame(step);};
   raf=requestAnimationFrame(step);}
-function doZoom(i){hist.push({a0:state.a0,a1:state.a1,vd:state.vd});startAnim(state,{a0:X0[i],a1:X1[i],vd:Y[i]});upT.textContent='\u2b06';}
+function zoomTo(a,b,y){hist.push({a0:state.a0,a1:state.a1,vd:state.vd});startAnim(state,{a0:a,a1:b,vd:y});upT.textContent='\u2b06';}
+function doZoom(i){zoomTo(X0[i],X1[i],Y[i]);}
 function doUp(){if(!hist.length)return;var s=hist.pop();startAnim(state,s);upT.textContent=hist.length?'\u2b06':'';}
-function doHover(i){for(var j=0;j<N;j++){if(paths[j].style.pointerEvents==='none')continue;
-  var anc=X0[j]<=X0[i]+1e-6&&X1[j]>=X1[i]-1e-6&&Y[j]<Y[i],des=X0[j]>=X0[i]-1e-6&&X1[j]<=X1[i]+1e-6&&Y[j]>Y[i];
-  paths[j].setAttribute('fill-opacity',(j===i||anc||des)?'1':'0.18');}}
-function clearHover(){drawS(state);}
+function kin(a,b,y,i){return (a<=X0[i]+1e-6&&b>=X1[i]-1e-6&&y<Y[i])||(a>=X0[i]-1e-6&&b<=X1[i]+1e-6&&y>Y[i]);}
+// A mark's own opacity while a ring is hovered; '' gives it its group's.
+function lit(e,o){if(e.__o===o)return;e.__o=o;if(o)e.setAttribute('fill-opacity',o);else e.removeAttribute('fill-opacity');}
+function doHover(i){for(var k=0;k<shown.length;k++){var j=shown[k];lit(paths[j],(j===i||kin(X0[j],X1[j],Y[j],i))?'1':'0.18');}
+  for(k=0;k<nb;k++){var b=runs[k];lit(b,kin(b.__a,b.__b,b.__y,i)?'1':'0.18');}}
+function clearHover(){for(var k=0;k<shown.length;k++)lit(paths[shown[k]],'');for(k=0;k<nb;k++)lit(runs[k],'');}
 drawS(state);
 })();)KJS";
 
@@ -178,11 +228,10 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
   const std::size_t cap = std::min<std::uint64_t>(L.order.size(), 1u << 16);
   a.lab.reserve(cap * 16);
   a.col.reserve(cap * 10);
-  bool first = true;
+  std::size_t rings = 0;
   for (const std::size_t i : L.order) {
     if (!drawn[i]) continue;
-    if (!first) a.sep();
-    first = false;
+    if (rings++) a.sep();
     bool hc = false;
     for (std::size_t c = L.child_begin[i]; c < L.child_begin[i + 1] && !hc; ++c) hc = drawn[L.child_list[c]] != 0;
     text::append_fixed(a.x0, L.angles[i].start, 5);
@@ -215,16 +264,22 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
 
   const std::string hole = text::int_text(L.hole), rw = text::int_text(L.ring), cx = text::int_text(L.cx),
                     cy = text::int_text(L.cy), rmax = text::int_text(L.outer);
+  std::string grey = "'";
+  text::append_hex_rgb(grey, kMergedMarkColour);
+  grey.push_back('\'');
   const Fill fills[] = {{"__HOLE__", hole}, {"__RW__", rw},   {"__CX__", cx},   {"__CY__", cy},
                         {"__RMAX__", rmax}, {"__X0__", a.x0}, {"__X1__", a.x1}, {"__Y__", a.y},
                         {"__COL__", a.col}, {"__LAB__", a.lab}, {"__HC__", a.hc}, {"__IDX__", a.idx},
                         {"__VAL__", a.val}, {"__PCT__", a.pct}, {"__INKS__", one_ink ? std::string_view() : inks},
-                        {"__INK__", one_ink ? std::string_view(one) : std::string_view("INK[i]")}};
+                        {"__INK__", one_ink ? std::string_view(one) : std::string_view("INK[i]")},
+                        {"__GREY__", grey}};
   // The script with its data is the page's body: written in the page itself.
   PlotFrame page = open_svg_in_page(
       spec.title, 512 + kZoomScript.size() + a.x0.size() * 2 + a.lab.size() + a.col.size() + a.val.size() * 3 +
                       a.x1.size() + a.y.size() + a.hc.size() + a.idx.size() + a.pct.size() + inks.size(),
       html::hover_data_json(spec.hover));
+  // each ring a path of the script's: a page of many draws still
+  page.script_marks = rings;
   std::string& body = page.out;
   body.append("<svg id=\"zk-z\" xmlns=\"").append(SVG_NS);
   text::put_i(body, "\" width=\"", spec.width);

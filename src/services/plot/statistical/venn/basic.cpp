@@ -1,5 +1,5 @@
 // The venn renderer: a fixed pattern of circles by set count; the euler
-// variant sizes them by value, the exclusive one masks out the overlaps.
+// variant sizes them by value, the exclusive one draws where each lies alone.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +17,8 @@
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/venn/exclusive_regions.hpp"
 #include "services/plot/statistical/venn/venn_record.hpp"
 
 namespace korv::plot {
@@ -27,89 +29,6 @@ void circle_geom(std::string& out, const VennCircle& c) {
   text::put_f2(out, "\" cy=\"", c.y);
   text::put_f2(out, "\" r=\"", c.r);
   out.push_back('"');
-}
-
-// Mask ids carry the chart id: pages that inline several charts' SVG keep
-// each chart's masks its own.
-void mask_id(std::string& out, std::uint64_t chart, std::size_t i) {
-  out.append("vex");
-  text::append_uint(out, chart);
-  out.push_back('_');
-  text::append_uint(out, i);
-}
-
-// The mask of circle i shows it where no other circle lies: circle i in
-// white, every other one in black. Each circle is written once and the
-// others are reached through the nodes of a halving tree over the circles,
-// so the masks take n log n uses in all rather than n * n circles.
-void node_ref(std::string& out, std::uint64_t chart, std::size_t lo, std::size_t hi, std::string_view attrs = {}) {
-  out.append("<use href=\"#vex");
-  text::append_uint(out, chart);
-  if (hi - lo == 1) {
-    out.push_back('c');
-    text::append_uint(out, lo);
-  } else {
-    out.push_back('g');
-    text::append_uint(out, lo);
-    out.push_back('_');
-    text::append_uint(out, hi);
-  }
-  out.push_back('"');
-  out.append(attrs).append("/>");
-}
-
-// Groups of the tree's inner nodes below the root, children first.
-void write_tree_nodes(std::string& out, std::uint64_t chart, std::size_t lo, std::size_t hi, bool root) {
-  if (hi - lo < 2) return;
-  const std::size_t mid = lo + (hi - lo) / 2;
-  write_tree_nodes(out, chart, lo, mid, false);
-  write_tree_nodes(out, chart, mid, hi, false);
-  if (root) return;
-  out.append("<g id=\"vex");
-  text::append_uint(out, chart);
-  out.push_back('g');
-  text::append_uint(out, lo);
-  out.push_back('_');
-  text::append_uint(out, hi);
-  out.append("\">");
-  node_ref(out, chart, lo, mid);
-  node_ref(out, chart, mid, hi);
-  out.append("</g>");
-}
-
-// Uses of the largest nodes that cover [lo, hi) without circle i.
-void write_others(std::string& out, std::uint64_t chart, std::size_t lo, std::size_t hi, std::size_t i) {
-  if (i < lo || i >= hi) return node_ref(out, chart, lo, hi);
-  if (hi - lo < 2) return;
-  const std::size_t mid = lo + (hi - lo) / 2;
-  write_others(out, chart, lo, mid, i);
-  write_others(out, chart, mid, hi, i);
-}
-
-void write_exclusive_masks(std::string& out, const std::vector<VennCircle>& circles, std::uint64_t chart) {
-  const std::size_t n = circles.size();
-  out.append("<defs>");
-  for (std::size_t i = 0; i < n; ++i) {
-    out.append("<circle id=\"vex");
-    text::append_uint(out, chart);
-    out.push_back('c');
-    text::append_uint(out, i);
-    out.push_back('"');
-    circle_geom(out, circles[i]);
-    out.append("/>");
-  }
-  write_tree_nodes(out, chart, 0, n, true);
-  for (std::size_t i = 0; i < n; ++i) {
-    out.append("<mask id=\"");
-    mask_id(out, chart, i);
-    out.append("\" maskUnits=\"userSpaceOnUse\"><rect x=\"0\" y=\"0\" width=\"100%\" height=\"100%\" fill=\"black\"/>");
-    // The circles carry no fill of their own: each use gives its colour.
-    node_ref(out, chart, i, i + 1, " fill=\"white\"");
-    out.append("<g fill=\"black\">");
-    write_others(out, chart, 0, n, i);
-    out.append("</g></mask>");
-  }
-  out.append("</defs>");
 }
 
 // A whole size keeps its digits ("40"); any other is the shared value
@@ -167,7 +86,23 @@ std::string render_venn(const VennInput& in) {
   }
   const std::uint64_t id = next_chart_id();
   const std::string hover = html::hover_data_json(in.hover);
-  std::size_t svg = capped_reserve(4096, in.exclusive ? 1400 : 440, n);
+  // Each circle's region where it lies alone, drawn once; one thinner than a
+  // pixel shows nothing and is left out.
+  std::vector<venn::Region> alone;
+  std::vector<char> drawn_alone(n, 0);
+  if (in.exclusive) {
+    alone = venn::exclusive_regions(circles, Cx, Cy);
+    std::size_t thin = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (alone[i].path.empty() || !(alone[i].thickness > 0)) continue;
+      if (alone[i].thickness < 1) ++thin;
+      else drawn_alone[i] = 1;
+    }
+    say_small_marks("venn", thin, n, "exclusive regions", "are thinner than a pixel and are left out");
+  }
+  std::size_t svg = capped_reserve(4096, 440, n);
+  for (std::size_t i = 0; i < alone.size(); ++i)
+    if (drawn_alone[i]) svg = sat_add(svg, alone[i].path.size() + 80);
   for (std::size_t i = 0; i < n; ++i) svg = sat_add(svg, 6 * in.labels[i].size());
   out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
@@ -176,7 +111,6 @@ std::string render_venn(const VennInput& in) {
   out.push_back('"');
   append_view_box(out, in.width, in.height);
   out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
-  if (in.exclusive) write_exclusive_masks(out, circles, id);
   if (in.gradient) {
     // Circle i is filled from vg<i>: its colour fading outwards.
     out.append("<defs>");
@@ -266,7 +200,7 @@ std::string render_venn(const VennInput& in) {
   }
   if (in.exclusive) {
     // A count is on circle i's own region where circle i is the only one
-    // that holds it.
+    // that holds it and that region is drawn.
     std::vector<std::uint32_t> holding(seen.size(), 0);
     for (std::size_t i = 0; i < n; ++i) {
       const VennCircle& c = circles[i];
@@ -276,22 +210,20 @@ std::string render_venn(const VennInput& in) {
     }
     for (std::size_t i = 0; i < n; ++i) {
       const VennCircle& c = circles[i];
-      // the masked overlays carry no data: the theme leaves them as drawn
+      // the regions drawn alone carry no data: the theme leaves them as drawn
       const std::uint32_t col = series_colour(in.palette, i);
       seen.cover_where(
           c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, col, 0.7,
-          [&](std::size_t k, double x, double y) { return holding[k] == 1 && inside(c, x, y); },
+          [&](std::size_t k, double x, double y) { return drawn_alone[i] && holding[k] == 1 && inside(c, x, y); },
           theme::MarkKind::Plain);
     }
   }
   if (in.exclusive)
     for (std::size_t i = 0; i < n; ++i) {
-      out.append("<circle");
-      circle_geom(out, circles[i]);
-      text::put_hex(out, " fill=\"", series_colour(in.palette, i));
-      out.append("\" fill-opacity=\"0.7\" mask=\"url(#");
-      mask_id(out, id, i);
-      out.append(")\"/>");
+      if (!drawn_alone[i]) continue;
+      out.append("<path d=\"").append(alone[i].path);
+      text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
+      out.append("\" fill-opacity=\"0.7\" fill-rule=\"evenodd\"/>");
     }
   for (std::size_t i = 0; i < n; ++i) {
     if (slot[i] == kUnwritten) continue;

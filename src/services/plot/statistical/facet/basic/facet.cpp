@@ -23,6 +23,11 @@
 namespace korv::plot {
 namespace {
 
+// The facets a grid draws at most: each is a framed page of its own, and a
+// browser opens some 64 of them in a few seconds (250 took it half a minute).
+constexpr std::size_t kMostFacets = 64;
+constexpr std::string_view kMostFacetsSaid = "a grid draws at most 64, each a framed page a browser opens in turn";
+
 std::string facet_text(const json::Value& v) {
   switch (v.kind()) {
     case json::Kind::String: return v.str();
@@ -174,10 +179,14 @@ void build_facet_into(std::string_view json_in, std::string& out) {
   const std::size_t head_room = cells.size();
 
   // Each cell is a whole page: a facet value a row would make a page of
-  // gigabytes, so past the budget only the leading facets are drawn.
+  // gigabytes, so past the budget only the leading facets are drawn; and
+  // each is a frame of its own, of which a browser opens a few dozen in a
+  // few seconds.
   const std::size_t room = page_budget(json_in.size());
+  const std::size_t most = std::min(distinct.size(), kMostFacets);
   std::size_t drawn = 0;
-  for (; drawn < distinct.size(); ++drawn) {
+  bool full = false;
+  for (; drawn < most; ++drawn) {
     const std::string_view v = distinct[drawn];
     json::Value cell = json::Value::object();
     for (const auto& m : obj.members()) {
@@ -210,6 +219,7 @@ void build_facet_into(std::string_view json_in, std::string& out) {
     cells += "</div></div>";
     if (drawn > 0 && cells.size() - head_room > room) {
       cells.resize(mark);
+      full = true;
       break;
     }
     // The grid's room from its first cell, as far as the budget goes: a
@@ -221,7 +231,8 @@ void build_facet_into(std::string_view json_in, std::string& out) {
                                                                    sat_add(room, sat_mul(cell_bytes, 2)))));
     }
   }
-  report_leading_drawn("facet grid", "draws", drawn, distinct.size(), "facets");
+  if (full) report_leading_drawn("facet grid", "draws", drawn, distinct.size(), "facets");
+  else report_leading_drawn("facet grid", "draws", drawn, distinct.size(), "facets", kMostFacetsSaid);
 
   const std::uint64_t n = drawn;
   const std::int64_t rows = std::int64_t(std::max<std::uint64_t>((n + k - 1) / k, 1));
