@@ -85,10 +85,10 @@ void render_single_column(std::string& out, const FunnelRender& f) {
   const std::uint8_t v = f.variant;
   // Bytes per stage with its label and value texts: an estimate short of the
   // marks would move the SVG while it grows.
-  std::size_t per = 600;
-  if (v == FUNNEL_STEPPED) per = 560;
-  else if (v == FUNNEL_CHEVRON) per = 640;
-  else if (v == FUNNEL_CONVERSION) per = 760;
+  std::size_t per = 700;
+  if (v == FUNNEL_STEPPED) per = 660;
+  else if (v == FUNNEL_CHEVRON) per = 740;
+  else if (v == FUNNEL_CONVERSION) per = 960;
   const std::string hover = html::hover_data_json(funnel_stage_hover(f, L));
   PlotFrame page = open_svg_page(f.title, per * std::min<std::size_t>(n, 1u << 20) + 1024, hover.size());
   std::string& svg = page.out;
