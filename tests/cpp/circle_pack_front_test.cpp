@@ -367,6 +367,10 @@ const std::vector<Case>& cases() {
          return r;
        }},
       {"growing_radii", [] { return radii(drawn(8, 60, [](Lcg& g) { return 1 + 20 * g.unit(); }), false); }},
+      // a long tail of zero values, each of which the search would test
+      // against every one before it
+      {"long_zero_tail", [] { return radii(drawn(10, 110, [](Lcg& g) { return g.next() % 5 ? 0.0 : 1.0 + g.next() % 50; })); }},
+      {"zeros_then_spiral", [] { return std::vector<double>{3.0, 0.0, 0.0, 0.0, 0.0, 0.0}; }},
   };
   return c;
 }
@@ -398,6 +402,24 @@ TEST(FrontPack, BadRadiiTakeTheExhaustiveSearch) {
       EXPECT_TRUE((got[j].x == want[j].x || (std::isnan(got[j].x) && std::isnan(want[j].x))));
       EXPECT_TRUE((got[j].y == want[j].y || (std::isnan(got[j].y) && std::isnan(want[j].y))));
     }
+  }
+}
+
+// Radii that vanish beside a value near 1e308 (1e-150 px and less) are
+// points the search cannot tell apart: each lands where the first of them
+// did, within far less than what a page writes (two decimals).
+TEST(FrontPack, AVanishingTailLandsWhereTheSearchPutsIt) {
+  for (const std::size_t n : {12, 60, 90}) {
+    std::vector<double> r = {200.0, 150.0};
+    Lcg g{31};
+    for (std::size_t i = 2; i < n; ++i) r.push_back(1e-150 * (1.0 + g.unit()));
+    std::sort(r.begin(), r.end(), std::greater<>());
+    const auto want = pack_front_exhaustive(r);
+    const auto got = pack_front(r);
+    for (std::size_t j = 0; j < n; ++j)
+      ASSERT_TRUE(std::fabs(got[j].x - want[j].x) < 1e-6 && std::fabs(got[j].y - want[j].y) < 1e-6)
+          << n << " circles, circle " << j << ": " << got[j].x << "," << got[j].y << " instead of " << want[j].x << ","
+          << want[j].y;
   }
 }
 

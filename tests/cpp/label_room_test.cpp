@@ -77,6 +77,44 @@ TEST(LabelRoom, CrowdKeepsWhatABruteForceScanKeeps) {
   EXPECT_EQ(room.kept() + room.left_out(), 5000u);
 }
 
+// Texts beside a dense crowd of held marks (thousands along one line, as a
+// long scatter draws them) are answered from the raster past the budget: no
+// text taken crosses a mark or a text, and none is left out that stands
+// clear of everything by more than a pixel.
+TEST(LabelRoom, ADenseCrowdNeverLetsATextCrossAMark) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> along(0.0, 1.0), off(-60.0, 60.0), wide(20.0, 70.0);
+  LabelRoom room;
+  std::vector<Box> held, taken;
+  for (int i = 0; i < 20000; ++i) {
+    const double t = along(rng), x = 40 + 500 * t, y = 40 + 300 * t;
+    held.push_back({x - 3, y - 3, x + 3, y + 3});
+    room.hold(x - 3, y - 3, x + 3, y + 3);
+  }
+  int near_misses = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double t = along(rng), x = 40 + 500 * t + off(rng), y = 40 + 300 * t + off(rng);
+    const Box b{x, y, x + wide(rng), y + 10};
+    bool clear = true, clear_by_a_pixel = true;
+    for (const std::vector<Box>* boxes : {&held, &taken}) {
+      for (const Box& k : *boxes) {
+        clear = clear && !crosses(b, k, 1.0);
+        clear_by_a_pixel = clear_by_a_pixel && !crosses(b, k, 2.0);
+      }
+    }
+    const bool got = room.take(b.x0, b.y0, b.x1, b.y1);
+    if (got) {
+      ASSERT_TRUE(clear) << i;
+      taken.push_back(b);
+    } else {
+      ASSERT_FALSE(clear_by_a_pixel) << i;
+      near_misses += clear;
+    }
+  }
+  EXPECT_GT(taken.size(), 100u);
+  EXPECT_LT(near_misses, 300) << taken.size() << " taken";
+}
+
 TEST(RingLabels, NamesAroundARingKeepTheirRoomAcrossWhereItCloses) {
   struct Case {
     std::size_t count;
@@ -97,13 +135,17 @@ TEST(RingLabels, NamesAroundARingKeepTheirRoomAcrossWhereItCloses) {
     std::vector<std::size_t> shown;
     for (std::size_t i = 0; i < c.count; ++i)
       if (named.shown(i)) shown.push_back(i);
-    if (!c.shown.empty()) EXPECT_EQ(shown, c.shown) << c.count << " names at " << c.radius;
+    if (!c.shown.empty()) {
+      EXPECT_EQ(shown, c.shown) << c.count << " names at " << c.radius;
+    }
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.front(), 0u);
     const double slot = 6.283185307179586 * c.radius / static_cast<double>(c.count);
     for (std::size_t k = 0; k + 1 < shown.size(); ++k)
       EXPECT_GE((shown[k + 1] - shown[k]) * slot, c.room) << c.count << " at " << shown[k];
-    if (shown.size() > 1) EXPECT_GE((c.count - shown.back()) * slot, c.room) << c.count << " where it closes";
+    if (shown.size() > 1) {
+      EXPECT_GE((c.count - shown.back()) * slot, c.room) << c.count << " where it closes";
+    }
   }
 }
 

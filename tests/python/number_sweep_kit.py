@@ -38,7 +38,7 @@ from concurrent.futures import ProcessPoolExecutor
 import catalog_kit
 import earlier_kit
 import korvanth
-from sign_sweep_kit import MIRRORED, VALUE_KEYS, is_num, mapped, numbers
+from sign_sweep_kit import MIRRORED, VALUE_KEYS, is_num, mapped, non_negative_keys, numbers
 
 NS = "{http://www.w3.org/2000/svg}"
 SCALES = ("1", "1e-2", "1e-6", "1e9", "stretched")
@@ -793,6 +793,245 @@ def faults_in_every_build(module, function, check=None):
             family, variant, case = row.split("/")
             for f in faults:
                 by_key.setdefault((family, variant, case, (check or check_of)(f)), []).append(f)
+    return out
+
+
+# --- every coordinate, with values at the edges of the number line -------------
+
+# Each catalog row's number lists with one value in three made one of these,
+# then every value made the least subnormal number (equal values among the
+# numbers whose steps are no doubles), then every value made negative where
+# the family takes negative values.
+EDGE_VALUES = {"inf": math.inf, "-inf": -math.inf, "nan": math.nan, "1e308": 1e308, "-1e308": -1e308,
+               "5e-324": 5e-324, "-0.0": -0.0}
+EQUAL_SUBNORMAL = 5e-324
+# The lists that hold data: the value keys, and the points of a label map.
+EDGE_KEYS = VALUE_KEYS | {"points_x", "points_y"}
+# Pixels a coordinate may stand past the svg's box: a stroke's half width.
+STROKE_SLACK = 2.0
+# Elements whose coordinates are in a frame of their own (a gradient's,
+# a marker's, a clip's), not the page's.
+OWN_FRAMES = {"defs", "clipPath", "marker", "pattern", "filter", "mask", "symbol", "linearGradient",
+              "radialGradient"}
+# The numbers of a coordinate attribute, non-finite words included.
+COORD_NUMBER = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|nan|-?inf(?:inity)?", re.I)
+PATH_TOKEN = re.compile(r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?|nan|-?inf(?:inity)?|[A-DF-Za-df-z]", re.I)
+PATH_ARGS = {"M": 2, "L": 2, "T": 2, "H": 1, "V": 1, "C": 6, "S": 4, "Q": 4, "A": 7, "Z": 0}
+
+
+def _every_third(v, edge, count):
+    if isinstance(v, list):
+        return [_every_third(x, edge, count) for x in v]
+    if is_num(v):
+        count[0] += 1
+        return edge if count[0] % 3 == 2 else v
+    return v
+
+
+def edge_payloads(family, variant, payload):
+    """{case: payload} of a row at the edges: "as given", one value in three
+    of each data list made each of EDGE_VALUES, every value the least
+    subnormal number ("equal subnormal") and every value negative where the
+    family takes negatives ("negative")."""
+    keys = [k for k, v in payload.items() if k in EDGE_KEYS and isinstance(v, list) and list(numbers(v))]
+    out = {"as given": payload}
+    if not keys:
+        return out
+    for name, edge in EDGE_VALUES.items():
+        out[name] = dict(payload, **{k: _every_third(payload[k], edge, [0]) for k in keys})
+    out["equal subnormal"] = dict(payload, **{k: mapped(payload[k], lambda x: EQUAL_SUBNORMAL) for k in keys})
+    kept = non_negative_keys(family, variant)
+    signed = [k for k in keys if "*" not in kept and k not in kept]
+    if signed:
+        out["negative"] = dict(payload, **{k: mapped(payload[k], lambda x: -abs(x)) for k in signed})
+    return out
+
+
+def _number(t):
+    try:
+        return float(t)
+    except ValueError:
+        return math.nan
+
+
+def path_points(d):
+    """The end point of every segment of path data, relative commands taken
+    from the current point; None where the data does not read."""
+    toks = PATH_TOKEN.findall(d)
+    pts, cur, start, cmd, i = [], (0.0, 0.0), (0.0, 0.0), None, 0
+    while i < len(toks):
+        t = toks[i]
+        if t.isalpha() and t.upper() in PATH_ARGS:
+            cmd, i = t, i + 1
+            if cmd in "Zz":
+                cur = start
+                pts.append(cur)
+            continue
+        if cmd is None or cmd in "Zz":
+            return None
+        n = PATH_ARGS[cmd.upper()]
+        args = [_number(x) for x in toks[i:i + n]]
+        if len(args) < n or any(x.isalpha() and x.upper() in PATH_ARGS for x in toks[i:i + n]):
+            return None
+        i += n
+        ox, oy = cur if cmd.islower() else (0.0, 0.0)
+        up = cmd.upper()
+        if up == "H":
+            cur = (args[0] + ox, cur[1])
+        elif up == "V":
+            cur = (cur[0], args[0] + oy)
+        else:
+            cur = (args[-2] + ox, args[-1] + oy)
+        pts.append(cur)
+        if up == "M":
+            start = cur
+            cmd = "l" if cmd.islower() else "L"
+    return pts
+
+
+def _transform(text):
+    """(dx, dy, whether it does more than move) of a transform attribute."""
+    dx = dy = 0.0
+    more = False
+    for m in re.finditer(r"([A-Za-z]+)\s*\(([^)]*)\)", text or ""):
+        args = [_number(t) for t in COORD_NUMBER.findall(m.group(2))]
+        if m.group(1) == "translate" and args:
+            dx += args[0]
+            dy += args[1] if len(args) > 1 else 0.0
+        else:
+            more = True
+    return dx, dy, more
+
+
+def coordinate_faults(root, slack=STROKE_SLACK):
+    """Coordinates of an svg that are not finite, or stand outside its box
+    (its viewBox, else its width and height) by more than `slack`: x, y, x1,
+    y1, x2, y2, cx, cy, the far corner of x + width and y + height, points,
+    every end point of path data and the translations of its groups; a size
+    (width, height, r, rx, ry) that is not finite or below 0, and a radius
+    past the page. Percentages and the frames of definitions are left out;
+    below a rotation or a scale only finiteness is read."""
+    box = [_number(t) for t in (root.get("viewBox") or "").replace(",", " ").split()]
+    if len(box) != 4:
+        box = [0.0, 0.0, _number(root.get("width") or "nan"), _number(root.get("height") or "nan")]
+    x0, y0, w, h = box
+    boxed = all(map(math.isfinite, box))
+    out = []
+
+    def walk(e, tx, ty, free):
+        tag = e.tag.rpartition("}")[2]
+        if tag in OWN_FRAMES:
+            return
+        a = e.attrib
+        dx, dy, more = _transform(a.get("transform"))
+        if not (math.isfinite(dx) and math.isfinite(dy)):
+            out.append(f"{tag} transform={a['transform'][:60]!r} is not finite")
+            return
+        tx, ty, free = tx + dx, ty + dy, free or more
+        xs, ys = [], []
+
+        def plain(k):
+            return k in a and "%" not in a[k]
+
+        for k in ("x", "cx", "x1", "x2", "y", "cy", "y1", "y2"):
+            if plain(k):
+                (xs if "x" in k else ys).extend(_number(t) for t in COORD_NUMBER.findall(a[k]) or ["nan"])
+        for k in ("width", "height", "r", "rx", "ry"):
+            if plain(k):
+                v = _number(a[k])
+                if not (math.isfinite(v) and v >= 0):
+                    out.append(f"{tag} {k}={a[k]!r} is no size")
+                elif k == "r" and boxed and v > max(w, h):
+                    out.append(f"{tag} r={a[k]!r} is past the page")
+        for k, along in (("width", "x"), ("height", "y")):
+            if plain(k) and plain(along):
+                (xs if along == "x" else ys).append(_number(a[along].split()[0]) + _number(a[k]))
+        if "points" in a:
+            n = [_number(t) for t in COORD_NUMBER.findall(a["points"])]
+            xs += n[0::2]
+            ys += n[1::2]
+        if tag == "path" and "d" in a:
+            pts = path_points(a["d"])
+            if pts is None:
+                out.append(f"path d={a['d'][:60]!r} does not read")
+            else:
+                xs += [p[0] for p in pts]
+                ys += [p[1] for p in pts]
+        bad = [v for v in xs + ys if not math.isfinite(v)]
+        if bad:
+            out.append(f"{tag} coordinate {bad[0]} is not finite")
+        elif boxed and not free and tag != "svg":
+            for axis, vs, t, lo, size in (("x", xs, tx, x0, w), ("y", ys, ty, y0, h)):
+                past = [v + t for v in vs if not lo - slack <= v + t <= lo + size + slack]
+                if past:
+                    out.append(f"{tag} {axis}={past[0]:.6g} is outside {lo:g}..{lo + size:g}")
+        for c in e:
+            walk(c, tx, ty, free)
+
+    walk(root, 0.0, 0.0, False)
+    return out
+
+
+def edge_page_faults(page):
+    """Faults of a page drawn from values at the edges: its coordinates, and
+    number texts of its svg and its card data that read as no number (a
+    saturated or unsigned cast, 25 digits or more, NaN, an infinity)."""
+    out = []
+    for t in data_texts(page):
+        out += [f"card data holds {b!r}" for b in bad_texts(t, DATA_DIGITS)]
+    for root in svgs_of(page):
+        if isinstance(root, ET.ParseError):
+            out.append(f"an svg does not parse: {root}")
+            continue
+        out += coordinate_faults(root)
+        for e in root.iter(NS + "text"):
+            out += [f"svg text holds {b!r}" for b in bad_texts("".join(e.itertext()))]
+    return sorted(set(out))
+
+
+def edge_check_of(fault):
+    """The kind of an edge fault: "coordinate" or "bad text"."""
+    return "bad text" if fault.startswith(("svg text holds", "card data holds")) else "coordinate"
+
+
+def edge_row_faults(row):
+    """{case: faults} of one family/variant at the edges."""
+    family, variant = row
+    call, payload = example(family, variant)
+    found = {}
+    for case, p in edge_payloads(family, variant, payload).items():
+        f = edge_page_faults(catalog_kit.render(call, p)[0])
+        if f:
+            found[case] = f
+    return found
+
+
+def edge_faults_of_every_row(workers=4):
+    """{"family/variant/case": faults} over the whole catalog (the 3D scenes
+    the page's script draws have no svg and are left out)."""
+    rows_ = [r for r in rows() if r[0] not in catalog_kit.SCRIPT_DRAWN]
+    with ProcessPoolExecutor(workers, mp_context=multiprocessing.get_context("spawn")) as pool:
+        results = list(pool.map(edge_row_faults, rows_, chunksize=4))
+    return {f"{f}/{v}/{case}": fs for (f, v), found in zip(rows_, results) for case, fs in found.items()}
+
+
+def write_edge_pages(folder, every=False):
+    """Writes the pages of every svg row of the catalog at the edges into
+    folder: each row with one of its edge cases, taken in turn along the
+    rows (so that each case meets a share of the families), or with all of
+    them where `every` is set; answers [{"name", "file"}]."""
+    import os
+    out = []
+    for i, (family, variant) in enumerate(r for r in rows() if r[0] not in catalog_kit.SCRIPT_DRAWN):
+        call, payload = example(family, variant)
+        cases = edge_payloads(family, variant, payload)
+        names = list(cases)
+        for case in names if every else [names[i % len(names)]]:
+            page, _ = catalog_kit.render(call, cases[case])
+            path = os.path.join(folder, f"{family}-{variant}-{case}.html".replace(" ", "_"))
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(page)
+            out.append({"name": f"{family}/{variant}/{case}", "file": path})
     return out
 
 

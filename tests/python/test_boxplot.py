@@ -131,6 +131,23 @@ def test_notch_is_drawn_where_the_interval_lies(values):
     assert (pts[2][1] < top) == past and (pts[4][1] > bottom) == (med - c < q1)
 
 
+@pytest.mark.parametrize("values", [
+    [1, 1, 1, 1, 2, 3, 10, 20, 30, 40, 50, 60],          # interval past the lowest value
+    [1.0, 1e308, 2.0, 3.0, 1e308, 4.0, 5.0, 1e308, 6.0],  # quartiles near the largest double
+])
+@pytest.mark.parametrize("options", [{"variant": "notched"}, {"notch": True}, {"variant": "violin", "notch": True},
+                                     {"variant": "points", "notch": True}])
+def test_the_value_axis_covers_the_notches(values, options):
+    np = pytest.importorskip("numpy")
+    root = svg_of(box(dict(options, labels=["A"] * len(values), values=values)))
+    ticks = [float(t.text) for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
+    q1, med, q3 = np.percentile(values, [25, 50, 75])
+    c = 1.57 * (q3 / 2 - q1 / 2) / np.sqrt(len(values)) * 2
+    # (a tick's digits are rounded: a thousandth of the axis)
+    slack = (ticks[-1] / 2 - ticks[0] / 2) * 2e-3
+    assert ticks[0] <= med - c + slack and ticks[-1] >= med + c - slack, (ticks, med - c, med + c)
+
+
 @pytest.mark.parametrize("values,floor", [
     # a spread the axis squeezes into one row (an outlier stretches the axis)
     ([1 + v * 1e-6 for v in (1, 2, 3, 4, 5, 6, 7)] + [1000.0], 2),

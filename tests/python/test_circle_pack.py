@@ -132,7 +132,8 @@ def bubble_values(kind, seed, n):
     ("ties", 2, 120, "e4a82ef43e72eeedaa9c52bca72f5872"),
     ("equal", 3, 100, "28687265dc22d2a28756465ddafc35e2"),
     ("skewed", 4, 80, "262244aeb12ff063537b5262f9727b7e"),
-    ("mixed", 5, 60, "2c9763e655548728f6204bfd0bc57a4c"),
+    # (negative values, drawn at the least size, weigh on no other circle's share)
+    ("mixed", 5, 60, "ef84afbf973a540db93c52eb6d5de126"),
     ("wide", 6, 90, "f35e1e8a2d1040bc5d04f1f06e7e3c35"),
     ("uniform", 7, 1500, "eea6a90963c8a92136f63bb458580b7c"),
     ("ties", 8, 800, "3cd1fcb179072de5624fc1d4b2bcdd41"),
@@ -144,6 +145,26 @@ def test_bubble_layouts_are_pinned(kind, seed, n, digest):
     assert svg.count("<circle") == n
     svg = re.sub(r'(<text\b[^>]*?) fill="[^"]*"', r"\1", svg)
     assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest
+
+
+# Areas are shares of what is drawn: values near 1e308 neither sum past the
+# largest double (which shrank every circle to the least size, all on one
+# spot) nor, beside a negative value, blow the others up or make the packing
+# crawl; a value that vanishes beside them is drawn at the least size.
+@pytest.mark.parametrize("values,radii", [
+    ([1e308] * 3, ["121.24", "121.24", "121.24"]),
+    ([1e308, 1e308, 1, 2, 3], ["148.49", "148.49", "3.00", "3.00", "3.00"]),
+    ([1e308, -1e308, 1e308], ["148.49", "148.49", "3.00"]),
+    # as [5, 4, 2, 1] draws them, with the negative value at the least size
+    ([5, 4, -3, 2, 1], ["135.55", "121.24", "85.73", "60.62", "3.00"]),
+    ([5, 4, -1e308, 2, 1], ["135.55", "121.24", "85.73", "60.62", "3.00"]),
+])
+def test_bubble_sizes_are_shares_of_what_is_drawn(values, radii):
+    page = cp({"labels": [f"i{k}" for k in range(len(values))], "values": values, "variant": "bubble"})
+    got = circles(page)
+    assert [c.get("r") for c in got] == radii
+    spots = {(c.get("cx"), c.get("cy")) for c in got if c.get("r") != "3.00"}
+    assert len(spots) == sum(r != "3.00" for r in radii)
 
 
 def test_bubble_packs_thousands_of_circles():

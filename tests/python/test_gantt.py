@@ -136,6 +136,19 @@ def test_milestone_worked_example():
     assert (m[3].get("data-y"), m[3].get("fill"), m[3].get("stroke")) == ("0.00", "#636efa", "#fff")
 
 
+@pytest.mark.parametrize("start,end", [([0, 30], [30, 30]), ([0, 5, 1e308], [6, 9, 1e308]), ([0, 0], [0, 8]),
+                                       ([0, 0], [8, 0])])
+def test_a_milestone_on_an_axis_end_stays_inside_the_svg(start, end):
+    root = svg_of(gantt({"labels": [f"t{i}" for i in range(len(start))], "start": start, "end": end,
+                         "variant": "milestone"}))
+    width = float(root.get("width"))
+    for p in marks(root):
+        if p.tag == NS + "polygon":
+            xs = [float(pt.split(",")[0]) for pt in p.get("points").split()]
+            # the diamond stands on its date, narrowed where the svg ends
+            assert 0 <= min(xs) and max(xs) <= width and xs[0] == xs[2], p.get("points")
+
+
 @pytest.mark.parametrize("end,milestone", [(18.0000000001, True), (18.000000001, False), (17, False)])
 def test_milestone_threshold(end, milestone):
     root = svg_of(gantt({"labels": ["a", "b"], "start": [0, 18], "end": [30, end], "variant": "milestone"}))

@@ -93,11 +93,17 @@ def test_known_faults_still_show():
     assert sorted(set(KNOWN_FAULTS) - shown) == []
 
 
-def test_known_faults_name_rows_and_checks_that_exist():
+@functools.lru_cache(maxsize=None)
+def rows_of_every_build():
     rows = set(kit.rows())
     for build in earlier_kit.FILES:
         code = "import json, number_sweep_kit as k; print(json.dumps(k.rows()))"
         rows |= {tuple(r) for r in earlier_kit.run_json(code, build)}
+    return rows
+
+
+def test_known_faults_name_rows_and_checks_that_exist():
+    rows = rows_of_every_build()
     checks = {"bad text", "ticks repeat", "tick form", "tick place", "svg", "read"}
     for family, variant, scale, check in KNOWN_FAULTS:
         assert (family, variant) in rows and scale in kit.SCALES and check in checks, (family, variant, scale, check)
@@ -108,6 +114,106 @@ def test_families_without_number_texts_are_named():
     for family, variant in catalog_kit.rows():
         texts[family] = texts.get(family, 0) + kit.number_texts(family, variant)
     assert {f for f, n in texts.items() if n == 0} == set(NO_NUMBER_TEXTS)
+
+
+# --- every coordinate, with values at the edges of the number line -------------
+
+# Cases that still fail, (family, variant, case, check): a fault text each
+# shows (in every build unless said). Mend the page, then drop its row.
+EDGE_FAULTS = {
+}
+
+
+@functools.lru_cache(maxsize=None)
+def edge_faults_by_build():
+    """{build: {(family, variant, case, check): [fault texts]}}."""
+    return kit.faults_in_every_build("number_sweep_kit", "edge_faults_of_every_row", kit.edge_check_of)
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_every_coordinate_stays_inside_its_svg(build):
+    # every row with one value in three at an edge of the number line, equal
+    # subnormal values and negative ones: finite, inside the svg, and number
+    # texts that are numbers
+    new = {k: v for k, v in edge_faults_by_build()[build].items() if k not in EDGE_FAULTS}
+    assert new == {}
+
+
+def test_known_edge_faults_still_show():
+    shown = set().union(*(set(found) for found in edge_faults_by_build().values()))
+    assert sorted(set(EDGE_FAULTS) - shown) == []
+
+
+def test_edge_cases_name_rows_that_exist():
+    rows = rows_of_every_build()
+    cases = set(kit.EDGE_VALUES) | {"as given", "equal subnormal", "negative"}
+    for family, variant, case, check in EDGE_FAULTS:
+        assert (family, variant) in rows and case in cases and check in ("coordinate", "bad text")
+
+
+def test_edge_payloads_change_one_value_in_three():
+    p = {"labels": ["a", "b", "c", "d"], "values": [1.0, 2.0, 3.0, 4.0], "series": [[5.0, 6.0], [7.0, 8.0]],
+         "bins": 3}
+    cases = kit.edge_payloads("bar", "basic", p)
+    assert cases["nan"]["values"][0] == 1.0 and math.isnan(cases["nan"]["values"][1])
+    assert cases["1e308"]["values"] == [1.0, 1e308, 3.0, 4.0] and cases["1e308"]["series"] == [[5.0, 1e308], [7.0, 8.0]]
+    assert cases["equal subnormal"]["values"] == [5e-324] * 4 and cases["negative"]["values"] == [-1.0, -2.0, -3.0, -4.0]
+    assert all(c["labels"] == p["labels"] and c["bins"] == 3 for c in cases.values())
+    # a family whose values are sizes takes no negative case
+    assert "negative" not in kit.edge_payloads("pie", "basic", {"labels": ["a"], "values": [1.0]})
+
+
+@pytest.mark.parametrize("name,body,caught", [
+    ("a circle inside", '<circle cx="10" cy="20" r="4"/>', False),
+    ("a circle past the right edge", '<circle cx="405" cy="20" r="4"/>', True),
+    ("a stroke's half width past the edge", '<line x1="-1.5" y1="0" x2="401" y2="300"/>', False),
+    ("a saturated pixel", '<rect x="-2147483648" y="0" width="10" height="10"/>', True),
+    ("a rect whose far corner leaves", '<rect x="390" y="0" width="40" height="10"/>', True),
+    ("a negative width", '<rect x="10" y="0" width="-4" height="10"/>', True),
+    ("a NaN coordinate", '<circle cx="NaN" cy="20" r="4"/>', True),
+    ("an infinite point", '<polygon points="0,0 10,10 inf,4"/>', True),
+    ("a path that runs off the page", '<path d="M10,10L20,20L184467440737095516.15,30Z"/>', True),
+    ("relative path steps inside", '<path d="M390 10 h5 v20 l-300 0 a5 5 0 0 1 10 0 z"/>', False),
+    ("relative path steps that leave", '<path d="M390 10 h5 h20"/>', True),
+    ("a group moved off the page", '<g transform="translate(500,0)"><circle cx="10" cy="20" r="4"/></g>', True),
+    ("a group moved onto the page", '<g transform="translate(-500,0)"><circle cx="510" cy="20" r="4"/></g>', False),
+    ("a radius past the page", '<circle cx="10" cy="20" r="1e9"/>', True),
+    ("percentages and definitions", '<rect width="100%" height="100%"/><defs><linearGradient x1="0" x2="-900"/>'
+     '</defs>', False),
+    ("a rotated text", '<text x="10" y="20" transform="rotate(-45 10 20)">a</text>', False),
+])
+def test_coordinates_off_the_page_are_caught(name, body, caught):
+    root = kit.ET.fromstring(SVG.format(body))
+    assert bool(kit.coordinate_faults(root)) == caught, kit.coordinate_faults(root)
+
+
+def _percent_of(part, base):
+    return Decimal(part) / Decimal(base) * 100
+
+
+# A change or drop of a step far past the one before: (call, payload, the
+# percent a text must read as).
+BIG_PERCENTS = [
+    ("funnel", {"labels": ["a", "b", "c"], "values": [5e-324, 1e308, 1.0], "variant": "conversion"},
+     _percent_of(Decimal(5e-324) - Decimal(1e308), 5e-324)),
+    ("funnel", {"labels": ["a", "b", "c"], "values": [1.0, 1e300, 2.0], "variant": "conversion"},
+     _percent_of(1 - Decimal(1e300), 1)),
+    ("waterfall", {"labels": ["a", "b", "c"], "values": [5e-324, 1e308, 1.0], "variant": "delta"},
+     _percent_of(1e308, 5e-324)),
+    ("waterfall", {"labels": ["a", "b", "c"], "values": [1.0, 1e300, 2.0], "variant": "delta"}, _percent_of(1e300, 1)),
+    ("treemap", {"labels": ["a", "b"], "parents": ["", ""], "values": [1e300, 1.0], "comparisons": [1.0, 1.0],
+                 "variant": "trend", "show_text": True}, _percent_of(Decimal(1e300) - 1, 1)),
+]
+
+
+@pytest.mark.parametrize("call,payload,expected", BIG_PERCENTS, ids=lambda x: x if isinstance(x, str) else "")
+def test_a_percent_past_any_fixed_form_keeps_its_size(call, payload, expected):
+    page, _ = catalog_kit.render(call, payload)
+    texts = ["".join(e.itertext()) for root in kit.svgs_of(page) for e in root.iter(kit.NS + "text")]
+    percents = [t for t in texts if t.endswith("%")]
+    assert percents and not [b for t in percents for b in kit.bad_texts(t)], percents
+    read = [Decimal(m) for t in percents for m in re.findall(r"[-+]?\d+(?:\.\d+)?(?:e[-+]?\d+)?(?=%)", t)]
+    assert any(abs(v - expected) <= abs(expected) / 100 for v in read), (percents, f"{expected:.3e}")
 
 
 # --- the C fast chart kinds and the canvas calls --------------------------------

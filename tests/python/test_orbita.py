@@ -1,4 +1,5 @@
 import json
+import math
 import re
 import xml.etree.ElementTree as ET
 
@@ -101,6 +102,34 @@ def test_trail_and_delta_examples():
                                            "M290.00,188.80L384.00,290.00L290.00,387.60L203.20,290.00Z"]
     fills = [c.get("fill") for c in dots(svg_of(orbita(dict(BASE, variant="delta"))))]
     assert fills == ["#636efa"] * 4 + ["#22c55e", "#ef553b", "#ef553b", "#ef4444"]
+
+
+@pytest.mark.parametrize("matrix", [
+    [[1, 2, 3, 4], [4, 2, 3, 0]],
+    [[-1, 2, 3, 4], [4, 2, 3, 0]],
+    [[-1e18, 2, 3, 4], [4, 2, 3, 0]],
+    [[-1, -2, -3, -4], [-4, -2, -3, -1]],
+    [[-1e308, 1e308, 3, 4], [4, -2, 3, 0]],
+    [[5e-324, 0, 0, 1e-320], [0, 0, 0, 0]],
+])
+def test_a_trail_point_stays_on_its_spoke_beside_its_orbit(matrix):
+    # a negative value lies nearer the centre than 0, on its own spoke, never
+    # on the far side of the centre or past the page; the largest value lies
+    # (above 0) 0.2 of a gap outside its orbit as ever
+    root = svg_of(orbita(dict(BASE, matrix=matrix, variant="trail")))
+    rings = [c for c in root.findall(NS + "circle") if c.get("fill") == "none"]
+    cx, cy = float(rings[0].get("cx")), float(rings[0].get("cy"))
+    radii = [float(c.get("r")) for c in rings]
+    gap = radii[1] - radii[0]
+    values = [v for row in matrix for v in row]
+    for path, rs, row in zip(root.findall(NS + "path"), radii, matrix):
+        points = [tuple(map(float, p.split(","))) for p in re.findall(r"-?[\d.]+,-?[\d.]+", path.get("d"))]
+        for j, ((x, y), v) in enumerate(zip(points, row)):
+            a = j * 2 * math.pi / len(row) - math.pi / 2
+            along, across = (x - cx) * math.cos(a) + (y - cy) * math.sin(a), (y - cy) * math.cos(a) - (x - cx) * math.sin(a)
+            assert abs(across) <= 0.02 and rs - 0.2 * gap - 0.01 <= along <= rs + 0.2 * gap + 0.01, (j, v, along)
+            if v == max(values) > 0:
+                assert abs(along - (rs + 0.2 * gap)) <= 0.01
 
 
 def test_matrix_rows_are_laid_end_to_end():

@@ -187,3 +187,20 @@ def test_tooltips_follow_series():
     page = pl(dict(DEMO, hover_json=json.dumps(slots)))
     assert [l.get("data-idx") for l in marks(page, "polyline")] == ["0", "0", "1", "1", "2", "2"]
     assert '"title":"s11"' in page
+
+
+@pytest.mark.parametrize("series", [
+    [[0, 10, 10, 0], [10, 0, 0, 10]],
+    [[0, 10, 10, 10, 0], [10, 0, 0, 0, 10], [5, 5, 5, 5, 5]],
+    [[-1e308, 1e308, 1e308, -1e308], [1e308, -1e308, -1e308, 1e308]],
+])
+def test_smooth_curves_stay_on_the_page(series):
+    # a value at an axis's end between steep neighbours bowed the curve a
+    # sixth of the plot past it, past the page's 44 px margin
+    axes = [f"a{i}" for i in range(len(series[0]))]
+    page = pl({"axes": axes, "series": series, "series_names": [f"s{i}" for i in range(len(series))],
+               "variant": "smooth"})
+    height = float(svg_of(page).get("height"))
+    for path in marks(page, "path"):
+        ys = [float(t) for t in re.findall(r"-?\d+\.\d+", path.get("d"))][1::2]
+        assert ys and 0 <= min(ys) and max(ys) <= height, (min(ys), max(ys))

@@ -1,4 +1,5 @@
 import json
+import math
 import re
 import xml.etree.ElementTree as ET
 
@@ -109,6 +110,24 @@ def test_scatter_log_ticks_over_the_whole_double_range():
     # one tick per decade; x below 1e-9 scales to -9, so the decades run -9 .. 308
     payload = {"labels": ["a", "b"], "x": [1e-300, 1e308], "y": [1, 2], "categories": ["g", "g"], "log_scale": True}
     assert wb(payload).count('y="504"') == 318
+
+
+def test_scatter_log_ticks_read_as_their_decades():
+    # 10^e / 1000 in whole digits read as other numbers past 10^15 ("100000000000000016384k")
+    payload = {"labels": ["a", "b"], "x": [1, 1e40], "y": [1, 2], "categories": ["g", "g"], "log_scale": True}
+    ticks = [t.text for t in svg_of(wb(payload)).iter(NS + "text") if t.get("y") == "504"]
+    read = [float(t[:-1]) * 1000 if t.endswith("k") else float(t) for t in ticks]
+    assert len(read) == 41 and max(map(len, ticks)) <= 16, ticks
+    assert all(math.isclose(r, 10.0 ** e, rel_tol=1e-12) for e, r in enumerate(read)), ticks
+
+
+@pytest.mark.parametrize("x,note", [([1e308, 1, 2], "x5e307 vs mediane"), ([1e300, 1, 2], "x5e299 vs mediane"),
+                                    ([5e-324, 1e300, 2e300], "2.02e623x sous mediane"),
+                                    ([1e-300, 1e300, 2e300], "1e600x sous mediane")])
+def test_scatter_median_notes_keep_their_size(x, note):
+    page = wb({"labels": ["a", "b", "c"], "x": x, "y": [1, 2, 3], "categories": ["g"] * 3})
+    notes = [re.search(r"pw-rt[^>]*>([^<]*)<", h["html"]).group(1) for h in hover_of(page)]
+    assert notes[0] == note and max(map(len, notes)) <= 24, notes
 
 
 def test_groups_fall_back():

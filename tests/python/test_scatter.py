@@ -312,6 +312,15 @@ def test_facet_grid(cats, cols, rows):
         assert cells[0].get("width") == str(900 - 32) and cells[0].get("height") == str(500 - 32)
 
 
+@pytest.mark.parametrize("value", [5e-324, 1e-320, 20.0])
+def test_facet_points_of_equal_values_stand_on_their_panel_middle(value):
+    # a share of 5e-324 rounds to 0: the panel's span was 0 and every point stood at the svg's corner
+    def centres(v):
+        root = svg_of(scatter({"x": [v] * 4, "y": [v] * 4, "variant": "facet"}))
+        return [(c.get("cx"), c.get("cy")) for c in els(root, "circle") if c.get("data-idx") is not None]
+    assert centres(value) == centres(20.0)
+
+
 def test_facet_radius_floor():
     root = svg_of(scatter(dict(BASE, variant="facet", point_size=1)))
     assert {c.get("r") for c in marks(root)} == {"3.00"}

@@ -44,8 +44,6 @@ KNOWN_FAULTS = {
         "value texts ['1.7e308', '1.13e308', '7.65e307', '6.23e307', '3.26e307', '3.68e307'], at x1 ['1200...",
     'heatmap/pivot xlargest':
         "ticks repeat ['0.00', '0.00', '0.00', '0.00', '0.00', '0.00', '0.00']",
-    'histogram/normalized xlargest':
-        "('histogram/normalizedxlargest', '{http://www.w3.org/2000/svg}path', {'d': 'M56 268 L64 265 L72 2...",
     'hive/basic x1e-12':
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
     'hive/basic x1e-2':

@@ -116,6 +116,19 @@ def test_one_group_layout_and_all_equal_values():
     assert len({x for x in xs}) > 10
 
 
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("value", [5e-324, 1e-320, 20.0])
+def test_equal_values_keep_their_median_among_the_subnormal_numbers(variant, value):
+    # two halves of 5e-324 weighed together round to 0: the median stays the
+    # value, and the dot of the horizontal median stands where that of 20s does
+    page = vio({"labels": ["a"] * 4, "values": [value] * 4, "variant": variant})
+    medians = [e for e in svg_of(page).iter() if e.get("data-kv-Median") is not None]
+    assert medians and all(float(e.get("data-kv-Median")) == value for e in medians)
+    if variant == "horizontal":
+        ref = svg_of(vio({"labels": ["a"] * 4, "values": [20.0] * 4, "variant": variant}))
+        assert [c.get("cx") for c in svg_of(page).iter(NS + "circle")] == [c.get("cx") for c in ref.iter(NS + "circle")]
+
+
 def test_horizontal_worked_layout():
     root = svg_of(vio({"labels": ["a"], "values": [1], "variant": "h"}))
     circle = next(root.iter(NS + "circle"))

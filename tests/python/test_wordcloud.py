@@ -698,6 +698,30 @@ def test_cosmos_mismatched_edge_lists_use_the_automatic_form():
     assert {p.get("stroke-width") for p in group(root, "cs-edges")} == {"0.45"}
 
 
+# A crowd of words: every word keeps exactly one card (its name, or its star
+# where the name is left out), names are written over every star, and no two
+# written names cover one another.
+@pytest.mark.parametrize("n", [40, 2000])
+def test_cosmos_crowd_names_each_word_once_and_apart(n):
+    import catalog_kit
+    words = [f"word{i}" for i in range(n)]
+    root = cosmos(words=words, frequencies=[1 + (i * 7919) % 997 for i in range(n)])
+    nodes = list(group(root, "cs-nodes"))
+    assert sorted(e.get("data-lbl") for e in nodes if e.get("data-idx")) == sorted(words)
+    texts = [e for e in nodes if e.tag == NS + "text"]
+    assert texts and all(e.tag == NS + "text" for e in nodes[nodes.index(texts[0]):])
+    boxes = []
+    for t in texts:
+        fs, x, y = float(t.get("font-size")), float(t.get("x")), float(t.get("y"))
+        half = catalog_kit.drawn_width(t.text, fs, bold=True) / 2
+        boxes.append((x - half, y - 0.7 * fs, x + half, y))
+    for i, a in enumerate(boxes):
+        for b in boxes[i + 1:]:
+            w, h = min(a[2], b[2]) - max(a[0], b[0]), min(a[3], b[3]) - max(a[1], b[1])
+            small = min((a[2] - a[0]) * (a[3] - a[1]), (b[2] - b[0]) * (b[3] - b[1]))
+            assert w <= 0 or h <= 0 or w * h <= 0.3 * small, (a, b)
+
+
 @pytest.mark.parametrize("w,h,stars", [(100, 100, 90), (2000, 2000, 450), (-5, 10, 90)])
 def test_cosmos_star_counts(w, h, stars):
     root = cosmos(words=["a"], frequencies=[1], width=w, height=h)

@@ -165,7 +165,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       if (f > 0.0) fit = std::min(fit, (value_limit - static_cast<double>(L) - 8.0 - w) / f);
     }
     if (fit < static_cast<double>(PW))
-      PW = std::max(static_cast<std::int32_t>(std::floor(fit)), PW - PW / 4);
+      PW = std::max(text::to_px(std::floor(fit)), PW - PW / 4);
   }
   // Labels far enough apart to be read: the widest cut label of 9 px type
   // and a gap across, a line of 10 px type and a gap down; the texts of a

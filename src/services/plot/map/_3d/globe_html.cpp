@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/map/_3d/globe_html.hpp"
 
 #include <algorithm>
@@ -60,6 +61,7 @@ void build_globe3d_chart(std::string_view json, std::string& out) {
   const std::vector<double>& lons = all.data.lons ? *all.data.lons : none;
   const std::vector<double>& values = all.data.values ? *all.data.values : none;
   const std::size_t n = std::min({lats.size(), lons.size(), values.size()});
+  say_first_drawn("globe", {{"lats", lats.size()}, {"lons", lons.size()}, {"values", values.size()}}, "points");
 
   std::vector<std::string> labels;
   if (opt.point_labels && !opt.point_labels->empty()) {

@@ -23,6 +23,8 @@ void build_bubble3d_chart(std::string_view json, std::string& out) {
     const auto& y = d.y ? *d.y : none;
     const auto& z = d.z ? *d.z : none;
     const std::size_t n = std::min({x.size(), y.size(), z.size(), sizes.size()});
+    say_point_lists("bubble3d", x, y, z, o.color_values ? std::span<const double>(*o.color_values) : std::span<const double>(),
+                    sizes, d.size ? "size" : "sizes");
     // A bubble with a missing coordinate or size is left out, its colour and
     // size with it.
     const PresentPoints p =

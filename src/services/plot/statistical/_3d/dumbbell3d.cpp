@@ -4,6 +4,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
@@ -20,6 +21,9 @@ void build_dumbbell3d_chart(std::string_view json, std::string& out) {
     const ChartOptions& o = all.options;
     static const std::vector<std::string> none;
     const auto& labels = all.data.labels ? *all.data.labels : none;
+    say_first_drawn("dumbbell3d",
+                    {{"labels", labels.size()}, {"start", nums(all.data.start).size()}, {"end", nums(all.data.end).size()}},
+                    "items");
     const Points3D p = dumbbell_points(labels, nums(all.data.start), nums(all.data.end));
     Frame3D f = read_frame(all);
     // The axes are named after the two series compared and the items.
@@ -37,6 +41,7 @@ void build_lollipop3d_chart(std::string_view json, std::string& out) {
     All all = parse_chart_input(json);
     const ChartOptions& o = all.options;
     const Frame3D f = read_frame(all);
+    say_point_lists("lollipop3d", nums(all.data.x), nums(all.data.y), nums(all.data.z), {});
     const PresentPoints p = present_points(nums(all.data.x), nums(all.data.y), nums(all.data.z), {});
     std::string page;
     write_3d_page(page, f, KIND_LOLLIPOP,

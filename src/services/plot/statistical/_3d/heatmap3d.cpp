@@ -1,6 +1,7 @@
 // Heatmap 3D: a matrix as a field of columns, one per labelled cell.
 #include <algorithm>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
@@ -17,7 +18,11 @@ void build_heatmap3d_chart(std::string_view json, std::string& out) {
     const std::vector<std::string>& rows = d.categories ? *d.categories : d.labels ? *d.labels : none;
     const std::vector<std::string>& cols = d.x_labels ? *d.x_labels : d.labels ? *d.labels : none;
     static const std::vector<std::vector<double>> no_matrix;
-    const Points3D p = heatmap_points(d.matrix ? *d.matrix : no_matrix, rows, cols);
+    const auto& matrix = d.matrix ? *d.matrix : no_matrix;
+    if (!matrix.empty())
+      say_first_drawn("heatmap3d", {{"matrix", matrix.size()}, {d.categories ? "categories" : "labels", rows.size()}},
+                      "rows");
+    const Points3D p = heatmap_points(matrix, rows, cols);
     const Frame3D f = read_frame(all);
     std::string page;
     write_3d_page(page, f, KIND_HEATMAP, {p.x, p.y, p.z, p.c, p.cl, {}});

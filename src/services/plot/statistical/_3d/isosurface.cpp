@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/_3d/isosurface.hpp"
 
 #include <algorithm>
@@ -85,6 +86,15 @@ void build_isosurface_chart(std::string_view json, std::string& out) {
     auto get = [&](const std::optional<std::vector<double>>& l) -> const std::vector<double>& {
       return l ? *l : none;
     };
+    // The field holds a value for each point of the grid of x by y by z, x fastest.
+    const std::size_t points = mul_sat(mul_sat(get(d.x).size(), get(d.y).size()), get(d.z).size());
+    if (points && d.field && d.field->size() != points)
+      say_lengths_differ("isosurface",
+                         {{"field", d.field->size()}, {"x", get(d.x).size()}, {"y", get(d.y).size()}, {"z", get(d.z).size()}},
+                         d.field->size() < points
+                             ? "the grid of x by y by z has " + std::to_string(points) + " points: no surface is drawn"
+                             : "the grid of x by y by z has " + std::to_string(points) +
+                                   " points: the values past them are left out");
     const auto tris = extract_isosurface(get(d.x), get(d.y), get(d.z), get(d.field),
                                          all.options.iso_level.value_or(0.0));
     if (tris.size() == kMaxIsoTriangles)

@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/_3d/kde3d.hpp"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ void build_kde3d_chart(std::string_view json, std::string& out) {
     const std::vector<double>& values = all.data.values ? *all.data.values : none;
     std::vector<ValueGroup> groups;
     if (all.data.categories && !all.data.categories->empty())
-      groups = group_values_by_name(*all.data.categories, values);
+      groups = group_values_by_name("kde3d", "categories", *all.data.categories, values);
     else
       groups.push_back({"Series", values});
     write_density_chart(out, all, std::move(groups), 120, KIND_KDE);
@@ -27,6 +28,14 @@ void build_kde3d_chart(std::string_view json, std::string& out) {
 }
 
 }  // namespace
+
+std::vector<ValueGroup> group_values_by_name(std::string_view family, std::string_view names_key,
+                                             std::span<const std::string> names, std::span<const double> values) {
+  say_lengths_differ(family, {{names_key, names.size()}, {"values", values.size()}},
+                     "the first " + std::to_string(std::min(names.size(), values.size())) +
+                         " values are drawn, each in its group's curve");
+  return group_values_by_name(names, values);
+}
 
 std::vector<ValueGroup> group_values_by_name(std::span<const std::string> names, std::span<const double> values) {
   std::vector<ValueGroup> groups;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/plot/statistical/_3d/frame3d.hpp"
@@ -19,6 +20,10 @@ struct ValueGroup {
 // Pairs names[i] with values[i] below the shorter length; groups in order of
 // first appearance, names compared byte for byte.
 std::vector<ValueGroup> group_values_by_name(std::span<const std::string> names, std::span<const double> values);
+// The same, said on stderr first where the names (given under `names_key`)
+// and the values differ in length: the first of each are grouped.
+std::vector<ValueGroup> group_values_by_name(std::string_view family, std::string_view names_key,
+                                             std::span<const std::string> names, std::span<const double> values);
 
 struct DensityPoints {
   std::vector<double> x, y, z, c;

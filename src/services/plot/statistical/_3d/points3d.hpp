@@ -24,6 +24,13 @@ struct PresentPoints {
 PresentPoints present_points(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                              std::span<const double> c, std::span<const double> s = {});
 
+// Says on stderr when x, y, z (and the sizes, where `sizes_key` names them)
+// differ in length, and when colour values do not cover the points drawn
+// from them (they are then left out) or run past them.
+void say_point_lists(std::string_view family, std::span<const double> x, std::span<const double> y,
+                     std::span<const double> z, std::span<const double> c, std::span<const double> s = {},
+                     std::string_view sizes_key = {});
+
 // One cell per matrix entry with a row and a column label: X column, Y row,
 // C the cell's number and the label "row/column".
 Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,

@@ -11,8 +11,8 @@ void build_ridgeline3d_chart(std::string_view json, std::string& out) {
     static const std::vector<double> none;
     const std::vector<double>& values = all.data.values ? *all.data.values : none;
     std::vector<ValueGroup> groups;
-    if (all.data.categories) groups = group_values_by_name(*all.data.categories, values);
-    else if (all.data.labels) groups = group_values_by_name(*all.data.labels, values);
+    if (all.data.categories) groups = group_values_by_name("ridgeline3d", "categories", *all.data.categories, values);
+    else if (all.data.labels) groups = group_values_by_name("ridgeline3d", "labels", *all.data.labels, values);
     write_density_chart(out, all, std::move(groups), 80, KIND_RIDGELINE);
   });
 }

@@ -8,6 +8,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -38,6 +39,19 @@ PresentPoints present_points(std::span<const double> x, std::span<const double> 
   return p;
 }
 
+void say_point_lists(std::string_view family, std::span<const double> x, std::span<const double> y,
+                     std::span<const double> z, std::span<const double> c, std::span<const double> s,
+                     std::string_view sizes_key) {
+  say_first_drawn(family, {{"x", x.size()}, {"y", y.size()}, {"z", z.size()}, {sizes_key, sizes_key.empty() ? 0 : s.size()}},
+                  "points");
+  std::size_t n = std::min({x.size(), y.size(), z.size()});
+  if (!sizes_key.empty()) n = std::min(n, s.size());
+  if (n && !c.empty() && c.size() != n)
+    say_lengths_differ(family, {{"points", n}, {"color_values", c.size()}},
+                       c.size() < n ? "the colour values cover too few points and are left out"
+                                    : "the colour values past the points are left out");
+}
+
 }  // namespace stat3d
 
 namespace {
@@ -51,6 +65,9 @@ void build_points3d(std::string_view json, std::string& out, html::Page3dMode mo
   pg.mode = mode;
   pg.title = all.title;
   // A point with a missing coordinate is left out; the line joins its neighbours.
+  stat3d::say_point_lists(mode == html::Page3dMode::line ? "line_3d" : "scatter_3d", all.data.x ? *all.data.x : none,
+                          all.data.y ? *all.data.y : none, all.data.z ? *all.data.z : none,
+                          o.color_values ? *o.color_values : none);
   const stat3d::PresentPoints p = stat3d::present_points(all.data.x ? *all.data.x : none, all.data.y ? *all.data.y : none,
                                                          all.data.z ? *all.data.z : none,
                                                          o.color_values ? *o.color_values : none);

@@ -3,6 +3,7 @@
 
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
@@ -25,6 +26,10 @@ void build_candlestick3d_chart(std::string_view json, std::string& out) {
     const ChartOptions& o = all.options;
     static const std::vector<std::string> none;
     const auto& labels = d.labels ? *d.labels : none;
+    say_first_drawn("candlestick3d",
+                    {{"labels", labels.size()}, {"open", nums(d.open).size()}, {"high", nums(d.high).size()},
+                     {"low", nums(d.low).size()}, {"close", nums(d.close).size()}},
+                    "candles");
     const Points3D p = candle_points(labels, nums(d.open), nums(d.high), nums(d.low), nums(d.close));
     Frame3D f = read_frame(all);
     f.x_label = given_or(o.x_label, "Price");

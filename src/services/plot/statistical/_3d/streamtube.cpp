@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/_3d/streamtube.hpp"
 
 #include <algorithm>
@@ -38,6 +39,10 @@ void build_streamtube_chart(std::string_view json, std::string& out) {
     auto get = [&](const std::optional<std::vector<double>>& l) -> const std::vector<double>& {
       return l ? *l : none;
     };
+    say_first_drawn("streamtube",
+                    {{"x", get(d.x).size()}, {"y", get(d.y).size()}, {"z", get(d.z).size()}, {"u", get(d.u).size()},
+                     {"v", get(d.v).size()}, {"w", get(d.w).size()}},
+                    "samples");
     TubePlan plan = plan_stream_tubes(get(d.x), get(d.y), get(d.z), get(d.u), get(d.v), get(d.w),
                                       all.options.n_steps, all.options.tube_radius,
                                       std::min(kTubeMaxPoints, page_budget(json.size()) / kTubeRingBytes));

@@ -6,6 +6,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -35,6 +36,8 @@ void write_share_chart(std::string& out, All& all, const Points3D& p, std::uint8
 void build_sunburst3d_chart(std::string_view json, std::string& out) {
   guarded("sunburst 3D", [&] {
     All all = parse_chart_input(json);
+    say_node_lists("sunburst3d", texts(all.data.labels).size(), texts(all.data.parents).size(),
+                   nums(all.data.values).size());
     const Points3D p = sunburst_points(texts(all.data.labels), texts(all.data.parents), nums(all.data.values));
     write_share_chart(out, all, p, KIND_SUNBURST, "Ring", "Value");
   });
@@ -43,6 +46,8 @@ void build_sunburst3d_chart(std::string_view json, std::string& out) {
 void build_pie3d_chart(std::string_view json, std::string& out) {
   guarded("pie 3D", [&] {
     All all = parse_chart_input(json);
+    say_first_drawn("pie3d", {{"labels", texts(all.data.labels).size()}, {"values", nums(all.data.values).size()}},
+                    "slices");
     const Points3D p = share_points(texts(all.data.labels), nums(all.data.values),
                                     all.options.sort_order ? std::string_view(*all.options.sort_order) : "none");
     write_share_chart(out, all, p, KIND_PIE, "", "");
@@ -52,6 +57,8 @@ void build_pie3d_chart(std::string_view json, std::string& out) {
 void build_funnel3d_chart(std::string_view json, std::string& out) {
   guarded("funnel 3D", [&] {
     All all = parse_chart_input(json);
+    say_first_drawn("funnel3d", {{"labels", texts(all.data.labels).size()}, {"values", nums(all.data.values).size()}},
+                    "stages");
     const Points3D p = share_points(texts(all.data.labels), nums(all.data.values),
                                     all.options.sort_order ? std::string_view(*all.options.sort_order) : "none");
     write_share_chart(out, all, p, KIND_FUNNEL, "Stage", "Value");

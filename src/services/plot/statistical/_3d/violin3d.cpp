@@ -12,7 +12,8 @@ void build_violin3d_chart(std::string_view json, std::string& out) {
     const std::vector<double>& values = all.data.values ? *all.data.values : none;
     const auto& names = all.data.categories ? all.data.categories : all.data.labels;
     std::vector<ValueGroup> groups;
-    if (names && !names->empty()) groups = group_values_by_name(*names, values);
+    if (names && !names->empty())
+      groups = group_values_by_name("violin3d", all.data.categories ? "categories" : "labels", *names, values);
     else groups.push_back({"Series", values});
     write_density_chart(out, all, std::move(groups), 100, KIND_VIOLIN);
   });

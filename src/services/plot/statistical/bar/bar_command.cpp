@@ -6,6 +6,8 @@
 
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -62,6 +64,16 @@ static void build_bar_into(std::string_view json, std::string& out) {
   in.gridlines = resolve_gridlines(o.gridlines);
   in.show_values = o.show_values ? *o.show_values : o.show_text ? *o.show_text : in.variant == BAR_DIVERGING;
   in.theme_effect = static_cast<std::uint8_t>(theme_effect_id(o.theme ? std::string_view(*o.theme) : "none"));
+  // Round the circle a bar and its name stand on one spoke: a missing value
+  // has neither (on an axis its slot and name stay). Groups past the bars
+  // colour none.
+  if (in.variant == BAR_CIRCULAR || in.variant == BAR_CIRCULAR_GROUPED) {
+    name_missing("bar", "a circular bar and its name stand on its value's spoke", in.labels, in.values);
+    const std::size_t bars = std::min(in.labels.size(), in.values.size());
+    if (in.variant == BAR_CIRCULAR_GROUPED && bars && in.color_groups.size() > bars)
+      say_lengths_differ("bar", {{"bars", bars}, {"color_groups", in.color_groups.size()}},
+                         "the groups past the bars are left out");
+  }
 
   std::string page;
   render_bar_variant(page, in);

@@ -50,7 +50,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   const double pad = (spread > 0.0 ? spread : 1e-9) * 0.1;
   const double lo2 = saturated_add(lo, -pad), hi2 = saturated_add(hi, pad);
   const double span = spread > 0.0 ? hi2 - lo2 : std::max(hi2 - lo2, 1e-9);
-  auto part = [&](double v) { return std::isfinite(span) ? (v - lo2) / span : span_part(v, lo2, hi2); };
+  auto part = [&](double v) { return axis_part(v, lo2, hi2, span); };
   auto off = [&](double v) { return to_px(part(v) * PW); };
   const std::int32_t Z = off(0.0);
   const std::int32_t X0 = add32(168, Z);
@@ -70,7 +70,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
   double tick_values[6], tick_xs[6];
   for (int i = 0; i <= 5; ++i) {
     const double fr = i / 5.0;
-    tick_values[i] = std::isfinite(span) ? lo2 + fr * span : span_point(lo2, hi2, fr);
+    tick_values[i] = axis_value(lo2, hi2, span, fr);
     tick_xs[i] = add32(168, to_px(fr * PW));
   }
   const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::two_decimals, tick_step);

@@ -20,7 +20,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
   const OrderedBoxes boxes = ordered_boxes(spec);
   const std::size_t n = boxes.names.size();
   ValueRange range;
-  for (const BoxStats& s : boxes.stats) range.take(s);
+  for (const BoxStats& s : boxes.stats) range.take(s, notch);
   range.settle();
 
   PlotFrame f = open_box_page(spec, n < 2 ? 82 : 192, n);

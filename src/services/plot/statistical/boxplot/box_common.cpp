@@ -123,6 +123,27 @@ void ValueRange::take(const BoxStats& s) noexcept {
   for (double v : s.outliers) take(v);
 }
 
+NotchEnds notch_ends(const BoxStats& s) noexcept {
+  const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
+  // (quartiles near +-1e308 give an interval past the largest double: its
+  // ends are taken through halves and held at the double range)
+  const auto end = [&](double sign) {
+    const double v = sign > 0 ? c + s.median : s.median - c;
+    if (std::isfinite(v)) return v;
+    const double h = s.median * 0.5 + sign * ((s.q3 * 0.5 - s.q1 * 0.5) * 1.57 / std::sqrt(static_cast<double>(s.n)));
+    return std::clamp(h * 2.0, -kLargestValue, kLargestValue);
+  };
+  return {end(-1.0), end(1.0)};
+}
+
+void ValueRange::take(const BoxStats& s, bool notched) noexcept {
+  take(s);
+  if (!notched || s.n < 2) return;
+  const NotchEnds e = notch_ends(s);
+  take(e.lo);
+  take(e.hi);
+}
+
 void ValueRange::settle() noexcept {
   if (!std::isfinite(lo) || !std::isfinite(hi)) {
     lo = 0.0;
@@ -131,13 +152,11 @@ void ValueRange::settle() noexcept {
 }
 
 std::int32_t BoxAxis::y(double v) const noexcept {
-  const double part = std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi);
-  return sub32(bottom, text::to_px(part * static_cast<double>(plot_height)));
+  return sub32(bottom, text::to_px(axis_part(v, lo, hi, span) * static_cast<double>(plot_height)));
 }
 
 BoxAxis padded_axis(const ValueRange& r, const PlotFrame& f) noexcept {
-  const double pad = axis_span(r.lo, r.hi) * 0.06;  // the values' own spread, floored where it is 0
-  const double lo = saturated_add(r.lo, -pad), hi = saturated_add(r.hi, pad);
+  const auto [lo, hi] = padded_ends(r.lo, r.hi, 0.06);  // the values' own spread, floored where it is 0
   return BoxAxis{lo, hi - lo, add32(f.top, f.plot_height), f.plot_height, hi};
 }
 
@@ -229,19 +248,11 @@ void write_box_glyph(PlotFrame& f, std::int32_t cx, std::int32_t w, const BoxSta
   text::put_lbl(o, "\" data-kv-Q1=\"", s.q1);
   text::put_lbl(o, "\" data-kv-Q3=\"", s.q3);
   if (notched) {
-    const double c = (s.q3 - s.q1) * 1.57 / std::sqrt(static_cast<double>(s.n));
     // Not limited to the box: a confidence interval wider than the quartiles
-    // shows as notch points past the box edges. (Quartiles near +-1e308 give
-    // an interval past the largest double: its ends are taken through halves
-    // and held at the double range.)
-    const auto notch_end = [&](double sign) {
-      const double v = sign > 0 ? c + s.median : s.median - c;
-      if (std::isfinite(v)) return v;
-      const double h = s.median * 0.5 + sign * ((s.q3 * 0.5 - s.q1 * 0.5) * 1.57 / std::sqrt(static_cast<double>(s.n)));
-      return std::clamp(h * 2.0, -kLargestValue, kLargestValue);
-    };
-    const std::int32_t y_nhi = axis.y(notch_end(1.0));
-    const std::int32_t y_nlo = axis.y(notch_end(-1.0));
+    // shows as notch points past the box edges (and the value axis covers it).
+    const NotchEnds ends = notch_ends(s);
+    const std::int32_t y_nhi = axis.y(ends.hi);
+    const std::int32_t y_nlo = axis.y(ends.lo);
     const std::int32_t d = text::to_px(std::max(static_cast<double>(w) * 0.55, 2.0));
     const std::int32_t xl = sub32(cx, w), xr = add32(cx, w);
     text::put_i(o, "\" data-kv-N=\"", static_cast<std::int64_t>(s.n));

@@ -66,8 +66,17 @@ struct ValueRange {
   double hi = -INFINITY;
   void take(double v) noexcept;
   void take(const BoxStats& s) noexcept;
+  // The same, and the ends of its notch where the box is drawn notched.
+  void take(const BoxStats& s, bool notched) noexcept;
   void settle() noexcept;
 };
+
+// The ends of a notched box's interval, median -+ 1.57 IQR / sqrt(n) (a box
+// of two values or more).
+struct NotchEnds {
+  double lo = 0.0, hi = 0.0;
+};
+NotchEnds notch_ends(const BoxStats& s) noexcept;
 
 // The padded value axis of the vertical box charts.
 struct BoxAxis {

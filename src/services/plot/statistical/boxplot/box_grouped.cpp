@@ -41,7 +41,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   }
   ValueRange range;
   GroupStatsCursor cursor(stats);
-  while (auto st = flatten_group_values(cursor)) range.take(*st);
+  while (auto st = flatten_group_values(cursor)) range.take(*st, spec.notch);
   range.settle();
 
   PlotFrame f = open_box_page(spec, 202, c);

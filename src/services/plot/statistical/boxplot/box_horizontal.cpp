@@ -36,8 +36,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   ValueRange range;
   for (const BoxStats& s : boxes.stats) range.take(s);
   range.settle();
-  const double pad = axis_span(range.lo, range.hi) * 0.06;  // the values' own spread, floored where it is 0
-  const double lo = saturated_add(range.lo, -pad), hi = saturated_add(range.hi, pad);
+  const auto [lo, hi] = padded_ends(range.lo, range.hi, 0.06);  // the values' own spread, floored where it is 0
 
   const std::uint64_t id = next_chart_id();
   PlotFrame f;

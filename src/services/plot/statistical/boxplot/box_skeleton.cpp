@@ -88,7 +88,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
   const OrderedBoxes boxes = ordered_boxes(spec);
   const std::size_t n = boxes.names.size();
   ValueRange range;
-  for (const BoxStats& s : boxes.stats) range.take(s);
+  for (const BoxStats& s : boxes.stats) range.take(s, body == BoxBody::Violin && spec.notch);
   range.settle();
   const std::uint32_t right = n < 2 ? 20 : 130;
 

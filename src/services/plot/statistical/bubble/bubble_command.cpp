@@ -111,8 +111,32 @@ void build_bubble_into(std::string_view json, std::string& out) {
                     {{"sizes", sizes.size()}, {"categories", categories.size()}, {"x_categories", x_categories.size()},
                      {"y_categories", y_categories.size()}},
                     "bubbles");
-  else if (!x.empty())
+  else if (!x.empty()) {
     say_first_drawn("bubble", {{"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}}, "bubbles");
+    // A bubble missing its x, y or size is not drawn, its label with it; the
+    // names past the bubbles name none.
+    const std::size_t n = std::min({x.size(), y.size(), sizes.size()});
+    // (the gradient variant colours a bubble by its colour value, and draws none without one)
+    if (variant == BUBBLE_GRADIENT)
+      name_missing("bubble", "a bubble takes its place from 'x' and 'y', its size from 'sizes' and its colour from "
+                   "'color_values'", labels, {x, y, sizes, color_values}, n);
+    else
+      name_missing("bubble", "a bubble takes its place from 'x' and 'y' and its size from 'sizes'", labels,
+                   {x, y, sizes}, n);
+    const std::string past = " past the " + std::to_string(n) + " bubbles are left out";
+    if (n > 0 && labels.size() > n)
+      say_lengths_differ("bubble", {{"labels", labels.size()}, {"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}},
+                         "the labels" + past);
+    if (n > 0 && categories.size() > n)
+      say_lengths_differ("bubble",
+                         {{d.categories ? "categories" : "color_groups", categories.size()}, {"x", x.size()},
+                          {"y", y.size()}, {"sizes", sizes.size()}},
+                         "the categories" + past);
+    if (variant == BUBBLE_GRADIENT && n > 0 && color_values.size() > n)
+      say_lengths_differ("bubble",
+                         {{"color_values", color_values.size()}, {"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}},
+                         "the colour values" + past);
+  }
   DecimationPlan plan;
   if (o.max_points && *o.max_points != 0 && *o.max_points < y.size()) {
     plan.indices = lttb_indices(y, static_cast<std::size_t>(*o.max_points));

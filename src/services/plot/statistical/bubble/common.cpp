@@ -68,7 +68,7 @@ std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
 namespace {
 // The part of the axis from lo to v, through halves past the largest double.
 double part_of(double v, double lo, double hi, double span) noexcept {
-  return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi);
+  return axis_part(v, lo, hi, span);
 }
 }  // namespace
 

@@ -1,9 +1,11 @@
 // The `bullet` command: reads the payload, picks the variant, fills the
 // render record and finishes the page.
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -35,6 +37,17 @@ void build_bullet_into(std::string_view json, std::string& out) {
   // a measure runs from the scale's start at 0
   name_negatives("bullet", "measures take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
+  // Targets, maxima, ranges and comparisons past the bullets belong to none.
+  const std::size_t bullets = std::min(spec.labels.size(), spec.values.size());
+  const auto past = [&](std::string_view key, const std::vector<double>& list) {
+    if (bullets && list.size() > bullets)
+      say_lengths_differ("bullet", {{"labels", spec.labels.size()}, {"values", spec.values.size()}, {key, list.size()}},
+                         "the " + std::string(key) + " past the " + std::to_string(bullets) + " bullets are left out");
+  };
+  past("targets", spec.targets);
+  past("max_vals", spec.max_vals);
+  past("ranges", spec.ranges);
+  past("comparisons", spec.comparisons);
   spec.width = o.width.value_or(800);
   spec.height = o.height.value_or(300);
   spec.show_text = o.show_text.value_or(false);

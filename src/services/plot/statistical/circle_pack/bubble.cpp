@@ -26,24 +26,23 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
   // Items with a missing value are left out of the packing and not drawn.
   std::vector<std::size_t> order;
   order.reserve(n);
-  double total = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (is_missing(spec.values[i])) continue;
-    order.push_back(i);
-    total += spec.values[i];
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (!is_missing(spec.values[i])) order.push_back(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return larger_first(spec.values[a], spec.values[b]); });
-  const double divisor = size_measure(total);
+  // Areas are shares of what is drawn: a negative value (sized as none) must
+  // not grow the others, nor values near 1e308 sum past the largest double
+  // and shrink every circle to nothing.
+  const ScaledSum total = scaled_sum(std::span(spec.values.data(), n), [](double v) { return is_present(v) && v > 0.0; });
   const std::int32_t w = spec.width, h = spec.height;
   const double k = static_cast<double>(std::min(w, h)) * 0.3;
   const std::size_t m = order.size();
   std::vector<double> r(m);
   for (std::size_t j = 0; j < m; ++j) {
-    r[j] = std::sqrt(spec.values[order[j]] / divisor) * k;
+    const double v = spec.values[order[j]];
     // A negative share has no radius; it is packed as a point so that it
     // cannot turn the positions of the other circles into NaN.
-    if (std::isnan(r[j])) r[j] = 0.0;
+    r[j] = v > 0.0 && total.positive() ? std::sqrt(total.share(v)) * k : 0.0;
   }
   const std::vector<PackPoint> p = pack_front(r);
 

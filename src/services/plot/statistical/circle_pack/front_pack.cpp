@@ -18,6 +18,9 @@ constexpr double kBig = std::numeric_limits<double>::max();
 // tests themselves are the exhaustive search's expressions, so a generous
 // bound costs a little time and never changes a result.
 constexpr double kSlack = 1.0 + 1e-9;
+// A radius below which a circle is a point: it keeps no circle off (the
+// overlap allowed is 1e-6) and the search's tolerances exceed it.
+constexpr double kPoint = 1e-9;
 
 // Cell key -> the last circle filed in that cell: open addressing with
 // linear probing, as the grid below looks cells up several times per test.
@@ -552,7 +555,18 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
 
   place(0);
   if (n >= 2) place(1);
+  // A tail of circles too small to keep anything off (zero values, or values
+  // that vanish beside one near 1e308; radii come largest first) lands where
+  // its first circle did: the search gives each the same place, within far
+  // less than a pixel's hundredth, and would pay for every one before it.
+  // That holds when the first was placed touching two circles, or when all
+  // are of radius 0 (the spiral's first free place is the same for each).
+  std::size_t tail = n;
   for (std::size_t j = 2; j < n; ++j) {
+    if (tail < j) {
+      p[j] = p[tail];
+      continue;
+    }
     const double rr = r[j];
     const double bound = 2.0 * reach[j];
     const double fall_by = rr * (1.0 + 1e-9);
@@ -650,6 +664,7 @@ std::vector<PackPoint> pack_front(std::span<const double> r) {
       if (!placed) p[j] = {dist, 0.0};
     }
     if (!chosen) touched[0] = touched[1] = kNone;
+    if (rr < kPoint && (chosen || rr == 0.0)) tail = j;
     place(std::uint32_t(j));
   }
   return p;

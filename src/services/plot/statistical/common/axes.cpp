@@ -826,6 +826,30 @@ void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, const 
   out.append("</text>");
 }
 
+namespace {
+
+// part / base x factor past the largest double, from the powers of two;
+// false where the quotient q was finite or is no number to write.
+bool append_quotient_past_range(std::string& out, double q, double part, double base, double factor, int unit) {
+  if (std::isfinite(q) || !std::isfinite(part) || !std::isfinite(base) || base == 0.0) return false;
+  int ep = 0, eb = 0;
+  const double m = std::frexp(part, &ep) / std::frexp(base, &eb) * factor;
+  append_scaled_number(out, m, ep - eb - unit);
+  return true;
+}
+
+}  // namespace
+
+void append_quotient_label(std::string& out, double q, double part, double base, double factor, int unit) {
+  if (!append_quotient_past_range(out, q, part, base, factor, unit)) text::append_label(out, q);
+}
+
+void append_quotient_one_decimal(std::string& out, double q, double part, double base, double factor, int unit) {
+  if (append_quotient_past_range(out, q, part, base, factor, unit)) return;
+  if (std::fabs(q) < 1e15) text::append_fixed(out, q, 1);
+  else text::append_compact_label(out, q);
+}
+
 void append_scaled_number(std::string& out, double m, int unit, int digits) {
   const double a = std::fabs(m);
   if (!(a > 0.0) || !std::isfinite(a)) {

@@ -187,6 +187,19 @@ void append_scale_tick(std::string& out, const SignedScale& scale, int k, TickFo
 // ("2.5e308", "1.4e-320"), for numbers past the largest double or among the
 // subnormal ones.
 void append_scaled_number(std::string& out, double m, int unit, int digits = 3);
+// A quotient written for a reader (a change against the step before in
+// percent, a drop between stages, a ratio to the median): q = part / base x
+// factor as its writer took it, in the label form (text::write_label: two
+// decimals where they show its digits, "8.33e305" past them); where the
+// quotient passed the largest double (q not finite), part / base x factor
+// from their powers of two in the exponent form, so that the text keeps the
+// value's size rather than a saturated integer. `base` may be held in units
+// of 2^unit.
+void append_quotient_label(std::string& out, double q, double part, double base, double factor, int unit = 0);
+// The same in the one-decimal form of shares, badges and ratios: one exact
+// decimal below 1e15 ("12.5"), the compact label from there ("2.63e302").
+void append_quotient_one_decimal(std::string& out, double q, double part, double base, double factor,
+                                 int unit = 0);
 void write_x_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t y);
 void write_y_axis_label(std::string& out, std::string_view text, std::int32_t x, std::int32_t top,
                         std::int32_t height);

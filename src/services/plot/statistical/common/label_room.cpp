@@ -14,6 +14,12 @@ constexpr std::int64_t kNoKey = std::numeric_limits<std::int64_t>::min();
 constexpr double kFarCell = 1e6;
 // A box over more cells than this is compared one by one instead.
 constexpr std::int64_t kWideCells = 256;
+// Boxes compared for one question before the raster answers it.
+constexpr std::size_t kScanBudget = 256;
+// Pixels past this are filed at the raster's edge, as far cells are.
+constexpr double kFarPixel = 32.0 * kFarCell;
+
+std::int64_t pixel_of(double v) noexcept { return static_cast<std::int64_t>(std::floor(std::clamp(v, -kFarPixel, kFarPixel))); }
 
 bool crosses(double ax0, double ay0, double ax1, double ay1, double bx0, double by0, double bx1,
              double by1) noexcept {
@@ -40,14 +46,44 @@ std::int64_t LabelRoom::cell_of(double v) const noexcept {
   return static_cast<std::int64_t>(std::floor(std::clamp(v / cell_, -kFarCell, kFarCell)));
 }
 
-std::int32_t LabelRoom::head(std::int64_t cx, std::int64_t cy) const noexcept {
-  if (keys_.empty()) return -1;
+const std::int32_t* LabelRoom::CellTable::find(std::int64_t cx, std::int64_t cy) const noexcept {
+  if (keys_.empty()) return nullptr;
   const std::int64_t key = key_of(cx, cy);
   const std::size_t mask = keys_.size() - 1;
   for (std::size_t i = mix(cx, cy) & mask;; i = (i + 1) & mask) {
-    if (keys_[i] == key) return heads_[i];
-    if (keys_[i] == kNoKey) return -1;
+    if (keys_[i] == key) return &values_[i];
+    if (keys_[i] == kNoKey) return nullptr;
   }
+}
+
+std::int32_t& LabelRoom::CellTable::at(std::int64_t cx, std::int64_t cy, std::int32_t fresh, bool& added) {
+  if (2 * (used_ + 1) > keys_.size()) {
+    // grow the table, refiling every cell
+    std::vector<std::int64_t> keys(std::max<std::size_t>(64, keys_.size() * 2), kNoKey);
+    std::vector<std::int32_t> values(keys.size(), -1);
+    const std::size_t mask = keys.size() - 1;
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+      if (keys_[i] == kNoKey) continue;
+      const std::int64_t k = keys_[i];
+      std::size_t j = mix(k >> 32, static_cast<std::int32_t>(k & 0xffffffff)) & mask;
+      while (keys[j] != kNoKey) j = (j + 1) & mask;
+      keys[j] = k;
+      values[j] = values_[i];
+    }
+    keys_.swap(keys);
+    values_.swap(values);
+  }
+  const std::int64_t key = key_of(cx, cy);
+  const std::size_t mask = keys_.size() - 1;
+  std::size_t i = mix(cx, cy) & mask;
+  while (keys_[i] != kNoKey && keys_[i] != key) i = (i + 1) & mask;
+  added = keys_[i] == kNoKey;
+  if (added) {
+    keys_[i] = key;
+    values_[i] = fresh;
+    ++used_;
+  }
+  return values_[i];
 }
 
 bool LabelRoom::free(double x0, double y0, double x1, double y1, double pad) const noexcept {
@@ -67,15 +103,64 @@ bool LabelRoom::free(double x0, double y0, double x1, double y1, double pad) con
     }
     return true;
   }
+  std::size_t compared = 0;
   for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
-      for (std::int32_t l = head(cx, cy); l >= 0; l = links_[static_cast<std::size_t>(l)].next) {
+      const std::int32_t* first = heads_.find(cx, cy);
+      for (std::int32_t l = first ? *first : -1; l >= 0; l = links_[static_cast<std::size_t>(l)].next) {
+        if (++compared > kScanBudget) return !painted(x0, y0, x1, y1);
         const Box& b = boxes_[links_[static_cast<std::size_t>(l)].box];
         if (crosses(x0, y0, x1, y1, b.x0, b.y0, b.x1, b.y1)) return false;
       }
     }
   }
   return true;
+}
+
+namespace {
+// The bits of pixels a..b (inclusive, within one tile row of 32) of a tile
+// whose first pixel is `base`.
+std::uint32_t row_bits(std::int64_t a, std::int64_t b, std::int64_t base) noexcept {
+  const int lo = static_cast<int>(std::max<std::int64_t>(a - base, 0));
+  const int hi = static_cast<int>(std::min<std::int64_t>(b - base, 31));
+  if (hi < lo) return 0;
+  const std::uint32_t upto = hi == 31 ? ~0u : (1u << (hi + 1)) - 1u;
+  return upto & ~((1u << lo) - 1u);
+}
+// Tiles of 32 px, floor division.
+std::int64_t tile_of(std::int64_t px) noexcept { return px >= 0 ? px / 32 : -((-px + 31) / 32); }
+}  // namespace
+
+// Every pixel whose square the box reaches, edges included: a box that
+// crosses another has a point inside both, and that point's pixel is painted
+// by the one and looked at for the other.
+void LabelRoom::paint(double x0, double y0, double x1, double y1) {
+  const std::int64_t px0 = pixel_of(x0), px1 = pixel_of(x1), py0 = pixel_of(y0), py1 = pixel_of(y1);
+  for (std::int64_t ty = tile_of(py0); ty <= tile_of(py1); ++ty)
+    for (std::int64_t tx = tile_of(px0); tx <= tile_of(px1); ++tx) {
+      bool added = false;
+      const std::int32_t at = tile_at_.at(tx, ty, static_cast<std::int32_t>(tiles_.size()), added);
+      if (added) tiles_.push_back(Tile{});
+      Tile& t = tiles_[static_cast<std::size_t>(at)];
+      const std::uint32_t bits = row_bits(px0, px1, tx * 32);
+      const std::int64_t r0 = std::max(py0 - ty * 32, std::int64_t{0}), r1 = std::min(py1 - ty * 32, std::int64_t{31});
+      for (std::int64_t r = r0; r <= r1; ++r) t[static_cast<std::size_t>(r)] |= bits;
+    }
+}
+
+bool LabelRoom::painted(double x0, double y0, double x1, double y1) const noexcept {
+  const std::int64_t px0 = pixel_of(x0), px1 = pixel_of(x1), py0 = pixel_of(y0), py1 = pixel_of(y1);
+  for (std::int64_t ty = tile_of(py0); ty <= tile_of(py1); ++ty)
+    for (std::int64_t tx = tile_of(px0); tx <= tile_of(px1); ++tx) {
+      const std::int32_t* at = tile_at_.find(tx, ty);
+      if (!at) continue;
+      const Tile* t = &tiles_[static_cast<std::size_t>(*at)];
+      const std::uint32_t bits = row_bits(px0, px1, tx * 32);
+      const std::int64_t r0 = std::max(py0 - ty * 32, std::int64_t{0}), r1 = std::min(py1 - ty * 32, std::int64_t{31});
+      for (std::int64_t r = r0; r <= r1; ++r)
+        if ((*t)[static_cast<std::size_t>(r)] & bits) return true;
+    }
+  return false;
 }
 
 void LabelRoom::file(std::uint32_t box) {
@@ -87,34 +172,10 @@ void LabelRoom::file(std::uint32_t box) {
   }
   for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
-      if (2 * (used_ + 1) > keys_.size()) {
-        // grow the table, refiling every cell's head
-        std::vector<std::int64_t> old_keys(std::max<std::size_t>(64, keys_.size() * 2), kNoKey);
-        std::vector<std::int32_t> old_heads(old_keys.size(), -1);
-        old_keys.swap(keys_);
-        old_heads.swap(heads_);
-        const std::size_t mask = keys_.size() - 1;
-        for (std::size_t i = 0; i < old_keys.size(); ++i) {
-          if (old_keys[i] == kNoKey) continue;
-          const std::int64_t k = old_keys[i];
-          const std::int64_t kx = k >> 32, ky = static_cast<std::int32_t>(k & 0xffffffff);
-          std::size_t j = mix(kx, ky) & mask;
-          while (keys_[j] != kNoKey) j = (j + 1) & mask;
-          keys_[j] = k;
-          heads_[j] = old_heads[i];
-        }
-      }
-      const std::int64_t key = key_of(cx, cy);
-      const std::size_t mask = keys_.size() - 1;
-      std::size_t i = mix(cx, cy) & mask;
-      while (keys_[i] != kNoKey && keys_[i] != key) i = (i + 1) & mask;
-      if (keys_[i] == kNoKey) {
-        keys_[i] = key;
-        heads_[i] = -1;
-        ++used_;
-      }
-      links_.push_back({box, heads_[i]});
-      heads_[i] = static_cast<std::int32_t>(links_.size() - 1);
+      bool added = false;
+      std::int32_t& head = heads_.at(cx, cy, -1, added);
+      links_.push_back({box, head});
+      head = static_cast<std::int32_t>(links_.size() - 1);
     }
   }
 }
@@ -124,7 +185,10 @@ void LabelRoom::hold(double x0, double y0, double x1, double y1) {
   if (x1 < x0) std::swap(x0, x1);
   if (y1 < y0) std::swap(y0, y1);
   boxes_.push_back({x0, y0, x1, y1});
+  const std::size_t before = wide_.size();
   file(static_cast<std::uint32_t>(boxes_.size() - 1));
+  // (wide boxes are always compared one by one)
+  if (wide_.size() == before) paint(x0, y0, x1, y1);
 }
 
 bool LabelRoom::take(double x0, double y0, double x1, double y1, double pad) {

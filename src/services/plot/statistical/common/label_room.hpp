@@ -5,6 +5,14 @@
 // smeared. The mark keeps its card, which still names what was left
 // unwritten. Callers offer their texts in the order they should win (the
 // largest mark, the highest value) and count what was left out.
+//
+// A text beside a dense crowd of held marks (10^5 points along a few lines)
+// would be compared with every mark near it: past a budget of boxes for one
+// question, it is answered from a raster of every pixel a box reaches, so
+// that each costs a few steps. That answer never lets a text cross a box,
+// and leaves out at most a text that would come within a pixel of one;
+// crowds of a page's size keep the exact answer.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,20 +46,34 @@ class LabelRoom {
     std::uint32_t box;
     std::int32_t next;
   };
+  // Cells by their (x, y), open addressing: a value per cell.
+  class CellTable {
+   public:
+    const std::int32_t* find(std::int64_t cx, std::int64_t cy) const noexcept;
+    // The cell's value, made `fresh` if the cell is new (`added` says so).
+    std::int32_t& at(std::int64_t cx, std::int64_t cy, std::int32_t fresh, bool& added);
+
+   private:
+    std::vector<std::int64_t> keys_;
+    std::vector<std::int32_t> values_;
+    std::size_t used_ = 0;
+  };
   std::int64_t cell_of(double v) const noexcept;
-  std::int32_t head(std::int64_t cx, std::int64_t cy) const noexcept;
   void file(std::uint32_t box);
+  // The raster: tiles of 32 x 32 px, a bit a pixel.
+  using Tile = std::array<std::uint32_t, 32>;
+  void paint(double x0, double y0, double x1, double y1);
+  bool painted(double x0, double y0, double x1, double y1) const noexcept;
 
   double cell_;
   std::vector<Box> boxes_;
   std::vector<Link> links_;
   // boxes over too many cells to file, compared with every query
   std::vector<std::uint32_t> wide_;
-  // open addressing from a cell's key to the head of its list of links
-  std::vector<std::int64_t> keys_;
-  std::vector<std::int32_t> heads_;
-  std::size_t used_ = 0;
+  CellTable heads_;  // a cell's list of links, by its head
   std::size_t refused_ = 0;
+  CellTable tile_at_;  // a tile's place in tiles_
+  std::vector<Tile> tiles_;
 };
 
 }  // namespace korv::plot

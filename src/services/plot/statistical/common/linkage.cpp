@@ -13,15 +13,15 @@ namespace korv::plot {
 
 namespace {
 
-// One pair's distance in units of 2^unit, over the coordinates present in
-// both; not a number when they have none in common.
-double pair_distance(const std::vector<double>& a, const std::vector<double>& b, int unit) noexcept {
+// One pair's distance over the coordinates present in both; not a number
+// when they have none in common.
+double pair_distance(const std::vector<double>& a, const std::vector<double>& b) noexcept {
   const std::size_t m = std::min(a.size(), b.size());
   double s = 0.0;
   std::size_t both = 0;
   for (std::size_t c = 0; c < m; ++c) {
     if (is_missing(a[c]) || is_missing(b[c])) continue;
-    const double g = unit == 0 ? a[c] - b[c] : std::ldexp(a[c], -unit) - std::ldexp(b[c], -unit);
+    const double g = a[c] - b[c];
     s += g * g;
     ++both;
   }
@@ -51,17 +51,17 @@ void four_distances(const double* a, const double* const b[4], std::size_t m, do
   out[3] = std::sqrt(s3);
 }
 
-// The distances with every coordinate taken in units of 2^unit; whether
-// all came out finite. Rows are taken on several threads, each writing its
-// own pairs of the upper half; the lower half is mirrored after.
-bool distances_in(std::vector<double>& d, std::span<const std::vector<double>> rows, std::size_t n, int unit) {
+// The distances; whether all came out finite. Rows are taken on several
+// threads, each writing its own pairs of the upper half; the lower half is
+// mirrored after.
+bool distances_in(std::vector<double>& d, std::span<const std::vector<double>> rows, std::size_t n) {
   std::vector<std::uint8_t> complete(n);
   for (std::size_t i = 0; i < n; ++i)
     complete[i] = std::all_of(rows[i].begin(), rows[i].end(), [](double v) { return is_present(v); });
   par::parallel_for(std::size_t(0), n, [&](std::size_t i) {
     const auto& a = rows[i];
     double* out = d.data() + i * n;
-    const bool fast = unit == 0 && complete[i];
+    const bool fast = complete[i];
     auto alike = [&](std::size_t k) { return complete[k] && rows[k].size() == a.size(); };
     for (std::size_t j = i + 1; j < n;) {
       if (fast && j + 4 <= n && alike(j) && alike(j + 1) && alike(j + 2) && alike(j + 3)) {
@@ -69,7 +69,7 @@ bool distances_in(std::vector<double>& d, std::span<const std::vector<double>> r
         four_distances(a.data(), b, a.size(), out + j);
         j += 4;
       } else {
-        out[j] = pair_distance(a, rows[j], unit);
+        out[j] = pair_distance(a, rows[j]);
         ++j;
       }
     }
@@ -99,9 +99,10 @@ bool distances_in(std::vector<double>& d, std::span<const std::vector<double>> r
 std::vector<double> row_distances(std::span<const std::vector<double>> rows, std::size_t n) {
   n = std::min(n, rows.size());
   std::vector<double> d(n * n, 0.0);
-  if (distances_in(d, rows, n, 0)) return d;
+  if (distances_in(d, rows, n)) return d;
   // Rows near +-1e308 apart pass the largest double: every distance is
-  // taken in one unit of a power of two that holds them.
+  // taken in one unit of a power of two that holds them, the rows scaled
+  // once, exactly, into it.
   double top = 0.0;
   std::size_t m = 1;
   for (std::size_t i = 0; i < n; ++i) {
@@ -109,7 +110,11 @@ std::vector<double> row_distances(std::span<const std::vector<double>> rows, std
     for (double v : rows[i])
       if (is_present(v)) top = std::max(top, std::fabs(v));
   }
-  distances_in(d, rows, n, std::ilogb(top) + 2 + std::ilogb(static_cast<double>(m)));
+  const int unit = std::ilogb(top) + 2 + std::ilogb(static_cast<double>(m));
+  std::vector<std::vector<double>> scaled(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(n));
+  for (std::vector<double>& row : scaled)
+    for (double& v : row) v = std::ldexp(v, -unit);
+  distances_in(d, scaled, n);
   return d;
 }
 

@@ -77,6 +77,35 @@ bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList
   return true;
 }
 
+bool say_past(std::string_view family, GivenList items, GivenList extra, std::string_view what) {
+  if (items.size == 0 || extra.size <= items.size) return false;
+  return say_lengths_differ(family, {items, extra}, what);
+}
+
+bool say_grid_cells(std::string_view family, std::string_view rows_key, std::size_t rows, std::string_view cols_key,
+                    std::size_t cols, std::size_t values) {
+  if (rows == 0 || cols == 0) return false;
+  constexpr std::size_t kMost = std::numeric_limits<std::size_t>::max();
+  const std::size_t cells = cols > kMost / rows ? kMost : rows * cols;
+  if (values == cells) return false;
+  std::string line = "korvanth: ";
+  line.append(family).append(": 'values' holds ").append(std::to_string(values)).append(" items and the ");
+  line.append(std::to_string(rows)).append(" '").append(rows_key).append("' ");
+  if (cols_key.empty()) line.append("make a square grid of ");
+  else line.append("by ").append(std::to_string(cols)).append(" '").append(cols_key).append("' make ");
+  line.append(std::to_string(cells)).append(" cells: ");
+  if (values > cells) {
+    const std::size_t past = values - cells;
+    line.append("the ").append(std::to_string(past)).append(past == 1 ? " value past the last cell is left out"
+                                                                      : " values past the last cell are left out");
+  } else {
+    line.append("no chart drawn; the grid takes one value per cell, row by row");
+  }
+  line += '\n';
+  diag::write_line(line);
+  return true;
+}
+
 namespace {
 
 template <class Int>

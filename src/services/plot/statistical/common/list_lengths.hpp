@@ -30,6 +30,12 @@ bool say_lengths_differ(std::string_view family, std::initializer_list<GivenList
 // the first <shortest> <items> are drawn".
 bool say_first_drawn(std::string_view family, std::initializer_list<GivenList> lists, std::string_view items);
 
+// A list that runs beside the items drawn (names, colours, targets of the
+// bars) and holds more than they: "korvanth: <family>: 'values' holds 4
+// items and 'targets' 5: <what>" ("the targets past the bars are left
+// out"). Written only when `extra` is longer and `items` not empty.
+bool say_past(std::string_view family, GivenList items, GivenList extra, std::string_view what);
+
 // Items k < count whose index from[k] or to[k] (to may be empty) is no
 // position of a list of `size` items: "korvanth: <family>: <items> #1 (5 ->
 // 1), #4 (-1 -> 0) left out: 'edges_i' and 'edges_j' hold indices into the
@@ -50,6 +56,16 @@ std::size_t name_indices_outside(std::string_view family, std::string_view items
 // different nodes". Returns how many were named.
 std::size_t name_self_links(std::string_view family, std::span<const std::int32_t> from,
                             std::span<const std::int32_t> to, std::size_t count, std::size_t nodes);
+
+// A grid whose cells are given in one flat list, row by row: `rows` names
+// of `rows_key` by `cols` of `cols_key` (empty: the rows' names also name
+// the columns), and `values` numbers. More numbers than cells: "korvanth:
+// <family>: 'values' holds 7 items and the 2 'labels' by 3 'col_labels'
+// make 6 cells: the 1 value past the last cell is left out"; fewer: "...:
+// no chart drawn; the grid takes one value per cell, row by row". Returns
+// whether it wrote.
+bool say_grid_cells(std::string_view family, std::string_view rows_key, std::size_t rows, std::string_view cols_key,
+                    std::size_t cols, std::size_t values);
 
 // The node lists of a hierarchy (labels, parents, values), whose nodes are
 // as many as the shortest: said when 'parents' differs from the others (the

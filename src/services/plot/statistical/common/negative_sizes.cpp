@@ -58,6 +58,22 @@ std::size_t name_missing(std::string_view family, std::string_view rule, std::sp
   return report_outside(family, " left out: ", rule, labels, values, 0.0, 0.0, {}, true);
 }
 
+std::size_t name_missing(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                         std::initializer_list<std::span<const double>> numbers, std::size_t count) {
+  bool any = false;
+  for (std::span<const double> list : numbers)
+    for (std::size_t i = 0; i < count && i < list.size() && !any; ++i) any = !std::isfinite(list[i]);
+  if (!any) return 0;
+  std::vector<double> first(count, 0.0);
+  for (std::size_t i = 0; i < count; ++i)
+    for (std::span<const double> list : numbers)
+      if (i < list.size() && !std::isfinite(list[i])) {
+        first[i] = list[i];
+        break;
+      }
+  return name_missing(family, rule, labels, first);
+}
+
 std::size_t leave_out_outside(std::string_view family, std::string_view rule, std::span<const std::string> labels,
                               std::span<double> values, double lo, double hi) {
   return report_outside(family, " left out: ", rule, labels, values, lo, hi, values);

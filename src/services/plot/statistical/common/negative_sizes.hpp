@@ -3,6 +3,7 @@
 // cannot be negative: a negative one is left out like a missing one (its
 // slot and label stay) and the family names it on stderr, once a list.
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,12 @@ std::size_t name_negatives(std::string_view family, std::string_view rule, std::
 // <rule>". Returns how many were named.
 std::size_t name_missing(std::string_view family, std::string_view rule, std::span<const std::string> labels,
                          std::span<const double> values);
+// The same for the first `count` items, each drawn from several numbers (a
+// point's x and y, a bubble's size): an item is missing where one of its
+// numbers is (a list that runs out is no number missing), and is named with
+// the first of them.
+std::size_t name_missing(std::string_view family, std::string_view rule, std::span<const std::string> labels,
+                         std::initializer_list<std::span<const double>> numbers, std::size_t count);
 // A number of a line as the payload gave it: NaN and the infinities by
 // their words ("NaN", "inf", "-inf").
 void append_given(std::string& out, double v);

@@ -20,7 +20,7 @@ void say_small_marks(std::string_view family, std::size_t count, std::size_t tot
 
 std::size_t label_step(double slot, double room) noexcept {
   if (!(slot < room) || !(slot > 0.0)) return 1;
-  return static_cast<std::size_t>(std::ceil(room / slot));
+  return to_count_sat(std::ceil(room / slot));  // (a slot near 0 saturates)
 }
 
 RingLabels ring_label_step(std::size_t count, double radius, double room) noexcept {

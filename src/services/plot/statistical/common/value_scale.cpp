@@ -77,7 +77,7 @@ std::uint32_t channel(std::uint32_t low, std::uint32_t high, int shift, double t
 
 std::uint32_t ColourScale::at(double c) const noexcept {
   // (values past the largest double apart take their part through halves)
-  double t = std::isfinite(range) ? (c - lo) / range : span_part(c, lo, hi);
+  double t = axis_part(c, lo, hi, range);
   if (!(t > 0.0)) t = 0.0;  // NaN too
   if (t > 1.0) t = 1.0;
   return (channel(low, high, 16, t) << 16) | (channel(low, high, 8, t) << 8) | channel(low, high, 0, t);

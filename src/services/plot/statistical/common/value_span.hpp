@@ -41,6 +41,16 @@ inline double span_point(double lo, double hi, double t) noexcept {
   return p;
 }
 
+// Point k of the n + 1 grid points that step evenly from lo to hi (where a
+// density is sampled): k (hi - lo) / n + lo, the arithmetic such grids were
+// always laid with, and where n (hi - lo) passes the largest double (ends
+// near +-1e308) the whole grid through span_point, so that no point of it
+// is infinite.
+inline double grid_point(double lo, double hi, double k, double n) noexcept {
+  const double s = hi - lo;
+  return std::isfinite(n * s) ? k * s / n + lo : span_point(lo, hi, k / n);
+}
+
 // The measure sizes are shared out by (a total, the largest of a set):
 // itself, floored only where it is zero, negative or not a number, as
 // axis_span floors a span. A measure below 1 is its own, so small data
@@ -227,6 +237,36 @@ inline double axis_pad(double lo, double hi, double share) noexcept {
   const double pad = axis_span(lo, hi) * share;
   if (lo != hi) return pad;
   return pad > 0.0 ? std::ldexp(1.0, std::ilogb(pad)) : std::numeric_limits<double>::denorm_min();
+}
+
+// The ends of a value axis over [lo, hi] padded by `share` of axis_span(lo,
+// hi) at each end, kept in the double range. Where that pad is too small to
+// move an end (equal values among the subnormal numbers, whose share rounds
+// to 0), the ends move by axis_pad instead, so that the axis keeps a span
+// and the values its middle.
+struct PaddedEnds {
+  double lo = 0.0, hi = 1.0;
+};
+inline PaddedEnds padded_ends(double lo, double hi, double share) noexcept {
+  const double pad = axis_span(lo, hi) * share;
+  PaddedEnds e{saturated_add(lo, -pad), saturated_add(hi, pad)};
+  if (e.hi > e.lo || !std::isfinite(lo) || !std::isfinite(hi)) return e;
+  const double least = axis_pad(lo, hi, share);
+  return {saturated_add(lo, -least), saturated_add(hi, least)};
+}
+
+// The p-quantile of sorted values (p in [0, 1], at least one value) as the
+// density charts mark it: the neighbouring order statistics weighed by
+// their distances, (1 - w) a + w b. Equal neighbours give their value itself
+// (weighed in parts, two values of 5e-324 would give 0).
+inline double weighed_quantile(std::span<const double> sorted, double p) noexcept {
+  const std::size_t last = sorted.size() - 1;
+  const double pos = p * static_cast<double>(last);
+  const auto lo = static_cast<std::size_t>(std::floor(pos));
+  const std::size_t hi = std::min(lo + 1, last);
+  const double w = pos - static_cast<double>(lo);
+  if (sorted[lo] == sorted[hi]) return sorted[lo];
+  return (1.0 - w) * sorted[lo] + w * sorted[hi];
 }
 
 }  // namespace korv::plot

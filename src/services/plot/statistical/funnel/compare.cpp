@@ -36,15 +36,7 @@ void percent_part(std::string& out, double v, double base, int unit = 0) {
     return;
   }
   const double p = (unit == 0 ? v : std::ldexp(v, -unit)) / base * 100.0;
-  if (std::isfinite(p) && std::fabs(p) < 1e15) {
-    text::append_fixed(out, p, 1);
-  } else if (std::isfinite(p)) {
-    text::append_compact_label(out, p);
-  } else {
-    int ev = 0, eb = 0;
-    const double m = std::frexp(v, &ev) / std::frexp(base, &eb) * 100.0;
-    append_scaled_number(out, m, ev - eb - unit);
-  }
+  append_quotient_one_decimal(out, p, v, base, 100.0, unit);
   out.push_back('%');
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
@@ -53,6 +54,8 @@ void build_funnel_into(std::string_view json, std::string& out) {
     }
   }
   if (all.data.category_series) f.category_series = std::move(*all.data.category_series);
+  say_past("funnel", {"series", f.series.size()}, {"category_series", f.category_series.size()},
+           "the stage names past the series name none");
   if (o.text_info) f.text_info = *o.text_info;
   f.hover = parse_hover_slots(o);
   f.variant = resolve_funnel_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));

@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -23,7 +24,7 @@ namespace {
 // The raw pieces of a stage's shape (see text::Room): kShapeMost bytes and
 // six per byte of the label cover the widest of them, the chevron (244).
 constexpr std::size_t kShapeMost = 256;
-// The conversion variant's drop text under a stage: at most 273 bytes.
+// The conversion variant's drop text under a stage: at most 277 bytes.
 constexpr std::size_t kDropMost = 280;
 
 // Literal pieces are template arguments: a copy of a known size inlines,
@@ -217,7 +218,14 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       p = text::write_lit(p, "\"");
       p = write_page_halo(p);
       p = text::write_lit(p, ">&#8595; ");
-      p = text::write_two_decimals(p, d);
+      if (std::isfinite(d)) {
+        p = text::write_label(p, d);
+      } else {
+        // (a stage far above a tiny one before it: a drop past the largest double)
+        std::string big;
+        append_quotient_label(big, d, L.values[i] - L.values[i + 1], L.values[i], 100.0);
+        p = text::write_text(p, big);
+      }
       p = text::write_lit(p, "%</text>");
     }
     w.p = p;

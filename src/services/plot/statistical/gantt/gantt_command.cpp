@@ -64,6 +64,9 @@ void build_gantt_into(std::string_view json, std::string& out) {
   r.hover = parse_hover_slots(o);
 
   const std::size_t n = std::min({r.labels.size(), r.starts.size(), r.ends.size()});
+  // Categories and progress past the tasks belong to none.
+  say_past("gantt", {"tasks", n}, {"categories", r.categories.size()}, "the categories past the tasks are left out");
+  say_past("gantt", {"tasks", n}, {"color_values", r.progress.size()}, "the progress values past the tasks are left out");
   if (o.max_points && *o.max_points != 0 && *o.max_points < n) {
     // One plan over the rows that make tasks thins every list and the
     // tooltips alike, so no task mixes the values of two rows.

@@ -31,15 +31,18 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
     // shorter than a unit, a billionth of the axis.
     if (std::fabs(g->ends[i] - g->starts[i]) < 1e-9 * std::min(1.0, g->t_span)) {
       const double cx = x0, cy = yc;
+      // A milestone on the axis's last date (the plot ends 20 px before the
+      // svg's edge) keeps its date and narrows to the room left to the edge.
+      const double across = std::max(std::min(rad, static_cast<double>(p.width) - 1.0 - cx), 0.0);
       p.out.append("<polygon");
       write_gantt_bar_data(p.out, *g, i);
       put_f2(p.out, " points=\"", cx);
       put_f2(p.out, ",", cy - rad);
-      put_f2(p.out, " ", cx + rad);
+      put_f2(p.out, " ", cx + across);
       put_f2(p.out, ",", cy);
       put_f2(p.out, " ", cx);
       put_f2(p.out, ",", cy + rad);
-      put_f2(p.out, " ", cx - rad);
+      put_f2(p.out, " ", cx - across);
       put_f2(p.out, ",", cy);
       put_hex(p.out, "\" fill=\"", col);
       p.out.append("\" stroke=\"#fff\" stroke-width=\"1.4\"/>");

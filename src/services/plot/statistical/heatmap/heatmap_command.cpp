@@ -11,6 +11,7 @@
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -83,6 +84,9 @@ void build_heatmap_into(std::string_view json, std::string& out) {
   if (variant == HEATMAP_LOG)  // its colours run over log(1 + value)
     leave_out_negatives("heatmap", "the log colour scale takes values of 0 or more", std::nullopt, all.data.values);
   if (all.data.values) s.flat_matrix = *all.data.values;
+  if (all.data.values)
+    say_grid_cells("heatmap", "labels", s.row_labels.size(), s.col_labels.empty() ? "" : "col_labels",
+                   s.col_labels.empty() ? s.row_labels.size() : s.col_labels.size(), s.flat_matrix.size());
   s.show_values = o.show_values.value_or(false);
   s.color_low = o.color_low.value_or(0x636efa);
   s.color_mid = o.color_mid.value_or(0xfafbfc);

@@ -62,12 +62,11 @@ std::string render_hexbin_weighted(const HexbinSpec& spec) {
   if (cells.empty()) lo = hi = 0.0;  // every weight missing: an empty plot on a plain scale
   // (means however close keep their own spread; past the largest double apart, through halves)
   const double span = axis_span(lo, hi);
-  const bool halves = !std::isfinite(hi - lo);
   const std::string_view scale = spec.colorscale.empty() ? std::string_view("viridis") : spec.colorscale;
   std::string& o = f.out;
   std::size_t k = 0;
   for (const auto& c : cells) {
-    double t = halves ? span_part(c.mean, lo, hi) : (c.mean - lo) / span;
+    double t = axis_part(c.mean, lo, hi, span);
     if (!std::isnan(t)) t = std::clamp(t, 0.0, 1.0);
     o.append("<path data-idx=\"");
     text::append_uint(o, k++);

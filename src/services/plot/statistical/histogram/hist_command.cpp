@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -60,6 +61,8 @@ void build_histogram_into(std::string_view json, std::string& out) {
   else if (!r.palette.empty()) r.color = r.palette.front();
   r.overlay_color = o.overlay_color_hex.value_or(0xf43f5e);
   if (o.color_groups) r.color_groups = *o.color_groups;
+  say_past("histogram", {"values", r.values.size()}, {"color_groups", r.color_groups.size()},
+           "the groups past the values are left out");
   if (o.series_names && o.series_names->size() >= 2)
     r.series_names.emplace((*o.series_names)[0], (*o.series_names)[1]);
   r.gap = o.gap.value_or(2);

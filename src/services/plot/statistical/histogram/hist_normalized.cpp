@@ -22,15 +22,11 @@ namespace {
 
 constexpr int kCurvePoints = 96;
 
+// Grid point k of the curve.
+double curve_x(double lo, double hi, int k) { return grid_point(lo, hi, static_cast<double>(k), 95.0); }
+
 // The curve over the finite values only; values without spread get a tenth
 // of the curve's range as bandwidth instead of a needle.
-// Grid point k of the curve; a range wider than the largest double is
-// stepped at half scale.
-double curve_x(double lo, double hi, int k) {
-  const double range = hi - lo;
-  if (std::isfinite(range)) return lo + static_cast<double>(k) * range / 95.0;
-  return (lo * 0.5 + static_cast<double>(k) * (hi * 0.5 - lo * 0.5) / 95.0) / 0.5;
-}
 
 std::array<double, kCurvePoints> density_curve(std::span<const double> values, double lo, double hi) {
   const double range = hi - lo;

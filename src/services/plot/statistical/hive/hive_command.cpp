@@ -58,6 +58,8 @@ void build_hive_into(std::string_view json, std::string& out) {
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.categories) in.categories = *all.data.categories;
   if (all.data.values) in.values = *all.data.values;
+  say_past("hive", {"labels", in.labels.size()}, {"categories", in.categories.size()},
+           "the categories past the nodes are left out");
   if (o.edges_i) in.sources = *o.edges_i;
   if (o.edges_j) in.targets = *o.edges_j;
   std::vector<double> ones;

@@ -150,11 +150,7 @@ std::optional<DensityGrid> density_grid(std::span<const DensitySeries> series, s
   const std::uint64_t count = std::max(n_points, floor);
   g.points.resize(static_cast<std::size_t>(count));
   const double last = static_cast<double>(count - 1);
-  // (where i x span passes the largest double, through halves)
-  const bool whole = std::isfinite(last * g.span);
-  for (std::size_t i = 0; i < g.points.size(); ++i)
-    g.points[i] = whole ? static_cast<double>(i) * g.span / last + g.lo
-                        : span_point(g.lo, g.hi, static_cast<double>(i) / last);
+  for (std::size_t i = 0; i < g.points.size(); ++i) g.points[i] = grid_point(g.lo, g.hi, static_cast<double>(i), last);
   return g;
 }
 

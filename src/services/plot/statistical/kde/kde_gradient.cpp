@@ -75,7 +75,7 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
   const double lo = prep->grid.lo, span = prep->grid.span, hi = prep->grid.hi;
   // (a range wider than the largest double is taken through halves)
   const bool whole = std::isfinite(span);
-  const auto x_of = [&](double g) { return whole ? L + PW * (g - lo) / span : L + PW * span_part(g, lo, hi); };
+  const auto x_of = [&](double g) { return L + PW * axis_part(g, lo, hi, span); };
   const auto y_of = [&](double d) { return double(f.top) + PH - d / dmax * PH; };
   for (std::size_t i = 0; i < ns; ++i) {
     const std::uint32_t c = series_colour(spec.palette, i);

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/line/line_record.hpp"
 #include "services/plot/statistical/multiline/multiline_record.hpp"
@@ -78,6 +79,14 @@ void build_into(std::string_view json, std::string& out) {
       series.push_back(std::move(s));
     }
   }
+
+  // Names given as 'x_labels' beside one list of 'values' pair as 'labels'
+  // do, the longer list's rest left out (a sparkline draws every value and
+  // leaves out only names past them); the reader of the call compares
+  // 'labels' only, so this one is said here.
+  if (!all.data.labels && !x_labels.empty() && !values.empty() && series.empty() && variant != LINE_MULTI &&
+      variant != LINE_BAND && (variant != LINE_SPARKLINE || x_labels.size() > values.size()))
+    say_lengths_differ("line", {{"x_labels", x_labels.size()}, {"values", values.size()}});
 
   const bool grid = resolve_gridlines(o.gridlines);
   const std::int32_t width = o.width.value_or(900), height = o.height.value_or(480);

@@ -74,7 +74,7 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   double tick_values[7], tick_xs[7];
   for (int i = 0; i <= 6; ++i) {
     const double t = i / 6.0;
-    tick_values[i] = std::isfinite(fr.span) ? t * fr.span + fr.lo : span_point(fr.lo, fr.hi, t);
+    tick_values[i] = axis_value(fr.lo, fr.hi, fr.span, t);
     tick_xs[i] = add32(fr.L, -4);
   }
   const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::end, TickForm::y_rule,

@@ -51,7 +51,7 @@ struct LineFrame {
   std::int32_t x(std::size_t j) const noexcept { return add32(L, text::to_px(static_cast<double>(j) * dx)); }
   // Where v lies between lo and hi, 0 to 1 (a span past the largest double,
   // of values near +-1e308, through halves).
-  double part(double v) const noexcept { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); }
+  double part(double v) const noexcept { return axis_part(v, lo, hi, span); }
   std::int32_t y(double v) const noexcept { return add32(T, text::to_px(PH * (1.0 - part(v)))); }
 };
 

@@ -79,8 +79,8 @@ struct LollipopScale {
   double span;  // past the largest double for ends near +-1e308
   double hi;
   // The part of the axis below v, and the value at part t.
-  double part(double v) const noexcept { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); }
-  double at(double t) const noexcept { return std::isfinite(span) ? span * t + lo : span_point(lo, hi, t); }
+  double part(double v) const noexcept { return axis_part(v, lo, hi, span); }
+  double at(double t) const noexcept { return axis_value(lo, hi, span, t); }
   double step() const noexcept { return std::min(span, kLargestValue) / 5.0; }
 };
 LollipopScale zero_scale(const LollipopRows& rows) noexcept;

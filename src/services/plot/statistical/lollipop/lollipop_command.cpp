@@ -8,6 +8,7 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -82,6 +83,11 @@ void build_lollipop_into(std::string_view json, std::string& out) {
   }
   chart.variant = match_lollipop_variant(o.variant ? SV(*o.variant) : SV("basic"));
   if (!o.variant && o.is_horizontal()) chart.variant = LOLLIPOP_CLEVELAND;
+  // The office panels write no names of their own: a missing value's empty
+  // slot would name nothing.
+  if (chart.variant == LOLLIPOP_OFFICE)
+    name_missing("lollipop", "its slot stays empty, and the office panels name a lollipop only on its card",
+                 chart.labels, chart.values);
   if (o.y_label) chart.y_label = *o.y_label;
   if (o.sort_order) chart.sort_order = *o.sort_order;
   chart.palette = resolve_palette(o);

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -35,10 +36,17 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   const double w = spec.width, h = spec.height;
   const double t = spec.title.empty() ? 0.0 : 22.0;
   const double cx = w * 0.5, cy = (h + t) * 0.5;
-  double m = 0.0;
+  double m = 0.0, least = 0.0;
   for (double v : spec.matrix)
-    if (is_present(v) && v > m) m = v;
+    if (is_present(v)) {
+      m = std::max(m, v);
+      least = std::min(least, v);
+    }
   const double div = fitted_top(m);  // values below 1e-9 fill the orbit too
+  // A trail point lies within 0.2 of a gap of its orbit: the largest value
+  // outside, the least (0 where none is below it) inside, so that a negative
+  // value stays on its own spoke, nearer the centre, however large.
+  const double trail_span = map_span(least, m);
 
   const std::uint64_t id = next_chart_id();
   const std::string hover = html::hover_data_json(spec.hover);
@@ -161,7 +169,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       pts.reserve(l_count);
       bool gaps = false;
       for (std::size_t j = 0; j < l_count; ++j) {
-        const double rho = (row[j] / div - 0.5) * gap * 0.4 + rs;
+        const double rho = (axis_part(row[j], least, m, trail_span) - 0.5) * gap * 0.4 + rs;
         pts.emplace_back(cx + rho * cosines[j], cy + rho * sines[j]);
         gaps = gaps || is_missing(row[j]);
       }

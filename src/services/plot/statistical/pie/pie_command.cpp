@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "services/plot/statistical/common/list_lengths.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -65,12 +66,15 @@ void build_into(std::string_view json, std::string& out, PieBuilder kind) {
       if (o.secondary_labels) spec.secondary_labels = *o.secondary_labels;
       // The outer ring pairs its values with its own labels, or the inner ones
       // (only the nested pie draws one).
-      if (spec.variant == PIE_NESTED && !spec.secondary_values.empty())
+      if (spec.variant == PIE_NESTED && !spec.secondary_values.empty()) {
         say_first_drawn("pie",
                         {{spec.secondary_labels.empty() ? "labels" : "secondary_labels",
                           spec.secondary_labels.empty() ? spec.labels.size() : spec.secondary_labels.size()},
                          {"secondary_values", spec.secondary_values.size()}},
                         "outer slices");
+        name_missing("pie", "an outer slice's angle is its value",
+                     spec.secondary_labels.empty() ? spec.labels : spec.secondary_labels, spec.secondary_values);
+      }
       if (o.center_text) spec.center_text = *o.center_text;
       if (o.center_subtext) spec.center_subtext = *o.center_subtext;
       if (o.pattern) spec.pattern = *o.pattern;

@@ -48,7 +48,12 @@ struct Range {
 };
 
 void decade_label(std::string& out, std::int64_t e) {
-  if (e >= 3) {
+  // (from 10^15 on, 10^e / 1000 has more digits than a double holds: the
+  // exponent form, as below 0.1)
+  if (e >= 15) {
+    out.append("1e");
+    text::append_int(out, e);
+  } else if (e >= 3) {
     text::append_fixed(out, std::pow(10.0, double(e)) / 1000, 0);
     out.push_back('k');
   } else if (e >= 0) {
@@ -107,11 +112,14 @@ void median_note(std::string& card, double x, double median) {
   if (rho >= 2 || (rho >= 1 && rho < 2)) {
     colour = rho >= 2 ? "#e11d48" : "#d97706";
     text.push_back('x');  // a literal assigned here trips a false -Wrestrict under the sanitizers
-    text::append_fixed(text, rho, 1);
+    append_quotient_one_decimal(text, rho, x, median, 1.0);
     text.append(" vs mediane");
   } else {
     colour = "#059669";
-    text::append_fixed(text, 1 / std::max(rho, 1e-9), 1);
+    // (a value a billion times below the median and more: the median over it
+    // rather than the floor's 1e9)
+    if (rho < 1e-9 && x > 0) append_quotient_one_decimal(text, median / x, median, x, 1.0);
+    else text::append_fixed(text, 1 / std::max(rho, 1e-9), 1);
     text.append("x sous mediane");
   }
   card.append("<div class=\"pw-rt\" style=\"color:").append(colour).append(";border-color:").append(colour);

@@ -52,6 +52,8 @@ void build_plot_web_into(std::string_view json, std::string& out) {
   say_first_drawn("plot_web",
                      {{"x", in.x_values.size()}, {"y", in.y_values.size()}, {"labels", in.labels.size()},
                       {d.categories ? "categories" : "color_groups", in.groups.size()}}, "points");
+  say_past("plot_web", {"points", std::min(in.x_values.size(), in.y_values.size())}, {"sizes", in.sizes.size()},
+           "the sizes past the points are left out");
   if (in.groups.empty()) in.groups.assign(in.x_values.size(), std::string());
   in.palette = resolve_palette(o);
   if (o.x_label) in.x_label = *o.x_label;

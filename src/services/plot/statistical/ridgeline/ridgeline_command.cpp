@@ -8,6 +8,7 @@
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 
 namespace korv::plot {
 namespace {
@@ -20,6 +21,11 @@ void build_ridgeline_into(std::string_view json, std::string& out) {
   if (all.data.values) s.values = *all.data.values;
   if (all.data.categories) s.categories = *all.data.categories;
   else if (all.data.labels) s.categories = *all.data.labels;
+  // Each value stands in the ridge of the category beside it.
+  if (!s.values.empty() && !s.categories.empty())
+    say_lengths_differ("ridgeline", {{"values", s.values.size()}, {all.data.categories ? "categories" : "labels", s.categories.size()}},
+                       "the first " + std::to_string(std::min(s.values.size(), s.categories.size())) +
+                           " values are drawn, each in its category's ridge");
   s.variant = resolve_ridgeline_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   s.sort_order = o.sort_order.value_or("none");
   if (o.priority) s.priority = *o.priority;

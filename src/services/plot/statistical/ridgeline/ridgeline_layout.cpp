@@ -86,10 +86,7 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
   L.span = L.hi - L.lo;
   L.grid.resize(RIDGE_GRID_POINTS);
   const double last = static_cast<double>(RIDGE_GRID_POINTS - 1);
-  const bool whole = std::isfinite(last * L.span);
-  for (std::size_t i = 0; i < RIDGE_GRID_POINTS; ++i)
-    L.grid[i] = whole ? (static_cast<double>(i) * L.span) / last + L.lo
-                      : span_point(L.lo, L.hi, static_cast<double>(i) / last);
+  for (std::size_t i = 0; i < RIDGE_GRID_POINTS; ++i) L.grid[i] = grid_point(L.lo, L.hi, static_cast<double>(i), last);
 
   double dmax = 0.0;
   L.densities.resize(L.values.size());

@@ -53,8 +53,8 @@ struct RidgeLayout {
   double span = 0.0;  // past the largest double for values near +-1e308
   double max_density = 1e-12;
   // Where q lies between lo and hi, 0 to 1, and the value at part t.
-  double part(double q) const noexcept { return std::isfinite(span) ? (q - lo) / span : span_part(q, lo, hi); }
-  double at(double t) const noexcept { return std::isfinite(span) ? lo + t * span : span_point(lo, hi, t); }
+  double part(double q) const noexcept { return axis_part(q, lo, hi, span); }
+  double at(double t) const noexcept { return axis_value(lo, hi, span, t); }
   std::int32_t top = 0;  // below the title band and the top ridge's headroom
   std::int32_t left = 130;
   std::int32_t bottom = 44;

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
 
 namespace korv::plot {
@@ -185,10 +186,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
       std::sort(sorted.begin(), sorted.end());
       if (!sorted.empty()) {
         for (double p : {0.25, 0.5, 0.75}) {
-          const double t = p * static_cast<double>(sorted.size() - 1);
-          const std::size_t i = static_cast<std::size_t>(std::floor(t));
-          const std::size_t j = std::min(i + 1, sorted.size() - 1);
-          const double q = (1.0 - (t - static_cast<double>(i))) * sorted[i] + (t - static_cast<double>(i)) * sorted[j];
+          const double q = weighed_quantile(sorted, p);
           put_f2(o, "<line x1=\"", X(q));
           put_f2(o, "\" y1=\"", Y(density_at(d, L, q)));
           put_f2(o, "\" x2=\"", X(q));

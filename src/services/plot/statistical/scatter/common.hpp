@@ -47,7 +47,7 @@ Extremes extremes(std::span<const double> values, std::size_t n) noexcept;
 // (v - lo) / span held to [0, 1], through halves where the extremes lie
 // past the largest double apart; NaN stays NaN.
 inline double scale_position(double v, Extremes e, double span) noexcept {
-  double t = std::isfinite(e.hi - e.lo) ? (v - e.lo) / span : span_part(v, e.lo, e.hi);
+  double t = axis_part(v, e.lo, e.hi, span);
   if (t < 0) t = 0;
   if (t > 1) t = 1;
   return t;

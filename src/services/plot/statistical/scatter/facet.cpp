@@ -54,7 +54,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   // largest double places its points through halves.
   struct Span {
     double lo, hi, span;
-    double part(double v) const noexcept { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); }
+    double part(double v) const noexcept { return axis_part(v, lo, hi, span); }
   };
   const auto span_of = [](Extremes e, double f) {
     const double sum = e.hi + e.lo;
@@ -62,7 +62,14 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
     const double d = e.hi - e.lo;
     const double hw = std::min(std::isfinite(d) ? axis_span(e.lo, e.hi) * f * 0.5 : (e.hi * 0.5 - e.lo * 0.5) * f,
                                kLargestValue);
-    const double lo = saturated_add(c, -hw), hi = saturated_add(c, hw);
+    double lo = saturated_add(c, -hw), hi = saturated_add(c, hw);
+    if (!(hi > lo) && std::isfinite(c)) {
+      // (equal values among the subnormal numbers: a share of their size
+      // rounds to 0, and the least pad keeps them on the panel's middle)
+      const double least = axis_pad(e.lo, e.hi, f * 0.5);
+      lo = c - least;
+      hi = c + least;
+    }
     return Span{lo, hi, hi - lo};
   };
   const Span xsp = span_of(ex, 1.12), ysp = span_of(ey, 1.16);

@@ -14,6 +14,7 @@
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
@@ -99,6 +100,23 @@ void build_scatter_into(std::string_view json, std::string& out) {
                          hue.size() < points ? "the points past the categories have none"
                                              : "the categories past the points are left out");
   }
+  std::vector<double> color_values = o.color_values ? *o.color_values : std::vector<double>{};
+  if (!d.series && (d.x || d.y)) {
+    const std::size_t points = std::min(x.size(), y.size());
+    // A point missing its x or y is not drawn, its label with it (where no
+    // point has both, the call's note says no chart is drawn); names,
+    // styles and colour values past the points are left out.
+    if (any_present_pair(x, y))
+      name_missing("scatter", "a point takes its place from 'x' and 'y'", d.x ? std::span<const std::string>(labels)
+                                                                              : std::span<const std::string>(),
+                   {x, y}, points);
+    const auto past = [&](std::string_view key, std::size_t n, std::string_view what) {
+      if (points && n > points) say_lengths_differ("scatter", {{"points", points}, {key, n}}, what);
+    };
+    if (d.x) past("labels", labels.size(), "the labels past the points are left out");
+    past("categories2", style.size(), "the styles past the points are left out");
+    past("color_values", color_values.size(), "the colour values past the points are left out");
+  }
   std::vector<NamedSeries> series;
   if (d.series) {
     series.reserve(d.series->size());
@@ -111,7 +129,6 @@ void build_scatter_into(std::string_view json, std::string& out) {
     }
   }
   std::vector<HoverSlot> hover = parse_hover_slots(o);
-  std::vector<double> color_values = o.color_values ? *o.color_values : std::vector<double>{};
   std::vector<std::string> symbols = o.symbols ? *o.symbols : std::vector<std::string>{};
 
   // Every list that runs beside the points follows the same plan, so marks,

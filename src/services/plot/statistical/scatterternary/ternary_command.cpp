@@ -31,6 +31,15 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.y = take(d.y);
   s.z = take(d.z);
   say_first_drawn("ternary", {{"x", s.x.size()}, {"y", s.y.size()}, {"z", s.z.size()}}, "points");
+  // A point missing a part is not drawn, its label with it (before the
+  // negative parts are made missing, which are named on their own).
+  const std::size_t points = std::min({s.x.size(), s.y.size(), s.z.size()});
+  name_missing("ternary", "a point takes its place from its 'x', 'y' and 'z' parts", s.labels, {s.x, s.y, s.z}, points);
+  const auto past = [&](std::string_view key, std::size_t n, std::string_view what) {
+    if (points && n > points) say_lengths_differ("ternary", {{"points", points}, {key, n}}, what);
+  };
+  past("labels", s.labels.size(), "the labels past the points are left out");
+  if (o.color_values) past("color_values", o.color_values->size(), "the colour values past the points are left out");
   // a share below 0 has no place in the triangle: the point is left out like a missing one
   for (std::vector<double>* part : {&s.x, &s.y, &s.z})
     leave_out_negatives("ternary", "the three parts of a point take values of 0 or more", std::span<const std::string>(s.labels), std::span<double>(*part));

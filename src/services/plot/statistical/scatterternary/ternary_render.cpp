@@ -80,7 +80,7 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     text::put_f2(svg, "\" cy=\"", cy);
     if (bubble) {
       const double v = scaled ? spec.color_values[i] : 0.0;
-      const double part = std::isfinite(hi_size - lo) ? (v - lo) / span : span_part(v, lo, hi_size);
+      const double part = axis_part(v, lo, hi_size, span);
       const double r = scaled ? part * growth + ps : ps;
       const std::uint32_t col = series_colour(spec.palette, i);
       text::put_f2(svg, "\" r=\"", r);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -36,10 +37,20 @@ void build_treemap_into(std::string_view json, std::string& out) {
   TreemapSpec spec;
   spec.title = all.title;
   if (all.data.labels) spec.labels = *all.data.labels;
+  // A tile's area is its value: one whose value is missing has no tile.
+  if (all.data.values) name_missing("treemap", "a tile's area is its value", spec.labels, *all.data.values);
   leave_out_negatives("treemap", "tile sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
   if (all.data.parents) spec.parents = *all.data.parents;
   if (o.comparisons) spec.comparisons = *o.comparisons;
+  // A parent or a comparison past the named tiles belongs to none.
+  const std::size_t tiles = spec.labels.size();
+  if (tiles && spec.parents.size() > tiles)
+    say_lengths_differ("treemap", {{"labels", tiles}, {"parents", spec.parents.size()}},
+                       "the parents past the labels are left out");
+  if (tiles && spec.comparisons.size() > tiles)
+    say_lengths_differ("treemap", {{"labels", tiles}, {"comparisons", spec.comparisons.size()}},
+                       "the comparisons past the labels are left out");
   spec.hover = parse_hover_slots(o);
   spec.variant = resolve_treemap_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   spec.palette = resolve_palette(o);

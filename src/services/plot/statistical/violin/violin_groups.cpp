@@ -9,17 +9,6 @@
 #include "services/plot/statistical/violin/violin_record.hpp"
 
 namespace korv::plot {
-namespace {
-
-double quantile(std::span<const double> s, double p) {
-  const double pos = p * static_cast<double>(s.size() - 1);
-  const std::size_t lo = static_cast<std::size_t>(std::floor(pos));
-  const std::size_t hi = std::min(static_cast<std::size_t>(std::ceil(pos)), s.size() - 1);
-  const double w = pos - static_cast<double>(lo);
-  return (1.0 - w) * s[lo] + w * s[hi];
-}
-
-}  // namespace
 
 std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels, std::span<const double> values) {
   std::vector<ViolinGroup> groups;
@@ -39,9 +28,9 @@ std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels
     g.sorted = g.values;
     std::sort(g.sorted.begin(), g.sorted.end());
     g.count = g.sorted.size();
-    g.q1 = quantile(g.sorted, 0.25);
-    g.median = quantile(g.sorted, 0.5);
-    g.q3 = quantile(g.sorted, 0.75);
+    g.q1 = weighed_quantile(g.sorted, 0.25);
+    g.median = weighed_quantile(g.sorted, 0.5);
+    g.q3 = weighed_quantile(g.sorted, 0.75);
     // (values near +-1e308 overflow a plain sum; their mean does not)
     g.mean = present_mean(g.sorted);
     g.min = g.sorted.front();
@@ -73,7 +62,7 @@ double violin_bandwidth(std::span<const double> sorted, double factor, double sp
   const double sd = deviation(sorted, 0);
   // Without spread the rule collapses to a needle that misses the grid.
   if (!(sd > 0.0)) return span > 0.0 ? span * 0.1 * f : 1e-6;
-  const double iqr = saturated_span(quantile(sorted, 0.25), quantile(sorted, 0.75));
+  const double iqr = saturated_span(weighed_quantile(sorted, 0.25), weighed_quantile(sorted, 0.75));
   // Mostly equal values have no quartile spread; the deviation still has one.
   const double spread = iqr > 0.0 ? std::min(sd, iqr / 1.34) : sd;
   const double h = std::pow(static_cast<double>(n), -0.2) * (0.9 * spread) * f;
@@ -83,7 +72,6 @@ double violin_bandwidth(std::span<const double> sorted, double factor, double sp
 
 std::vector<double> kde_density_grid(std::span<const double> values, double lo, double hi, std::uint32_t steps,
                                      double h) {
-  const double span = hi - lo;
   std::vector<double> d(static_cast<std::size_t>(steps) + 1, 0.0);
   if (values.empty() || !(h > 0.0)) return d;
   const double r = 1.0 / h;
@@ -93,8 +81,7 @@ std::vector<double> kde_density_grid(std::span<const double> values, double lo, 
   const bool ascending = std::is_sorted(values.begin(), values.end());
   for (std::uint32_t i = 0; i <= steps; ++i) {
     // (a span past the largest double, for values near +-1e308, through halves)
-    const double t = static_cast<double>(i) / static_cast<double>(steps);
-    const double x = std::isfinite(span) ? (i == steps ? lo + span : t * span + lo) : span_point(lo, hi, t);
+    const double x = span_point(lo, hi, static_cast<double>(i) / static_cast<double>(steps));
     double acc = 0.0;
     std::span<const double> window = values;
     if (ascending) {

@@ -31,10 +31,9 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     lo = std::min(lo, g.min);
     hi = std::max(hi, g.max);
   }
-  const double s = axis_span(lo, hi);  // the values' own, floored only where all are equal
-  const double lo2 = saturated_add(lo, -0.08 * s);
-  const double hi2 = saturated_add(hi, 0.08 * s);
-  const double span = hi2 - lo2;  // past the largest double near +-1e308
+  // (the values' own spread, floored only where all are equal)
+  const auto [lo2, hi2] = padded_ends(lo, hi, 0.08);
+  const double span = map_span(lo2, hi2);  // past the largest double near +-1e308
 
   const std::int32_t right = n >= 2 ? 130 : 20;
   const std::string hover = html::hover_data_json(r.hover);
@@ -72,9 +71,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   }
   write_axis_lines(o, 62, 46, f.plot_width, f.plot_height);
 
-  auto X = [&](double v) {
-    return add32(62, text::to_px(pw * (std::isfinite(span) ? (v - lo2) / span : span_part(v, lo2, hi2))));
-  };
+  auto X = [&](double v) { return add32(62, text::to_px(pw * axis_part(v, lo2, hi2, span))); };
   const double band = static_cast<double>(f.plot_height) / static_cast<double>(n);
   const std::int32_t hw = text::to_px(0.42 * band);
   const std::int32_t q = text::to_px(0.25 * static_cast<double>(hw));

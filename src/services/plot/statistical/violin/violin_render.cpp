@@ -78,15 +78,13 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   f.plot_width = add32(r.width, n >= 2 ? -192 : -82);
   f.plot_height = add32(r.height, -102);
   const Layout lay = variant_layout(v, static_cast<double>(f.plot_width), n);
-  const double s = axis_span(lo, hi);  // the values' own, floored only where all are equal
-  const double lo2 = saturated_add(lo, -0.08 * s), hi2 = saturated_add(hi, 0.08 * s);
+  // (the values' own spread, floored only where all are equal)
+  const auto [lo2, hi2] = padded_ends(lo, hi, 0.08);
   write_value_frame(f, r.title, r.gridlines, lo2, hi2);
-  const double span = hi2 > lo2 ? hi2 - lo2 : 1e-9;  // past the largest double near +-1e308
+  const double span = map_span(lo2, hi2);  // past the largest double near +-1e308
   const std::int32_t bottom = add32(f.top, f.plot_height);
   const double ph = static_cast<double>(f.plot_height);
-  auto Y = [&](double x) {
-    return sub32(bottom, to_px(ph * (std::isfinite(span) ? (x - lo2) / span : span_part(x, lo2, hi2))));
-  };
+  auto Y = [&](double x) { return sub32(bottom, to_px(ph * axis_part(x, lo2, hi2, span))); };
   auto C = [&](std::size_t k) {
     return add32(f.left, to_px(static_cast<double>(k) * lay.sw + 0.5 * lay.sw));
   };

@@ -34,7 +34,8 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         const double change = std::ldexp(s.values[k], -s.unit) / base * 100.0;
         const bool rise = change >= 0.0;
         percent.assign(rise ? "\u2191 +" : "\u2193 ");
-        text::append_two_decimals(percent, std::fabs(change));
+        const std::size_t number = percent.size();
+        append_quotient_label(percent, std::fabs(change), std::fabs(std::ldexp(s.values[k], -s.unit)), base, 100.0);
         percent.push_back('%');
         const std::int32_t y = wrap32(std::int64_t{g.bar_top} - 4);
         if (!text_free(s, g.centre, y, percent, true)) return;
@@ -46,7 +47,7 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         // the direction's colour where it reads on the page, else that colour moved toward the ink rule's
         text::append_hex_rgb(svg, hued_ink_on_page(rise ? 0x10b981 : 0xdc2626));
         svg.append(rise ? "\">&#8593; +" : "\">&#8595; ");
-        text::append_two_decimals(svg, std::fabs(change));
+        svg.append(std::string_view(percent).substr(number, percent.size() - 1 - number));
         svg.append("%</text>");
       },
       [](std::string&, const WaterfallSteps&) {});

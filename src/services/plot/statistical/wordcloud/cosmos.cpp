@@ -14,6 +14,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
@@ -248,33 +249,66 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     }
     return g;
   };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!drawn(i)) continue;
-    const std::uint32_t C = series_colour(spec.palette, i);
-    const double r = rs[i];
-    auto circle = [&](double radius, const char* opacity, const char* filter) {
-      put_f2(svg, "<circle cx=\"", xs[i]);
-      put_f2(svg, "\" cy=\"", ys[i]);
-      put_f2(svg, "\" r=\"", radius);
-      text::put_hex(svg, "\" fill=\"", C);
-      svg.append("\" fill-opacity=\"").append(opacity);
-      svg.append("\" filter=\"url(#").append(filter).append(ids).append(")\"/>");
-    };
-    circle(2.8 * r, "0.04", "cs-outer");
-    circle(1.5 * r, "0.12", "cs-mid");
-    circle(r, "0.88", "cs-core");
-    put_f2(svg, "<circle cx=\"", xs[i]);
-    put_f2(svg, "\" cy=\"", ys[i]);
-    put_f2(svg, "\" r=\"", std::max(0.22 * r, 1.0));
-    svg.append("\" fill=\"#ffffff\" fill-opacity=\"0.94\"/>");
-    const double fs = font_of(i), base = baseline_of(i);
+  // A name is written where it crosses no name written before it, the most
+  // frequent first; a star whose name is left out carries its card itself.
+  // (Names are the stars' hover marks: a crowd of words would otherwise be
+  // written over one another, each inked against every halo under it.)
+  std::vector<char> named(n, 0);
+  {
+    LabelRoom room;
+    for (const std::size_t i : order) {
+      if (!drawn(i)) continue;
+      // The name's body, its x-height and a little of its letters' rise:
+      // names may touch at their rims (as the spiral sets them), not cover.
+      const double fs = font_of(i), base = baseline_of(i);
+      const double half = std::max(0.5 * name_text_width(spec.words[i], fs, true) - 0.1 * fs, 0.0);
+      named[i] = room.take(xs[i] - half, base - 0.62 * fs, xs[i] + half, base + 0.1 * fs, 0.0);
+    }
+  }
+  auto card = [&](std::size_t i) {
     const double share = freq(i) / std::max(total, 1.0) * 100.0;
-    text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, spec.words[i]);
     put_v(svg, "\" data-v=\"", freq(i));
     put_f2(svg, "\" data-kv-Pct=\"", share);
-    put_f2(svg, "%\" x=\"", xs[i]);
+    svg.append("%\"");
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!drawn(i)) continue;
+    const std::uint32_t C = series_colour(spec.palette, i);
+    const double r = rs[i];
+    // A star whose name is left out is hovered on its core, through the
+    // white heart drawn over it.
+    auto circle = [&](double radius, const char* opacity, const char* filter, bool with_card = false) {
+      svg.append("<circle");
+      if (with_card) card(i);
+      put_f2(svg, " cx=\"", xs[i]);
+      put_f2(svg, "\" cy=\"", ys[i]);
+      put_f2(svg, "\" r=\"", radius);
+      text::put_hex(svg, "\" fill=\"", C);
+      svg.append("\" fill-opacity=\"").append(opacity);
+      svg.append("\" filter=\"url(#").append(filter).append(ids).append(")\"");
+      svg.append(with_card ? " style=\"cursor:pointer\"/>" : "/>");
+    };
+    circle(2.8 * r, "0.04", "cs-outer");
+    circle(1.5 * r, "0.12", "cs-mid");
+    circle(r, "0.88", "cs-core", !named[i]);
+    put_f2(svg, "<circle cx=\"", xs[i]);
+    put_f2(svg, "\" cy=\"", ys[i]);
+    put_f2(svg, "\" r=\"", std::max(0.22 * r, 1.0));
+    svg.append("\" fill=\"#ffffff\" fill-opacity=\"0.94\"");
+    svg.append(named[i] ? "/>" : " pointer-events=\"none\"/>");
+  }
+  // The names over every star: each is inked against all the stars under
+  // its middle, and a star drawn after it must not cover it.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!named[i]) continue;
+    const std::uint32_t C = series_colour(spec.palette, i);
+    const double fs = font_of(i), base = baseline_of(i);
+    svg.append("<text");
+    card(i);
+    put_f2(svg, " x=\"", xs[i]);
     put_f2(svg, "\" y=\"", base);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", fs);
     // the star's colour, drawn at 0.88, where it reads on the halos and cores under the name (its middle,

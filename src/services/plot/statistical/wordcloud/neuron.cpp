@@ -23,6 +23,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
   if (!pw) return;
   const std::vector<WordBox> boxes =
       place_words(pw->words, pw->sizes, spec.width, spec.height, pw->top, nullptr, &inside_anywhere);
+  say_words_without_room(*pw, boxes.size());
   const std::size_t n = boxes.size();
   std::vector<double> xs(n), ys(n);
   for (std::size_t i = 0; i < n; ++i) {

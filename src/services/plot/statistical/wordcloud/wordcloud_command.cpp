@@ -74,10 +74,13 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
                          " words are drawn");
   spec.palette = resolve_palette(o);
   spec.hover_slots = parse_hover_slots(o);
+  spec.variant = resolve_wordcloud_variant(o.variant ? SV(*o.variant) : SV("basic"));
+  // A word sized by a missing frequency has no size to be drawn at.
+  if (spec.variant != WORDCLOUD_LABELMAP)
+    name_missing("wordcloud", "a word's size is its frequency", spec.words, spec.frequencies);
   if (o.background) spec.background = *o.background;
   else if (o.bg_color) spec.background = *o.bg_color;
   if (spec.background && spec.background->empty()) spec.background.reset();
-  spec.variant = resolve_wordcloud_variant(o.variant ? SV(*o.variant) : SV("basic"));
   spec.shape = resolve_word_shape(o.shape ? SV(*o.shape) : SV("rect"));
   if (o.sort_order) spec.sort_order = *o.sort_order;
   spec.min_font = o.min_font.value_or(12.0);

@@ -113,6 +113,7 @@ void render_placed(std::string& out, const WordCloudSpec& spec, const void* env,
   if (!pw) return;
   const std::vector<WordBox> boxes =
       place_words(pw->words, pw->sizes, spec.width, spec.height, pw->top, env, test);
+  say_words_without_room(*pw, boxes.size());
   PlotFrame page = open_wordcloud_page(spec, 2048 + 320 * boxes.size(), &*pw);
   std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);

@@ -91,6 +91,9 @@ std::uint8_t resolve_wordcloud_variant(std::string_view word) noexcept;
 std::uint8_t resolve_word_shape(std::string_view word) noexcept;
 
 std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec);
+// Says on stderr how many of the words that have a size (a present
+// frequency) the spiral found no room for, given how many it `placed`.
+void say_words_without_room(const PreparedWords& pw, std::size_t placed);
 // The width of a word drawn in the clouds' bold face at `size`, as wide as
 // it may come out in the faces a browser draws it with; its box adds a few
 // pixels of page.

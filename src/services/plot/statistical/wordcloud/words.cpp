@@ -8,10 +8,17 @@
 #include <utility>
 
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
+
+void say_words_without_room(const PreparedWords& pw, std::size_t placed) {
+  const auto sized = static_cast<std::size_t>(
+      std::count_if(pw.sizes.begin(), pw.sizes.end(), [](double s) { return std::isfinite(s); }));
+  if (placed < sized) say_small_marks("wordcloud", sized - placed, pw.words.size(), "words", "found no room and are left out");
+}
 
 std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
   const std::size_t n = std::min(spec.words.size(), spec.frequencies.size());

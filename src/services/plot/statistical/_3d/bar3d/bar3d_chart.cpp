@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/edits/orient_colorbar.hpp"
 #include "services/plot/statistical/_3d/bar3d/bar3d_blocks.hpp"
@@ -27,6 +28,9 @@ void build_bar3d_chart(std::string_view json, std::string& out) {
   if (all.data.values) in.values = *all.data.values;
   else if (all.data.z) in.values = *all.data.z;
   in.series = bar_series_from_input(all.data, o, in.categories);
+  if (all.data.labels && !in.values.empty() && in.series.empty())
+    say_first_drawn("bar_3d", {{"labels", all.data.labels->size()}, {all.data.values ? "values" : "z", in.values.size()}},
+                    "bars");
   if (o.offset_groups) in.offset_groups = *o.offset_groups;
   if (o.widths) in.widths = *o.widths;
   if (o.super_categories) in.super_categories = *o.super_categories;

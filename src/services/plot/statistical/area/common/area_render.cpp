@@ -159,7 +159,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     }
   };
   // (a span past the largest double, of values near +-1e308, through halves)
-  auto part = [&](double v) { return std::isfinite(span) ? (v - lo) / span : span_part(v, lo, hi); };
+  auto part = [&](double v) { return axis_part(v, lo, hi, span); };
   auto point = [&](std::size_t s, std::size_t i) {
     const double t = std::clamp(part(value_at(s, i)), 0.0, 1.0);
     return AreaPoint{static_cast<double>(i) * step + L, (1.0 - t) * PH + T};

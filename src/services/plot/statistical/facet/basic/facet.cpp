@@ -12,7 +12,9 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/chart_input/parse/chart_data.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
@@ -118,6 +120,18 @@ void build_facet_into(std::string_view json_in, std::string& out) {
   if (k == 0) k = 1;
   const std::int64_t cw = size_of(member(obj, "cell_width"), 320);
   const std::int64_t ch = size_of(member(obj, "cell_height"), 280);
+
+  // A data list of another length than 'facet_by' is not split by facet:
+  // every panel draws it whole, which a list one item off is seldom meant to.
+  for (const auto& m : obj.members()) {
+    if (is_key_dropped(m.key) || !m.value.is_array() || m.value.items().size() == facets.size() ||
+        chart_data_field_id(m.key) == CHART_DATA_NONE)
+      continue;
+    const auto& items = m.value.items();
+    if (!items.empty() && (items.front().is_array() || items.front().is_object())) continue;
+    say_lengths_differ("facet", {{m.key, items.size()}, {"facet_by", facets.size()}},
+                       "it is not split by facet: every panel draws all " + std::to_string(items.size()));
+  }
 
   // The facet values in order of first appearance, each with its rows.
   std::vector<std::string_view> distinct;

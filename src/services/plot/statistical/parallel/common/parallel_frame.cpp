@@ -301,11 +301,17 @@ void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::sp
     text::put_f2(svg, first ? "M " : " M ", e[1].x);
     first = false;
     text::put_f2(svg, " ", e[1].y);
+    // A control point held to the page's height: a value at an axis's end
+    // between steep neighbours bows the curve a sixth of the plot past the
+    // axis, past the page where the margin is smaller (the curve stays in
+    // the hull of its control points).
+    const double page_bottom = double(add32(add32(L.top, L.plot_height), L.bottom));
+    const auto held = [&](double y) { return std::clamp(y, 0.0, std::max(page_bottom, 0.0)); };
     for (std::size_t t = 1; t < r; ++t) {
       text::put_f2(svg, " C ", e[t].x + (e[t + 1].x - e[t - 1].x) / 6.0);
-      text::put_f2(svg, " ", e[t].y + (e[t + 1].y - e[t - 1].y) / 6.0);
+      text::put_f2(svg, " ", held(e[t].y + (e[t + 1].y - e[t - 1].y) / 6.0));
       text::put_f2(svg, ", ", e[t + 1].x - (e[t + 2].x - e[t].x) / 6.0);
-      text::put_f2(svg, " ", e[t + 1].y - (e[t + 2].y - e[t].y) / 6.0);
+      text::put_f2(svg, " ", held(e[t + 1].y - (e[t + 2].y - e[t].y) / 6.0));
       text::put_f2(svg, ", ", e[t + 1].x);
       text::put_f2(svg, " ", e[t + 1].y);
     }

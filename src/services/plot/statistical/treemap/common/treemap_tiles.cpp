@@ -172,7 +172,7 @@ struct BadgePlace {
 // "▲ 12.5%" / "▼ 3.0%"
 std::string badge_label(double pct) {
   std::string label = !(pct < 0) ? "\u25B2 " : "\u25BC ";
-  text::append_fixed(label, std::fabs(pct), 1);
+  append_quotient_one_decimal(label, std::fabs(pct), 0.0, 0.0, 100.0);
   label.push_back('%');
   return label;
 }

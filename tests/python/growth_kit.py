@@ -1,0 +1,115 @@
+"""How a catalog row's call time grows with what it is given: the row's
+example grown to n distinct, spread items (catalog_kit.grown), timed in a
+child interpreter of its own at each size, the sizes taking turns so that a
+load that comes and goes weighs on each alike. With `edges`, one number in
+three of each value list is made +1e308 or -1e308 (in pairs), so that an
+extreme value cannot change how much work the call does unseen.
+
+The growth between two sizes is read as an exponent e of the processor time:
+t(n2) / t(n1) = (n2 / n1) ** e; n log n over 10x reads as about 1.1, a
+square as 2. Times under a floor count as the floor (a call that quick is
+its set-up, not its work)."""
+import json
+import math
+import os
+import subprocess
+import sys
+
+import korvanth
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
+FLOOR = 5e-3
+
+CHILD = r"""
+import json, sys, time
+import catalog_kit, growth_kit, korvanth
+spec = json.loads(sys.stdin.read())
+if spec.get("rows"):
+    print(json.dumps(catalog_kit.rows()))
+    sys.exit(0)
+call, texts = growth_kit.row_texts(spec["family"], spec["variant"], spec["sizes"], spec["edges"])
+best = [None] * len(texts)
+reps = spec["reps"]
+for r in range(reps):
+    for i in range(len(texts)):
+        j = (i + r) % len(texts)
+        t0, c0 = time.perf_counter(), time.process_time()
+        page = korvanth._korv_call(call, texts[j])
+        w, c = time.perf_counter() - t0, time.process_time() - c0
+        if best[j] is None or c < best[j][1]:
+            best[j] = [w, c, len(page)]
+    # a row past the budget is not worth timing again
+    if max(b[0] for b in best) > spec["budget"]:
+        break
+print(json.dumps(best))
+"""
+
+
+def _edged(value, k):
+    """value with one number in three made +1e308 or -1e308, in turn; k
+    counts the numbers met so far."""
+    if isinstance(value, list):
+        out = []
+        for v in value:
+            if isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v):
+                if k[0] % 3 == 1:
+                    v = 1e308 if (k[0] // 3) % 2 == 0 else -1e308
+                k[0] += 1
+                out.append(v)
+            else:
+                out.append(_edged(v, k))
+        return out
+    return value
+
+
+def with_edges(payload):
+    """The payload with one number in three of its value lists (values,
+    series, x, sizes, frequencies ...: not indices) made +-1e308."""
+    from sign_sweep_kit import VALUE_KEYS
+    return {key: _edged(v, [0]) if key in VALUE_KEYS else v for key, v in payload.items()}
+
+
+def row_texts(family, variant, sizes, edges=False):
+    """(call, [JSON text of the row grown to each size]), in the module this
+    interpreter imports."""
+    import catalog_kit
+    call, payload = catalog_kit.demo_call(family, variant)
+    payload = catalog_kit.payload_with_variant(family, variant, payload)
+    texts = []
+    for n in sizes:
+        p = catalog_kit.grown(payload, n, distinct=True, spread=True)
+        texts.append(json.dumps(with_edges(p) if edges else p))
+    return call, texts
+
+
+def _child(spec, module_dir, timeout):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
+    p = subprocess.run([sys.executable, "-c", CHILD], capture_output=True, text=True, env=env, timeout=timeout,
+                       input=json.dumps(spec))
+    if p.returncode:
+        raise RuntimeError(p.stderr[-400:] or f"exit {p.returncode}")
+    return json.loads(p.stdout.strip().splitlines()[-1])
+
+
+def rows(module_dir=MODULE_DIR):
+    """(family, variant) of every catalog row of the build in module_dir."""
+    return [tuple(r) for r in _child({"rows": True}, module_dir, 300)]
+
+
+def time_row(family, variant, sizes, edges=False, reps=3, budget=20.0, timeout=900, module_dir=MODULE_DIR):
+    """[[wall s, processor s, page bytes] per size] of the row (the least
+    processor time of `reps` rounds), or {"error": ...}."""
+    spec = {"family": family, "variant": variant, "sizes": list(sizes), "edges": edges, "reps": reps,
+            "budget": budget}
+    try:
+        return _child(spec, module_dir, timeout)
+    except subprocess.TimeoutExpired:
+        return {"error": f"no answer in {timeout} s"}
+    except RuntimeError as e:
+        return {"error": str(e)}
+
+
+def exponent(t1, t2, n1, n2, floor=FLOOR):
+    """e of t2 / t1 = (n2 / n1) ** e, times under `floor` read as the floor."""
+    return math.log(max(t2, floor) / max(t1, floor)) / math.log(n2 / n1)
