@@ -87,24 +87,24 @@ PyObject* chart_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
     PyObject* o = ChartClass::alloc_into(type, new_chart_record(std::move(page)));
     if (!o) throw py::ErrorAlreadySet();
     return o;
-  });
+  }, py::entry_id(&chart_new));
 }
 
 PyObject* chart_str(PyObject* self) noexcept {
-  return py::guarded([&] { return py::str(self_ref(self)->html).release(); });
+  return py::guarded([&] { return py::str(self_ref(self)->html).release(); }, py::entry_id(&chart_str));
 }
 
 PyObject* chart_repr(PyObject* self) noexcept {
   return py::guarded([&] {
     return py::str("Chart(" + std::to_string(self_ref(self)->html.size()) + " bytes)").release();
-  });
+  }, py::entry_id(&chart_repr));
 }
 
 Py_ssize_t chart_len(PyObject* self) noexcept {
   try {
     return Py_ssize_t(self_ref(self)->html.size());
   } catch (...) {
-    py::set_error_from_current_exception();
+    py::set_error_from_current_exception(py::entry_id(&chart_len));
     return -1;
   }
 }
@@ -113,13 +113,13 @@ int chart_bool(PyObject* self) noexcept {
   try {
     return self_ref(self)->html.empty() ? 0 : 1;
   } catch (...) {
-    py::set_error_from_current_exception();
+    py::set_error_from_current_exception(py::entry_id(&chart_bool));
     return -1;
   }
 }
 
 PyObject* html_getter(PyObject* self, void*) noexcept {
-  return py::guarded([&] { return py::str(self_ref(self)->html).release(); });
+  return py::guarded([&] { return py::str(self_ref(self)->html).release(); }, py::entry_id(&html_getter));
 }
 
 Ref getstate(PyObject* self) { return py::str(self_ref(self)->html); }

@@ -25,11 +25,14 @@ Ref korv_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
   auto a = py::parse<2>(spec, args, nargs, kw);
   std::string_view name = py::as_str(a[0], "name");
   std::string_view json = py::as_str(a[1], "json");
-  const CallEntry* row = find_call(resolve_call_name(name));
-  if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
   // A call that cannot finish for memory raises MemoryError naming it, here,
   // whether its work said so or let the failure out: never an empty page.
-  return py::naming_shortage(name, [&] { return call_row(*row, name, json); });
+  // The name's lookup is inside: an alias's target is a text of its own.
+  return py::naming_shortage(name, [&] {
+    const CallEntry* row = find_call(resolve_call_name(name));
+    if (!row) throw py::value_error("korvanth: unknown function '" + std::string(name) + "'");
+    return call_row(*row, name, json);
+  });
 }
 
 Ref call_row(const CallEntry& entry, std::string_view name, std::string_view json) {

@@ -42,8 +42,9 @@ int closed_port(proc::OwnedFd& holder) {
 
 // The folder, and the browser's socket folder the profile's link names where
 // that is not inside it (a browser killed at its time limit or with its
-// caller leaves it behind).
-void remove_folder(const std::string& dir) {
+// caller leaves it behind). It runs in the export's cleanup, a destructor:
+// out of memory for the names, the folders stay rather than the process end.
+void remove_folder(const std::string& dir) noexcept try {
   char target[4096];
   const std::string link = dir + "/profile/SingletonSocket";
   const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
@@ -59,6 +60,7 @@ void remove_folder(const std::string& dir) {
       fs::remove_tree(folder);
   }
   fs::remove_tree(dir);
+} catch (...) {
 }
 
 std::string file_url(std::string_view path) {

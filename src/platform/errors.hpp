@@ -17,8 +17,9 @@ struct OSError : std::runtime_error { using std::runtime_error::runtime_error; }
 // run its signal handlers and try again.
 struct Interrupted : OSError { using OSError::OSError; };
 struct RuntimeError : std::runtime_error { using std::runtime_error::runtime_error; };
-// Memory ran out, said with what was being done (the Python MemoryError
-// then carries the words; a plain bad_alloc gives an empty one).
+// Memory ran out, said with what was being done: the Python MemoryError
+// names the call and gives these words as the reason ("korvanth: <call>
+// failed (<words>)").
 class MemoryError : public std::bad_alloc {
  public:
   explicit MemoryError(std::string what) : what_(std::move(what)) {}

@@ -435,6 +435,9 @@ std::string move_aside(const Store& store, const std::string& path) {
   for (int k = 0; k < 1000; ++k) {
     std::string suffix = ".corrupt-" + std::to_string(ms) + "-" + std::to_string(::getpid());
     if (k) suffix += "-" + std::to_string(k);
+    // The answer is made before the move: once the file is moved, nothing
+    // may fail.
+    std::string aside = path + suffix;
     // link fails when the name exists, so nothing is ever overwritten.
     if (::linkat(dir, p->name.c_str(), dir, (p->name + suffix).c_str(), 0) == 0) {
       ::unlinkat(dir, p->name.c_str(), 0);
@@ -442,7 +445,7 @@ std::string move_aside(const Store& store, const std::string& path) {
         sync_folder_fd(dir);
       } catch (const OSError&) {
       }
-      return path + suffix;
+      return aside;
     }
     if (errno != EEXIST) return {};
   }

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "services/plot/html/ink_script.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
+#include "services/plot/statistical/theme/theme_groups.hpp"
 
 namespace kp = korv::plot;
 using kp::ThemeEffect;
@@ -172,5 +174,171 @@ TEST(ApplyThemeEffect, KeySwatchesTakeTheFilterOfTheirMarks) {
     EXPECT_NE(r.find(".zk-t-deluxe svg .zk-leg-sw,.zk-t-deluxe svg g[data-legend] rect{filter:" + std::string(c.filter)),
               std::string::npos)
         << c.marks;
+  }
+}
+
+namespace {
+
+namespace th = korv::plot::theme;
+
+const std::size_t kPast = th::kMarksFilteredOneByOne + 1;
+
+std::string num(std::size_t i) { return std::to_string(i); }
+std::string bar(std::size_t i) { return "<rect data-idx=\"" + num(i) + "\"/>"; }
+std::string dot(std::size_t i) { return "<circle data-idx=\"" + num(i) + "\"/>"; }
+std::string text(std::size_t i) { return "<text>t" + num(i) + "</text>"; }
+
+// f(0) + ... + f(n - 1).
+template <class F>
+std::string many(std::size_t n, F f) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += f(i);
+  return s;
+}
+
+// The svg of a themed page up to the theme's definitions.
+std::string svg_of(const std::string& page) {
+  const std::size_t b = page.find("<svg"), e = page.find("<defs><filter id='");
+  return page.substr(b, e - b);
+}
+
+}  // namespace
+
+TEST(ThemedMarks, CountsWhatTheMarkRulesMatch) {
+  const struct {
+    const char* body;
+    std::size_t marks;
+  } cases[] = {
+      {"<rect data-idx=\"0\"/><rect x=\"1\"/>", 1},
+      {"<circle data-idx=\"0\"/><ellipse data-idx=\"1\"/><path data-idx=\"2\"/><polygon data-idx=\"3\"/>"
+       "<polyline data-idx=\"4\"/><line data-idx=\"5\"/>",
+       5},
+      {"<circle data-series=\"0\"/><path data-series=\"1\"/><polygon data-series=\"2\"/>", 2},
+      {"<g data-series=\"0\"><circle/><path/><polygon/><rect/><ellipse/></g>", 3},
+      {"<g data-series=\"0\"><g><circle/></g></g><circle/>", 1},
+      // inside definitions and texts nothing is a mark
+      {"<defs><rect data-idx=\"0\"/></defs><clipPath><circle data-idx=\"1\"/></clipPath>"
+       "<text><tspan data-idx=\"2\">a</tspan></text>",
+       0},
+      // names that only hold the attribute's name
+      {"<rect data-idxs=\"0\"/><rect xdata-idx=\"1\"/>", 0},
+      // a mark with content is one mark
+      {"<path data-idx=\"0\"><title>a</title></path><circle data-idx=\"1\"></circle>", 2},
+  };
+  for (const auto& c : cases) {
+    const std::string page = svg_page("zkp12", c.body);
+    EXPECT_EQ(th::ThemedMarks(page, "zkp12").count(), c.marks) << c.body;
+    // the rules need the wrapper's class: a page without it has none
+    EXPECT_EQ(th::ThemedMarks(page, "").count(), 0u) << c.body;
+  }
+}
+
+TEST(ThemedMarks, OnlyTheChartsOwnSvgsCount) {
+  // another chart's wrapper, a script that writes markup and a nested div
+  // before the wrapper's end, an svg after it
+  const std::string page = "<title>T</title><div id=\"zkp3\"><svg>" + dot(0) +
+                           "</svg></div><div id=\"zkp1\"><script>var s='<div><svg><rect data-idx=\"9\"/>';</script>"
+                           "<div><p>x</p></div><svg>" +
+                           bar(1) + bar(2) + "</svg></div><svg>" + bar(3) + "</svg>";
+  const th::ThemedMarks first(page, "zkp1"), other(page, "zkp3");
+  EXPECT_EQ(first.count(), 2u);
+  EXPECT_TRUE(first.first_is_bar());
+  EXPECT_EQ(other.count(), 1u);
+  EXPECT_FALSE(other.first_is_bar());
+}
+
+TEST(ApplyThemeEffect, AFewHundredMarksKeepTheirOwnRules) {
+  const std::string marks = many(kPast - 1, bar);
+  const std::string r = kp::apply_theme_effect(svg_page("zkp12", marks), "cosmic");
+  EXPECT_NE(r.find(".zk-t-cosmic svg rect[data-idx]{filter:url(#cosmic-p12-f) "), std::string::npos);
+  EXPECT_EQ(r.find("zk-tf"), std::string::npos);
+  EXPECT_EQ(svg_of(r), "<svg width=\"600\" height=\"400\">" + marks);
+}
+
+TEST(ApplyThemeEffect, PastAFewHundredMarksTheirGroupsTakeTheFilters) {
+  const std::string r = kp::apply_theme_effect(svg_page("zkp12", many(kPast, bar)), "cosmic");
+  EXPECT_NE(r.find("</title><style>.zk-t-cosmic svg g.zk-tf{filter:url(#cosmic-p12) saturate(1.6) "), std::string::npos);
+  EXPECT_NE(r.find("!important}.zk-t-cosmic svg g.zk-tfb{filter:url(#cosmic-p12-f) saturate(1.6) "), std::string::npos);
+  EXPECT_EQ(r.find("[data-idx]{filter"), std::string::npos);
+  // the key's swatch keeps its rule, the filters are the same
+  EXPECT_NE(r.find(".zk-t-cosmic svg .zk-leg-sw,.zk-t-cosmic svg g[data-legend] rect{filter:url(#cosmic-p12-f) "),
+            std::string::npos);
+  const std::string one = kp::apply_theme_effect(svg_page("zkp12", bar(0)), "cosmic");
+  EXPECT_EQ(r.substr(r.find("<defs><filter")), one.substr(one.find("<defs><filter")));
+  EXPECT_EQ(svg_of(r), "<svg width=\"600\" height=\"400\"><g class=\"zk-tfb\">" + many(kPast, bar) + "</g>");
+}
+
+TEST(ApplyThemeEffect, GroupsDrawWhatLiesUnderTheirMarksBeforeThemAndTextsAfter) {
+  const std::size_t n = kPast;
+  const auto line = [](std::size_t i) { return "<line x1=\"" + num(i) + "\"/>"; };
+  const auto series_dot = [](std::size_t i) { return "<g data-series=\"" + num(i) + "\"><circle/></g>"; };
+  const struct {
+    const char* name;
+    const char* word;
+    std::string body, want;
+  } cases[] = {
+      {"marks alone", "frost", many(n, bar), "<g class=\"zk-tfb\">" + many(n, bar) + "</g>"},
+      {"a line before each mark and its text after: the lines under the group, the texts after it", "frost",
+       text(99) + many(n, [&](std::size_t i) { return line(i) + bar(i) + text(i); }) + text(98),
+       text(99) + line(0) + many(n - 1, [&](std::size_t i) { return line(i + 1); }) + "<g class=\"zk-tfb\">" +
+           many(n, bar) + "</g>" + many(n, text) + text(98)},
+      {"a track before each mark, a target and a text after: the tracks under, the targets over (the last mark's "
+       "stay after the run)",
+       "frost",
+       many(n, [&](std::size_t i) { return "<rect x=\"" + num(i) + "\"/>" + bar(i) + line(i) + text(i); }),
+       "<rect x=\"0\"/>" + many(n - 1, [&](std::size_t i) { return "<rect x=\"" + num(i + 1) + "\"/>"; }) +
+           "<g class=\"zk-tfb\">" + many(n, bar) + "</g>" + many(n - 1, line) + many(n - 1, text) + line(n - 1) +
+           text(n - 1)},
+      {"without texts: the shapes drawn as those before the first mark lie under, the others over", "frost",
+       text(99) + many(n, [&](std::size_t i) { return line(i) + dot(i) + dot(i) + "<circle r=\"1\"/>"; }),
+       text(99) + line(0) + many(n - 1, [&](std::size_t i) { return line(i + 1); }) + "<g class=\"zk-tf\">" +
+           many(n, [&](std::size_t i) { return dot(i) + dot(i); }) + "</g>" + many(n, [](std::size_t) {
+             return std::string("<circle r=\"1\"/>");
+           })},
+      {"each dot in a series group of its own", "glow", many(n, series_dot),
+       "<g class=\"zk-tf\">" + many(n, series_dot) + "</g>"},
+      {"an element holding marks and texts has runs of its own", "glow",
+       "<g transform=\"scale(2)\">" + many(n, [&](std::size_t i) { return dot(i) + text(i); }) + "</g>",
+       "<g transform=\"scale(2)\"><g class=\"zk-tf\">" + many(n, dot) + "</g>" + many(n, text) + "</g>"},
+      {"a script ends a run", "neon", many(n, bar) + "<script>f()</script>" + many(n, bar),
+       "<g class=\"zk-tfb\">" + many(n, bar) + "</g><script>f()</script><g class=\"zk-tfb\">" + many(n, bar) + "</g>"},
+      {"bars, then dots: a group each", "neon", many(n, bar) + many(n, dot),
+       "<g class=\"zk-tfb\">" + many(n, bar) + "</g><g class=\"zk-tf\">" + many(n, dot) + "</g>"},
+      {"kinds that keep changing: one group, of the more numerous kind", "neon",
+       many(n, [&](std::size_t i) { return bar(i) + bar(i) + dot(i); }),
+       "<g class=\"zk-tfb\">" + many(n, [&](std::size_t i) { return bar(i) + bar(i) + dot(i); }) + "</g>"},
+      {"a mark in the definitions stays there", "neon", "<defs>" + bar(0) + "</defs>" + many(n, bar),
+       "<defs>" + bar(0) + "</defs><g class=\"zk-tfb\">" + many(n, bar) + "</g>"},
+      {"a run's marks and shapes draw through no filter of their own; outside it a deluxe glow takes the theme's",
+       "dark",
+       "<circle filter=\"url(#dlxgf)\"/>" + many(n, [&](std::size_t i) {
+         return "<rect filter=\"url(#prsmf)\"/><rect data-idx=\"" + num(i) + "\" filter=\"url(#dlxgf)\"/>";
+       }) + "<rect filter=\"url(#dlxgf)\"/>",
+       "<circle filter=\"url(#deluxe-p12)\"/><rect filter=\"url(#prsmf)\"/>" +
+           many(n - 1, [](std::size_t) { return std::string("<rect/>"); }) + "<g class=\"zk-tfb\">" + many(n, bar) +
+           "</g><rect filter=\"url(#deluxe-p12)\"/>"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(svg_of(kp::apply_theme_effect(svg_page("zkp12", c.body), c.word)),
+              "<svg width=\"600\" height=\"400\">" + c.want)
+        << c.name;
+}
+
+TEST(ApplyThemeEffect, ThePageInkScriptReadsTheGroupsFilters) {
+  namespace h = korv::plot::html;
+  // the grouped form is the script with its theme check widened, once
+  const std::string plain(h::kPageInkJs), grouped(h::page_ink_grouped_js());
+  ASSERT_EQ(count(plain, h::kPageInkThemeCheck), 1u);
+  std::string want = plain;
+  want.replace(want.find(h::kPageInkThemeCheck), h::kPageInkThemeCheck.size(), h::kPageInkGroupCheck);
+  EXPECT_EQ(grouped, want);
+  const std::string script = "<script>" + plain + "zkPageInk(['#475569']);</script>";
+  for (const std::size_t n : {kPast - 1, kPast}) {
+    const std::string r = kp::apply_theme_effect(svg_page("zkp12", many(n, bar) + script), "glass");
+    const bool by_group = r.find(h::kThemeGroupOpen) != std::string::npos;
+    EXPECT_EQ(by_group, n == kPast);
+    EXPECT_EQ(count(r, by_group ? grouped : plain), 1u) << n;
+    // and a background chosen after the theme writes the form the page needs
+    EXPECT_EQ(h::page_ink_js(r), by_group ? std::string_view(grouped) : h::kPageInkJs) << n;
   }
 }

@@ -152,7 +152,9 @@ TEST(KdeRender, PaletteWrapsAndLongNamesAreCut) {
   EXPECT_NE(svg.find("aria-label=\"series-number\xe2\x80\xa6\""), std::string::npos);  // 14 bytes
   spec.palette = {0x112233, 0xabcdef};
   svg = svg_of(render(spec));
-  EXPECT_NE(svg.find("<g data-series=\"2\" data-idx=\"2\"><path d=\""), std::string::npos);
+  // (the key cuts the name, so its marks' group carries it whole)
+  EXPECT_NE(svg.find("<g data-series=\"2\" data-idx=\"2\" data-lbl=\"series-number-2\"><path d=\""),
+            std::string::npos);
   EXPECT_EQ(count(svg, "#112233"), 6u * 3);  // area, outline and legend of series 0, 2, ..., 10
 }
 

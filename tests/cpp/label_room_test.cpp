@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -184,6 +185,71 @@ TEST(NameStep, AMarkedNameIsMeasuredAsShown) {
   // the widest of a list is its widest as shown
   const std::vector<std::string> names = {"a", "Central region east", "bb"};
   EXPECT_DOUBLE_EQ(korv::plot::widest_marked_name(names, 10.0, 8), cut);
+}
+
+TEST(RingLabels, BoxesAroundARingAreKeptWhereTheyClearTheirNeighbours) {
+  // n boxes w px wide, one a slot of 10 px along a line that closes on
+  // itself (the last box's neighbour is the first, shifted a turn)
+  struct Case {
+    std::size_t count;
+    double width;
+    std::size_t least, every;
+  };
+  const Case cases[] = {
+      {12, 7.0, 1, 1},   // apart: every name
+      {12, 8.5, 1, 2},   // each meets the next: every other
+      {12, 25.0, 1, 3},  // three slots to a name
+      {12, 7.0, 3, 3},   // never below the family's own step
+      {10, 25.0, 1, 3},  // 9 would meet 0 across the close: left out by RingLabels
+      {1, 50.0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const double turn = 10.0 * static_cast<double>(c.count);
+    const korv::plot::RingLabels r = korv::plot::least_clear_ring_step(
+        c.count,
+        [&](std::size_t i, double* b) {
+          b[0] = 10.0 * static_cast<double>(i);
+          b[2] = b[0] + c.width;
+          b[1] = 0.0;
+          b[3] = 10.0;
+        },
+        2.0, c.least);
+    EXPECT_EQ(r.every, c.every) << c.count << " boxes of " << c.width;
+    // the kept boxes clear one another, the last the first a turn on
+    std::vector<double> at;
+    for (std::size_t i = 0; i < c.count; ++i)
+      if (r.shown(i)) at.push_back(10.0 * static_cast<double>(i));
+    ASSERT_FALSE(at.empty());
+    EXPECT_EQ(at.front(), 0.0);
+    for (std::size_t k = 1; k < at.size(); ++k) EXPECT_GE(at[k] - at[k - 1], c.width + 2.0);
+    if (at.size() > 1) EXPECT_GE(turn - at.back(), c.width + 2.0);
+  }
+}
+
+TEST(NameStep, AxisNamesKeepTheFamilysStepUnlessTheyWouldMeet) {
+  const std::vector<std::string> shorts(12, "Jan"), longs(12, "Central African Republic");
+  struct Case {
+    const char* what;
+    const std::vector<std::string>* names;
+    double slot;
+    std::size_t limit, least, every;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"short names in wide slots", &shorts, 60.0, 12, 1, 1, true},
+      {"the family's own step stands where names stay apart", &shorts, 60.0, 12, 3, 3, false},
+      {"cut names thin by their shown width", &longs, 20.0, 12,  1, 0, false},
+      {"a cut name is not whole even in a wide slot", &longs, 200.0, 12, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    const korv::plot::AxisNameStep s = korv::plot::axis_name_step(*c.names, c.names->size(), c.slot, 9.0, c.limit, c.least);
+    const std::size_t want =
+        c.every ? c.every
+                : korv::plot::along_name_step(c.slot, korv::plot::widest_marked_name(*c.names, 9.0, c.limit));
+    EXPECT_EQ(s.every, want) << c.what;
+    EXPECT_GT(s.every, 0u) << c.what;
+    EXPECT_EQ(s.all_whole, c.whole) << c.what;
+  }
 }
 
 }  // namespace

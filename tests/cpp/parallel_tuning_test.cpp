@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <thread>
@@ -129,4 +132,65 @@ TEST(PoolFit, LoopsOfAForkedProcessRunOnItsOneThread) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A loop inside a loop's body finishes when another body of the outer loop
+// fails: the pool cancels the outer loop's group, and an inner loop bound to
+// it returned with chunks undone and no failure, its caller reading results
+// never written. Each kind of loop, and the outer failure still reaches the
+// caller.
+TEST(ParallelGuard, AnInnerLoopFinishesWhenTheOuterOneFails) {
+  constexpr std::size_t kInner = 2048;
+  std::atomic<bool> inner_running{false};
+  std::atomic<int> short_loops{0};
+  // Each chunk takes a moment, so that the outer failure lands mid-loop.
+  const auto slow = [&] {
+    inner_running.store(true);
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  };
+  const auto inner_loops = [&] {
+    std::vector<int> done(kInner, 0);
+    korv::par::parallel_for(std::size_t(0), kInner, [&](std::size_t i) {
+      slow();
+      done[i] = 1;
+    });
+    if (std::count(done.begin(), done.end(), 1) != std::ptrdiff_t(kInner)) ++short_loops;
+    std::vector<int> chunks(kInner, 0);
+    korv::par::parallel_for(
+        tbb::blocked_range<std::size_t>(0, kInner, 1),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          slow();
+          for (std::size_t i = r.begin(); i != r.end(); ++i) chunks[i] = 1;
+        },
+        tbb::simple_partitioner());
+    if (std::count(chunks.begin(), chunks.end(), 1) != std::ptrdiff_t(kInner)) ++short_loops;
+    const std::size_t sum = korv::par::parallel_reduce(
+        tbb::blocked_range<std::size_t>(0, kInner, 1), std::size_t(0),
+        [&](const tbb::blocked_range<std::size_t>& r, std::size_t acc) {
+          slow();
+          return acc + r.size();
+        },
+        [](std::size_t a, std::size_t b) { return a + b; }, tbb::simple_partitioner());
+    if (sum != kInner) ++short_loops;
+  };
+  bool threw = false;
+  try {
+    korv::par::parallel_for(
+        tbb::blocked_range<int>(0, 4, 1),
+        [&](const tbb::blocked_range<int>& r) {
+          if (r.begin() == 0) {
+            // Fails once the other bodies' loops are under way.
+            for (int spin = 0; !inner_running.load() && spin < 20000; ++spin)
+              std::this_thread::sleep_for(std::chrono::microseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            throw std::runtime_error("outer body");
+          }
+          inner_loops();
+        },
+        tbb::simple_partitioner());
+  } catch (const std::runtime_error& e) {
+    threw = std::string(e.what()) == "outer body";
+  }
+  EXPECT_TRUE(threw);
+  EXPECT_EQ(short_loops.load(), 0);
 }

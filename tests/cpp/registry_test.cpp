@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include "platform/registry/registry.hpp"
@@ -30,6 +33,20 @@ TEST(PoisonMutex, UnwindingMarksPoisoned) {
   EXPECT_TRUE(m.is_poisoned());
   EXPECT_FALSE(m.lock().has_value());
   EXPECT_EQ(*m.lock_ignoring_poison(), 3);
+}
+
+// Work under apply that runs out of memory leaves the lock usable; any
+// other failure poisons it as the guard does.
+TEST(PoisonMutex, ApplyLetsAShortageOutWithoutPoisoning) {
+  korv::sync::PoisonMutex<std::vector<int>> m;
+  EXPECT_EQ(m.apply([](std::vector<int>& v) { v.push_back(1); }), std::optional<bool>(true));
+  EXPECT_THROW(m.apply([](std::vector<int>&) -> int { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_THROW(m.apply([](std::vector<int>&) { throw std::length_error("too long"); }), std::length_error);
+  EXPECT_FALSE(m.is_poisoned());
+  EXPECT_EQ(m.apply([](std::vector<int>& v) { return v.size(); }), std::optional<std::size_t>(1));
+  EXPECT_THROW(m.apply([](std::vector<int>&) { throw std::runtime_error("x"); }), std::runtime_error);
+  EXPECT_TRUE(m.is_poisoned());
+  EXPECT_EQ(m.apply([](std::vector<int>& v) { return v.size(); }), std::nullopt);
 }
 
 TEST(OnceCell, BuildsOnce) {

@@ -104,6 +104,24 @@ def test_styled_themes_override_every_variant(variant, theme, gradient):
     assert [b.get("data-lbl") for b in bodies] == ["A", "B", "C"]
 
 
+# Past a few hundred bars the styled looks write one gradient a colour of
+# their cycle, not one a bar (20,000 gradients held a prism page's load 6 s):
+# each bar is drawn in the stops it takes on a page of a few hundred bars.
+@pytest.mark.parametrize("theme,extra", [("deluxe", {}), ("prism", {}), ("deluxe", {"palette": [0x111111, 0x2563eb, 0xdc2626]}),
+                                         ("prism", {"color_hex": 0x2563eb}), ("deluxe", {"variant": "horizontal"})])
+def test_many_styled_bars_share_a_gradient_a_colour(theme, extra):
+    def stops_of(n):
+        page = bar(dict(extra, labels=[f"c{i}" for i in range(n)], values=[float(1 + i % 7) for i in range(n)], theme=theme))
+        grads = {m.group(1): m.group(2) for m in re.finditer(r'<linearGradient id="([^"]+)"(.*?)</linearGradient>', page)}
+        bodies = sorted((e for e in marks(svg_of(page)) if e.get("fill", "").startswith("url(#")),
+                        key=lambda e: int(e.get("data-idx")))
+        return [grads[re.fullmatch(r"url\(#([^)]+)\)", b.get("fill")).group(1)] for b in bodies], len(grads)
+    few, _ = stops_of(300)
+    many, written = stops_of(3000)
+    assert len(many) == 3000 and many[:300] == few
+    assert written <= 20
+
+
 def test_other_theme_effects_draw_the_variant():
     plain = svg_of(bar(dict(FULL, variant="diverging")))
     neon = svg_of(bar(dict(FULL, variant="diverging", theme="neon")))

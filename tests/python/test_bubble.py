@@ -259,6 +259,32 @@ def test_style_ids_carry_the_chart_id(theme, ids):
             assert ref in ia
 
 
+# A filtered element is a paint pass of its own on every frame: past a few
+# hundred bubbles the styled ones draw each blurred part in a layer that
+# takes its blur once, and bubbles of one colour share their gradients (2,000
+# plasma bubbles held the tab 20 s).
+@pytest.mark.parametrize("theme,blurred", [("deluxe", 1), ("prism", 2)])
+def test_many_styled_bubbles_take_their_blur_by_layer(theme, blurred):
+    n = 2000
+    page = bub({"x": [float(i % 97) for i in range(n)], "y": [float(i % 89) for i in range(n)],
+                "sizes": [1.0 + i % 5 for i in range(n)], "theme": theme})
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    root = ET.fromstring(svg + "</svg>")
+    ns = "{http://www.w3.org/2000/svg}"
+    groups = [g for g in root.iter(ns + "g") if g.get("data-idx") is not None]
+    assert sorted(int(g.get("data-idx")) for g in groups) == list(range(n))
+    # no bubble draws through a filter of its own; the layers do, once each
+    assert not [e for g in groups for e in g.iter() if e.get("filter")]
+    layers = [e for e in root.iter() if e.get("filter")]
+    assert len(layers) == blurred and all(e.tag == ns + "g" for e in layers)
+    # a blurred part for every bubble
+    assert all(len(list(e)) >= n for e in layers[:1])
+    # one gradient a colour, every reference to one the page holds
+    ids = set(re.findall(r'id="([^"]+)"', svg))
+    assert len(re.findall(r"<radialGradient ", svg)) <= 14
+    assert all(ref in ids for ref in re.findall(r"url\(#([^)]+)\)", svg))
+
+
 LONG = {"x": [float(i) for i in range(3001)], "y": [float(i % 97) for i in range(3001)], "sizes": [1.0] * 3001}
 
 

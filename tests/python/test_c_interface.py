@@ -634,12 +634,13 @@ else:
 
 @pytest.mark.parametrize("export, answer", [("build", "None"), ("save", "False")])
 def test_an_export_short_of_memory_answers_its_failure_value_with_its_line(tmp_path, export, answer):
+    # the line names the export that failed
     r = subprocess.run([sys.executable, "-c", C_SHORT, export, str(tmp_path)], capture_output=True, text=True,
                        env=dict(os.environ, PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__))),
                        timeout=300)
     assert r.returncode == 0, r.stderr[-2000:]
     assert r.stdout.strip() == answer
     assert r.stderr.splitlines() == [
-        "korvanth: a C interface call could not get the memory its arguments ask for and returned its failure "
-        "value, leaving its handle as it was (pass fewer values)"]
+        f"korvanth: korv_html_export_{export} failed (memory ran out; it returned its failure value and left its "
+        "handle as it was)"]
     assert not (tmp_path / "page.html").exists()

@@ -251,12 +251,14 @@ def ring(page):
 
 def assert_left_out_meet_larger(page, payload):
     """A group goes without its label only where that label, as it would be
-    written, meets the label of a group at least as large."""
+    written, meets the first group's label or that of a group at least as
+    large; the first group's label is written."""
     labels, m = payload["labels"], payload["matrix"]
     totals = [sum(row) for row in m]
     cx, cy, R = ring(page)
     width = float(svg_of(page).get("width"))
     written = {own_label(t, labels): (x0, x1, y) for t, x0, x1, y in label_boxes(page)}
+    assert 0 in written
     for k, g in enumerate(groups(page)):
         if k in written:
             continue
@@ -267,7 +269,7 @@ def assert_left_out_meet_larger(page, payload):
         right = math.cos(mid) >= 0
         w = min(text_width(labels[k]), (width - 2 - x) if right else (x - 2))
         bx0 = x if right else x - w
-        assert any(totals[j] >= totals[k] and abs(y - wy) < 13.05 and bx0 < wx1 + 2.05 and wx0 < bx0 + w + 2.05
+        assert any((j == 0 or totals[j] >= totals[k]) and abs(y - wy) < 13.05 and bx0 < wx1 + 2.05 and wx0 < bx0 + w + 2.05
                    for j, (wx0, wx1, wy) in written.items()), k
 
 
@@ -285,6 +287,9 @@ def test_labels_of_many_groups_keep_apart(n, name, variant, every):
     assert len(groups(page)) == n
     assert (len(names) == n) == every
     assert_left_out_meet_larger(page, payload)
+    # a group whose label is left out or cut keeps its name on its arc's card
+    for name, g in zip(labels, groups(page)):
+        assert g.get("data-lbl") == (None if name in names else name), name
 
 
 COUNTRIES = ["People's Republic of China", "India", "United States of America", "Indonesia", "Pakistan", "Brazil",

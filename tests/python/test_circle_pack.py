@@ -126,17 +126,18 @@ def bubble_values(kind, seed, n):
 
 # Digests of the svg of layouts drawn by the exhaustive pair search; a faster
 # search must place every circle at the very same spot. (The names' ink,
-# which follows each circle's fill, is left out of the digest.)
+# which follows each circle's fill, is left out of the digest; a name that
+# would cross one written before it is left to its circle's card.)
 @pytest.mark.parametrize("kind,seed,n,digest", [
-    ("uniform", 1, 150, "1eb07515ced485a805201c1d6e37dcfa"),
+    ("uniform", 1, 150, "fea9ed2adb5e5206f93224d4681c9761"),
     ("ties", 2, 120, "e4a82ef43e72eeedaa9c52bca72f5872"),
     ("equal", 3, 100, "28687265dc22d2a28756465ddafc35e2"),
-    ("skewed", 4, 80, "262244aeb12ff063537b5262f9727b7e"),
+    ("skewed", 4, 80, "4612532364e5a47c8d57acf8c0b06b7a"),
     # (negative values, drawn at the least size, weigh on no other circle's share)
-    ("mixed", 5, 60, "ef84afbf973a540db93c52eb6d5de126"),
-    ("wide", 6, 90, "f35e1e8a2d1040bc5d04f1f06e7e3c35"),
-    ("uniform", 7, 1500, "eea6a90963c8a92136f63bb458580b7c"),
-    ("ties", 8, 800, "3cd1fcb179072de5624fc1d4b2bcdd41"),
+    ("mixed", 5, 60, "a3afe7ef20b8f2c5e69cd95b2e471a6d"),
+    ("wide", 6, 90, "49e2b1d366fcabda65e28a58fd3ed9d7"),
+    ("uniform", 7, 1500, "eafebce12757dcca27c396228b69b4ef"),
+    ("ties", 8, 800, "14eb6a0d9922958b53f223d39ddeefca"),
 ])
 def test_bubble_layouts_are_pinned(kind, seed, n, digest):
     v = bubble_values(kind, seed, n)

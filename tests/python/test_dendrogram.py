@@ -232,15 +232,15 @@ def matrix_rows(kind, seed, n):
 
 # Digests of the svg of trees clustered by the exhaustive pair scan (ties
 # everywhere in all but the first and the last); a faster linkage must make
-# the same merges at the same heights. (Leaf names that would meet their
-# neighbours' are left to the cards.)
+# the same merges at the same heights. (Where leaf names would meet, every
+# k-th is written and the other leaves' dots name them on their cards.)
 @pytest.mark.parametrize("kind,seed,n,digest", [
-    ("uniform", 1, 60, "d41a4498bbf19a66322595b4f3ec185b"),
-    ("small_ints", 2, 50, "f0538882058f5d40bb0681d5b1b4a087"),
-    ("line", 3, 80, "3d6464b853a18c86081ca84dea81fdc5"),
-    ("lattice", 4, 49, "4ff3f99ae526181d8bdea9065b00b498"),
+    ("uniform", 1, 60, "7c9ff95e8358ab9a5722a5543d89b330"),
+    ("small_ints", 2, 50, "9a7eec016c169c2220d8e1a800354fa9"),
+    ("line", 3, 80, "6c2e11396438fb64ec7759feb32a7b51"),
+    ("lattice", 4, 49, "21dd92268eee7b6d4a50ca53b98fadb7"),
     ("duplicates", 5, 30, "607e0100a1877933ea40b9cc6e2d1cab"),
-    ("uniform", 6, 2000, "f745805143bd853d4e83fcde1cceb2ac"),
+    ("uniform", 6, 2000, "915083aac24566ec99ce7277a4e65754"),
 ])
 def test_clustered_trees_are_pinned(kind, seed, n, digest):
     page = dg({"labels": [f"r{k}" for k in range(n)], "matrix": matrix_rows(kind, seed, n), "k": 4})

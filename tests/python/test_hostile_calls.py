@@ -47,8 +47,9 @@ FRAME_ROWS = "import korvanth as zk\nf = zk.KorvDFrame({'b': ['x', 'y', 'z', 'w'
      "text = json.dumps({'x': x, 'y': y, 'x_test': x[:5], 'n_estimators': 1, 'max_depth': 30})\n"
      "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
      "resource.setrlimit(resource.RLIMIT_AS, (vm + (400 << 20), resource.RLIM_INFINITY))\n"
-     "print(korvanth._korv_call('ml_gradient_boosting_classifier', text))",
-     None, '{"error":"not enough memory for this request"}'),
+     "try:\n    print(korvanth._korv_call('ml_gradient_boosting_classifier', text))\n"
+     "except MemoryError as e:\n    print(e)",
+     None, "korvanth: ml_gradient_boosting_classifier failed (memory ran out)"),
 ], ids=["permutation_repeats", "str_replace", "gradient_boosting"])
 def test_failures_in_parallel_bodies_reach_the_caller(code, limit, answer):
     r = child(code, limit)

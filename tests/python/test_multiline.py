@@ -96,7 +96,8 @@ def test_decimation_thins_labels_long_series_and_tooltips_together():
                  "series": [[(j * 7) % 13 for j in range(L)], [j % 5 for j in range(800)]],
                  "series_names": ["a", "b"], "max_points": 500, "hover_json": json.dumps(slots)})
     root = svg_of(page)
-    lines = tags(root, "polyline")
+    # the drawn lines (the unpainted ones over them name the thinned x labels' points)
+    lines = [l for l in tags(root, "polyline") if l.get("stroke") != "transparent"]
     assert [len(l.get("points").split()) for l in lines] == [500, 500]
     hover = hover_of(page)
     assert len(hover) == 1000

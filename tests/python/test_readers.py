@@ -17,6 +17,9 @@ import earlier_kit
 import korvanth
 
 # Each reader: how it is called on p, and the words its failures start with.
+# A shortage is said by the door of the call that read, where it has one:
+# "korvanth: <call> failed (<the reader's words>memory ran out)".
+DOORS = {"KorvDFrame.from_csv": "KorvDFrame.from_csv()", "Table.from_csv": "Table.from_csv()"}
 READERS = {
     "KorvDFrame.from_csv": ("korvanth.KorvDFrame.from_csv(p)", "cannot read '{p}': "),
     "Table.from_csv": ("korvanth.Table.from_csv(p)", "cannot read '{p}': "),
@@ -153,8 +156,12 @@ def test_reader_short_of_memory_names_the_file(tmp_path, build):
         if name in ("canvas_load", "Canvas.image"):
             # The canvas reads at most 256 MiB of a file.
             assert got["type"] == "OSError" and got["message"].startswith(said + "it holds "), got
+        elif name in DOORS:
+            assert got == {"type": "MemoryError",
+                           "message": f"korvanth: {DOORS[name]} failed ({said}memory ran out)"}, name
         else:
-            assert got == {"type": "MemoryError", "message": said + "memory ran out"}, name
+            # named as every shortage is, the reader's words its reason
+            assert got == {"type": "MemoryError", "message": f"korvanth: {name}() failed ({said}memory ran out)"}, name
 
 
 def test_the_reader_table_names_every_reader():

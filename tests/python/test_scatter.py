@@ -218,7 +218,9 @@ def test_labeled_captions():
     root = svg_of(scatter(dict(BASE, variant="labeled", labels=labels)))
     caps = [t.text for t in els(root, "text") if t.get("paint-order") == "stroke"]
     assert caps == ["A", "abcdefghijklmnopqrs\u2026", "x" * 19 + "\u2026", "<&"]
-    assert all(set(e.attrib) == {"data-idx"} for e in marks(root))
+    # a point whose caption is cut keeps its whole name on its card
+    cards = [e.get("data-lbl") for e in marks(root)]
+    assert cards == [None, None, labels[2], labels[3]] + [None] * (len(cards) - 4)
 
 
 def test_residual_axis_and_rows():

@@ -196,3 +196,47 @@ def test_chart_state_replaced_while_other_threads_edit_it():
     for pages in at_once(work)[1:]:
         assert set(pages) <= edited
     assert set(refused) <= {"Already borrowed"}
+
+
+# A child forked right after its parent's pool ran: its loops once waited for
+# good on a pool thread the fork left behind (multiprocessing forks so by
+# default). Each child times out on its own, so a hang fails, never stalls.
+FORKED = r'''
+import os, signal, threading, korvanth as k
+df = k.KorvDFrame({"a": [float(i % 97) for i in range(300000)], "t": [1.6e9 + 3600.0 * i for i in range(300000)]})
+stop = False
+
+
+def busy():  # the pool at work while the process forks, as in a served app
+    while not stop:
+        df.describe()
+
+
+hung = 0
+for forked_while_busy in (False, True):
+    t = threading.Thread(target=busy) if forked_while_busy else None
+    if t:
+        t.start()
+    for _ in range(30):
+        df.describe()
+        pid = os.fork()
+        if pid == 0:
+            signal.alarm(30)
+            df.dt_weekday("t")
+            df.describe()
+            os._exit(0)
+        _, status = os.waitpid(pid, 0)
+        hung += status != 0
+    stop = True
+    if t:
+        t.join()
+print(hung)
+'''
+
+
+def test_a_child_forked_after_the_pool_ran_runs_its_loops():
+    import subprocess
+    import sys
+    p = subprocess.run([sys.executable, "-c", FORKED], capture_output=True, text=True, timeout=900)
+    assert p.returncode == 0, p.stderr[-2000:]
+    assert p.stdout.strip() == "0", "children that did not finish: " + p.stdout

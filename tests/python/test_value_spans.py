@@ -84,8 +84,6 @@ KNOWN_FAULTS = {
     'hive/weighted x1e-06': 'marks span x 275..345, not 109..485',
     'hive/weighted x1e-09': 'marks span x 275..345, not 109..485',
     'plot_web/radial xstretched': 'marks span x 0..758, not 584..919',
-    'wordcloud/bubble x1e-06': 'marks span x 392..500, not 237..738',
-    'wordcloud/bubble x1e-09': 'marks span x 392..496, not 237..738',
     # The words' sizes follow the clouds' font scale, which floors the
     # frequencies' range at 1: below it they come out smaller, and the nodes
     # and words, kept clear of each other, spread less.

@@ -346,7 +346,11 @@ def test_labelmap_worked_numbers():
     assert dots(root)[0] == ("16.00", "42.00", "#636efa")
     assert dots(root)[2][2] == "#ef553b"
     got = labels(root)
-    assert [g[0] for g in got] == ["Alpha", "Beta"]
+    # both centres fall on (450, 263): Beta's label would sit on Alpha's, so
+    # an unpainted mark there names it on its card
+    assert [g[0] for g in got] == ["Alpha"]
+    assert [(c.get("cx"), c.get("cy"), c.get("data-lbl")) for c in root.iter(NS + "circle")
+            if c.get("data-lbl")] == [("450.00", "263.00", "Beta")]
     # Alpha: centre (450, 263), box 14 + 3.22 em (bold) = 52.64 wide, 30 to the right of it.
     assert got[0][1:] == ("506.32", "268.00", "#636efa", "12.00")
     line = next(root.iter(NS + "line"))

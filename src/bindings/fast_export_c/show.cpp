@@ -182,16 +182,18 @@ namespace {
 // A show call whose chart could not be read into memory answers false with
 // one line, where any other fault of an export ends the process.
 template <class Body>
-bool show_guarded(const Body& body) {
-  return korv::capi::guarded([&] {
-    try {
-      return body();
-    } catch (const std::bad_alloc&) {
-      korv::diag::write_line("korvanth viewer: memory ran out while the chart was read for the window; no window "
-                             "shown (show fewer values: sample or aggregate them first)\n");
-      return false;
-    }
-  });
+bool show_guarded(const Body& body, const std::source_location where = std::source_location::current()) {
+  return korv::capi::guarded(
+      [&] {
+        try {
+          return body();
+        } catch (const std::bad_alloc&) {
+          korv::diag::write_line("korvanth viewer: memory ran out while the chart was read for the window; no "
+                                 "window shown (show fewer values: sample or aggregate them first)\n");
+          return false;
+        }
+      },
+      where);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "bindings/utils/c_frame.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,14 +85,24 @@ void append_c_json_string(std::string& out, std::string_view s, bool script_safe
   out.push_back('"');
 }
 
-void say_failed(const std::exception* e) noexcept {
+void say_failed(const std::exception* e, const std::source_location& where) noexcept {
+  // The export's own name out of the function's signature.
+  std::string_view call = "a C interface call";
+  const std::string_view sig = where.function_name();
+  if (const std::size_t at = sig.find("korv_"); at != std::string_view::npos) {
+    std::size_t end = at;
+    while (end < sig.size() && (std::isalnum(static_cast<unsigned char>(sig[end])) || sig[end] == '_')) ++end;
+    call = sig.substr(at, end - at);
+  }
+  const int n = static_cast<int>(call.size());
   const bool memory = e && (dynamic_cast<const std::bad_alloc*>(e) || dynamic_cast<const std::length_error*>(e));
   if (memory)
     std::fprintf(stderr,
-                 "korvanth: a C interface call could not get the memory its arguments ask for and returned its "
-                 "failure value, leaving its handle as it was (pass fewer values)\n");
+                 "korvanth: %.*s failed (memory ran out; it returned its failure value and left its handle as it "
+                 "was)\n",
+                 n, call.data());
   else
-    std::fprintf(stderr, "korvanth: a C interface call failed inside (%s) and returned its failure value\n",
+    std::fprintf(stderr, "korvanth: %.*s failed inside (%s) and returned its failure value\n", n, call.data(),
                  e ? e->what() : "unknown fault");
   std::fflush(stderr);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <type_traits>
 #include <string>
 #include <string_view>
@@ -35,9 +36,10 @@ void* new_c_array(std::size_t bytes);
 // script_safe also "<" as \u003c, so the text cannot end a script element.
 void append_c_json_string(std::string& out, std::string_view s, bool script_safe = false);
 
-// One stderr line for a call that failed inside: what ran out or broke, and
-// that the call answered its failure value.
-void say_failed(const std::exception* e) noexcept;
+// One stderr line for a call that failed inside: the export it was (the
+// korv_ name of the function `where` lies in), what ran out or broke, and
+// that the call answered its failure value. Writes without allocating.
+void say_failed(const std::exception* e, const std::source_location& where) noexcept;
 
 // The handles the interface made and has not freed, each with its kind, so
 // that a call given a freed handle (or one of another kind) answers as for
@@ -66,19 +68,19 @@ T* made_handle(T* fresh, HandleKind kind) {
   return fresh;
 }
 
-// Runs f; an exception that escapes it (memory a caller's count asks for
-// that the process cannot get, or any other fault) writes one line to stderr
-// and gives the export's failure value: NULL, false, 0, or no effect. A
-// C caller's process goes on.
+// Runs f; an exception that escapes it (memory running out, or any other
+// fault) writes one line to stderr naming the export it is called from and
+// gives the export's failure value: NULL, false, 0, or no effect. A C
+// caller's process goes on.
 template <class F>
-auto guarded(F&& f) noexcept -> decltype(f()) {
+auto guarded(F&& f, const std::source_location where = std::source_location::current()) noexcept -> decltype(f()) {
   using R = decltype(f());
   try {
     return f();
   } catch (const std::exception& e) {
-    say_failed(&e);
+    say_failed(&e, where);
   } catch (...) {
-    say_failed(nullptr);
+    say_failed(nullptr, where);
   }
   if constexpr (!std::is_void_v<R>) return R{};
 }

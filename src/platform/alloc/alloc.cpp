@@ -3,6 +3,7 @@
 // statically with its symbols hidden, so these operators bind locally.
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
+#include "platform/sync/sync.hpp"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -113,9 +114,11 @@ class BigBlocks {
   // must not come back here (a small block can be huge-page aligned too).
   static inline thread_local bool inside = false;
 
-  static BigBlocks& get() {
-    // Never destroyed: frees can come after static destructors have run.
-    static BigBlocks* b = new BigBlocks;
+  static BigBlocks& get() noexcept {
+    // Never destroyed: frees can come after static destructors have run. In
+    // static room: the first release of a block that may be one of these
+    // comes from operator delete, which must not allocate.
+    static sync::Forever<BigBlocks> b;
     return *b;
   }
 
@@ -196,6 +199,7 @@ class BigBlocks {
   }
 
  private:
+  friend class sync::Forever<BigBlocks>;
   struct Inside {
     Inside() { inside = true; }
     ~Inside() { inside = false; }

@@ -83,6 +83,8 @@ std::string_view ShortageScope::message(std::string_view call) const noexcept {
   return compose(subject.empty() ? call : subject, std::string_view(t_note.reason, t_note.reason_len));
 }
 
-std::string_view shortage_message(std::string_view subject) noexcept { return compose(subject, "memory ran out"); }
+std::string_view shortage_message(std::string_view subject, std::string_view reason) noexcept {
+  return compose(subject, reason);
+}
 
 }  // namespace korv::alloc

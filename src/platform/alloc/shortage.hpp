@@ -45,7 +45,9 @@ class ShortageScope {
   bool owned_ = false;
 };
 
-// The same text for a shortage no one noted (the door caught it itself).
-std::string_view shortage_message(std::string_view subject) noexcept;
+// The same text for a shortage no one noted (the door caught it itself),
+// with the words of what was being done when it ran out, where the failure
+// said them ("cannot read 'x.csv': memory ran out").
+std::string_view shortage_message(std::string_view subject, std::string_view reason = "memory ran out") noexcept;
 
 }  // namespace korv::alloc

@@ -142,13 +142,15 @@ const char* clean_run_end(const char* p, const char* end) noexcept {
 }
 
 // Short pieces gathered on the stack and handed over in few appends: each
-// call into the string costs more than the bytes of a short text.
+// call into the string costs more than the bytes of a short text. The
+// writer calls flush() when it is done: the destructor hands nothing over,
+// since that append may run out of memory, and a destructor must not throw
+// (a text abandoned by an exception is abandoned whole anyway).
 class Chunk {
  public:
   explicit Chunk(std::string& out) noexcept : out_(out) {}
   Chunk(const Chunk&) = delete;
   Chunk& operator=(const Chunk&) = delete;
-  ~Chunk() { flush(); }
 
   void put(char c) {
     if (k_ == sizeof buf_) flush();
@@ -246,6 +248,7 @@ void put_quoted(std::string& out, char lead, std::string_view s, char trail) {
   } else {
     Chunk c(out);
     c.escaped(s, clean);
+    c.flush();
   }
   if (trail) out.push_back(trail);
 }
@@ -339,6 +342,7 @@ Writer& Writer::strings(std::span<const std::string_view> items) {
   Chunk c(out_);
   for (std::size_t i = 0; i < items.size(); ++i) c.quoted(i ? ',' : '[', items[i]);
   c.put(']');
+  c.flush();
   return *this;
 }
 

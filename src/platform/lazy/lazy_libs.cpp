@@ -17,7 +17,10 @@ constexpr std::array<const char*, 5> kSonames = {
 struct Slot {
   std::once_flag once;
   void* handle = nullptr;
-  std::string why;
+  // The loader's reason, in fixed room: nothing inside the once-call may
+  // throw (it runs in the C library's frames) and require() must not
+  // allocate.
+  char why[256] = {};
 };
 
 Slot& slot(Lib lib) {
@@ -34,7 +37,7 @@ void* handle(Lib lib, std::string* why) {
     s.handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!s.handle) {
       const char* e = ::dlerror();
-      s.why = e ? e : name;
+      std::snprintf(s.why, sizeof s.why, "%s", e ? e : name);
     }
   });
   if (!s.handle && why) *why = s.why;
@@ -52,10 +55,9 @@ void* symbol(Lib lib, const char* name) noexcept {
 
 void* require(Lib lib, const char* name) noexcept {
   if (void* p = symbol(lib, name)) return p;
-  std::string why;
-  handle(lib, &why);
+  const char* why = handle(lib, nullptr) ? "" : slot(lib).why;
   std::fprintf(stderr, "korvanth: %s is not available from %s%s%s\n", name, kSonames[static_cast<std::size_t>(lib)],
-               why.empty() ? "" : ": ", why.c_str());
+               *why ? ": " : "", why);
   std::abort();
 }
 

@@ -1,8 +1,104 @@
 #include "platform/python/classes.hpp"
 
+#include <cstring>
 #include <vector>
 
+#include "platform/python/module.hpp"
+
 namespace korv::py {
+
+namespace {
+
+// The C functions of the classes' items and slots, with what a shortage at
+// their boundary names. Written as each type is made (with the interpreter
+// lock held), read at a boundary (with it held too), never while memory is
+// needed for it.
+struct EntryName {
+  const void* fn;
+  const char* cls;
+  const char* name;  // null for a slot
+  int form;          // ItemKind, or the slot's id
+};
+
+std::vector<EntryName>& entry_names() {
+  static std::vector<EntryName>* names = new std::vector<EntryName>();  // kept for the process, as the types are
+  return *names;
+}
+
+const void* item_fn(const Item& it) noexcept {
+  switch (it.kind) {
+    case ItemKind::MethodNoArgs: return entry_id(it.noargs);
+    case ItemKind::Getter: return entry_id(it.get);
+    default: return entry_id(it.fast);
+  }
+}
+
+void note_entries(const char* cls, const Item* items, std::size_t n, const PyType_Slot* slots, std::size_t n_slots) {
+  std::vector<EntryName>& names = entry_names();
+  for (std::size_t i = 0; i < n; ++i)
+    names.push_back({item_fn(items[i]), cls, items[i].name, static_cast<int>(items[i].kind)});
+  for (std::size_t i = 0; i < n_slots; ++i) names.push_back({slots[i].pfunc, cls, nullptr, slots[i].slot});
+}
+
+struct Words {
+  char* at;
+  char* end;
+  void put(const char* s) noexcept {
+    while (*s && at + 1 < end) *at++ = *s++;
+  }
+};
+
+// "Chart()" for a constructor, "str(Chart)" for the text protocol, ...
+void put_slot(Words& w, const char* cls, int slot) noexcept {
+  const char* call = nullptr;
+  switch (slot) {
+    case Py_tp_new:
+    case Py_tp_init: w.put(cls); w.put("()"); return;
+    case Py_tp_str: call = "str"; break;
+    case Py_tp_repr: call = "repr"; break;
+    case Py_mp_length:
+    case Py_sq_length: call = "len"; break;
+    case Py_nb_bool: call = "bool"; break;
+    case Py_tp_iter: call = "iter"; break;
+    case Py_tp_iternext: call = "next"; break;
+    case Py_tp_hash: call = "hash"; break;
+    case Py_mp_subscript:
+    case Py_sq_item: w.put(cls); w.put("[...]"); return;
+    default: w.put(cls); return;
+  }
+  w.put(call);
+  w.put("(");
+  w.put(cls);
+  w.put(")");
+}
+
+}  // namespace
+
+std::string_view entry_subject(const void* entry, char* room, std::size_t size) noexcept {
+  Words w{room, room + size};
+  if (entry) {
+    for (const reg::Node<ModuleFunction>* n = module_functions.head(); n; n = n->next)
+      if (entry_id(n->value->def.ml_meth) == entry) {
+        w.put(n->value->def.ml_name);
+        w.put("()");
+        return {room, std::size_t(w.at - room)};
+      }
+    for (const EntryName& e : entry_names()) {
+      if (e.fn != entry) continue;
+      if (!e.name) {
+        put_slot(w, e.cls, e.form);
+      } else {
+        w.put(e.cls);
+        w.put(".");
+        w.put(e.name);
+        if (e.form != static_cast<int>(ItemKind::Getter)) w.put("()");
+      }
+      return {room, std::size_t(w.at - room)};
+    }
+  }
+  w.put("the call");
+  return {room, std::size_t(w.at - room)};
+}
 
 std::string class_doc(const char* name, const char* signature) {
   if (!signature) return {};
@@ -51,8 +147,10 @@ PyTypeObject* create_type(const TypeSpecInput& in) {
   auto* full_name = new std::string(std::string(in.module) + "." + in.name);
 
   for (std::size_t i = 0; i < in.n_own; ++i) add_item(in.own_items[i], *methods, *getters);
+  note_entries(in.name, in.own_items, in.n_own, nullptr, 0);
   bool has_new = false;
   in.blocks->for_each([&](const ClassMethodBlock& b) {
+    note_entries(in.name, b.items, b.n_items, b.slots, b.n_slots);
     for (std::size_t i = 0; i < b.n_items; ++i)
       if (!in.keep || in.keep(b, b.items[i])) add_item(b.items[i], *methods, *getters);
     for (std::size_t i = 0; i < b.n_slots; ++i) {

@@ -139,7 +139,8 @@ class PyClass {
   static Ref wrap(T&& rec) {
     PyTypeObject* t = type();
     PyObject* o = t->tp_alloc(t, 0);
-    if (!o) throw Fault(std::string("failed to allocate ") + ClassInfo<T>::name);
+    // (the interpreter's MemoryError, which the call's door names)
+    if (!o) throw ErrorAlreadySet();
     Box<T>* b = box(o);
     b->borrow = 0;
     new (&b->rec) T(std::move(rec));

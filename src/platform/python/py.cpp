@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -27,11 +28,71 @@ PyObject* fault_type() {
   return t;
 }
 
-void set_error_from_current_exception() noexcept {
+Shortage::Shortage(std::string_view text) noexcept : size_(std::min(text.size(), sizeof text_ - 1)) {
+  std::memcpy(text_, text.data(), size_);
+  text_[size_] = '\0';
+}
+
+namespace {
+
+// Raises MemoryError(text), the exception object built here: an error set
+// as a bare text is built by the interpreter later, which may run out of
+// memory then and raise one that says nothing. The interpreter's memory may
+// be short for a moment too: the raise is tried again.
+void raise_memory_error(std::string_view text) noexcept {
+  for (int tries = 0; tries < 4; ++tries) {
+    PyErr_Clear();
+    PyObject* s = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    PyObject* e = s ? PyObject_CallOneArg(PyExc_MemoryError, s) : nullptr;
+    Py_XDECREF(s);
+    if (e) {
+      PyErr_SetObject(PyExc_MemoryError, e);
+      Py_DECREF(e);
+      return;
+    }
+  }
+  PyErr_Clear();
+  PyErr_NoMemory();
+}
+
+// The same for a shortage no door named: the entry it came through names
+// it, with the words of what the work was doing where it said them.
+void raise_shortage_of(const void* entry, std::string_view reason = "memory ran out") noexcept {
+  char room[160];
+  raise_memory_error(alloc::shortage_message(entry_subject(entry, room, sizeof room), reason));
+}
+
+bool named_already(std::string_view text) noexcept { return text.substr(0, 10) == "korvanth: "; }
+
+bool empty_text(PyObject* o) noexcept { return PyUnicode_Check(o) && PyUnicode_GET_LENGTH(o) == 0; }
+
+// Whether the pending error is a MemoryError that says nothing (the
+// interpreter's own, when one of its allocations fails).
+bool bare_memory_error_pending() noexcept {
+  if (!PyErr_ExceptionMatches(PyExc_MemoryError)) return false;
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  bool bare = !v || v == Py_None || empty_text(v);
+  if (!bare && PyTuple_Check(v)) bare = PyTuple_GET_SIZE(v) == 0;
+  if (!bare && PyExceptionInstance_Check(v)) {
+    PyObject* args = reinterpret_cast<PyBaseExceptionObject*>(v)->args;
+    const Py_ssize_t n = args && PyTuple_Check(args) ? PyTuple_GET_SIZE(args) : 0;
+    bare = n == 0 || (n == 1 && empty_text(PyTuple_GET_ITEM(args, 0)));
+  }
+  PyErr_Restore(t, v, tb);
+  return bare;
+}
+
+}  // namespace
+
+void set_error_from_current_exception(const void* entry) noexcept {
   try {
     throw;
   } catch (const ErrorAlreadySet&) {
     if (!PyErr_Occurred()) PyErr_SetString(fault_type(), "error indicator unset");
+    else if (bare_memory_error_pending()) raise_shortage_of(entry);
+  } catch (const Shortage& e) {
+    raise_memory_error(e.text());
   } catch (const Error& e) {
     // Built with its length: a message quoting a caller's text that holds
     // U+0000 must not be cut there.
@@ -56,12 +117,13 @@ void set_error_from_current_exception() noexcept {
   } catch (const korv::RuntimeError& e) {
     PyErr_SetString(PyExc_RuntimeError, e.what());
   } catch (const korv::MemoryError& e) {
-    PyErr_SetString(PyExc_MemoryError, e.what());
+    if (named_already(e.what())) raise_memory_error(e.what());
+    else raise_shortage_of(entry, e.what());
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+    raise_shortage_of(entry);
   } catch (const std::length_error&) {
     // A size past what any allocation can hold.
-    PyErr_NoMemory();
+    raise_shortage_of(entry);
   } catch (const Fault& e) {
     PyErr_SetString(fault_type(), e.what());
   } catch (const std::exception& e) {
@@ -74,6 +136,9 @@ void set_error_from_current_exception() noexcept {
 void rethrow_naming_shortage(std::string_view subject) {
   try {
     throw;
+  } catch (const korv::MemoryError& e) {
+    // said with what the work was doing
+    throw Shortage(alloc::shortage_message(subject, e.what()));
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   } catch (const ErrorAlreadySet&) {
@@ -81,7 +146,7 @@ void rethrow_naming_shortage(std::string_view subject) {
     PyErr_Clear();
   }
   // Past the handler: the memory the failed work held is given back.
-  throw Error(PyExc_MemoryError, std::string(alloc::shortage_message(subject)));
+  throw Shortage(alloc::shortage_message(subject));
 }
 
 std::string type_name(PyObject* o) {

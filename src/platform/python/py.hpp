@@ -72,8 +72,23 @@ inline Error overflow_error(std::string m) { return Error(PyExc_OverflowError, s
 inline Error os_error(std::string m) { return Error(PyExc_OSError, std::move(m)); }
 inline Error import_error(std::string m) { return Error(PyExc_ImportError, std::move(m)); }
 
+// A call that ran out of memory, named ("korvanth: <what> failed (...)"),
+// raised at the boundary as MemoryError. Its text is held in the exception
+// itself: thrown and raised without memory of the library's own, so a
+// shortage that lasts is named too.
+class Shortage : public std::exception {
+ public:
+  explicit Shortage(std::string_view text) noexcept;
+  const char* what() const noexcept override { return text_; }
+  std::string_view text() const noexcept { return {text_, size_}; }
+
+ private:
+  char text_[384];
+  std::size_t size_;
+};
+
 // In a catch block: a failure to get memory (a C++ one, or a MemoryError
-// the interpreter set) is thrown again as MemoryError whose text names
+// the interpreter set) is thrown again as a Shortage whose text names
 // `subject` ("korvanth: <subject> failed (memory ran out)"); anything else
 // is thrown again as it is. With the interpreter lock held.
 [[noreturn]] void rethrow_naming_shortage(std::string_view subject);
@@ -87,15 +102,17 @@ auto naming_shortage(std::string_view subject, F&& door) -> decltype(door()) {
   const alloc::ShortageScope shortage;
   try {
     auto answer = door();
-    if (shortage.ran_out()) throw Error(PyExc_MemoryError, std::string(shortage.message(subject)));
+    if (shortage.ran_out()) throw Shortage(shortage.message(subject));
     return answer;
   } catch (const Error&) {
     throw;
+  } catch (const Shortage&) {
+    throw;  // named by a door inside
   } catch (...) {
     // A shortage the work noted is what ended the call, whatever came after.
     if (shortage.ran_out()) {
       PyErr_Clear();
-      throw Error(PyExc_MemoryError, std::string(shortage.message(subject)));
+      throw Shortage(shortage.message(subject));
     }
     rethrow_naming_shortage(subject);
   }
@@ -103,16 +120,31 @@ auto naming_shortage(std::string_view subject, F&& door) -> decltype(door()) {
 
 // The fault exception type; created with the module.
 PyObject* fault_type();
-// Sets the current Python error from the exception being handled.
-void set_error_from_current_exception() noexcept;
 
-// Runs f and turns any C++ exception into a Python error (returning NULL).
+// An entry of the module as the boundary knows it: the address of its C
+// function (a module function, a class's method, getter or slot).
+template <class Fn>
+const void* entry_id(Fn* fn) noexcept {
+  return reinterpret_cast<const void*>(fn);
+}
+// What a shortage at the boundary of `entry` names, written into `room`:
+// "theme()", "Chart.save()", "Chart.html", "Chart()"; "the call" for an
+// entry not known (or none). Allocates nothing.
+std::string_view entry_subject(const void* entry, char* room, std::size_t size) noexcept;
+
+// Sets the current Python error from the exception being handled. A
+// shortage no door named (a C++ one, or a MemoryError of the interpreter's
+// that says nothing) raises MemoryError naming `entry`.
+void set_error_from_current_exception(const void* entry = nullptr) noexcept;
+
+// Runs f and turns any C++ exception into a Python error (returning NULL);
+// `entry` is the C function f runs for, which a shortage names.
 template <class F>
-PyObject* guarded(F&& f) noexcept {
+PyObject* guarded(F&& f, const void* entry = nullptr) noexcept {
   try {
     return f();
   } catch (...) {
-    set_error_from_current_exception();
+    set_error_from_current_exception(entry);
     return nullptr;
   }
 }
@@ -281,13 +313,13 @@ using FastFn = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)
 // into a noexcept fast-call entry.
 template <Ref (*Impl)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
 PyObject* entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
-  return guarded([&] { return Impl(self, args, nargs, kwnames).release(); });
+  return guarded([&] { return Impl(self, args, nargs, kwnames).release(); }, entry_id(&entry<Impl>));
 }
 
 // Adapts `Ref impl(PyObject* self)` into a no-argument entry.
 template <Ref (*Impl)(PyObject*)>
 PyObject* entry_noargs(PyObject* self, PyObject*) noexcept {
-  return guarded([&] { return Impl(self).release(); });
+  return guarded([&] { return Impl(self).release(); }, entry_id(&entry_noargs<Impl>));
 }
 
 }  // namespace korv::py

@@ -20,6 +20,7 @@
 #include <tbb/parallel_sort.h>
 #include <tbb/task.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 namespace korv::par {
 
@@ -72,6 +73,15 @@ inline void own_thread_locals() noexcept {
   static thread_local volatile char touched = 0;
   if (!touched) touched = 1;
 }
+
+// Each loop runs in a task group of its own, not bound to the one of a loop
+// it may run inside: when an outer loop's body fails, the pool cancels the
+// outer group, and a bound inner loop would return with chunks left undone
+// (and no failure of its own), its caller reading results never written.
+// An isolated loop finishes, and its result goes with the outer failure.
+struct OwnGroup {
+  tbb::task_group_context context{tbb::task_group_context::isolated};
+};
 
 // The first failure of a parallel loop's bodies.
 class Failure {
@@ -128,15 +138,19 @@ void parallel_for(Index first, Index last, const F& f) {
     return;
   }
   Failure fail;
-  tbb::parallel_for(tbb::blocked_range<Index>(first, last), [&](const tbb::blocked_range<Index>& r) {
-    own_thread_locals();
-    if (fail.failed()) return;
-    try {
-      for (Index i = r.begin(); i != r.end(); ++i) f(i);
-    } catch (...) {
-      fail.record();
-    }
-  });
+  OwnGroup group;
+  tbb::parallel_for(
+      tbb::blocked_range<Index>(first, last),
+      [&](const tbb::blocked_range<Index>& r) {
+        own_thread_locals();
+        if (fail.failed()) return;
+        try {
+          for (Index i = r.begin(); i != r.end(); ++i) f(i);
+        } catch (...) {
+          fail.record();
+        }
+      },
+      group.context);
   fail.rethrow();
 }
 
@@ -150,8 +164,9 @@ void parallel_for(const Range& range, const F& f, P&&... partitioner) {
     return;
   }
   Failure fail;
+  OwnGroup group;
   tbb::parallel_for(
-      range, [&](const Range& r) { fail.run(f, r); }, std::forward<P>(partitioner)...);
+      range, [&](const Range& r) { fail.run(f, r); }, std::forward<P>(partitioner)..., group.context);
   fail.rethrow();
 }
 
@@ -197,9 +212,10 @@ T parallel_reduce(const Range& range, const T& identity, const F& f, const J& jo
   }
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
+  OwnGroup group;
   T out = tbb::parallel_reduce(
       range, identity, [&](const Range& r, const T& acc) { return g.body(r, acc); },
-      [&](const T& a, const T& b) { return g.merge(a, b); }, std::forward<P>(partitioner)...);
+      [&](const T& a, const T& b) { return g.merge(a, b); }, std::forward<P>(partitioner)..., group.context);
   fail.rethrow();
   return out;
 }
@@ -213,9 +229,17 @@ T parallel_deterministic_reduce(const Range& range, const T& identity, const F& 
   }
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
-  T out = tbb::parallel_deterministic_reduce(
-      range, identity, [&](const Range& r, const T& acc) { return g.body(r, acc); },
-      [&](const T& a, const T& b) { return g.merge(a, b); }, std::forward<P>(partitioner)...);
+  OwnGroup group;
+  const auto body = [&](const Range& r, const T& acc) { return g.body(r, acc); };
+  const auto merge = [&](const T& a, const T& b) { return g.merge(a, b); };
+  T out;
+  // The pool's own default named: its form without one calls the one with
+  // one unqualified, and would find this function by the lambdas' namespace.
+  if constexpr (sizeof...(P) == 0)
+    out = tbb::parallel_deterministic_reduce(range, identity, body, merge, tbb::simple_partitioner(), group.context);
+  else
+    out = tbb::parallel_deterministic_reduce(range, identity, body, merge, std::forward<P>(partitioner)...,
+                                             group.context);
   fail.rethrow();
   return out;
 }
@@ -227,7 +251,8 @@ void parallel_invoke(const F&... f) {
     return;
   }
   Failure fail;
-  tbb::parallel_invoke([&] { fail.run(f); }...);
+  OwnGroup group;
+  tbb::parallel_invoke([&] { fail.run(f); }..., group.context);
   fail.rethrow();
 }
 
@@ -238,7 +263,11 @@ void parallel_sort(It first, It last, const C&... compare) {
     std::sort(first, last, compare...);
     return;
   }
-  tbb::parallel_sort(first, last, compare...);
+  // In a group of its own (see OwnGroup): a sort cut short would leave its
+  // range out of order.
+  OwnGroup group;
+  tbb::task_group sorting(group.context);
+  sorting.run_and_wait([&] { tbb::parallel_sort(first, last, compare...); });
 }
 
 // Runs f inside arena and throws its failure on the calling thread.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 #include <tbb/global_control.h>
@@ -16,6 +18,7 @@
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
+#include "platform/sync/sync.hpp"
 
 namespace korv::par {
 namespace {
@@ -47,9 +50,10 @@ struct PoolFit {
   bool fell_short = false;             // a start got fewer threads than it asked for
 };
 
-PoolFit& fit() {
-  // Never destroyed: the pool may still run while statics go.
-  static PoolFit* f = new PoolFit;
+PoolFit& fit() noexcept {
+  // Never destroyed: the pool may still run while statics go. In static
+  // room: fit_pool() must not throw.
+  static sync::Forever<PoolFit> f;
   return *f;
 }
 
@@ -89,6 +93,14 @@ std::size_t start_threads(std::size_t threads) {
 }
 
 std::atomic<bool> g_serial{false};
+std::atomic<bool> g_pool_asked{false};
+
+// A process forked off one whose pool had run holds the pool's state as its
+// threads left it, and none of the threads: a loop there waits for good on
+// a worker caught mid-task. Its loops run on the calling thread instead.
+const int g_forked_runs_serially = ::pthread_atfork(nullptr, nullptr, [] {
+  if (g_pool_asked.load(std::memory_order_relaxed)) g_serial.store(true, std::memory_order_relaxed);
+});
 
 }  // namespace
 
@@ -96,6 +108,7 @@ void run_serially() noexcept { g_serial.store(true); }
 bool serial_only() noexcept { return g_serial.load(std::memory_order_relaxed); }
 
 bool fit_pool() noexcept {
+  g_pool_asked.store(true, std::memory_order_relaxed);
   PoolFit& f = fit();
   if (t_fitting) return true;
   const bool limited = alloc::address_space_limited();

@@ -44,10 +44,20 @@ bool holds(const std::vector<std::string>& v, std::string_view a) {
 }  // namespace
 
 bool alias_add(std::string_view method, std::string_view alias) {
+  // The texts are made before the map changes, and each change is one
+  // insertion that leaves the map as it was when it runs out of memory: an
+  // add that fails leaves no empty list behind.
+  std::string key(method), name(alias);
   auto g = lock_map();
-  auto& list = (*g)[std::string(method)];
-  if (holds(list, alias)) return false;
-  list.emplace_back(alias);
+  const auto it = g->find(key);
+  if (it != g->end()) {
+    if (holds(it->second, alias)) return false;
+    it->second.push_back(std::move(name));
+    return true;
+  }
+  std::vector<std::string> list;
+  list.push_back(std::move(name));
+  g->emplace(std::move(key), std::move(list));
   return true;
 }
 
@@ -133,12 +143,16 @@ bool alias_load(const std::optional<std::string>& path) {
       if (p->key == m.key) { p = &m; replaced = true; break; }
     if (!replaced) last.push_back(&m);
   }
+  // Merged into a copy that takes the map's place whole: a load that runs
+  // out of memory part-way adds none of the file's aliases.
   auto g = lock_map();
+  AliasMap merged = *g;
   for (const json::Member* m : last) {
-    auto& list = (*g)[m->key];
+    auto& list = merged[m->key];
     for (const auto& a : m->value.items())
       if (!holds(list, a.str())) list.push_back(a.str());
   }
+  g->swap(merged);
   return true;
 }
 

@@ -113,10 +113,8 @@ bool is_variant_selector_enabled() { return variant_selector().get(false); }
 void enable_variant_selector(bool on) { variant_selector().set(on); }
 
 bool add_chart_variant(std::uint8_t kind, std::string name) {
-  auto g = variant_names().lock();
-  if (!g) return false;
-  (**g)[kind] = std::move(name);
-  return true;
+  // One whole insert: a shortage leaves the names as they were, and usable.
+  return variant_names().apply([&](auto& names) { names[kind] = std::move(name); }).has_value();
 }
 
 }  // namespace korv::viewer

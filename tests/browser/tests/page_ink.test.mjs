@@ -295,8 +295,10 @@ test('a large page on a dark background answers about as soon after load as on t
 // the page wrote their ink for the mark as the theme shows it, which the
 // script cannot read from the mark's fill.
 function onThemedMarks() {
+  // a mark through the theme's filter: its own, or its group's where the
+  // page has too many marks to filter one by one
   const marks = [...document.querySelectorAll('[class*="zk-t-"] svg [data-idx]')]
-    .filter((s) => s.isPointInFill && getComputedStyle(s).filter !== 'none');
+    .filter((s) => s.isPointInFill && (getComputedStyle(s).filter !== 'none' || s.closest('g.zk-tf,g.zk-tfb')));
   const out = [];
   [...document.querySelectorAll('svg text')].forEach((t, i) => {
     const b = t.getBBox(), m = t.getScreenCTM();
@@ -315,13 +317,17 @@ function onThemedMarks() {
 
 // Pages a theme word restyles, on the dark background, with texts on their
 // light marks (the value in each wide diverging bar): every theme word the
-// catalog lists.
-const THEMED = [{ family: 'bar', variant: 'diverging' }];
+// catalog lists; grown past a few hundred marks, whose groups take the
+// theme's filters.
+const THEMED = [{ family: 'bar', variant: 'diverging' },
+  { family: 'bar', variant: 'diverging', items: 500, extra: { width: 1400, height: 4000 } }];
 const MAKE_THEMED = `
 import json, sys, catalog_kit, korvanth
 a = json.loads(sys.stdin.read())
 t = json.loads(korvanth._chart_themes_json())
 call, payload = catalog_kit.demo_call(a["family"], a["variant"])
+if a.get("items"):
+    payload = dict(catalog_kit.grown(payload, a["items"], distinct=True), **a["extra"])
 print(json.dumps({r["key"]: korvanth._korv_call(call, json.dumps(dict(payload, background="${DARK}", theme=r["key"])))
                   for r in t["themes"] if r["key"] != t["default"]}))
 `;
@@ -330,7 +336,7 @@ test('a text on a mark a theme recolours keeps the ink its page wrote for it', {
   for (const row of THEMED) {
     const pages = pythonJsonIn(moduleDir, MAKE_THEMED, JSON.stringify(row));
     for (const [word, html] of Object.entries(pages)) {
-      const name = `${row.family}/${row.variant} ${word}`;
+      const name = `${row.family}/${row.variant}${row.items ? ` of ${row.items}` : ''} ${word}`;
       if (!CALL.test(html)) continue;  // no ink the dark page replaces
       const run = await open(html);
       const on = await run.page.evaluate(onThemedMarks);

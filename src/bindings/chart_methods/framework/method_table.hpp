@@ -44,12 +44,14 @@ namespace detail {
 
 template <const MethodRow* Rows, std::size_t I>
 PyObject* trampoline(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) noexcept {
-  return py::guarded([&] { return call_method(Rows[I], self, args, nargs, kw).release(); });
+  return py::guarded([&] { return call_method(Rows[I], self, args, nargs, kw).release(); },
+                     py::entry_id(&trampoline<Rows, I>));
 }
 
 template <const MethodRow* Rows, std::size_t I>
 PyObject* trampoline_noargs(PyObject* self, PyObject*) noexcept {
-  return py::guarded([&] { return call_method_noargs(Rows[I], self).release(); });
+  return py::guarded([&] { return call_method_noargs(Rows[I], self).release(); },
+                     py::entry_id(&trampoline_noargs<Rows, I>));
 }
 
 // Every row has its own trampoline. (Rows of one alias group could share

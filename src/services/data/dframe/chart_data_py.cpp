@@ -1,4 +1,5 @@
 // KorvDFrame chart-data export: columns reduced to chart-ready float lists.
+#include "platform/python/named_entry.hpp"
 #include "services/data/data_processor.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/series.hpp"
@@ -88,9 +89,9 @@ py::Ref to_chart_data_multi(PyObject* self, PyObject* const* args, Py_ssize_t na
 
 constexpr py::Item kItems[] = {
     py::method("to_chart_data", "to_chart_data($self, x, y, max_points=2000, agg=\"mean\")\n--\n\n",
-               py::entry<to_chart_data>),
+               py::entry_as<"KorvDFrame.to_chart_data()", to_chart_data>),
     py::method("to_chart_data_multi", "to_chart_data_multi($self, x, ys, max_points=2000, agg=\"mean\")\n--\n\n",
-               py::entry<to_chart_data_multi>),
+               py::entry_as<"KorvDFrame.to_chart_data_multi()", to_chart_data_multi>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

@@ -10,6 +10,7 @@
 #include "platform/sync/parallel.hpp"
 #include "platform/text/decimal.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/data/dframe/hash_slots.hpp"
 
 namespace korv::data {
 
@@ -265,6 +266,32 @@ std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) 
     h = (rotl5(h) ^ v) * K;
   }
   return h;
+}
+
+std::vector<std::uint8_t> repeated_rows(const std::vector<const Column*>& keys, std::size_t n) {
+  // The table numbers rows in 32 bits.
+  if (n >= UINT32_MAX) throw std::length_error("more rows than a key table holds");
+  std::vector<std::uint8_t> out(n, 0);
+  std::vector<std::uint64_t> hashes(n);
+  const auto hash = [&](std::size_t r) { hashes[r] = row_hash(keys, r); };
+  if (n > kParallelConvert)
+    par::parallel_for(std::size_t(0), n, hash);
+  else
+    for (std::size_t r = 0; r < n; ++r) hash(r);
+  const auto same = [&](std::size_t a, std::size_t b) {
+    if (hashes[a] != hashes[b]) return false;
+    for (const Column* c : keys)
+      if (!key_cells_equal(*c, a, *c, b)) return false;
+    return true;
+  };
+  HashSlots slots;
+  slots.reset(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::size_t i = slots.probe(hashes[r], [&](std::size_t e) { return same(e, r); });
+    if (slots.entry(i) >= 0) out[r] = 1;
+    else slots.set(i, std::uint32_t(r));
+  }
+  return out;
 }
 
 }  // namespace korv::data

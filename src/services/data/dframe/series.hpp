@@ -123,6 +123,10 @@ bool key_cells_equal(const Column& x, std::size_t i, const Column& y, std::size_
 std::uint64_t text_hash(std::string_view s) noexcept;
 // Row key of duplicate detection, joins and grouping.
 std::uint64_t row_hash(const std::vector<const Column*>& keys, std::size_t row) noexcept;
+// For each of the first n rows, 1 where an earlier row holds the same key
+// cells (key_cells_equal on every key column), else 0. One table for all
+// the rows: no allocation a row.
+std::vector<std::uint8_t> repeated_rows(const std::vector<const Column*>& keys, std::size_t n);
 
 // Above this many values the conversions run on the pool.
 inline constexpr std::size_t kParallelConvert = 49999;

@@ -1,5 +1,6 @@
 // The Python classes Dataset and DatasetStats.
 #include "lib/classes.hpp"
+#include "platform/python/named_entry.hpp"
 #include "services/data/generic/dataset.hpp"
 
 namespace korv::data {
@@ -75,18 +76,19 @@ Py_ssize_t dataset_len(PyObject* self) noexcept {
 }
 
 PyObject* dataset_repr(PyObject* self) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("Dataset.__repr__()", [&]() -> PyObject* {
     auto b = borrow_dataset(self);
     return py::str("Dataset(name=" + b->ds.name + ", len=" + std::to_string(b->ds.points.size()) + ")").release();
   });
 }
 
 constexpr py::Item kItems[] = {
-    py::static_method("from_list", "from_list(values, labels=None)\n--\n\n", py::entry<from_list>),
-    py::method_noargs("par_stats", "par_stats($self)\n--\n\n", py::entry_noargs<par_stats>),
-    py::method("into_chunks", "into_chunks($self, n)\n--\n\n", py::entry<into_chunks>),
-    py::method_noargs("values", "values($self)\n--\n\n", py::entry_noargs<values>),
-    py::method_noargs("labels", "labels($self)\n--\n\n", py::entry_noargs<labels>),
+    py::static_method("from_list", "from_list(values, labels=None)\n--\n\n",
+                      py::entry_as<"Dataset.from_list()", from_list>),
+    py::method_noargs("par_stats", "par_stats($self)\n--\n\n", py::entry_noargs_as<"Dataset.par_stats()", par_stats>),
+    py::method("into_chunks", "into_chunks($self, n)\n--\n\n", py::entry_as<"Dataset.into_chunks()", into_chunks>),
+    py::method_noargs("values", "values($self)\n--\n\n", py::entry_noargs_as<"Dataset.values()", values>),
+    py::method_noargs("labels", "labels($self)\n--\n\n", py::entry_noargs_as<"Dataset.labels()", labels>),
 };
 const PyType_Slot kSlots[] = {
     {Py_mp_length, reinterpret_cast<void*>(&dataset_len)},
@@ -108,7 +110,8 @@ PyObject* get_count(PyObject* self, void*) noexcept {
   return py::guarded([&]() -> PyObject* { return py::from_u64(borrow_stats(self)->s.count).release(); });
 }
 PyObject* stats_repr(PyObject* self) noexcept {
-  return py::guarded([&]() -> PyObject* { return py::str(dataset_stats_text(borrow_stats(self)->s)).release(); });
+  return py::named_door("DatasetStats.__repr__()",
+                        [&]() -> PyObject* { return py::str(dataset_stats_text(borrow_stats(self)->s)).release(); });
 }
 
 constexpr py::Item kStatsItems[] = {

@@ -1,7 +1,7 @@
 // The Python class Table: construction, reading and the first row cuts.
-#include <cstdio>
 #include <cstring>
 
+#include "platform/python/named_entry.hpp"
 #include "services/data/table/table_py.hpp"
 
 namespace korv::data {
@@ -66,7 +66,7 @@ py::Ref cell_py(const TableCell& c) {
 namespace {
 
 PyObject* table_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("Table()", [&]() -> PyObject* {
     KORV_PARAMS(spec, "Table", 1, 1, "columns");
     auto a = py::parse_tuple<1>(spec, args, kwargs);
     if (!PyDict_Check(a[0])) py::throw_arg_error("columns", wrong_type(a[0], "PyDict"));
@@ -103,7 +103,7 @@ Py_ssize_t table_len(PyObject* self) noexcept {
 }
 
 PyObject* table_repr(PyObject* self) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("Table.__repr__()", [&]() -> PyObject* {
     auto b = borrow_table(self);
     return py::str("Table(" + std::to_string(b->t.nrows) + " rows x " + std::to_string(b->t.names.size()) + " cols)")
         .release();
@@ -111,7 +111,7 @@ PyObject* table_repr(PyObject* self) noexcept {
 }
 
 PyObject* get_nrows(PyObject* self, void*) noexcept {
-  return py::guarded([&]() -> PyObject* { return py::from_u64(borrow_table(self)->t.nrows).release(); });
+  return py::named_door("Table.nrows", [&]() -> PyObject* { return py::from_u64(borrow_table(self)->t.nrows).release(); });
 }
 
 py::Ref columns(PyObject* self) { return py::list_of_str(borrow_table(self)->t.names); }
@@ -165,17 +165,9 @@ py::Ref to_records(PyObject* self) {
       // the kind's empty value (NaN for numbers).
       py::Ref v = i < c.size() ? cell_py(c[i]) : py::from_f64(__builtin_nan(""));
       py::Ref key = py::str(n);
-      if (PyDict_SetItem(d.get(), key.get(), v.get()) < 0) {
-        PyObject *et, *ev, *tb;
-        PyErr_Fetch(&et, &ev, &tb);
-        PyErr_NormalizeException(&et, &ev, &tb);
-        py::Ref t_ = py::Ref::steal(et), err = py::Ref::steal(ev), tb_ = py::Ref::steal(tb);
-        py::Ref text = py::Ref::steal(err ? PyObject_Str(err.get()) : nullptr);
-        const char* e = text ? PyUnicode_AsUTF8(text.get()) : nullptr;
-        if (!e) PyErr_Clear();
-        std::fprintf(stderr, "korvanth: Table.to_records could not set field '%s' on row %llu: %s\n", n.c_str(),
-                     static_cast<unsigned long long>(i), e ? e : "");
-      }
+      // A str key cannot fail but for memory: the call fails, rather than
+      // answer a row without its field.
+      if (PyDict_SetItem(d.get(), key.get(), v.get()) < 0) throw py::ErrorAlreadySet();
     }
     PyList_SET_ITEM(out.get(), Py_ssize_t(i), d.release());
   }
@@ -190,15 +182,15 @@ py::Ref from_csv(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 }
 
 constexpr py::Item kItems[] = {
-    py::static_method("from_csv", "from_csv(path)\n--\n\n", py::entry<from_csv>),
-    py::method_noargs("columns", "columns($self)\n--\n\n", py::entry_noargs<columns>),
+    py::static_method("from_csv", "from_csv(path)\n--\n\n", py::entry_as<"Table.from_csv()", from_csv>),
+    py::method_noargs("columns", "columns($self)\n--\n\n", py::entry_noargs_as<"Table.columns()", columns>),
     py::getter_item("nrows", nullptr, get_nrows),
-    py::method("column", "column($self, name)\n--\n\n", py::entry<column<0>>),
-    py::method("column_f64", "column_f64($self, name)\n--\n\n", py::entry<column<1>>),
-    py::method("column_str", "column_str($self, name)\n--\n\n", py::entry<column<2>>),
-    py::method("select", "select($self, names)\n--\n\n", py::entry<select>),
-    py::method("head", "head($self, n)\n--\n\n", py::entry<head>),
-    py::method_noargs("to_records", "to_records($self)\n--\n\n", py::entry_noargs<to_records>),
+    py::method("column", "column($self, name)\n--\n\n", py::entry_as<"Table.column()", column<0>>),
+    py::method("column_f64", "column_f64($self, name)\n--\n\n", py::entry_as<"Table.column_f64()", column<1>>),
+    py::method("column_str", "column_str($self, name)\n--\n\n", py::entry_as<"Table.column_str()", column<2>>),
+    py::method("select", "select($self, names)\n--\n\n", py::entry_as<"Table.select()", select>),
+    py::method("head", "head($self, n)\n--\n\n", py::entry_as<"Table.head()", head>),
+    py::method_noargs("to_records", "to_records($self)\n--\n\n", py::entry_noargs_as<"Table.to_records()", to_records>),
 };
 const PyType_Slot kSlots[] = {{Py_tp_new, reinterpret_cast<void*>(&table_new)}};
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), kSlots, std::size(kSlots)};

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/errors.hpp"
@@ -443,7 +444,9 @@ Index rebuild_from_files(const Files& f, std::size_t& files) {
       names.push_back(std::move(rec.name));
       found.push_back({n, Stored{rec.version, n, nullptr}});
     } catch (const std::exception&) {
-      // Unreadable or damaged: not listed.
+      // Unreadable or damaged: not listed. A file that memory ran out on is
+      // neither, and a rebuild without it would lose it.
+      if (alloc::handling_shortage()) throw;
     }
   }
   std::vector<std::size_t> order(found.size());
@@ -460,7 +463,16 @@ std::size_t count_models(const Index& index) {
   return n;
 }
 
-bool refresh(Registry& reg, const Files& f, bool locked);
+// An index a save mends by writing its own: a missing or corrupt index is
+// rebuilt in memory, and the corrupt file moved aside only once the save's
+// files are written aside, so that a save that fails leaves the folder as it
+// was.
+struct Mend {
+  bool pending = false;
+  std::optional<std::string> damage;  // corrupt (else missing)
+};
+
+bool refresh(Registry& reg, const Files& f, bool locked, Mend* mend = nullptr);
 
 // A file index that names one version of a name twice (a save that wrapped
 // past the highest version once gave two version 0): each repeat that can
@@ -482,6 +494,7 @@ bool take_repeated_versions(Parsed& parsed, const Files& f) {
         any = true;
       } catch (const std::exception&) {
         // Left as it is: its load reports the file.
+        if (alloc::handling_shortage()) throw;
       }
     }
   }
@@ -579,7 +592,8 @@ std::string move_to_record_files(Index& index, const Files& f, bool aside) {
       if (kept.empty()) throw;
       throw OSError(std::string(e.what()) + "; the older index was moved to '" + kept + "'");
     }
-  } catch (const OSError&) {
+  } catch (...) {
+    // Memory running out included: the records stay in memory, unnumbered.
     for (Stored* s : moved) s->file = 0;
     throw;
   }
@@ -644,7 +658,7 @@ bool take_older(Registry& reg, const Files& f, bool locked, Parsed parsed, const
 // be saving, or have mended it), then moved aside and rebuilt from the
 // record files. False when the file is there but can be neither read nor
 // mended.
-bool refresh(Registry& reg, const Files& f, bool locked) {
+bool refresh(Registry& reg, const Files& f, bool locked, Mend* mend) {
   const std::string& path = f.path;
   const Stamp now = stamp_of(f);
   if (reg.seen && *reg.seen == now) return reg.usable;
@@ -652,6 +666,8 @@ bool refresh(Registry& reg, const Files& f, bool locked) {
   try {
     text = read_store(f, path);
   } catch (const std::exception& e) {
+    // Memory running out is the call's failure, not the index's.
+    if (alloc::handling_shortage()) throw;
     diag::write_line("korvanth: cannot read model registry index at '" + path + "': " + e.what() + "\n");
     reg.seen = now;
     reg.usable = false;
@@ -682,6 +698,15 @@ bool refresh(Registry& reg, const Files& f, bool locked) {
   }
   if (!locked)
     if (std::optional<bool> r = refresh_under_lock(reg, f)) return *r;
+  if (mend) {
+    // The file stays as it is until the save's own index replaces it.
+    mend->damage = text ? std::optional<std::string>(damage) : std::nullopt;
+    reg.index = std::move(rebuilt);
+    reg.seen.reset();
+    reg.usable = true;
+    mend->pending = true;
+    return true;
+  }
   reg.index = std::move(rebuilt);
   reg.seen = now;
   const std::string count = std::to_string(count_models(reg.index));
@@ -712,6 +737,31 @@ bool refresh(Registry& reg, const Files& f, bool locked) {
   return true;
 }
 
+// The corrupt index of a mend moved aside, and the line that says the index
+// was rebuilt, made before the rename it comes after: nothing between the
+// move and the save's renames allocates. Empty when the corrupt file could
+// not be moved aside (its own line is said then).
+std::string mend_line(const Files& f, const Mend& mend, const std::string& count) {
+  const std::string& path = f.path;
+  std::string line;
+  line.reserve(2 * path.size() + (mend.damage ? mend.damage->size() : 0) + count.size() + 200);
+  if (!mend.damage) {
+    line.append("korvanth: model registry index at '").append(path).append("' is missing -- rebuilt from the ");
+    line.append(count).append(" model files that could be read\n");
+    return line;
+  }
+  const std::string aside = fs::move_aside(f.folder, path);
+  line.append("korvanth: model registry index at '").append(path).append("' is corrupted (").append(*mend.damage);
+  line.append(") -- rebuilt from the ").append(count).append(" model files that could be read");
+  if (aside.empty()) {
+    line.append("; the file could not be moved aside and is left in place\n");
+    diag::write_line(line);
+    return {};
+  }
+  line.append("; the file was moved to '").append(aside).append("'\n");
+  return line;
+}
+
 }  // namespace
 
 SaveResult registry_save(ModelRecord record) {
@@ -733,7 +783,8 @@ SaveResult registry_save(ModelRecord record) {
   }
   fs::remove_stale_temps(f.folder, f.folder.path());
   // Saves of other processes since the last read are in the file.
-  if (!refresh(reg, f, true)) {
+  Mend mend;
+  if (!refresh(reg, f, true, &mend)) {
     res.error = "failed to write model registry index: the index at '" + path + "' cannot be read or moved aside";
     return res;
   }
@@ -774,24 +825,52 @@ SaveResult registry_save(ModelRecord record) {
   record.created_ms = ms > 0 ? std::uint64_t(ms) : 0;
   res.version = record.version;
 
+  const std::string rebuilt_count = mend.pending ? std::to_string(count_models(reg.index)) : std::string();
   const bool is_new = !reg.index.contains(record.name);
   auto& list = reg.index[record.name];
-  list.push_back(Stored{record.version, next_file++, nullptr});
-  try {
-    std::string text;
-    write_model_record(record, text);
-    fs::StagedFile(f.folder, model_path(path, list.back().file), text).commit();
-    // The index names only files already on disk.
-    text.clear();
-    write_index(reg.index, text);
-    fs::StagedFile(f.folder, path, text).commit();
-  } catch (const OSError& e) {
-    // Nothing is kept that the file does not hold.
+  // Nothing is kept that the file does not hold, whatever ended the write.
+  const auto forget = [&] {
     list.pop_back();
     if (is_new) reg.index.erase(record.name);
+  };
+  list.push_back(Stored{record.version, next_file++, nullptr});
+  try {
+    // Both files are written aside first, then renamed in, the record's
+    // first: the index names only files already on disk, and nothing
+    // between the renames can run out of memory (a record file left alone
+    // would come back with the next rebuild).
+    std::string text, index_text;
+    write_model_record(record, text);
+    write_index(reg.index, index_text);
+    fs::StagedFile record_file(f.folder, model_path(path, list.back().file), text);
+    fs::StagedFile index_file(f.folder, path, index_text);
+    std::string mended;
+    if (mend.pending) {
+      mended = mend_line(f, mend, rebuilt_count);
+      if (mended.empty()) {
+        forget();
+        reg.usable = false;
+        res.error = "failed to write model registry index: the index at '" + path + "' cannot be read or moved aside";
+        return res;
+      }
+    }
+    record_file.commit();
+    index_file.commit();
+    if (!mended.empty()) diag::write_line(mended);
+  } catch (const OSError& e) {
+    forget();
     return fail(e.what());
+  } catch (...) {
+    forget();
+    throw;
   }
-  reg.seen = stamp_of(f);
+  // The save is on disk: a stamp that cannot be taken now only makes the
+  // next call read the index again.
+  try {
+    reg.seen = stamp_of(f);
+  } catch (...) {
+    reg.seen.reset();
+  }
   return res;
 }
 
@@ -829,6 +908,8 @@ std::optional<ModelRecord> registry_load(std::string_view name, std::optional<st
   } catch (const json::Error& e) {
     why = e.text();
   } catch (const std::exception& e) {
+    // Memory running out is the call's failure, not the record's.
+    if (alloc::handling_shortage()) throw;
     why = e.what();
   }
   diag::write_line("korvanth: cannot read model " + json::quoted_excerpt(name, '\'') + " version " + std::to_string(hit->version) +

@@ -15,6 +15,7 @@
 #include "platform/text/nearest.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/alloc/page_buffer.hpp"
+#include "platform/alloc/shortage.hpp"
 #include "services/registry/call_audit.hpp"
 
 namespace korv::ml {
@@ -812,6 +813,9 @@ void put_error(std::string& out, std::string_view text) {
 void put_failure(std::string& out) noexcept {
   // The partial reply's memory goes back first, so the short reply fits.
   std::string().swap(out);
+  // Memory running out is said by the door the request came in by, as the
+  // MemoryError that names the operation, never as an error reply.
+  if (alloc::handling_shortage() && alloc::note_shortage({})) return;
   std::string_view why = "internal fault";
   try {
     throw;

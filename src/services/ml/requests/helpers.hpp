@@ -290,8 +290,10 @@ void matrix_to_rows(std::string& out, std::span<const double> flat, std::uint64_
 void put_error(std::string& out, std::string_view text);
 
 // A handler's failure becomes its error reply in place of whatever it had
-// written: a RequestError with its own text, anything else (memory running
-// out inside a fit) with the failure reply.
+// written: a RequestError with its own text, anything else with the failure
+// reply; memory running out inside a fit is noted for the door the request
+// came in by (which raises the MemoryError naming the operation), and its
+// reply is left empty.
 void put_failure(std::string& out) noexcept;
 template <void (*Handler)(std::string_view, std::string&)>
 void answer_or_fail(std::string_view json, std::string& out) noexcept {

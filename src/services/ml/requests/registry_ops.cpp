@@ -41,6 +41,9 @@ void ml_save_model(std::string_view json, std::string& out) {
     }
   }
   const std::string name = r.name;
+  // The reply's room is taken before the save: once the record is on disk
+  // its answer cannot fail for memory.
+  out.reserve(out.size() + name.size() * 6 + 48);
   const SaveResult res = registry_save(std::move(r));
   if (!res.error.empty()) return put_error(out, res.error);
   out += "{\"name\":";

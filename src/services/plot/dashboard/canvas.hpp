@@ -1,5 +1,6 @@
 #pragma once
 // The canvas record and the operations of the dashboard canvas.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -64,8 +65,28 @@ El* named_element(Canvas& c, std::string_view name, std::uint64_t* index = nullp
 const El* named_element(const Canvas& c, std::string_view name);
 PlacedChart* chart_entry(Canvas& c, std::uint64_t ref);
 
-// Appends e, registering its name; returns its index.
+// Appends e, registering its name; returns its index. Whole or not at all.
 std::uint64_t add_element(Canvas& c, El e, const std::string& name);
+// Room for `more` items past a list's end, grown by doubling: the one step
+// of an append that can fail, taken before anything changes.
+template <class List>
+void make_room(List& list, std::size_t more) {
+  const std::size_t need = list.size() + more;
+  if (need > list.capacity()) list.reserve(std::max(need, list.capacity() * 2));
+}
+
+// Moves each entry of `staged` into `into`, replacing the entry of its key:
+// all of them or none. The table's room is taken first (the one step that
+// can fail); the moves after it neither allocate nor throw.
+template <class Map>
+void commit_entries(Map& into, Map&& staged) {
+  into.reserve(into.size() + staged.size());
+  while (!staged.empty()) {
+    auto node = staged.extract(staged.begin());
+    if (auto it = into.find(node.key()); it != into.end()) it->second = std::move(node.mapped());
+    else into.insert(std::move(node));
+  }
+}
 
 // ---- geometry
 std::pair<double, double> polar_point(double cx, double cy, double r, double deg) noexcept;
@@ -93,7 +114,6 @@ std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, 
                           double rotation, double opacity, const std::string& clip, const std::string& group,
                           const std::string& name);
 bool refill(Canvas& c, std::string_view name, std::string_view page);
-void drop_chart_pins(Canvas& c, std::uint64_t ref);
 void rebuild_chart_table(Canvas& c);
 // Every file a canvas reads (documents, their index, images) is a regular
 // file of at most this size: a device or a FIFO would be read until memory
@@ -112,6 +132,9 @@ void need_finite(std::string_view call, std::string_view name, double v,
 // ---- pins
 std::string pin_key(std::uint64_t ref, std::string_view name);
 void set_pin(Canvas& c, std::uint64_t ref, std::string_view name, double lx, double ly);
+// Where the chart-local point (lx, ly) of chart ref lies on the canvas;
+// nullopt for no such chart.
+std::optional<Point> pin_point(const Canvas& c, std::uint64_t ref, double lx, double ly);
 void attach_bar(Canvas& c, std::uint64_t ref, const std::vector<double>& values, double cw, double ch,
                 bool has_groups, bool has_ylabel, bool has_xlabel);
 void attach_scatter(Canvas& c, std::uint64_t ref, const std::vector<double>& xs, const std::vector<double>& ys,

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/json/json.hpp"
 #include "services/plot/dashboard/canvas.hpp"
@@ -17,9 +18,9 @@ std::string pin_key(std::uint64_t ref, std::string_view name) {
   return k;
 }
 
-void set_pin(Canvas& c, std::uint64_t ref, std::string_view name, double lx, double ly) {
-  const PlacedChart* pc = chart_entry(c, ref);
-  if (!pc) return;
+std::optional<Point> pin_point(const Canvas& c, std::uint64_t ref, double lx, double ly) {
+  const PlacedChart* pc = chart_entry(const_cast<Canvas&>(c), ref);
+  if (!pc) return std::nullopt;
   auto eff = [](double native, double box) {
     if (native > 0 && std::isfinite(native)) return native;
     return std::isnan(box) ? 1.0 : std::max(box, 1.0);
@@ -37,7 +38,11 @@ void set_pin(Canvas& c, std::uint64_t ref, std::string_view name, double lx, dou
     px = cx + dx * std::cos(a) - dy * std::sin(a);
     py = cy + dx * std::sin(a) + dy * std::cos(a);
   }
-  c.pins.insert_or_assign(pin_key(ref, name), Point{px, py});
+  return Point{px, py};
+}
+
+void set_pin(Canvas& c, std::uint64_t ref, std::string_view name, double lx, double ly) {
+  if (const std::optional<Point> p = pin_point(c, ref, lx, ly)) c.pins.insert_or_assign(pin_key(ref, name), *p);
 }
 
 namespace {
@@ -51,6 +56,48 @@ Rect4 default_frame(bool bar, double cw, double ch, bool has_groups, bool has_yl
   }
   return {56, 38, max1(cw - 56 - (has_groups ? 140 : 20)), max1(ch - 38 - 52)};
 }
+
+// The chart's placement and its element's native size as they were, put
+// back unless the attachment went through: its pins are placed by the new
+// settings, and a shortage while they are made leaves the canvas as it was.
+class SettingsKept {
+ public:
+  SettingsKept(Canvas& c, std::uint64_t ref) : c_(c), ref_(ref) {
+    if (const PlacedChart* pc = chart_entry(c, ref)) {
+      was_ = *pc;
+      if (const el::Chart* e = element_of(*pc)) ew_ = e->native_w, eh_ = e->native_h;
+    }
+  }
+  SettingsKept(const SettingsKept&) = delete;
+  SettingsKept& operator=(const SettingsKept&) = delete;
+  ~SettingsKept() {
+    if (kept_ || !was_) return;
+    PlacedChart* pc = chart_entry(c_, ref_);
+    *pc = *was_;
+    if (el::Chart* e = element_of(*pc)) e->native_w = ew_, e->native_h = eh_;
+  }
+  void keep() noexcept { kept_ = true; }
+
+ private:
+  el::Chart* element_of(const PlacedChart& pc) const noexcept {
+    return pc.element < c_.elements.size() ? std::get_if<el::Chart>(&c_.elements[std::size_t(pc.element)]) : nullptr;
+  }
+  Canvas& c_;
+  std::uint64_t ref_;
+  std::optional<PlacedChart> was_;
+  double ew_ = 0, eh_ = 0;
+  bool kept_ = false;
+};
+
+// Pins made aside, taken by the canvas all at once.
+struct PinsMade {
+  const Canvas& c;
+  std::uint64_t ref;
+  decltype(Canvas::pins) pins;
+  void add(std::string_view name, double lx, double ly) {
+    if (const std::optional<Point> p = pin_point(c, ref, lx, ly)) pins.insert_or_assign(pin_key(ref, name), *p);
+  }
+};
 
 void apply_chart_settings(Canvas& c, std::uint64_t ref, const Rect4& def, double cw, double ch) {
   PlacedChart* pc = chart_entry(c, ref);
@@ -117,17 +164,21 @@ void attach_bar(Canvas& c, std::uint64_t ref, const std::vector<double>& values,
   if (const PlacedChart* pc = chart_entry(c, ref); pc && pc->element < c.elements.size())
     if (const auto* e = std::get_if<el::Chart>(&c.elements[std::size_t(pc->element)])) bars = page_bars(e->html);
   const Rect4 def = default_frame(true, cw, ch, has_groups, has_ylabel, has_xlabel);
+  SettingsKept settings(c, ref);
   apply_chart_settings(c, ref, def, cw, ch);
+  PinsMade made{c, ref, {}};
   const std::string pre = "bar:";
   if (!bars.empty()) {
     for (const Bar& b : bars) {
       const std::string i = pre + std::to_string(b.index);
-      set_pin(c, ref, i + ":top", b.x + b.w / 2, b.y);
-      set_pin(c, ref, i + ":center", b.x + b.w / 2, b.y + b.h / 2);
-      set_pin(c, ref, i + ":bottom", b.x + b.w / 2, b.y + b.h);
-      set_pin(c, ref, i + ":left", b.x, b.y + b.h / 2);
-      set_pin(c, ref, i + ":right", b.x + b.w, b.y + b.h / 2);
+      made.add(i + ":top", b.x + b.w / 2, b.y);
+      made.add(i + ":center", b.x + b.w / 2, b.y + b.h / 2);
+      made.add(i + ":bottom", b.x + b.w / 2, b.y + b.h);
+      made.add(i + ":left", b.x, b.y + b.h / 2);
+      made.add(i + ":right", b.x + b.w, b.y + b.h / 2);
     }
+    commit_entries(c.pins, std::move(made.pins));
+    settings.keep();
     return;
   }
   double m = -std::numeric_limits<double>::infinity();
@@ -144,10 +195,12 @@ void attach_bar(Canvas& c, std::uint64_t ref, const std::vector<double>& values,
     if (std::isnan(q)) q = 0;
     const double t = std::max(q, 0.0) * fr.h;
     const std::string k = pre + std::to_string(i);
-    set_pin(c, ref, k + ":top", cx, base - t);
-    set_pin(c, ref, k + ":center", cx, base - t / 2);
-    set_pin(c, ref, k + ":bottom", cx, base);
+    made.add(k + ":top", cx, base - t);
+    made.add(k + ":center", cx, base - t / 2);
+    made.add(k + ":bottom", cx, base);
   }
+  commit_entries(c.pins, std::move(made.pins));
+  settings.keep();
 }
 
 void attach_scatter(Canvas& c, std::uint64_t ref, const std::vector<double>& xs, const std::vector<double>& ys,
@@ -155,7 +208,9 @@ void attach_scatter(Canvas& c, std::uint64_t ref, const std::vector<double>& xs,
   const std::size_t n = std::min(xs.size(), ys.size());
   if (n == 0) return;
   const Rect4 def = default_frame(false, cw, ch, has_groups, false, false);
+  SettingsKept settings(c, ref);
   apply_chart_settings(c, ref, def, cw, ch);
+  PinsMade made{c, ref, {}};
   const PlacedChart* pc = chart_entry(c, ref);
   const Rect4 fr = pc && pc->frame ? *pc->frame : def;
   const double inf = std::numeric_limits<double>::infinity();
@@ -173,9 +228,11 @@ void attach_scatter(Canvas& c, std::uint64_t ref, const std::vector<double>& xs,
   for (std::size_t k = 0; k < n; ++k) {
     const double X = fr.x + (xs[k] - xmin) / xspan * fr.w;
     const double Y = fr.y + fr.h - (ys[k] - ymin) / yspan * fr.h;
-    if (k < labels.size() && !labels[k].empty()) set_pin(c, ref, labels[k], X, Y);
-    set_pin(c, ref, "point:" + std::to_string(k), X, Y);
+    if (k < labels.size() && !labels[k].empty()) made.add(labels[k], X, Y);
+    made.add("point:" + std::to_string(k), X, Y);
   }
+  commit_entries(c.pins, std::move(made.pins));
+  settings.keep();
 }
 
 void connect_pins(Canvas& c, std::uint64_t from_ref, std::string_view from_name, std::uint64_t to_ref,
@@ -201,8 +258,25 @@ void connect_pins(Canvas& c, std::uint64_t from_ref, std::string_view from_name,
 
 // ------------------------------------------------------------ edits
 
-bool apply_delta(Canvas& c, std::string_view name, double dx, double dy, double dw, double dh) {
-  El* e = named_element(c, name);
+namespace {
+
+// What a delta moves, found (and its pins' key text made) before anything
+// changes: the change itself then cannot fail.
+struct DeltaTarget {
+  El* e = nullptr;
+  std::string pin_prefix;  // of a chart
+};
+
+DeltaTarget delta_target(Canvas& c, std::string_view name) {
+  DeltaTarget t;
+  t.e = named_element(c, name);
+  if (t.e)
+    if (const auto* ch = std::get_if<el::Chart>(t.e)) t.pin_prefix = std::to_string(ch->ref_id) + "::";
+  return t;
+}
+
+bool apply_delta_to(Canvas& c, const DeltaTarget& t, double dx, double dy, double dw, double dh) {
+  El* e = t.e;
   if (!e) return false;
   const bool moved = dx != 0 || dy != 0;
   const bool sized = dw != 0 || dh != 0;
@@ -239,13 +313,11 @@ bool apply_delta(Canvas& c, std::string_view name, double dx, double dy, double 
       },
       *e);
   if (const auto* ch = std::get_if<el::Chart>(e)) {
-    const std::uint64_t r = ch->ref_id;
-    PlacedChart* pc = chart_entry(c, r);
+    PlacedChart* pc = chart_entry(c, ch->ref_id);
     if (moved) {
       if (pc) pc->x += dx, pc->y += dy;
-      const std::string prefix = std::to_string(r) + "::";
       for (auto& [k, p] : c.pins)
-        if (k.starts_with(prefix)) p.x += dx, p.y += dy;
+        if (k.starts_with(t.pin_prefix)) p.x += dx, p.y += dy;
     }
     if (sized && pc) {
       pc->w = grow(pc->w, dw);
@@ -255,24 +327,32 @@ bool apply_delta(Canvas& c, std::string_view name, double dx, double dy, double 
   return result;
 }
 
+}  // namespace
+
+bool apply_delta(Canvas& c, std::string_view name, double dx, double dy, double dw, double dh) {
+  return apply_delta_to(c, delta_target(c, name), dx, dy, dw, dh);
+}
+
 std::uint64_t move_group(Canvas& c, std::string_view group, double dx, double dy) {
   auto it = c.groups.find(std::string(group));
   if (it == c.groups.end()) return 0;
-  const std::vector<std::string> members = it->second;
+  std::vector<DeltaTarget> targets;
+  targets.reserve(it->second.size());
+  for (const std::string& m : it->second) targets.push_back(delta_target(c, m));
   std::uint64_t n = 0;
-  for (const std::string& m : members) n += apply_delta(c, m, dx, dy, 0, 0) ? 1 : 0;
+  for (const DeltaTarget& t : targets) n += apply_delta_to(c, t, dx, dy, 0, 0) ? 1 : 0;
   return n;
 }
 
 std::uint64_t link(Canvas& c, const std::string& group, const std::vector<std::string>& members) {
-  std::uint64_t n = 0;
+  // Found and their texts made first, then swapped in: all or none.
+  std::vector<std::string*> fields;
   for (const std::string& m : members)
     if (El* e = named_element(c, m))
-      if (std::string* g = el_group(*e); g && !std::holds_alternative<el::Image>(*e)) {
-        *g = group;
-        ++n;
-      }
-  return n;
+      if (std::string* g = el_group(*e); g && !std::holds_alternative<el::Image>(*e)) fields.push_back(g);
+  std::vector<std::string> texts(fields.size(), group);
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i]->swap(texts[i]);
+  return fields.size();
 }
 
 std::uint64_t apply_deltas_json(Canvas& c, std::string_view text) {
@@ -328,10 +408,13 @@ std::uint64_t apply_deltas_json(Canvas& c, std::string_view text) {
   }
   cur.end_object();
   cur.finish();
+  std::vector<DeltaTarget> targets;
+  targets.reserve(order.size());
+  for (const std::string& name : order) targets.push_back(delta_target(c, name));
   std::uint64_t n = 0;
-  for (const std::string& name : order) {
-    const D& d = deltas[name];
-    n += apply_delta(c, name, d.dx, d.dy, d.dw, d.dh) ? 1 : 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const D& d = deltas.find(order[i])->second;
+    n += apply_delta_to(c, targets[i], d.dx, d.dy, d.dw, d.dh) ? 1 : 0;
   }
   return n;
 }

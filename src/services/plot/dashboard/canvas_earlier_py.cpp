@@ -5,10 +5,12 @@
 // keyword to the current method.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "lib/classes.hpp"
+#include "platform/python/named_entry.hpp"
 #include "services/plot/dashboard/canvas_py.hpp"
 
 namespace korv::canvas {
@@ -130,7 +132,9 @@ constexpr CutMethod kPlainCut[] = {
 
 template <const CutMethod* Table, std::size_t I>
 PyObject* cut_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) noexcept {
-  return py::guarded([&] { return call_cut(Table[I], self, args, nargs, kw).release(); });
+  char subject[64];
+  std::snprintf(subject, sizeof subject, "Canvas.%s()", Table[I].name);
+  return py::named_door(subject, [&] { return call_cut(Table[I], self, args, nargs, kw); });
 }
 
 template <const CutMethod* Table, std::size_t... I>

@@ -38,6 +38,7 @@ PlacedChart* chart_entry(Canvas& c, std::uint64_t ref) {
 
 std::uint64_t add_element(Canvas& c, El e, const std::string& name) {
   const std::uint64_t index = c.elements.size();
+  make_room(c.elements, 1);
   if (!name.empty()) c.names.insert_or_assign(name, index);
   c.elements.push_back(std::move(e));
   return index;
@@ -200,6 +201,10 @@ std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, dou
                                       " sites are not finite points and have no cell (") +
                      dropped + "); give each site finite x and y\n");
   std::vector<Points> cells = voronoi_cells(sites, x, y, w, h, false);
+  // Every cell is made first and the canvas takes them all at once: a
+  // shortage on the way leaves it as it was.
+  std::vector<el::Polygon> made;
+  decltype(c.names) names;
   std::vector<std::uint64_t> out;
   for (std::size_t i = 0; i < sites.size(); ++i) {
     if (cells[i].size() < 3) continue;
@@ -212,11 +217,14 @@ std::vector<std::uint64_t> voronoi(Canvas& c, const Points& sites, double x, dou
     p.layer = layer;
     p.name = prefix + std::to_string(i);
     // The cell name is registered even when the prefix is empty.
-    const std::uint64_t index = c.elements.size();
-    c.names.insert_or_assign(p.name, index);
-    c.elements.push_back(std::move(p));
+    const std::uint64_t index = c.elements.size() + made.size();
+    names.insert_or_assign(p.name, index);
+    made.push_back(std::move(p));
     out.push_back(index);
   }
+  make_room(c.elements, made.size());
+  commit_entries(c.names, std::move(names));
+  for (el::Polygon& p : made) c.elements.push_back(std::move(p));
   return out;
 }
 
@@ -244,12 +252,14 @@ std::vector<std::string> grid(Canvas& c, double x, double y, double w, double h,
   const double sx = cw + gap_x, sy = ch + gap_y;
   std::vector<std::string> out;
   out.reserve(std::size_t(std::min<std::uint64_t>(rows * cols, 1u << 16)));
+  decltype(c.slots) cells_made;
   for (std::uint64_t r = 0; r < rows; ++r)
     for (std::uint64_t k = 0; k < cols; ++k) {
       std::string name = "cell_" + std::to_string(r) + "_" + std::to_string(k);
-      c.slots.insert_or_assign(name, Rect4{x + double(k) * sx, y + double(r) * sy, cw, ch});
+      cells_made.insert_or_assign(name, Rect4{x + double(k) * sx, y + double(r) * sy, cw, ch});
       out.push_back(std::move(name));
     }
+  commit_entries(c.slots, std::move(cells_made));
   return out;
 }
 
@@ -302,6 +312,18 @@ bool read_number(std::string_view s, double& out) noexcept {
   return r.ec == std::errc() && r.ptr == e;
 }
 
+// The first four numbers of a list and how many it holds.
+struct FirstNumbers {
+  double v[4] = {};
+  std::size_t n = 0;
+  void push_back(double d) noexcept {
+    if (n < 4) v[n] = d;
+    ++n;
+  }
+  std::size_t size() const noexcept { return n; }
+  double operator[](std::size_t i) const noexcept { return v[i]; }
+};
+
 }  // namespace
 
 ChartPageFacts read_chart_page(std::string_view page, double fw, double fh) noexcept {
@@ -316,7 +338,8 @@ ChartPageFacts read_chart_page(std::string_view page, double fw, double fh) noex
     if (wa && ha && read_number(*wa, wv) && read_number(*ha, hv)) {
       cw = wv, ch = hv;
     } else if (auto vb = tag_attribute(tag, "viewBox")) {
-      std::vector<double> nums;
+      // Numbers counted in fixed room: this reader allocates nothing.
+      FirstNumbers nums;
       std::size_t i = 0;
       while (i <= vb->size()) {
         std::size_t j = i;
@@ -330,7 +353,7 @@ ChartPageFacts read_chart_page(std::string_view page, double fw, double fh) noex
       if (nums.size() == 4) cw = nums[2], ch = nums[3];
     }
     if (auto dz = tag_attribute(tag, "data-zk")) {
-      std::vector<double> nums;
+      FirstNumbers nums;
       std::size_t i = 0;
       while (i <= dz->size()) {
         std::size_t j = dz->find(',', i);
@@ -351,29 +374,43 @@ ChartPageFacts read_chart_page(std::string_view page, double fw, double fh) noex
   return f;
 }
 
-void drop_chart_pins(Canvas& c, std::uint64_t ref) {
-  const std::string prefix = std::to_string(ref) + "::";
-  std::erase_if(c.pins, [&](const auto& kv) { return kv.first.starts_with(prefix); });
-}
+namespace {
+
+// The pins of chart ref go: the key text is made before, so that the
+// dropping itself cannot fail.
+struct PinDrop {
+  std::string prefix;
+  explicit PinDrop(std::uint64_t ref) : prefix(std::to_string(ref) + "::") {}
+  void operator()(Canvas& c) const noexcept {
+    std::erase_if(c.pins, [&](const auto& kv) { return kv.first.starts_with(prefix); });
+  }
+};
+
+}  // namespace
 
 std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, double w, double h,
                           double rotation, double opacity, const std::string& clip, const std::string& group,
                           const std::string& name) {
+  // What can fail (copies of the page and the texts, room in the lists) is
+  // done before the canvas changes: a shortage leaves it as it was.
   if (!name.empty()) {
     if (El* e = named_element(c, name)) {
       if (auto* ch = std::get_if<el::Chart>(e)) {
         const std::uint64_t r = ch->ref_id;
         const ChartPageFacts f = read_chart_page(page, w, h);
-        drop_chart_pins(c, r);
+        const PinDrop drop(r);
+        std::string html(page), clip_text(clip), group_text(group);
+        drop(c);
         if (PlacedChart* pc = chart_entry(c, r)) {
           pc->frame = f.frame;
           pc->x = x, pc->y = y, pc->w = w, pc->h = h;
           pc->native_w = f.native_w, pc->native_h = f.native_h, pc->rotation = rotation;
         }
-        ch->html.assign(page);
+        ch->html.swap(html);
         ch->x = x, ch->y = y, ch->w = w, ch->h = h;
         ch->native_w = f.native_w, ch->native_h = f.native_h;
-        ch->rotation = rotation, ch->opacity = opacity, ch->clip = clip, ch->group = group;
+        ch->rotation = rotation, ch->opacity = opacity;
+        ch->clip.swap(clip_text), ch->group.swap(group_text);
         return r;
       }
     }
@@ -381,12 +418,13 @@ std::uint64_t place_chart(Canvas& c, std::string_view page, double x, double y, 
   const std::uint64_t r = c.charts.size();
   const std::uint64_t e = c.elements.size();
   const ChartPageFacts f = read_chart_page(page, w, h);
-  c.charts.push_back(PlacedChart{f.frame, x, y, w, h, f.native_w, f.native_h, rotation, e});
   el::Chart ch;
   ch.html.assign(page);
   ch.x = x, ch.y = y, ch.w = w, ch.h = h, ch.native_w = f.native_w, ch.native_h = f.native_h;
   ch.rotation = rotation, ch.opacity = opacity, ch.clip = clip, ch.group = group, ch.name = name, ch.ref_id = r;
+  make_room(c.charts, 1);
   add_element(c, std::move(ch), name);
+  c.charts.push_back(PlacedChart{f.frame, x, y, w, h, f.native_w, f.native_h, rotation, e});
   return r;
 }
 
@@ -395,13 +433,15 @@ bool refill(Canvas& c, std::string_view name, std::string_view page) {
   auto* ch = e ? std::get_if<el::Chart>(e) : nullptr;
   if (!ch) return false;
   const ChartPageFacts f = read_chart_page(page, ch->w, ch->h);
-  ch->html.assign(page);
+  const PinDrop drop(ch->ref_id);
+  std::string html(page);
+  ch->html.swap(html);
   ch->native_w = f.native_w, ch->native_h = f.native_h;
   if (PlacedChart* pc = chart_entry(c, ch->ref_id)) {
     pc->frame = f.frame;
     pc->native_w = f.native_w, pc->native_h = f.native_h;
   }
-  drop_chart_pins(c, ch->ref_id);
+  drop(c);
   return true;
 }
 

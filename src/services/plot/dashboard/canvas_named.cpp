@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "platform/fs.hpp"
 #include "platform/errors.hpp"
@@ -132,35 +133,69 @@ CanvasIndex rebuild_index(const fs::Store& dir) {
       const std::uint64_t when = r.mtime > 0 ? std::uint64_t(r.mtime) : 0;
       idx.canvases.insert_or_assign(name, CanvasIndexEntry{path, when});
     } catch (const std::exception&) {
-      // Not a document this store wrote, or a damaged one: no entry.
+      // Not a document this store wrote, or a damaged one: no entry. One
+      // that memory ran out on is neither: the rebuild fails instead of
+      // losing it.
+      if (alloc::handling_shortage()) throw;
     }
   }
   return idx;
 }
 
-// Under the folder lock: the index, with a corrupt one moved aside and
-// rebuilt from the documents (and written back). When it cannot be moved
-// aside, the corruption is the caller's error.
-CanvasIndex read_index_locked(const fs::Store& dir) {
+// The index read under the folder lock; a corrupt one is rebuilt from the
+// documents, in memory only, and `corrupt` says what was wrong with it.
+struct LockedIndex {
+  CanvasIndex idx;
+  std::optional<std::string> corrupt;
+};
+
+LockedIndex read_index_under_lock(const fs::Store& dir) {
   const std::string path = index_path_of(dir.path());
   const std::optional<std::string> text = read_index_text(dir, path);
-  if (!text) return CanvasIndex{};
+  if (!text) return {};
   try {
-    return parse_index(*text);
+    return {parse_index(*text), std::nullopt};
   } catch (const json::Error& e) {
-    const std::string aside = fs::move_aside(dir, path);
-    if (aside.empty()) throw ValueError("canvas index at '" + path + "' is corrupted: " + e.text());
-    CanvasIndex idx = rebuild_index(dir);
-    diag::write_line("korvanth: canvas index at '" + path + "' was corrupted (" + e.text() + "); it was moved to '" +
-                     aside + "' and rebuilt from the " + std::to_string(idx.canvases.size()) +
-                     " documents in the folder\n");
-    try {
-      fs::StagedFile(dir, path, write_index(idx)).commit();
-    } catch (const OSError& w) {
-      throw OSError("cannot write canvas index: " + std::string(w.what()));
-    }
-    return idx;
+    return {rebuild_index(dir), e.text()};
   }
+}
+
+// Moves a corrupt index aside, once its replacement is written aside
+// (the caller renames that in next): the line that says so, for after the
+// rename. When it cannot be moved, the corruption is the caller's error.
+std::string move_corrupt_index(const fs::Store& dir, const LockedIndex& li, std::size_t rebuilt) {
+  const std::string path = index_path_of(dir.path());
+  const std::string count = std::to_string(rebuilt);
+  std::string line;
+  line.reserve(2 * path.size() + li.corrupt->size() + count.size() + 160);
+  const std::string aside = fs::move_aside(dir, path);
+  if (aside.empty()) throw ValueError("canvas index at '" + path + "' is corrupted: " + *li.corrupt);
+  // Into the room taken before the move: nothing after it allocates.
+  line.append("korvanth: canvas index at '").append(path).append("' was corrupted (").append(*li.corrupt);
+  line.append("); it was moved to '").append(aside).append("' and rebuilt from the ").append(count);
+  line.append(" documents in the folder\n");
+  return line;
+}
+
+// Under the folder lock: the index, with a corrupt one moved aside and
+// rebuilt from the documents (and written back).
+CanvasIndex read_index_locked(const fs::Store& dir) {
+  LockedIndex li = read_index_under_lock(dir);
+  if (!li.corrupt) return std::move(li.idx);
+  std::optional<fs::StagedFile> staged;
+  try {
+    staged.emplace(dir, index_path_of(dir.path()), write_index(li.idx));
+  } catch (const OSError& w) {
+    throw OSError("cannot write canvas index: " + std::string(w.what()));
+  }
+  const std::string line = move_corrupt_index(dir, li, li.idx.canvases.size());
+  try {
+    staged->commit();
+  } catch (const OSError& w) {
+    throw OSError("cannot write canvas index: " + std::string(w.what()));
+  }
+  diag::write_line(line);
+  return std::move(li.idx);
 }
 
 std::string create_folder(const std::string& dir) {
@@ -212,7 +247,11 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
   const fs::Store dir(create_folder(folder));
   fs::FileLock lock = lock_folder(dir);
   fs::remove_stale_temps(dir, folder);
-  CanvasIndex idx = read_index_locked(dir);
+  // A corrupt index is mended by this save's own index, so that a save that
+  // fails on the way leaves the folder as it was.
+  LockedIndex li = read_index_under_lock(dir);
+  CanvasIndex& idx = li.idx;
+  const std::size_t rebuilt = idx.canvases.size();
   idx.canvases.insert_or_assign(std::string(name), CanvasIndexEntry{file, now_seconds()});
   std::optional<fs::StagedFile> doc_tmp, idx_tmp;
   try {
@@ -225,6 +264,7 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
   } catch (const OSError& e) {
     throw OSError("cannot write canvas index: " + std::string(e.what()));
   }
+  const std::string mended = li.corrupt ? move_corrupt_index(dir, li, rebuilt) : std::string();
   try {
     doc_tmp->commit();
   } catch (const OSError& e) {
@@ -235,6 +275,7 @@ std::string canvas_save_named(const Canvas& c, std::string_view name) {
   } catch (const OSError& e) {
     throw OSError("cannot write canvas index: " + std::string(e.what()));
   }
+  if (!mended.empty()) diag::write_line(mended);
   return file;
 }
 

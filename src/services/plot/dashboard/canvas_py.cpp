@@ -6,6 +6,7 @@
 #include "platform/errors.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/python/module.hpp"
+#include "platform/python/named_entry.hpp"
 #include "services/plot/dashboard/canvas_named.hpp"
 #include "services/plot/dashboard/canvas_py.hpp"
 
@@ -130,7 +131,7 @@ Canvas make_canvas(PyObject* w, PyObject* h, PyObject* bg) {
 }
 
 PyObject* canvas_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("Canvas()", [&]() -> PyObject* {
     KORV_PARAMS(spec, "Canvas", 2, 3, "width", "height", "bg");
     auto a = py::parse_tuple<3>(spec, args, kwargs);
     return CanvasClass::alloc_into(type, CanvasRecord{make_canvas(a[0], a[1], a[2])});
@@ -681,8 +682,8 @@ METHOD(canvas_save_named_fn) {
 Ref canvas_default_dir_fn(PyObject*) { return py::str(canvas_dir()); }
 
 #define SIG(name, params) name "($self" params ")\n--\n\n"
-#define M(name, params, fn) py::method(name, SIG(name, params), py::entry<fn>)
-#define M0(name, fn) py::method_noargs(name, name "($self)\n--\n\n", py::entry_noargs<fn>)
+#define M(name, params, fn) py::method(name, SIG(name, params), py::entry_as<"Canvas." name "()", fn>)
+#define M0(name, fn) py::method_noargs(name, name "($self)\n--\n\n", py::entry_noargs_as<"Canvas." name "()", fn>)
 
 constexpr py::Item kItems[] = {
     M("place", ", chart, x, y, w, h, rotation=0.0, opacity=1.0, clip=\"\", group=\"\", name=\"\"", place),
@@ -783,13 +784,16 @@ py::BlockRegistrar<CanvasRecord> reg(kBlock);
 
 std::span<const py::Item> current_canvas_items() noexcept { return kItems; }
 
-KORV_MODULE_FUNCTION(1, py::fast_def("canvas", py::entry<canvas_fn>, "canvas(width, height, bg=\"#0a0a0f\")\n--\n\n"));
-KORV_MODULE_FUNCTION(2, py::fast_def("canvas_load", py::entry<canvas_load_fn>, "canvas_load(path)\n--\n\n"));
-KORV_MODULE_FUNCTION(4, py::fast_def("canvas_load_named", py::entry<canvas_load_named_fn>,
+KORV_MODULE_FUNCTION(1, py::fast_def("canvas", py::entry_as<"canvas()", canvas_fn>,
+                                     "canvas(width, height, bg=\"#0a0a0f\")\n--\n\n"));
+KORV_MODULE_FUNCTION(2, py::fast_def("canvas_load", py::entry_as<"canvas_load()", canvas_load_fn>,
+                                     "canvas_load(path)\n--\n\n"));
+KORV_MODULE_FUNCTION(4, py::fast_def("canvas_load_named", py::entry_as<"canvas_load_named()", canvas_load_named_fn>,
                                      "canvas_load_named(name)\n--\n\n"));
-KORV_MODULE_FUNCTION(3, py::fast_def("canvas_save_named", py::entry<canvas_save_named_fn>,
+KORV_MODULE_FUNCTION(3, py::fast_def("canvas_save_named", py::entry_as<"canvas_save_named()", canvas_save_named_fn>,
                                      "canvas_save_named(canvas, name)\n--\n\n"));
-KORV_MODULE_FUNCTION(5, py::noargs_def("canvas_default_dir", py::entry_noargs<canvas_default_dir_fn>,
+KORV_MODULE_FUNCTION(5, py::noargs_def("canvas_default_dir",
+                                       py::entry_noargs_as<"canvas_default_dir()", canvas_default_dir_fn>,
                                        "canvas_default_dir()\n--\n\n"));
 
 }  // namespace korv::canvas

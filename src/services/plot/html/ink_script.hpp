@@ -126,6 +126,8 @@ inline constexpr std::string_view kPageInkJs =
     "if(s.closest(HID))return;var cs=getComputedStyle(s);"
     "if(cs.display==='none'||cs.visibility!=='visible')return;"
     // a theme's filter: a style rule over the mark's own filter attribute
+    // (on a page whose marks take the filters by group, kPageInkGroupCheck
+    // follows: or the filter of the group the mark is drawn in)
     "var q=/[\"']/g,fl=cs.filter,th=fl!=='none'&&fl.replace(q,'')!==(s.getAttribute('filter')||'').replace(q,'')&&!!s.closest(TH);"
     "var c=rgb(cs.fill)||(th?[0,0,0,1]:null);if(!c)return;"
     "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))return;"
@@ -180,5 +182,23 @@ inline constexpr std::string_view kPageInkJs =
     "if(document.readyState==='complete')later();else addEventListener('load',later);}";
 
 #undef KORV_INK_COLOUR_JS
+
+// The classes of the groups a theme's filters are given to where a page
+// has too many marks to filter one by one (theme::ThemedMarks).
+inline constexpr std::string_view kThemeShapeGroup = "zk-tf";
+inline constexpr std::string_view kThemeBarGroup = "zk-tfb";
+// How both groups open.
+inline constexpr std::string_view kThemeGroupOpen = "<g class=\"zk-tf";
+
+// The end of kPageInkJs's theme check, and what the grouped form has there.
+inline constexpr std::string_view kPageInkThemeCheck = "&&!!s.closest(TH);";
+inline constexpr std::string_view kPageInkGroupCheck =
+    "&&!!s.closest(TH)||!!s.closest(TH+' g.zk-tf,'+TH+' g.zk-tfb');";
+
+// kPageInkJs with the group check: for a page whose marks are in a theme's
+// groups.
+std::string_view page_ink_grouped_js();
+// The script a page takes: the grouped form where it holds a theme's group.
+std::string_view page_ink_js(std::string_view page);
 
 }  // namespace korv::plot::html

@@ -258,7 +258,7 @@ std::vector<CountryShape> parse_world_map(std::string_view text) {
 std::vector<CountryShape> parse_world_map() { return parse_world_map(world_map_svg()); }
 
 namespace {
-// Built under call_once, not as a function's static: a viewer window's
+// Built in a OnceCell, not as a function's static: a viewer window's
 // process forked while another thread builds it builds its own, where a
 // static's guard would stay taken in it for good.
 sync::OnceCell<std::vector<CountryShape>> g_world_map;

@@ -43,8 +43,9 @@ ChartRegistries& chart_registries() {
   // there from load, so a C caller that never shows a chart gets its marks.
   // The types and groups still arrive with their group's loader.
   static const bool svg = [] {
-    auto g = r.chart_types.lock_ignoring_poison();
-    register_builtin_svg_renderers(*g);
+    // A shortage here is tried again by the next caller: the map holds
+    // whole entries only, so the lock stays good.
+    r.chart_types.apply([](ChartTypeMaps& maps) { register_builtin_svg_renderers(maps); });
     return true;
   }();
   (void)svg;
@@ -62,13 +63,17 @@ HeldRegistries hold_all(ChartRegistries& r) {
 std::optional<std::string> ChartTypeBuilder::build(ChartRegistries& r) const {
   if (name.empty()) return std::string("Name required");
   if (!renderer) return std::string("Renderer required");
-  auto g = r.chart_types.lock_ignoring_poison();
-  if (r.chart_types.is_poisoned()) {
+  // Each insert is whole or not made: a shortage leaves the lock good.
+  const bool done = r.chart_types
+                        .apply([&](ChartTypeMaps& maps) {
+                          maps.types[type_key] = ChartTypeEntry{name, renderer};
+                          if (svg_renderer) register_type_renderer(maps, type_key, svg_renderer);
+                        })
+                        .has_value();
+  if (!done) {
     warn_types(r, "ChartTypeBuilder::build");
     return std::string("chart registry lock poisoned");
   }
-  g->types[type_key] = ChartTypeEntry{name, renderer};
-  if (svg_renderer) register_type_renderer(*g, type_key, svg_renderer);
   return std::nullopt;
 }
 
@@ -159,11 +164,12 @@ void register_group_loader(ChartRegistries& r, const std::string& name, std::fun
 }
 
 void init_group_loaders(ChartRegistries& r) {
-  std::call_once(r.loaders_once, [&r] {
+  r.loaders_once.get_or_init([&r] {
     register_group_loader(r, "default", [&r] { register_default_types(r); });
     register_group_loader(r, "map", [&r] { register_map_types(r); });
     register_group_loader(r, "seaborn", [&r] { register_seaborn_types(r); });
     register_group_loader(r, "statistical", [&r] { register_statistical_types(r); });
+    return true;
   });
 }
 

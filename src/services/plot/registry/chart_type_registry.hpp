@@ -63,9 +63,9 @@ struct ChartRegistries {
   sync::PoisonMutex<GroupRegistry> plot3d_groups;
   sync::PoisonMutex<std::unordered_map<std::string, std::function<void()>>> loaders;
   std::atomic<bool> warned_loaders{false}, warned_types{false}, warned_3d{false};
-  std::once_flag loaders_once;
-  // Where the loaders of init_group_loaders register (the process instance
-  // unless a test says otherwise).
+  // Whether init_group_loaders registered its loaders (a OnceCell: a
+  // registration short of memory throws, which a once-call could not pass).
+  sync::OnceCell<bool> loaders_once;
 };
 
 ChartRegistries& chart_registries();

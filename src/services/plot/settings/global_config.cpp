@@ -72,9 +72,13 @@ std::optional<std::string> to_owned(std::optional<std::string_view> v) {
 void apply_theme(std::string_view name) {
   for (const ThemePreset& p : THEME_PRESETS) {
     if (p.name != name) continue;
-    global_config().background.set(to_owned(p.background));
-    plot::set_thread_background(to_owned(p.background));
-    plot::set_thread_palette(std::vector<std::uint32_t>(p.palette.begin(), p.palette.end()));
+    // Everything is copied before anything is set: a theme that runs out of
+    // memory leaves the settings as they were, not half of it applied.
+    std::optional<std::string> background = to_owned(p.background), thread_background = background;
+    std::vector<std::uint32_t> palette(p.palette.begin(), p.palette.end());
+    global_config().background.set(std::move(background));
+    plot::set_thread_background(std::move(thread_background));
+    plot::set_thread_palette(std::move(palette));
     plot::thread_chart_defaults().gridlines = p.gridlines;
     return;
   }
@@ -119,6 +123,9 @@ void reset_config() {
 
 void apply_config(ConfigUpdate u) {
   GlobalChartConfig& c = global_config();
+  // The one copy is made before anything is set: below, values only move,
+  // so a configuration that runs out of memory changes nothing.
+  std::optional<std::string> thread_background = u.background;
   auto word = [](std::atomic<std::int32_t>& w, const std::optional<std::int32_t>& v) {
     if (v) w.store(*v, std::memory_order_relaxed);
   };
@@ -145,8 +152,8 @@ void apply_config(ConfigUpdate u) {
   flag(c.export_button, u.export_button);
   if (u.palette) plot::set_thread_palette(std::move(*u.palette));
   if (u.background) {
-    c.background.set(*u.background);
-    plot::set_thread_background(std::move(*u.background));
+    c.background.set(std::move(u.background));
+    plot::set_thread_background(std::move(thread_background));
   }
   if (u.gridlines) plot::thread_chart_defaults().gridlines = *u.gridlines;
   if (u.text_auto) c.text_auto.set(std::move(*u.text_auto));

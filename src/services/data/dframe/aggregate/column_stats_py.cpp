@@ -1,5 +1,6 @@
 // KorvDFrame distinct values, counts, moments, truth tests, correlations,
 // describe and get_dummies.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/aggregate/column_stats.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/scale/bigdata.hpp"
@@ -58,15 +59,17 @@ py::Ref describe(PyObject* self) {
   return new_dframe_from([&] { return frame_describe(*b->frame); });
 }
 
-#define KORV_ONE(m, sig) py::method(kNames[int(One::m)], #m "($self, " sig ")\n--\n\n", py::entry<one_column<One::m>>)
+#define KORV_ONE(m, sig) \
+  py::method(#m, #m "($self, " sig ")\n--\n\n", py::entry_as<"KorvDFrame." #m "()", one_column<One::m>>)
 constexpr py::Item kItems[] = {
     KORV_ONE(unique, "name"),
     KORV_ONE(nunique, "name"),
     KORV_ONE(value_counts, "name"),
-    py::method("corr", "corr($self, a, b)\n--\n\n", py::entry<two_columns<true>>),
-    py::method_noargs("corr_matrix", "corr_matrix($self)\n--\n\n", py::entry_noargs<corr_matrix>),
-    py::method("cov", "cov($self, a, b)\n--\n\n", py::entry<two_columns<false>>),
-    py::method("corrwith", "corrwith($self, other)\n--\n\n", py::entry<corrwith>),
+    py::method("corr", "corr($self, a, b)\n--\n\n", py::entry_as<"KorvDFrame.corr()", two_columns<true>>),
+    py::method_noargs("corr_matrix", "corr_matrix($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.corr_matrix()", corr_matrix>),
+    py::method("cov", "cov($self, a, b)\n--\n\n", py::entry_as<"KorvDFrame.cov()", two_columns<false>>),
+    py::method("corrwith", "corrwith($self, other)\n--\n\n", py::entry_as<"KorvDFrame.corrwith()", corrwith>),
     KORV_ONE(mode, "col"),
     KORV_ONE(sem, "col"),
     KORV_ONE(skew, "col"),
@@ -74,7 +77,7 @@ constexpr py::Item kItems[] = {
     KORV_ONE(any, "col"),
     KORV_ONE(all, "col"),
     KORV_ONE(get_dummies, "col"),
-    py::method_noargs("describe", "describe($self)\n--\n\n", py::entry_noargs<describe>),
+    py::method_noargs("describe", "describe($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.describe()", describe>),
 };
 constexpr py::Item kCounts[] = {KORV_ONE(counts, "name")};
 #undef KORV_ONE

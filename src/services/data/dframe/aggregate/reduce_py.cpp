@@ -1,4 +1,5 @@
 // KorvDFrame column reductions.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/aggregate/reduce.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
@@ -35,18 +36,18 @@ py::Ref idx(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* k
 }
 
 constexpr py::Item kItems[] = {
-    py::method("sum", "sum($self, col)\n--\n\n", py::entry<reduce<Reduce::sum>>),
-    py::method("mean", "mean($self, col)\n--\n\n", py::entry<reduce<Reduce::mean>>),
-    py::method("min", "min($self, col)\n--\n\n", py::entry<reduce<Reduce::min>>),
-    py::method("max", "max($self, col)\n--\n\n", py::entry<reduce<Reduce::max>>),
-    py::method("std", "std($self, col)\n--\n\n", py::entry<reduce<Reduce::std>>),
-    py::method("var", "var($self, col)\n--\n\n", py::entry<reduce<Reduce::var>>),
-    py::method("median", "median($self, col)\n--\n\n", py::entry<reduce<Reduce::median>>),
-    py::method("quantile", "quantile($self, col, q)\n--\n\n", py::entry<quantile>),
-    py::method("idxmax", "idxmax($self, col)\n--\n\n", py::entry<idx<true>>),
-    py::method("idxmin", "idxmin($self, col)\n--\n\n", py::entry<idx<false>>),
-    py::method("first", "first($self, col)\n--\n\n", py::entry<reduce<Reduce::first>>),
-    py::method("last", "last($self, col)\n--\n\n", py::entry<reduce<Reduce::last>>),
+    py::method("sum", "sum($self, col)\n--\n\n", py::entry_as<"KorvDFrame.sum()", reduce<Reduce::sum>>),
+    py::method("mean", "mean($self, col)\n--\n\n", py::entry_as<"KorvDFrame.mean()", reduce<Reduce::mean>>),
+    py::method("min", "min($self, col)\n--\n\n", py::entry_as<"KorvDFrame.min()", reduce<Reduce::min>>),
+    py::method("max", "max($self, col)\n--\n\n", py::entry_as<"KorvDFrame.max()", reduce<Reduce::max>>),
+    py::method("std", "std($self, col)\n--\n\n", py::entry_as<"KorvDFrame.std()", reduce<Reduce::std>>),
+    py::method("var", "var($self, col)\n--\n\n", py::entry_as<"KorvDFrame.var()", reduce<Reduce::var>>),
+    py::method("median", "median($self, col)\n--\n\n", py::entry_as<"KorvDFrame.median()", reduce<Reduce::median>>),
+    py::method("quantile", "quantile($self, col, q)\n--\n\n", py::entry_as<"KorvDFrame.quantile()", quantile>),
+    py::method("idxmax", "idxmax($self, col)\n--\n\n", py::entry_as<"KorvDFrame.idxmax()", idx<true>>),
+    py::method("idxmin", "idxmin($self, col)\n--\n\n", py::entry_as<"KorvDFrame.idxmin()", idx<false>>),
+    py::method("first", "first($self, col)\n--\n\n", py::entry_as<"KorvDFrame.first()", reduce<Reduce::first>>),
+    py::method("last", "last($self, col)\n--\n\n", py::entry_as<"KorvDFrame.last()", reduce<Reduce::last>>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

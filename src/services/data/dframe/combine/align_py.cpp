@@ -1,4 +1,5 @@
 // KorvDFrame align, update, combine_first and compare.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/combine/align.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
@@ -30,10 +31,12 @@ py::Ref two_frames(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
 }
 
 constexpr py::Item kItems[] = {
-    py::method("align", "align($self, other)\n--\n\n", py::entry<two_frames<Op::align>>),
-    py::method("update", "update($self, other)\n--\n\n", py::entry<two_frames<Op::update>>),
-    py::method("combine_first", "combine_first($self, other)\n--\n\n", py::entry<two_frames<Op::combine_first>>),
-    py::method("compare", "compare($self, other)\n--\n\n", py::entry<two_frames<Op::compare>>),
+    py::method("align", "align($self, other)\n--\n\n", py::entry_as<"KorvDFrame.align()", two_frames<Op::align>>),
+    py::method("update", "update($self, other)\n--\n\n", py::entry_as<"KorvDFrame.update()", two_frames<Op::update>>),
+    py::method("combine_first", "combine_first($self, other)\n--\n\n",
+               py::entry_as<"KorvDFrame.combine_first()", two_frames<Op::combine_first>>),
+    py::method("compare", "compare($self, other)\n--\n\n",
+               py::entry_as<"KorvDFrame.compare()", two_frames<Op::compare>>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

@@ -1,4 +1,5 @@
 // KorvDFrame apply / applymap: a Python function per cell.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
 namespace korv::data {
@@ -44,8 +45,8 @@ py::Ref applymap(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 }
 
 constexpr py::Item kItems[] = {
-    py::method("apply", "apply($self, name, func)\n--\n\n", py::entry<apply>),
-    py::method("applymap", "applymap($self, func)\n--\n\n", py::entry<applymap>),
+    py::method("apply", "apply($self, name, func)\n--\n\n", py::entry_as<"KorvDFrame.apply()", apply>),
+    py::method("applymap", "applymap($self, func)\n--\n\n", py::entry_as<"KorvDFrame.applymap()", applymap>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

@@ -1,6 +1,5 @@
 // KorvDFrame concat and the row exports.
-#include <cstdio>
-
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/combine/export.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
@@ -20,22 +19,6 @@ py::Ref concat(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   return new_dframe_from([&] { return concat_frames(*b->frame, *o->frame); });
 }
 
-// "<type>: <message>" of the pending Python error, which is cleared.
-std::string take_error() {
-  PyObject *t, *v, *tb;
-  PyErr_Fetch(&t, &v, &tb);
-  PyErr_NormalizeException(&t, &v, &tb);
-  py::Ref tr = py::Ref::steal(t), vr = py::Ref::steal(v), tbr = py::Ref::steal(tb);
-  std::string out = t ? reinterpret_cast<PyTypeObject*>(t)->tp_name : "Error";
-  if (vr) {
-    py::Ref s = py::Ref::steal(PyObject_Str(vr.get()));
-    const char* c = s ? PyUnicode_AsUTF8(s.get()) : nullptr;
-    if (c) out += std::string(": ") + c;
-    PyErr_Clear();
-  }
-  return out;
-}
-
 py::Ref to_records(PyObject* self) {
   auto b = borrow_dframe(self, "self");
   const FrameData& f = *b->frame;
@@ -47,11 +30,9 @@ py::Ref to_records(PyObject* self) {
     py::Ref d = checked(PyDict_New());
     for (std::size_t j = 0; j < cols.size(); ++j) {
       py::Ref v = cell_to_py(*cols[j].second, r);
-      if (PyDict_SetItem(d.get(), cols[j].first.get(), v.get()) < 0) {
-        const std::string e = take_error();
-        std::fprintf(stderr, "korvanth: DFrame.to_records could not set field '%s' on row %llu: %s\n",
-                     f.names[j].c_str(), static_cast<unsigned long long>(r), e.c_str());
-      }
+      // Its keys are texts: only a shortage fails here, and a row without
+      // its field is no answer.
+      if (PyDict_SetItem(d.get(), cols[j].first.get(), v.get()) < 0) throw py::ErrorAlreadySet();
     }
     PyList_SET_ITEM(out.get(), Py_ssize_t(r), d.release());
   }
@@ -76,11 +57,12 @@ py::Ref to_csv(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
 }
 
 constexpr py::Item kItems[] = {
-    py::method("concat", "concat($self, other)\n--\n\n", py::entry<concat>),
-    py::method("to_csv", "to_csv($self, path)\n--\n\n", py::entry<to_csv>),
-    py::method("to_json", "to_json($self, orient=\"records\")\n--\n\n", py::entry<to_json>),
-    py::method_noargs("to_records", "to_records($self)\n--\n\n", py::entry_noargs<to_records>),
-    py::method_noargs("to_dicts", "to_dicts($self)\n--\n\n", py::entry_noargs<to_records>),
+    py::method("concat", "concat($self, other)\n--\n\n", py::entry_as<"KorvDFrame.concat()", concat>),
+    py::method("to_csv", "to_csv($self, path)\n--\n\n", py::entry_as<"KorvDFrame.to_csv()", to_csv>),
+    py::method("to_json", "to_json($self, orient=\"records\")\n--\n\n", py::entry_as<"KorvDFrame.to_json()", to_json>),
+    py::method_noargs("to_records", "to_records($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.to_records()", to_records>),
+    py::method_noargs("to_dicts", "to_dicts($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.to_dicts()", to_records>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

@@ -1,4 +1,5 @@
 // KorvDFrame merge / join and the nearest-key joins.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/combine/relational.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
@@ -51,14 +52,16 @@ KORV_NAME(kAsofJoin, "asof_join");
 #undef KORV_NAME
 
 constexpr py::Item kItems[] = {
-    py::method("merge", "merge($self, other, on, how=\"inner\")\n--\n\n", py::entry<merge<kMerge>>),
+    py::method("merge", "merge($self, other, on, how=\"inner\")\n--\n\n",
+               py::entry_as<"KorvDFrame.merge()", merge<kMerge>>),
     py::method("join_asof", "join_asof($self, other, left_on, right_on=None, direction=\"backward\")\n--\n\n",
-               py::entry<join_asof<kJoinAsof>>),
-    py::method("join", "join($self, other, on, how=\"inner\")\n--\n\n", py::entry<merge<kJoin>>),
+               py::entry_as<"KorvDFrame.join_asof()", join_asof<kJoinAsof>>),
+    py::method("join", "join($self, other, on, how=\"inner\")\n--\n\n",
+               py::entry_as<"KorvDFrame.join()", merge<kJoin>>),
     py::method("merge_asof", "merge_asof($self, other, left_on, right_on=None, direction=\"backward\")\n--\n\n",
-               py::entry<join_asof<kMergeAsof>>),
+               py::entry_as<"KorvDFrame.merge_asof()", join_asof<kMergeAsof>>),
     py::method("asof_join", "asof_join($self, other, left_on, right_on=None, direction=\"backward\")\n--\n\n",
-               py::entry<join_asof<kAsofJoin>>),
+               py::entry_as<"KorvDFrame.asof_join()", join_asof<kAsofJoin>>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

@@ -1,4 +1,5 @@
 // KorvDFrame pivot, crosstab, factorize, melt, qcut and interpolate.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/combine/reshape.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
@@ -70,17 +71,19 @@ py::Ref interpolate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
 }
 
 constexpr py::Item kWide[] = {
-    py::method("pivot", "pivot($self, index, columns, values, agg=\"mean\")\n--\n\n", py::entry<pivot>),
-    py::method("crosstab", "crosstab($self, row_col, col_col)\n--\n\n", py::entry<crosstab>),
-    py::method("factorize", "factorize($self, col)\n--\n\n", py::entry<factorize>),
+    py::method("pivot", "pivot($self, index, columns, values, agg=\"mean\")\n--\n\n",
+               py::entry_as<"KorvDFrame.pivot()", pivot>),
+    py::method("crosstab", "crosstab($self, row_col, col_col)\n--\n\n",
+               py::entry_as<"KorvDFrame.crosstab()", crosstab>),
+    py::method("factorize", "factorize($self, col)\n--\n\n", py::entry_as<"KorvDFrame.factorize()", factorize>),
 };
 constexpr py::Item kLong[] = {
-    py::method("melt", "melt($self, id_vars, value_vars)\n--\n\n", py::entry<melt<0>>),
-    py::method("qcut", "qcut($self, col, q=4)\n--\n\n", py::entry<qcut>),
-    py::method("interpolate", "interpolate($self, col)\n--\n\n", py::entry<interpolate>),
+    py::method("melt", "melt($self, id_vars, value_vars)\n--\n\n", py::entry_as<"KorvDFrame.melt()", melt<0>>),
+    py::method("qcut", "qcut($self, col, q=4)\n--\n\n", py::entry_as<"KorvDFrame.qcut()", qcut>),
+    py::method("interpolate", "interpolate($self, col)\n--\n\n", py::entry_as<"KorvDFrame.interpolate()", interpolate>),
 };
 constexpr py::Item kUnpivot[] = {
-    py::method("unpivot", "unpivot($self, id_vars, value_vars)\n--\n\n", py::entry<melt<1>>),
+    py::method("unpivot", "unpivot($self, id_vars, value_vars)\n--\n\n", py::entry_as<"KorvDFrame.unpivot()", melt<1>>),
 };
 const py::ClassMethodBlock kB1{kWide, std::size(kWide), nullptr, 0};
 const py::ClassMethodBlock kB2{kLong, std::size(kLong), nullptr, 0};

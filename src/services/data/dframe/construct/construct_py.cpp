@@ -1,5 +1,8 @@
 // KorvDFrame construction and accessors, and DFrameBuilder.
+#include <algorithm>
+
 #include "platform/python/classes.hpp"
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/construct/csv_input.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/series.hpp"
@@ -16,7 +19,7 @@ py::Ref checked(PyObject* o) {
 }
 
 PyObject* dframe_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("KorvDFrame()", [&]() -> PyObject* {
     KORV_PARAMS(spec, "KorvDFrame", 1, 1, "columns");
     auto a = py::parse_tuple<1>(spec, args, kwargs);
     if (!PyDict_Check(a[0]))
@@ -37,7 +40,7 @@ Py_ssize_t dframe_len(PyObject* self) noexcept {
 }
 
 PyObject* dframe_repr(PyObject* self) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("KorvDFrame.__repr__()", [&]() -> PyObject* {
     auto b = borrow_dframe(self, "self");
     const FrameData& f = *b->frame;
     return py::str("KorvDFrame(" + std::to_string(f.nrows) + " rows x " + std::to_string(f.names.size()) + " cols)")
@@ -46,7 +49,7 @@ PyObject* dframe_repr(PyObject* self) noexcept {
 }
 
 PyObject* dframe_getitem(PyObject* self, PyObject* key) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("KorvDFrame.__getitem__()", [&]() -> PyObject* {
     auto b = borrow_dframe(self, "self");
     const FrameData& f = *b->frame;
     if (PyUnicode_Check(key)) return column_to_pylist(column_by_name(f, py::as_str(key, "key"))).release();
@@ -69,7 +72,7 @@ PyObject* dframe_getitem(PyObject* self, PyObject* key) noexcept {
 }
 
 PyObject* get_size(PyObject* self, void*) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("KorvDFrame.size", [&]() -> PyObject* {
     auto b = borrow_dframe(self, "self");
     const FrameData& f = *b->frame;
     // Saturating: a row count from a short column list can be huge.
@@ -79,19 +82,19 @@ PyObject* get_size(PyObject* self, void*) noexcept {
   });
 }
 PyObject* get_ndim(PyObject* self, void*) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("KorvDFrame.ndim", [&]() -> PyObject* {
     auto b = borrow_dframe(self, "self");
     return py::from_i64(2).release();
   });
 }
 PyObject* get_empty(PyObject* self, void*) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("KorvDFrame.empty", [&]() -> PyObject* {
     auto b = borrow_dframe(self, "self");
     return py::from_bool(b->frame->nrows == 0 || b->frame->names.empty()).release();
   });
 }
 PyObject* get_shape(PyObject* self, void*) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("KorvDFrame.shape", [&]() -> PyObject* {
     auto b = borrow_dframe(self, "self");
     py::Ref r = py::from_u64(b->frame->nrows), c = py::from_u64(b->frame->names.size());
     return checked(PyTuple_Pack(2, r.get(), c.get())).release();
@@ -163,13 +166,13 @@ constexpr py::Item kItems[] = {
     py::getter_item("ndim", nullptr, get_ndim),
     py::getter_item("empty", nullptr, get_empty),
     py::getter_item("shape", nullptr, get_shape),
-    py::method_noargs("values", "values($self)\n--\n\n", py::entry_noargs<values>),
-    py::method_noargs("columns", "columns($self)\n--\n\n", py::entry_noargs<columns>),
-    py::method("column", "column($self, name)\n--\n\n", py::entry<column>),
-    py::method("column_f64", "column_f64($self, name)\n--\n\n", py::entry<column_f64>),
-    py::method("column_str", "column_str($self, name)\n--\n\n", py::entry<column_str>),
-    py::method_noargs("copy", "copy($self)\n--\n\n", py::entry_noargs<copy>),
-    py::static_method("from_csv", "from_csv(path)\n--\n\n", py::entry<from_csv>),
+    py::method_noargs("values", "values($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.values()", values>),
+    py::method_noargs("columns", "columns($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.columns()", columns>),
+    py::method("column", "column($self, name)\n--\n\n", py::entry_as<"KorvDFrame.column()", column>),
+    py::method("column_f64", "column_f64($self, name)\n--\n\n", py::entry_as<"KorvDFrame.column_f64()", column_f64>),
+    py::method("column_str", "column_str($self, name)\n--\n\n", py::entry_as<"KorvDFrame.column_str()", column_str>),
+    py::method_noargs("copy", "copy($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.copy()", copy>),
+    py::static_method("from_csv", "from_csv(path)\n--\n\n", py::entry_as<"KorvDFrame.from_csv()", from_csv>),
 };
 
 const PyType_Slot kSlots[] = {
@@ -186,7 +189,7 @@ py::BlockRegistrar<DFrameRecord> reg(kBlock);
 // --- DFrameBuilder ---------------------------------------------------------
 
 PyObject* builder_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-  return py::guarded([&]() -> PyObject* {
+  return py::named_door("DFrameBuilder()", [&]() -> PyObject* {
     if (PyTuple_GET_SIZE(args) != 0 || (kwargs && PyDict_GET_SIZE(kwargs) != 0))
       throw py::type_error("DFrameBuilder() takes no arguments");
     return Builder::alloc_into(type, DFrameBuilderRecord{});
@@ -200,6 +203,8 @@ py::Ref builder_column(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
   std::string name(py::as_str(a[0], "name"));
   Column col = column_from_pylist(sequence_items(a[1], nullptr));
   auto b = py::Borrow<DFrameBuilderRecord>::exclusive(self, "self");
+  // The name's room first: the column and its name go in together or not at all.
+  if (b->names.size() == b->names.capacity()) b->names.reserve(std::max<std::size_t>(8, 2 * b->names.size()));
   if (b->columns.insert_or_assign(name, std::move(col)).second) b->names.push_back(std::move(name));
   return py::Ref::borrow(self);
 }
@@ -214,8 +219,8 @@ py::Ref builder_build(PyObject* self) {
 }
 
 constexpr py::Item kBuilderItems[] = {
-    py::method("column", "column($self, name, values)\n--\n\n", py::entry<builder_column>),
-    py::method_noargs("build", "build($self)\n--\n\n", py::entry_noargs<builder_build>),
+    py::method("column", "column($self, name, values)\n--\n\n", py::entry_as<"DFrameBuilder.column()", builder_column>),
+    py::method_noargs("build", "build($self)\n--\n\n", py::entry_noargs_as<"DFrameBuilder.build()", builder_build>),
 };
 const PyType_Slot kBuilderSlots[] = {
     {Py_tp_new, reinterpret_cast<void*>(&builder_new)},

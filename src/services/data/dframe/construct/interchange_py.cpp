@@ -1,4 +1,5 @@
 // KorvDFrame interchange with records, pandas and Table, and its displays.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/construct/display.hpp"
 #include "services/data/dframe/frame_py.hpp"
 
@@ -127,17 +128,22 @@ py::Ref glimpse(PyObject* self) {
 }
 
 constexpr py::Item kItems[] = {
-    py::static_method("from_records", "from_records(records)\n--\n\n", py::entry<from_records>),
-    py::static_method("from_pandas", "from_pandas(df)\n--\n\n", py::entry<from_pandas>),
-    py::method_noargs("to_pandas", "to_pandas($self)\n--\n\n", py::entry_noargs<to_pandas>),
-    py::method_noargs("to_table", "to_table($self)\n--\n\n", py::entry_noargs<to_table>),
-    py::method_noargs("to_markdown", "to_markdown($self)\n--\n\n", py::entry_noargs<to_markdown>),
-    py::method_noargs("to_html", "to_html($self)\n--\n\n", py::entry_noargs<to_html>),
-    py::method_noargs("dtypes", "dtypes($self)\n--\n\n", py::entry_noargs<dtypes>),
-    py::method_noargs("memory_usage", "memory_usage($self)\n--\n\n", py::entry_noargs<memory_usage>),
-    py::method_noargs("estimated_size", "estimated_size($self)\n--\n\n", py::entry_noargs<memory_usage>),
-    py::method_noargs("glimpse", "glimpse($self)\n--\n\n", py::entry_noargs<glimpse>),
-    py::method_noargs("info", "info($self)\n--\n\n", py::entry_noargs<info>),
+    py::static_method("from_records", "from_records(records)\n--\n\n",
+                      py::entry_as<"KorvDFrame.from_records()", from_records>),
+    py::static_method("from_pandas", "from_pandas(df)\n--\n\n", py::entry_as<"KorvDFrame.from_pandas()", from_pandas>),
+    py::method_noargs("to_pandas", "to_pandas($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.to_pandas()", to_pandas>),
+    py::method_noargs("to_table", "to_table($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.to_table()", to_table>),
+    py::method_noargs("to_markdown", "to_markdown($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.to_markdown()", to_markdown>),
+    py::method_noargs("to_html", "to_html($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.to_html()", to_html>),
+    py::method_noargs("dtypes", "dtypes($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.dtypes()", dtypes>),
+    py::method_noargs("memory_usage", "memory_usage($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.memory_usage()", memory_usage>),
+    py::method_noargs("estimated_size", "estimated_size($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.estimated_size()", memory_usage>),
+    py::method_noargs("glimpse", "glimpse($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.glimpse()", glimpse>),
+    py::method_noargs("info", "info($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.info()", info>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

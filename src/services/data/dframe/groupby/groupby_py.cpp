@@ -1,4 +1,5 @@
 // KorvDFrame.groupby and the KorvDFrameGroupBy class.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/groupby/group_rows.hpp"
 
@@ -75,24 +76,30 @@ py::Ref rows(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* 
 }
 
 constexpr py::Item kFrameItems[] = {
-    py::method("groupby", "groupby($self, keys)\n--\n\n", py::entry<groupby<0>>),
-    py::method("group_by", "group_by($self, keys)\n--\n\n", py::entry<groupby<1>>),
+    py::method("groupby", "groupby($self, keys)\n--\n\n", py::entry_as<"KorvDFrame.groupby()", groupby<0>>),
+    py::method("group_by", "group_by($self, keys)\n--\n\n", py::entry_as<"KorvDFrame.group_by()", groupby<1>>),
 };
 const py::ClassMethodBlock kFrameBlock{kFrameItems, std::size(kFrameItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg_frame(kFrameBlock);
 
 constexpr py::Item kItems[] = {
-    py::method("agg", "agg($self, spec)\n--\n\n", py::entry<agg>),
-    py::method_noargs("mean", "mean($self)\n--\n\n", py::entry_noargs<aggregate<GroupAgg::mean>>),
-    py::method_noargs("sum", "sum($self)\n--\n\n", py::entry_noargs<aggregate<GroupAgg::sum>>),
-    py::method_noargs("min", "min($self)\n--\n\n", py::entry_noargs<aggregate<GroupAgg::min>>),
-    py::method_noargs("max", "max($self)\n--\n\n", py::entry_noargs<aggregate<GroupAgg::max>>),
-    py::method_noargs("count", "count($self)\n--\n\n", py::entry_noargs<aggregate<GroupAgg::count>>),
-    py::method_noargs("size", "size($self)\n--\n\n", py::entry_noargs<size>),
-    py::method("transform", "transform($self, col, agg)\n--\n\n", py::entry<transform>),
-    py::method("head", "head($self, n)\n--\n\n", py::entry<rows<0>>),
-    py::method("tail", "tail($self, n)\n--\n\n", py::entry<rows<1>>),
-    py::method("nth", "nth($self, n)\n--\n\n", py::entry<rows<2>>),
+    py::method("agg", "agg($self, spec)\n--\n\n", py::entry_as<"KorvDFrameGroupBy.agg()", agg>),
+    py::method_noargs("mean", "mean($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrameGroupBy.mean()", aggregate<GroupAgg::mean>>),
+    py::method_noargs("sum", "sum($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrameGroupBy.sum()", aggregate<GroupAgg::sum>>),
+    py::method_noargs("min", "min($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrameGroupBy.min()", aggregate<GroupAgg::min>>),
+    py::method_noargs("max", "max($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrameGroupBy.max()", aggregate<GroupAgg::max>>),
+    py::method_noargs("count", "count($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrameGroupBy.count()", aggregate<GroupAgg::count>>),
+    py::method_noargs("size", "size($self)\n--\n\n", py::entry_noargs_as<"KorvDFrameGroupBy.size()", size>),
+    py::method("transform", "transform($self, col, agg)\n--\n\n",
+               py::entry_as<"KorvDFrameGroupBy.transform()", transform>),
+    py::method("head", "head($self, n)\n--\n\n", py::entry_as<"KorvDFrameGroupBy.head()", rows<0>>),
+    py::method("tail", "tail($self, n)\n--\n\n", py::entry_as<"KorvDFrameGroupBy.tail()", rows<1>>),
+    py::method("nth", "nth($self, n)\n--\n\n", py::entry_as<"KorvDFrameGroupBy.nth()", rows<2>>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<GroupByRecord> reg(kBlock);

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 #include "platform/errors.hpp"
 #include "platform/sync/parallel.hpp"
@@ -148,16 +147,10 @@ std::vector<std::pair<std::string, std::uint64_t>> distinct_counts(const FrameDa
     const Column& c = f.columns.at(f.names[j]);
     std::uint64_t k = 0;
     switch (c.kind()) {
-      case ColKind::Num: {
-        std::unordered_set<std::uint64_t> s(c.size());
-        for (const double x : c.nums()) s.insert(num_key_bits(x));
-        k = s.size();
-        break;
-      }
+      case ColKind::Num:
       case ColKind::Text: {
-        std::unordered_set<std::string_view> s(c.size());
-        for (const std::string_view t : c.texts().values) s.insert(t);
-        k = s.size();
+        const std::vector<std::uint8_t> seen = repeated_rows({&c}, c.size());
+        k = std::uint64_t(std::count(seen.begin(), seen.end(), std::uint8_t(0)));
         break;
       }
       case ColKind::Bool: {

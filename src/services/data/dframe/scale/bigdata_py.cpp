@@ -1,4 +1,5 @@
 // KorvDFrame large-data helpers.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/scale/bigdata.hpp"
 
@@ -102,15 +103,18 @@ py::Ref kurtosis(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 }
 
 constexpr py::Item kItems[] = {
-    py::method("sample_frac", "sample_frac($self, frac, seed=None)\n--\n\n", py::entry<sample_frac>),
-    py::method("chunks", "chunks($self, size)\n--\n\n", py::entry<chunks>),
+    py::method("sample_frac", "sample_frac($self, frac, seed=None)\n--\n\n",
+               py::entry_as<"KorvDFrame.sample_frac()", sample_frac>),
+    py::method("chunks", "chunks($self, size)\n--\n\n", py::entry_as<"KorvDFrame.chunks()", chunks>),
     py::method("approx_quantile", "approx_quantile($self, col, q, max_samples=200000, seed=None)\n--\n\n",
-               py::entry<approx_quantile_m>),
-    py::method_noargs("nunique_all", "nunique_all($self)\n--\n\n", py::entry_noargs<nunique_all>),
-    py::method("histogram", "histogram($self, col, bins=10)\n--\n\n", py::entry<histogram>),
-    py::method("kurtosis", "kurtosis($self, col)\n--\n\n", py::entry<kurtosis>),
-    py::method("pipe", "pipe($self, func)\n--\n\n", py::entry<pipe>),
-    py::method("clip", "clip($self, col, lo, hi)\n--\n\n", py::entry<clip>),
+               py::entry_as<"KorvDFrame.approx_quantile()", approx_quantile_m>),
+    py::method_noargs("nunique_all", "nunique_all($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.nunique_all()", nunique_all>),
+    py::method("histogram", "histogram($self, col, bins=10)\n--\n\n",
+               py::entry_as<"KorvDFrame.histogram()", histogram>),
+    py::method("kurtosis", "kurtosis($self, col)\n--\n\n", py::entry_as<"KorvDFrame.kurtosis()", kurtosis>),
+    py::method("pipe", "pipe($self, func)\n--\n\n", py::entry_as<"KorvDFrame.pipe()", pipe>),
+    py::method("clip", "clip($self, col, lo, hi)\n--\n\n", py::entry_as<"KorvDFrame.clip()", clip>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

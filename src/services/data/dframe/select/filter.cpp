@@ -3,7 +3,6 @@
 #include <tbb/blocked_range.h>
 
 #include <cmath>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/sync/parallel.hpp"
@@ -22,12 +21,6 @@ std::vector<const Column*> key_columns(const FrameData& f, const std::optional<s
   keys.reserve(names.size());
   for (const std::string& n : names) keys.push_back(&column_by_name(f, n));
   return keys;
-}
-
-bool rows_equal(const std::vector<const Column*>& keys, std::size_t a, std::size_t b) noexcept {
-  for (const Column* c : keys)
-    if (!key_cells_equal(*c, a, *c, b)) return false;
-  return true;
 }
 
 // Cell texts for every row below n (rows past a short column are missing).
@@ -107,23 +100,8 @@ std::vector<bool> isin_mask(const FrameData& f, std::string_view name, const std
 }
 
 std::vector<bool> duplicated_mask(const FrameData& f, const std::optional<std::vector<std::string>>& subset) {
-  const std::vector<const Column*> keys = key_columns(f, subset);
-  const std::size_t n = std::size_t(f.nrows);
-  std::vector<bool> mask(n, false);
-  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> seen;
-  seen.reserve(std::min<std::size_t>(n, 1 << 20));
-  for (std::size_t r = 0; r < n; ++r) {
-    auto& list = seen[row_hash(keys, r)];
-    bool dup = false;
-    for (const std::uint64_t p : list)
-      if (rows_equal(keys, p, r)) {
-        dup = true;
-        break;
-      }
-    if (dup) mask[r] = true;
-    else list.push_back(r);
-  }
-  return mask;
+  const std::vector<std::uint8_t> seen = repeated_rows(key_columns(f, subset), std::size_t(f.nrows));
+  return std::vector<bool>(seen.begin(), seen.end());
 }
 
 bool frames_equal(const FrameData& a, const FrameData& b) {

@@ -1,6 +1,7 @@
 // KorvDFrame row masks, row filters and missing values.
 #include <cstring>
 
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/select/filter.hpp"
 
@@ -167,32 +168,43 @@ KORV_NAME(kBfill, "bfill");
 #undef KORV_NAME
 
 constexpr py::Item kItems[] = {
-    py::method_noargs("isna", "isna($self)\n--\n\n", py::entry_noargs<isna<false>>),
-    py::method_noargs("notna", "notna($self)\n--\n\n", py::entry_noargs<isna<true>>),
-    py::method("duplicated", "duplicated($self, subset=None)\n--\n\n", py::entry<duplicated<kDuplicated>>),
-    py::method("equals", "equals($self, other)\n--\n\n", py::entry<equals>),
-    py::method("isin", "isin($self, col, values)\n--\n\n", py::entry<isin<kIsin>>),
-    py::method_noargs("is_null", "is_null($self)\n--\n\n", py::entry_noargs<isna<false>>),
-    py::method_noargs("isnull", "isnull($self)\n--\n\n", py::entry_noargs<isna<false>>),
-    py::method_noargs("is_not_null", "is_not_null($self)\n--\n\n", py::entry_noargs<isna<true>>),
-    py::method_noargs("notnull", "notnull($self)\n--\n\n", py::entry_noargs<isna<true>>),
-    py::method("is_in", "is_in($self, col, values)\n--\n\n", py::entry<isin<kIsIn>>),
-    py::method("is_duplicated", "is_duplicated($self, subset=None)\n--\n\n", py::entry<duplicated<kIsDuplicated>>),
-    py::method("filter_eq", "filter_eq($self, name, value)\n--\n\n", py::entry<filter_eq<kFilterEq>>),
-    py::method("where_eq", "where_eq($self, name, value)\n--\n\n", py::entry<filter_eq<kWhereEq>>),
-    py::method("filter_gt", "filter_gt($self, name, value)\n--\n\n", py::entry<filter_cmp<kFilterGt, NumTest::Gt>>),
-    py::method("filter_lt", "filter_lt($self, name, value)\n--\n\n", py::entry<filter_cmp<kFilterLt, NumTest::Lt>>),
-    py::method("filter_ge", "filter_ge($self, name, value)\n--\n\n", py::entry<filter_cmp<kFilterGe, NumTest::Ge>>),
-    py::method("filter_le", "filter_le($self, name, value)\n--\n\n", py::entry<filter_cmp<kFilterLe, NumTest::Le>>),
-    py::method("between", "between($self, name, lo, hi)\n--\n\n", py::entry<between>),
-    py::method("filter_in", "filter_in($self, name, values)\n--\n\n", py::entry<filter_in>),
-    py::method("dropna", "dropna($self, subset=None)\n--\n\n", py::entry<dropna>),
-    py::method("fillna", "fillna($self, value)\n--\n\n", py::entry<fillna>),
-    py::method("ffill", "ffill($self, col)\n--\n\n", py::entry<fill_dir<kFfill, false>>),
-    py::method("bfill", "bfill($self, col)\n--\n\n", py::entry<fill_dir<kBfill, true>>),
+    py::method_noargs("isna", "isna($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.isna()", isna<false>>),
+    py::method_noargs("notna", "notna($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.notna()", isna<true>>),
+    py::method("duplicated", "duplicated($self, subset=None)\n--\n\n",
+               py::entry_as<"KorvDFrame.duplicated()", duplicated<kDuplicated>>),
+    py::method("equals", "equals($self, other)\n--\n\n", py::entry_as<"KorvDFrame.equals()", equals>),
+    py::method("isin", "isin($self, col, values)\n--\n\n", py::entry_as<"KorvDFrame.isin()", isin<kIsin>>),
+    py::method_noargs("is_null", "is_null($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.is_null()", isna<false>>),
+    py::method_noargs("isnull", "isnull($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.isnull()", isna<false>>),
+    py::method_noargs("is_not_null", "is_not_null($self)\n--\n\n",
+                      py::entry_noargs_as<"KorvDFrame.is_not_null()", isna<true>>),
+    py::method_noargs("notnull", "notnull($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.notnull()", isna<true>>),
+    py::method("is_in", "is_in($self, col, values)\n--\n\n", py::entry_as<"KorvDFrame.is_in()", isin<kIsIn>>),
+    py::method("is_duplicated", "is_duplicated($self, subset=None)\n--\n\n",
+               py::entry_as<"KorvDFrame.is_duplicated()", duplicated<kIsDuplicated>>),
+    py::method("filter_eq", "filter_eq($self, name, value)\n--\n\n",
+               py::entry_as<"KorvDFrame.filter_eq()", filter_eq<kFilterEq>>),
+    py::method("where_eq", "where_eq($self, name, value)\n--\n\n",
+               py::entry_as<"KorvDFrame.where_eq()", filter_eq<kWhereEq>>),
+    py::method("filter_gt", "filter_gt($self, name, value)\n--\n\n",
+               py::entry_as<"KorvDFrame.filter_gt()", filter_cmp<kFilterGt, NumTest::Gt>>),
+    py::method("filter_lt", "filter_lt($self, name, value)\n--\n\n",
+               py::entry_as<"KorvDFrame.filter_lt()", filter_cmp<kFilterLt, NumTest::Lt>>),
+    py::method("filter_ge", "filter_ge($self, name, value)\n--\n\n",
+               py::entry_as<"KorvDFrame.filter_ge()", filter_cmp<kFilterGe, NumTest::Ge>>),
+    py::method("filter_le", "filter_le($self, name, value)\n--\n\n",
+               py::entry_as<"KorvDFrame.filter_le()", filter_cmp<kFilterLe, NumTest::Le>>),
+    py::method("between", "between($self, name, lo, hi)\n--\n\n", py::entry_as<"KorvDFrame.between()", between>),
+    py::method("filter_in", "filter_in($self, name, values)\n--\n\n",
+               py::entry_as<"KorvDFrame.filter_in()", filter_in>),
+    py::method("dropna", "dropna($self, subset=None)\n--\n\n", py::entry_as<"KorvDFrame.dropna()", dropna>),
+    py::method("fillna", "fillna($self, value)\n--\n\n", py::entry_as<"KorvDFrame.fillna()", fillna>),
+    py::method("ffill", "ffill($self, col)\n--\n\n", py::entry_as<"KorvDFrame.ffill()", fill_dir<kFfill, false>>),
+    py::method("bfill", "bfill($self, col)\n--\n\n", py::entry_as<"KorvDFrame.bfill()", fill_dir<kBfill, true>>),
     py::method("drop_duplicates", "drop_duplicates($self, subset=None)\n--\n\n",
-               py::entry<drop_duplicates<kDropDuplicates>>),
-    py::method("dedupe", "dedupe($self, subset=None)\n--\n\n", py::entry<drop_duplicates<kDedupe>>),
+               py::entry_as<"KorvDFrame.drop_duplicates()", drop_duplicates<kDropDuplicates>>),
+    py::method("dedupe", "dedupe($self, subset=None)\n--\n\n",
+               py::entry_as<"KorvDFrame.dedupe()", drop_duplicates<kDedupe>>),
 };
 
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};

@@ -1,4 +1,5 @@
 // KorvDFrame column and row selection, query and sorting.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/select/columns.hpp"
 #include "services/data/dframe/select/query.hpp"
@@ -186,25 +187,31 @@ KORV_NAME(kSort, "sort");
 #undef KORV_NAME
 
 constexpr py::Item kItems[] = {
-    py::method("select", "select($self, names)\n--\n\n", py::entry<select>),
-    py::method("drop", "drop($self, columns)\n--\n\n", py::entry<drop>),
-    py::method("rename", "rename($self, mapping)\n--\n\n", py::entry<rename>),
-    py::method("assign", "assign($self, name, values)\n--\n\n", py::entry<assign>),
-    py::method("insert", "insert($self, loc, name, values)\n--\n\n", py::entry<insert>),
-    py::method("select_dtypes", "select_dtypes($self, dtype)\n--\n\n", py::entry<select_dtypes_m>),
-    py::method("filter_columns", "filter_columns($self, pattern)\n--\n\n", py::entry<filter_columns<kFilterColumns>>),
-    py::method("columns_like", "columns_like($self, pattern)\n--\n\n", py::entry<filter_columns<kColumnsLike>>),
-    py::method("head", "head($self, n)\n--\n\n", py::entry<head>),
-    py::method("tail", "tail($self, n)\n--\n\n", py::entry<tail>),
-    py::method("take", "take($self, indices)\n--\n\n", py::entry<take>),
-    py::method("iloc", "iloc($self, idx)\n--\n\n", py::entry<iloc<kIloc>>),
-    py::method("row_at", "row_at($self, idx)\n--\n\n", py::entry<iloc<kRowAt>>),
-    py::method("transpose", "transpose($self, label_col=None)\n--\n\n", py::entry<transpose<kTranspose>>),
-    py::method("T", "T($self, label_col=None)\n--\n\n", py::entry<transpose<kT>>),
-    py::method("query", "query($self, expr)\n--\n\n", py::entry<query<kQuery>>),
-    py::method("filter", "filter($self, expr)\n--\n\n", py::entry<query<kFilter>>),
-    py::method("sort_values", "sort_values($self, cols, ascending=True)\n--\n\n", py::entry<sort_values<kSortValues>>),
-    py::method("sort", "sort($self, cols, ascending=True)\n--\n\n", py::entry<sort_values<kSort>>),
+    py::method("select", "select($self, names)\n--\n\n", py::entry_as<"KorvDFrame.select()", select>),
+    py::method("drop", "drop($self, columns)\n--\n\n", py::entry_as<"KorvDFrame.drop()", drop>),
+    py::method("rename", "rename($self, mapping)\n--\n\n", py::entry_as<"KorvDFrame.rename()", rename>),
+    py::method("assign", "assign($self, name, values)\n--\n\n", py::entry_as<"KorvDFrame.assign()", assign>),
+    py::method("insert", "insert($self, loc, name, values)\n--\n\n", py::entry_as<"KorvDFrame.insert()", insert>),
+    py::method("select_dtypes", "select_dtypes($self, dtype)\n--\n\n",
+               py::entry_as<"KorvDFrame.select_dtypes()", select_dtypes_m>),
+    py::method("filter_columns", "filter_columns($self, pattern)\n--\n\n",
+               py::entry_as<"KorvDFrame.filter_columns()", filter_columns<kFilterColumns>>),
+    py::method("columns_like", "columns_like($self, pattern)\n--\n\n",
+               py::entry_as<"KorvDFrame.columns_like()", filter_columns<kColumnsLike>>),
+    py::method("head", "head($self, n)\n--\n\n", py::entry_as<"KorvDFrame.head()", head>),
+    py::method("tail", "tail($self, n)\n--\n\n", py::entry_as<"KorvDFrame.tail()", tail>),
+    py::method("take", "take($self, indices)\n--\n\n", py::entry_as<"KorvDFrame.take()", take>),
+    py::method("iloc", "iloc($self, idx)\n--\n\n", py::entry_as<"KorvDFrame.iloc()", iloc<kIloc>>),
+    py::method("row_at", "row_at($self, idx)\n--\n\n", py::entry_as<"KorvDFrame.row_at()", iloc<kRowAt>>),
+    py::method("transpose", "transpose($self, label_col=None)\n--\n\n",
+               py::entry_as<"KorvDFrame.transpose()", transpose<kTranspose>>),
+    py::method("T", "T($self, label_col=None)\n--\n\n", py::entry_as<"KorvDFrame.T()", transpose<kT>>),
+    py::method("query", "query($self, expr)\n--\n\n", py::entry_as<"KorvDFrame.query()", query<kQuery>>),
+    py::method("filter", "filter($self, expr)\n--\n\n", py::entry_as<"KorvDFrame.filter()", query<kFilter>>),
+    py::method("sort_values", "sort_values($self, cols, ascending=True)\n--\n\n",
+               py::entry_as<"KorvDFrame.sort_values()", sort_values<kSortValues>>),
+    py::method("sort", "sort($self, cols, ascending=True)\n--\n\n",
+               py::entry_as<"KorvDFrame.sort()", sort_values<kSort>>),
 };
 
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};

@@ -1,4 +1,5 @@
 // KorvDFrame to_datetime and the dt_ methods.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/transform/datetime.hpp"
 
@@ -45,14 +46,18 @@ py::Ref add_seconds(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyO
   return new_dframe_from([&] { return frame_dt_add_seconds(*b->frame, col, s); });
 }
 
-#define KORV_FIELD(w) py::method("dt_" #w, "dt_" #w "($self, col)\n--\n\n", py::entry<field<DtField::w>>)
-#define KORV_ROUND(w) py::method("dt_" #w, "dt_" #w "($self, col, unit)\n--\n\n", py::entry<round_to<DtRound::w>>)
+#define KORV_FIELD(w) \
+  py::method("dt_" #w, "dt_" #w "($self, col)\n--\n\n", py::entry_as<"KorvDFrame.dt_" #w "()", field<DtField::w>>)
+#define KORV_ROUND(w)                                      \
+  py::method("dt_" #w, "dt_" #w "($self, col, unit)\n--\n\n", \
+             py::entry_as<"KorvDFrame.dt_" #w "()", round_to<DtRound::w>>)
 constexpr py::Item kItems[] = {
-    py::method("to_datetime", "to_datetime($self, col)\n--\n\n", py::entry<to_datetime>),
+    py::method("to_datetime", "to_datetime($self, col)\n--\n\n", py::entry_as<"KorvDFrame.to_datetime()", to_datetime>),
     KORV_FIELD(year), KORV_FIELD(month), KORV_FIELD(day), KORV_FIELD(hour), KORV_FIELD(minute), KORV_FIELD(second),
     KORV_FIELD(weekday), KORV_FIELD(dayofyear), KORV_FIELD(quarter),
     KORV_ROUND(floor), KORV_ROUND(ceil), KORV_ROUND(round),
-    py::method("dt_add_seconds", "dt_add_seconds($self, col, seconds)\n--\n\n", py::entry<add_seconds>),
+    py::method("dt_add_seconds", "dt_add_seconds($self, col, seconds)\n--\n\n",
+               py::entry_as<"KorvDFrame.dt_add_seconds()", add_seconds>),
 };
 #undef KORV_FIELD
 #undef KORV_ROUND

@@ -1,4 +1,5 @@
 // KorvDFrame cell-wise rewrites and derived columns.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/transform/derive.hpp"
 
@@ -107,28 +108,32 @@ py::Ref astype(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject
   return new_dframe_from([&] { return frame_astype(*b->frame, col, dtype); });
 }
 
-#define KORV_RUN(w) py::method(#w, #w "($self, col)\n--\n\n", py::entry<running<Running::w>>)
+#define KORV_RUN(w) py::method(#w, #w "($self, col)\n--\n\n", py::entry_as<"KorvDFrame." #w "()", running<Running::w>>)
 constexpr py::Item kCells[] = {
-    py::method_noargs("abs", "abs($self)\n--\n\n", py::entry_noargs<abs_m>),
-    py::method("round", "round($self, decimals)\n--\n\n", py::entry<round_m>),
-    py::method("replace", "replace($self, col, old, new)\n--\n\n", py::entry<replace>),
-    py::method("map_values", "map_values($self, col, mapping)\n--\n\n", py::entry<map_values<0>>),
-    py::method("mask_col", "mask_col($self, col, cond_col, other)\n--\n\n", py::entry<where_mask<false>>),
-    py::method("where_col", "where_col($self, col, cond_col, other)\n--\n\n", py::entry<where_mask<true>>),
+    py::method_noargs("abs", "abs($self)\n--\n\n", py::entry_noargs_as<"KorvDFrame.abs()", abs_m>),
+    py::method("round", "round($self, decimals)\n--\n\n", py::entry_as<"KorvDFrame.round()", round_m>),
+    py::method("replace", "replace($self, col, old, new)\n--\n\n", py::entry_as<"KorvDFrame.replace()", replace>),
+    py::method("map_values", "map_values($self, col, mapping)\n--\n\n",
+               py::entry_as<"KorvDFrame.map_values()", map_values<0>>),
+    py::method("mask_col", "mask_col($self, col, cond_col, other)\n--\n\n",
+               py::entry_as<"KorvDFrame.mask_col()", where_mask<false>>),
+    py::method("where_col", "where_col($self, col, cond_col, other)\n--\n\n",
+               py::entry_as<"KorvDFrame.where_col()", where_mask<true>>),
 };
-constexpr py::Item kMap[] = {py::method("map", "map($self, col, mapping)\n--\n\n", py::entry<map_values<1>>)};
+constexpr py::Item kMap[] = {py::method("map", "map($self, col, mapping)\n--\n\n",
+                                        py::entry_as<"KorvDFrame.map()", map_values<1>>)};
 constexpr py::Item kDerived[] = {
     KORV_RUN(diff),
-    py::method("normalize", "normalize($self, col)\n--\n\n", py::entry<normalize>),
-    py::method("bin", "bin($self, col, n_bins=10)\n--\n\n", py::entry<bin>),
-    py::method("shift", "shift($self, col, periods=1)\n--\n\n", py::entry<shift>),
+    py::method("normalize", "normalize($self, col)\n--\n\n", py::entry_as<"KorvDFrame.normalize()", normalize>),
+    py::method("bin", "bin($self, col, n_bins=10)\n--\n\n", py::entry_as<"KorvDFrame.bin()", bin>),
+    py::method("shift", "shift($self, col, periods=1)\n--\n\n", py::entry_as<"KorvDFrame.shift()", shift>),
     KORV_RUN(pct_change),
     KORV_RUN(cumsum),
     KORV_RUN(cumprod),
     KORV_RUN(cummax),
     KORV_RUN(cummin),
-    py::method("rank", "rank($self, col)\n--\n\n", py::entry<rank>),
-    py::method("astype", "astype($self, col, dtype)\n--\n\n", py::entry<astype>),
+    py::method("rank", "rank($self, col)\n--\n\n", py::entry_as<"KorvDFrame.rank()", rank>),
+    py::method("astype", "astype($self, col, dtype)\n--\n\n", py::entry_as<"KorvDFrame.astype()", astype>),
 };
 #undef KORV_RUN
 const py::ClassMethodBlock kB1{kCells, std::size(kCells), nullptr, 0};

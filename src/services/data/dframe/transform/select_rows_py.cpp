@@ -1,4 +1,5 @@
 // KorvDFrame nlargest, nsmallest, sample, agg and with_columns.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/transform/select_rows.hpp"
 
@@ -67,16 +68,17 @@ py::Ref with_columns(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
 }
 
 constexpr py::Item kItems[] = {
-    py::method("with_columns", "with_columns($self, cols)\n--\n\n", py::entry<with_columns>),
-    py::method("nlargest", "nlargest($self, col, n)\n--\n\n", py::entry<n_extreme<0>>),
-    py::method("nsmallest", "nsmallest($self, col, n)\n--\n\n", py::entry<n_extreme<1>>),
-    py::method("sample", "sample($self, n, seed=None)\n--\n\n", py::entry<sample>),
-    py::method("agg", "agg($self, spec)\n--\n\n", py::entry<agg<0>>),
+    py::method("with_columns", "with_columns($self, cols)\n--\n\n",
+               py::entry_as<"KorvDFrame.with_columns()", with_columns>),
+    py::method("nlargest", "nlargest($self, col, n)\n--\n\n", py::entry_as<"KorvDFrame.nlargest()", n_extreme<0>>),
+    py::method("nsmallest", "nsmallest($self, col, n)\n--\n\n", py::entry_as<"KorvDFrame.nsmallest()", n_extreme<1>>),
+    py::method("sample", "sample($self, n, seed=None)\n--\n\n", py::entry_as<"KorvDFrame.sample()", sample>),
+    py::method("agg", "agg($self, spec)\n--\n\n", py::entry_as<"KorvDFrame.agg()", agg<0>>),
 };
 constexpr py::Item kAliases[] = {
-    py::method("top_k", "top_k($self, col, n)\n--\n\n", py::entry<n_extreme<2>>),
-    py::method("bottom_k", "bottom_k($self, col, n)\n--\n\n", py::entry<n_extreme<3>>),
-    py::method("aggregate", "aggregate($self, spec)\n--\n\n", py::entry<agg<1>>),
+    py::method("top_k", "top_k($self, col, n)\n--\n\n", py::entry_as<"KorvDFrame.top_k()", n_extreme<2>>),
+    py::method("bottom_k", "bottom_k($self, col, n)\n--\n\n", py::entry_as<"KorvDFrame.bottom_k()", n_extreme<3>>),
+    py::method("aggregate", "aggregate($self, spec)\n--\n\n", py::entry_as<"KorvDFrame.aggregate()", agg<1>>),
 };
 const py::ClassMethodBlock kB1{kItems, std::size(kItems), nullptr, 0};
 const py::ClassMethodBlock kB2{kAliases, std::size(kAliases), nullptr, 0};

@@ -1,6 +1,7 @@
 // KorvDFrame string methods.
 #include <re2/re2.h>
 
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/transform/strings.hpp"
 
@@ -117,27 +118,42 @@ py::Ref regex(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
 }
 
 constexpr py::Item kItems[] = {
-    py::method("str_upper", "str_upper($self, col)\n--\n\n", py::entry<rewrite<StrRule::upper>>),
-    py::method("str_lower", "str_lower($self, col)\n--\n\n", py::entry<rewrite<StrRule::lower>>),
-    py::method("str_strip", "str_strip($self, col)\n--\n\n", py::entry<rewrite<StrRule::strip>>),
-    py::method("str_replace", "str_replace($self, col, pattern, replacement)\n--\n\n", py::entry<replace>),
-    py::method("str_len", "str_len($self, col)\n--\n\n", py::entry<len>),
-    py::method("str_split_get", "str_split_get($self, col, sep, index)\n--\n\n", py::entry<split_get>),
-    py::method("str_contains", "str_contains($self, col, pattern)\n--\n\n", py::entry<test<StrTest::contains>>),
-    py::method("str_startswith", "str_startswith($self, col, prefix)\n--\n\n", py::entry<test<StrTest::startswith>>),
-    py::method("str_endswith", "str_endswith($self, col, suffix)\n--\n\n", py::entry<test<StrTest::endswith>>),
-    py::method("str_extract", "str_extract($self, col, pattern)\n--\n\n", py::entry<regex<Re::extract>>),
-    py::method("str_count", "str_count($self, col, pattern)\n--\n\n", py::entry<regex<Re::count>>),
-    py::method("str_match", "str_match($self, col, pattern)\n--\n\n", py::entry<regex<Re::match>>),
-    py::method("str_cat", "str_cat($self, cols, sep, out)\n--\n\n", py::entry<cat<0>>),
-    py::method("str_pad", "str_pad($self, col, width, side=\"left\", fillchar=\" \")\n--\n\n", py::entry<pad<0>>),
-    py::method("str_slice", "str_slice($self, col, start, end=None)\n--\n\n", py::entry<slice<0>>),
+    py::method("str_upper", "str_upper($self, col)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_upper()", rewrite<StrRule::upper>>),
+    py::method("str_lower", "str_lower($self, col)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_lower()", rewrite<StrRule::lower>>),
+    py::method("str_strip", "str_strip($self, col)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_strip()", rewrite<StrRule::strip>>),
+    py::method("str_replace", "str_replace($self, col, pattern, replacement)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_replace()", replace>),
+    py::method("str_len", "str_len($self, col)\n--\n\n", py::entry_as<"KorvDFrame.str_len()", len>),
+    py::method("str_split_get", "str_split_get($self, col, sep, index)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_split_get()", split_get>),
+    py::method("str_contains", "str_contains($self, col, pattern)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_contains()", test<StrTest::contains>>),
+    py::method("str_startswith", "str_startswith($self, col, prefix)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_startswith()", test<StrTest::startswith>>),
+    py::method("str_endswith", "str_endswith($self, col, suffix)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_endswith()", test<StrTest::endswith>>),
+    py::method("str_extract", "str_extract($self, col, pattern)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_extract()", regex<Re::extract>>),
+    py::method("str_count", "str_count($self, col, pattern)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_count()", regex<Re::count>>),
+    py::method("str_match", "str_match($self, col, pattern)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_match()", regex<Re::match>>),
+    py::method("str_cat", "str_cat($self, cols, sep, out)\n--\n\n", py::entry_as<"KorvDFrame.str_cat()", cat<0>>),
+    py::method("str_pad", "str_pad($self, col, width, side=\"left\", fillchar=\" \")\n--\n\n",
+               py::entry_as<"KorvDFrame.str_pad()", pad<0>>),
+    py::method("str_slice", "str_slice($self, col, start, end=None)\n--\n\n",
+               py::entry_as<"KorvDFrame.str_slice()", slice<0>>),
 };
 constexpr py::Item kAliases[] = {
-    py::method("concat_str", "concat_str($self, cols, sep, out)\n--\n\n", py::entry<cat<1>>),
-    py::method("str_join", "str_join($self, cols, sep, out)\n--\n\n", py::entry<cat<2>>),
-    py::method("pad_str", "pad_str($self, col, width, side=\"left\", fillchar=\" \")\n--\n\n", py::entry<pad<1>>),
-    py::method("substr", "substr($self, col, start, end=None)\n--\n\n", py::entry<slice<1>>),
+    py::method("concat_str", "concat_str($self, cols, sep, out)\n--\n\n",
+               py::entry_as<"KorvDFrame.concat_str()", cat<1>>),
+    py::method("str_join", "str_join($self, cols, sep, out)\n--\n\n", py::entry_as<"KorvDFrame.str_join()", cat<2>>),
+    py::method("pad_str", "pad_str($self, col, width, side=\"left\", fillchar=\" \")\n--\n\n",
+               py::entry_as<"KorvDFrame.pad_str()", pad<1>>),
+    py::method("substr", "substr($self, col, start, end=None)\n--\n\n", py::entry_as<"KorvDFrame.substr()", slice<1>>),
 };
 const py::ClassMethodBlock kB1{kItems, std::size(kItems), nullptr, 0};
 const py::ClassMethodBlock kB2{kAliases, std::size(kAliases), nullptr, 0};

@@ -1,4 +1,5 @@
 // KorvDFrame time resampling.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/window/resample.hpp"
 
@@ -26,7 +27,8 @@ py::Ref resample(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 }
 
 constexpr py::Item kItems[] = {
-    py::method("resample", "resample($self, time_col, freq_seconds, spec)\n--\n\n", py::entry<resample>),
+    py::method("resample", "resample($self, time_col, freq_seconds, spec)\n--\n\n",
+               py::entry_as<"KorvDFrame.resample()", resample>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

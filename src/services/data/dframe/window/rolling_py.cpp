@@ -1,4 +1,5 @@
 // KorvDFrame rolling, expanding and exponential windows.
+#include "platform/python/named_entry.hpp"
 #include "services/data/dframe/frame_py.hpp"
 #include "services/data/dframe/window/rolling.hpp"
 
@@ -46,15 +47,23 @@ KORV_NAME(kEStd, "expanding_std");
 #undef KORV_NAME
 
 constexpr py::Item kItems[] = {
-    py::method("rolling_mean", "rolling_mean($self, col, window)\n--\n\n", py::entry<rolling<kRMean, WindowStat::Mean>>),
-    py::method("rolling_sum", "rolling_sum($self, col, window)\n--\n\n", py::entry<rolling<kRSum, WindowStat::Sum>>),
-    py::method("rolling_min", "rolling_min($self, col, window)\n--\n\n", py::entry<rolling<kRMin, WindowStat::Min>>),
-    py::method("rolling_max", "rolling_max($self, col, window)\n--\n\n", py::entry<rolling<kRMax, WindowStat::Max>>),
-    py::method("rolling_std", "rolling_std($self, col, window)\n--\n\n", py::entry<rolling<kRStd, WindowStat::Std>>),
-    py::method("expanding_mean", "expanding_mean($self, col)\n--\n\n", py::entry<expanding<kEMean, WindowStat::Mean>>),
-    py::method("expanding_sum", "expanding_sum($self, col)\n--\n\n", py::entry<expanding<kESum, WindowStat::Sum>>),
-    py::method("expanding_std", "expanding_std($self, col)\n--\n\n", py::entry<expanding<kEStd, WindowStat::Std>>),
-    py::method("ewm_mean", "ewm_mean($self, col, alpha)\n--\n\n", py::entry<ewm_mean>),
+    py::method("rolling_mean", "rolling_mean($self, col, window)\n--\n\n",
+               py::entry_as<"KorvDFrame.rolling_mean()", rolling<kRMean, WindowStat::Mean>>),
+    py::method("rolling_sum", "rolling_sum($self, col, window)\n--\n\n",
+               py::entry_as<"KorvDFrame.rolling_sum()", rolling<kRSum, WindowStat::Sum>>),
+    py::method("rolling_min", "rolling_min($self, col, window)\n--\n\n",
+               py::entry_as<"KorvDFrame.rolling_min()", rolling<kRMin, WindowStat::Min>>),
+    py::method("rolling_max", "rolling_max($self, col, window)\n--\n\n",
+               py::entry_as<"KorvDFrame.rolling_max()", rolling<kRMax, WindowStat::Max>>),
+    py::method("rolling_std", "rolling_std($self, col, window)\n--\n\n",
+               py::entry_as<"KorvDFrame.rolling_std()", rolling<kRStd, WindowStat::Std>>),
+    py::method("expanding_mean", "expanding_mean($self, col)\n--\n\n",
+               py::entry_as<"KorvDFrame.expanding_mean()", expanding<kEMean, WindowStat::Mean>>),
+    py::method("expanding_sum", "expanding_sum($self, col)\n--\n\n",
+               py::entry_as<"KorvDFrame.expanding_sum()", expanding<kESum, WindowStat::Sum>>),
+    py::method("expanding_std", "expanding_std($self, col)\n--\n\n",
+               py::entry_as<"KorvDFrame.expanding_std()", expanding<kEStd, WindowStat::Std>>),
+    py::method("ewm_mean", "ewm_mean($self, col, alpha)\n--\n\n", py::entry_as<"KorvDFrame.ewm_mean()", ewm_mean>),
 };
 const py::ClassMethodBlock kBlock{kItems, std::size(kItems), nullptr, 0};
 py::BlockRegistrar<DFrameRecord> reg(kBlock);

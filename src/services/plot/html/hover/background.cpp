@@ -142,7 +142,7 @@ void append_page_ink_script(std::string& out, std::string_view page, std::string
     std::string attr("fill=\"");
     attr.append(usual).push_back('"');
     if (find_text(page, attr) == std::string_view::npos) continue;
-    if (listed++ == 0) out.append("<script>").append(kPageInkJs).append("zkPageInk([");
+    if (listed++ == 0) out.append("<script>").append(page_ink_js(page)).append("zkPageInk([");
     else out.push_back(',');
     out.append("'").append(usual).append("'");
   }

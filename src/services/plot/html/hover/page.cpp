@@ -98,19 +98,23 @@ constexpr std::string_view kStillCss = "[data-idx]{animation:none!important;tran
 static_assert(kMoveFrom != std::string_view::npos && kMoveTo > kMoveFrom && kStillCss.size() < kMoveCss.size() &&
               kHoverAt != std::string_view::npos);
 
+// `head` padded with blanks to n bytes, made when the module is built: the
+// page's head is stilled from a noexcept function, where a text made on
+// first use would allocate.
+template <std::size_t N>
+struct Padded {
+  char text[N];
+  constexpr explicit Padded(std::string_view head) : text() {
+    for (std::size_t i = 0; i < N; ++i) text[i] = i < head.size() ? head[i] : ' ';
+  }
+  constexpr std::string_view view() const { return {text, N}; }
+};
+constexpr Padded<kMoveCss.size()> kStillMoveCss(kStillCss);
+constexpr Padded<kHoverCss.size()> kBlankHoverCss("");
+
 // The still rule padded with blanks to the length of the rules it stands for.
-std::string_view still_move_css() {
-  static const std::string s = [] {
-    std::string t(kStillCss);
-    t.resize(kMoveCss.size(), ' ');
-    return t;
-  }();
-  return s;
-}
-std::string_view blank_hover_css() {
-  static const std::string s(kHoverCss.size(), ' ');
-  return s;
-}
+constexpr std::string_view still_move_css() { return kStillMoveCss.view(); }
+constexpr std::string_view blank_hover_css() { return kBlankHoverCss.view(); }
 
 // The rules css, with the part at `at` (as long as `with`) given as `with`.
 void append_rules(std::string& out, std::string_view css, std::size_t at, std::string_view with) {

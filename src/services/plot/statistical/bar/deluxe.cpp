@@ -22,8 +22,8 @@ constexpr std::array<std::uint32_t, 6> DELUXE_PALETTE = {0x06b6d4, 0x636efa, 0x8
 // The finisher's theme effect rewrites exactly this attribute text.
 constexpr std::string_view kGlow = " filter=\"url(#dlxgf)\"/>";
 
-void write_body(std::string& o, std::size_t i, std::string_view label, double v, std::int32_t x, std::int32_t y,
-                std::int32_t w, std::int32_t h, std::string_view rx) {
+void write_body(std::string& o, std::size_t i, std::size_t gradient, std::string_view label, double v, std::int32_t x,
+                std::int32_t y, std::int32_t w, std::int32_t h, std::string_view rx) {
   const auto idx = static_cast<std::int64_t>(i);
   put_i(o, "<rect data-idx=\"", idx);
   o.append("\" data-lbl=\"");
@@ -33,7 +33,7 @@ void write_body(std::string& o, std::size_t i, std::string_view label, double v,
   put_i(o, "\" y=\"", y);
   put_i(o, "\" width=\"", w);
   put_i(o, "\" height=\"", h);
-  put_i(o, "\" fill=\"url(#dlxg", idx);
+  put_i(o, "\" fill=\"url(#dlxg", static_cast<std::int64_t>(gradient));
   o.append(")\" rx=\"");
   o.append(rx);
   o.push_back('"');
@@ -55,7 +55,8 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       "<feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
   const std::string_view direction =
       horizontal ? "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">" : "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
-  for (std::size_t i = 0; i < n; ++i) {
+  const std::size_t gradients = styled::gradient_count(in, n, DELUXE_PALETTE.size());
+  for (std::size_t i = 0; i < gradients; ++i) {
     const std::uint32_t base = styled::bar_colour(in, i, DELUXE_PALETTE);
     const std::uint32_t light = styled::tint(base, 0.55);
     const std::uint32_t mid = styled::mix(base, light, 0.6);
@@ -104,12 +105,14 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
     }
     const std::int32_t zero = add32(f.left, f.axis.zero_offset(f.pw));
     if (f.axis.crosses_zero()) write_zero_line_v(out, zero, f.top, bottom);
+    const std::size_t every = styled::label_every_across(band);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
       const std::int32_t L = to_px(f.pw * f.axis.share(v < 0.0 ? -v : v));
       const std::int32_t Y = add32(to_px(i * band + offset), f.top);
       const std::int32_t drawn = L >= 2 ? L : 1;
-      if (is_present(v)) write_body(out, i, in.labels[i], v, v < 0.0 ? sub32(zero, drawn) : zero, Y, drawn, t, "4");
+      if (is_present(v)) write_body(out, i, i % gradients, in.labels[i], v, v < 0.0 ? sub32(zero, drawn) : zero, Y, drawn, t, "4");
+      if (i % every != 0) continue;
       put_i(out, "<text x=\"", add32(f.left, -6));
       put_i(out, "\" y=\"", add32(Y, rise));
       out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
@@ -120,19 +123,20 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
   } else {
     styled::write_value_axis(out, f, in.gridlines);
     const styled::Geometry g = styled::vertical_geometry(f);
+    const std::size_t every = styled::label_every_along(in, f, g.slot);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
       const styled::Bar b = styled::vertical_bar(f, g, i, v);
       const bool present = is_present(v);  // a missing value keeps only its label
       if (present) {
-        write_body(out, i, in.labels[i], v, b.x, b.y, g.drawn_w, b.drawn_h, "5");
+        write_body(out, i, i % gradients, in.labels[i], v, b.x, b.y, g.drawn_w, b.drawn_h, "5");
         put_i(out, "<rect x=\"", b.x);
         put_i(out, "\" y=\"", b.y);
         put_i(out, "\" width=\"", g.drawn_w);
         out.append("\" height=\"3\" fill=\"#ffffff\" fill-opacity=\"0.25\" rx=\"2\"/>");
       }
       const std::int32_t cx = add32(b.x, g.half);
-      styled::write_category_label(out, f, cx, in.labels[i]);
+      if (i % every == 0) styled::write_category_label(out, f, cx, in.labels[i]);
       if (present && b.h >= 17 && in.show_values) {
         put_i(out, "<text x=\"", cx);
         put_i(out, "\" y=\"", add32(b.y, 12));

@@ -29,7 +29,8 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
       "<defs><filter id=\"prsmf\" x=\"-20%\" y=\"-20%\" width=\"140%\" height=\"140%\">"
       "<feGaussianBlur stdDeviation=\"2\" result=\"b\"/>"
       "<feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
-  for (std::size_t i = 0; i < n; ++i) {
+  const std::size_t gradients = styled::gradient_count(in, n, PRISM_PALETTE.size());
+  for (std::size_t i = 0; i < gradients; ++i) {
     const std::uint32_t c = styled::bar_colour(in, i, PRISM_PALETTE);
     const std::uint32_t t35 = styled::tint(c, 0.35), t70 = styled::tint(c, 0.7);
     put_i(out, "<linearGradient id=\"prsmg", static_cast<std::int64_t>(i));
@@ -49,12 +50,13 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
 
   const styled::Geometry g = styled::vertical_geometry(f);
   const std::int32_t e = text::to_px(0.18 * g.bw), glow = text::to_px(0.28 * g.bw);
+  const std::size_t every = styled::label_every_along(in, f, g.slot);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = in.values[i];
     const styled::Bar b = styled::vertical_bar(f, g, i, v);
-    const auto idx = static_cast<std::int64_t>(i);
+    const auto idx = static_cast<std::int64_t>(i), gi = static_cast<std::int64_t>(i % gradients);
     if (is_missing(v)) {  // no bar; the category keeps its label
-      styled::write_category_label(out, f, add32(b.x, g.half), in.labels[i]);
+      if (i % every == 0) styled::write_category_label(out, f, add32(b.x, g.half), in.labels[i]);
       continue;
     }
     put_i(out, "<rect data-idx=\"", idx);
@@ -65,12 +67,12 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     put_i(out, "\" y=\"", b.y);
     put_i(out, "\" width=\"", g.drawn_w);
     put_i(out, "\" height=\"", b.drawn_h);
-    put_i(out, "\" fill=\"url(#prsmg", idx);
+    put_i(out, "\" fill=\"url(#prsmg", gi);
     put_i(out, ")\" rx=\"3\"/><rect x=\"", b.x);
     put_i(out, "\" y=\"", b.y);
     put_i(out, "\" width=\"", g.drawn_w);
     put_i(out, "\" height=\"", b.drawn_h);
-    put_i(out, "\" fill=\"url(#prsmfacet", idx);
+    put_i(out, "\" fill=\"url(#prsmfacet", gi);
     out.append(")\" rx=\"3\"/>");
     if (b.h > 10) {
       put_i(out, "<line x1=\"", add32(b.x, e));
@@ -90,7 +92,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
     put_i(out, "\" height=\"", b.drawn_h);
     out.append("\" fill=\"#ffffff\" fill-opacity=\"0.08\" rx=\"3\" filter=\"url(#prsmf)\"/>");
     const std::int32_t cx = add32(b.x, g.half);
-    styled::write_category_label(out, f, cx, in.labels[i]);
+    if (i % every == 0) styled::write_category_label(out, f, cx, in.labels[i]);
     if (b.h >= 17 && in.show_values) {
       put_i(out, "<text x=\"", cx);
       put_i(out, "\" y=\"", add32(b.y, 14));

@@ -7,6 +7,8 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/theme/theme_groups.hpp"
 #include "services/registry/build_facts.hpp"
 
 namespace korv::plot::styled {
@@ -44,6 +46,12 @@ std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<cons
   if (!in.palette.empty()) return in.palette[i % in.palette.size()];
   if (in.color_hex != 0) return in.color_hex;
   return builtin[i % builtin.size()];
+}
+
+std::size_t gradient_count(const BarRenderInput& in, std::size_t n, std::size_t builtin) {
+  if (n <= theme::kMarksFilteredOneByOne) return n;
+  const std::size_t cycle = !in.palette.empty() ? in.palette.size() : in.color_hex != 0 ? 1 : builtin;
+  return std::min(n, std::max<std::size_t>(cycle, 1));
 }
 
 std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f) {
@@ -87,6 +95,12 @@ Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v) {
   b.drawn_h = b.h >= 2 ? b.h : 1;
   return b;
 }
+
+std::size_t label_every_along(const BarRenderInput& in, const Frame& f, double slot) {
+  return along_name_step(slot, widest_marked_name(std::span(in.labels).first(f.n), 10.0, kAnyLength));
+}
+
+std::size_t label_every_across(double slot) { return across_name_step(slot, 10.0); }
 
 void write_category_label(std::string& out, const Frame& f, std::int32_t x, std::string_view label) {
   put_i(out, "<text x=\"", x);

@@ -29,6 +29,11 @@ Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar)
 
 // Base colour of bar i: palette, else color_hex, else the built-in list.
 std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<const std::uint32_t> builtin);
+// The gradients n bars of a styled look write: one a bar, or past a few
+// hundred bars one a colour of the cycle bar_colour runs through (bar i
+// takes gradient i % gradients), as the page then loads in a fraction of
+// the time and looks the same.
+std::size_t gradient_count(const BarRenderInput& in, std::size_t n, std::size_t builtin);
 // Channel-wise round(ch + (to - ch) * f) toward a target colour.
 std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f);
 inline std::uint32_t tint(std::uint32_t c, double f) { return mix(c, 0xffffff, f); }
@@ -47,6 +52,12 @@ struct Bar {
   std::int32_t x = 0, y = 0, h = 0, drawn_h = 1;
 };
 Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v);
+
+// Every k-th category label where the labels would run into one another
+// (the bars' cards name the rest): along the axis under bars `slot` px
+// apart, or down it in rows `slot` px apart.
+std::size_t label_every_along(const BarRenderInput& in, const Frame& f, double slot);
+std::size_t label_every_across(double slot);
 
 // Category label centred under a vertical bar.
 void write_category_label(std::string& out, const Frame& f, std::int32_t x, std::string_view label);

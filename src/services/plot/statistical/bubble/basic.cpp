@@ -63,6 +63,27 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
   if (!(sw >= 0)) sw = 0;
   std::string sw_text = text::two_decimals(sw);
 
+  // Names of the labeled bubbles, the largest first: one that would cross
+  // a name written before it, or that is cut, leaves its name whole on its
+  // bubble's card. Written after every bubble, so none covers one.
+  constexpr std::size_t kLimit = 18, kKeyLimit = 20;
+  auto name_at = [&](std::size_t I) {
+    const double CY = g.cy(ext, spec.y[I]), R = g.radius(spec, ext, spec.sizes[I]);
+    return std::pair<std::int64_t, std::int64_t>(
+        static_cast<std::int64_t>(g.cx(ext, spec.x[I])),
+        static_cast<std::int64_t>(sub32(sub32(static_cast<std::int32_t>(CY), text::to_px(R)), 4)));
+  };
+  std::vector<char> placed(v == BUBBLE_LABELED ? spec.labels.size() : 0, 0);
+  if (v == BUBBLE_LABELED) {
+    LabelRoom room;
+    for (std::size_t I : ext.order) {
+      if (I >= spec.labels.size() || spec.labels[I].empty()) continue;
+      const auto [tx, ty] = name_at(I);
+      const double hw = 0.5 * name_text_width(marked_name(spec.labels[I], kLimit), 10.0, true) + 1.5;
+      placed[I] = room.take(static_cast<double>(tx) - hw, static_cast<double>(ty) - 9.5,
+                            static_cast<double>(tx) + hw, static_cast<double>(ty) + 4.0);
+    }
+  }
   for (std::size_t I : ext.order) {
     const double CX = g.cx(ext, spec.x[I]), CY = g.cy(ext, spec.y[I]);
     const double R = g.radius(spec, ext, spec.sizes[I]);
@@ -93,6 +114,15 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
     } else if (v != BUBBLE_LABELED && I < spec.labels.size()) {
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, spec.labels[I]);
+      // a category the key cuts, whole on the card
+      if (outlined && I < spec.categories.size() && spec.categories[I].size() > kKeyLimit) {
+        o.append(" \xe2\x80\x94 ");
+        text::push_xml_escaped(o, spec.categories[I]);
+      }
+    } else if (v == BUBBLE_LABELED && I < spec.labels.size() && !spec.labels[I].empty() &&
+               (!placed[I] || spec.labels[I].size() > kLimit)) {
+      o.append("\" data-lbl=\"");
+      text::push_xml_escaped(o, spec.labels[I]);
     }
     put_i(o, "\" cx=\"", static_cast<std::int64_t>(CX));
     put_i(o, "\" cy=\"", static_cast<std::int64_t>(CY));
@@ -110,35 +140,26 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
   }
 
   if (v == BUBBLE_LABELED) {
-    // In drawing order, the largest first; a name that would cross one
-    // written before it is left to its bubble's card.
-    LabelRoom room;
     for (std::size_t I : ext.order) {
-      if (I >= spec.labels.size() || spec.labels[I].empty()) continue;
-      const double CX = g.cx(ext, spec.x[I]), CY = g.cy(ext, spec.y[I]);
-      const double R = g.radius(spec, ext, spec.sizes[I]);
-      const auto tx = static_cast<std::int64_t>(CX);
-      const auto ty = static_cast<std::int64_t>(sub32(sub32(static_cast<std::int32_t>(CY), text::to_px(R)), 4));
-      const double hw = 0.5 * name_text_width(marked_name(spec.labels[I], 18), 10.0, true) + 1.5;
-      if (!room.take(static_cast<double>(tx) - hw, static_cast<double>(ty) - 9.5, static_cast<double>(tx) + hw,
-                     static_cast<double>(ty) + 4.0))
-        continue;
+      if (I >= placed.size() || !placed[I]) continue;
+      const auto [tx, ty] = name_at(I);
       put_i(o, "<text x=\"", tx);
       put_i(o, "\" y=\"", ty);
       o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" "
                "fill=\"#e2e8f0\" stroke=\"#0f172a\" stroke-width=\"3\" paint-order=\"stroke\">");
-      push_marked_name(o, spec.labels[I], 18);
+      push_marked_name(o, spec.labels[I], kLimit);
       o.append("</text>");
     }
   }
   if (legend) {
     // down to the page's foot, then "+N more"
     const std::size_t keys =
-        legend_rows_fit(uniq.size(), static_cast<double>(f.top) + 4.0, 20.0, static_cast<double>(f.height) - 4.0);
+        key_rows_fit(uniq.size(), static_cast<double>(f.top) + 4.0, 20.0, static_cast<double>(f.height) - 4.0);
     for (std::size_t i = 0; i < keys; ++i) {
       const auto yi = static_cast<std::int32_t>(std::min<std::size_t>(i, 100000000));
       write_legend_item(o, yi, uniq[i], series_colour(P, i), sub32(spec.width, 130),
-                        add32(add32(f.top, static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(yi))), 4), 20);
+                        add32(add32(f.top, static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(yi))), 4),
+                        kKeyLimit);
     }
     write_legend_more(o, uniq.size() - keys, sub32(spec.width, 130),
                       add32(f.top, text::to_px(20.0 * static_cast<double>(keys) + 14.0)), ink_on_page("#374151"));

@@ -1,11 +1,13 @@
 // The deluxe and plasma bubble styles: glossy spheres and neon rings on the
 // shared value frame. Filter and gradient ids carry the chart id, so charts
 // that share one document never borrow each other's definitions.
+#include <algorithm>
 #include <array>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/theme/theme_groups.hpp"
 
 namespace korv::plot {
 
@@ -71,6 +73,26 @@ void circle_open(std::string& o, double cx, double cy, double r) {
   put_f2(o, "\" r=\"", r);
 }
 
+// The attribute that draws a part through the blur `base`, where `own`.
+void own_blur(std::string& o, std::string_view base, std::uint64_t chart, bool own) {
+  if (!own) return;
+  o.append("\" filter=\"url(#");
+  put_id(o, base, chart);
+  o.push_back(')');
+}
+
+// A layer that draws its parts through the blur `base` at once.
+void open_layer(std::string& o, std::string_view base, std::uint64_t chart, std::string_view rest) {
+  o.append("<g filter=\"url(#");
+  put_id(o, base, chart);
+  o.append(")\"").append(rest).push_back('>');
+}
+
+// Past a few hundred bubbles each blurred part is drawn in a layer that takes
+// the blur once (a filtered element is a paint pass of its own, on every
+// frame), and bubbles of one colour share their gradients.
+bool layered(const BubbleExtent& ext) noexcept { return ext.n > theme::kMarksFilteredOneByOne; }
+
 }  // namespace
 
 std::string render_bubble_deluxe(const BubbleSpec& spec) {
@@ -80,9 +102,11 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
   PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
   std::string& o = f.out;
   const std::uint64_t id = f.chart_id;
+  const bool layers = layered(ext);
+  const std::size_t gradients = layers ? std::min(ext.n, DELUXE_RAMPS.size()) : ext.n;
   o.append("<defs>");
   blur_filter(o, "irdsf", id, "-50%", "200%", "6");
-  for (std::size_t k = 0; k < ext.n; ++k) {
+  for (std::size_t k = 0; k < gradients; ++k) {
     const auto& c = DELUXE_RAMPS[k % 7];
     o.append("<radialGradient id=\"");
     put_id(o, "irdrg", id, &k);
@@ -101,25 +125,35 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
   o.append("</defs>");
   write_bubble_axes(f, spec, ext);
   const BubbleGeometry g = geometry_of(f);
+  const auto halo = [&](std::size_t k, double cx, double cy, double r) {
+    circle_open(o, cx, cy, 1.2 * r);
+    o.append("\" fill=\"");
+    append_hex_rgb(o, DELUXE_RAMPS[k % 7][1]);
+    o.append("\" fill-opacity=\"0.12");
+    own_blur(o, "irdsf", id, !layers);
+    o.append("\"/>");
+  };
+  if (layers) {
+    open_layer(o, "irdsf", id, " pointer-events=\"none\"");
+    for (std::size_t k : ext.order)
+      halo(k, g.cx(ext, spec.x[k]), g.cy(ext, spec.y[k]), g.radius(spec, ext, spec.sizes[k]));
+    o.append("</g>");
+  }
   for (std::size_t k : ext.order) {
     const auto& c = DELUXE_RAMPS[k % 7];
     const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
+    const std::size_t own = layers ? k % 7 : k, shine = layers ? 0 : k;
     group_open(o, spec, k);
-    circle_open(o, cx, cy, 1.2 * r);
-    o.append("\" fill=\"");
-    append_hex_rgb(o, c[1]);
-    o.append("\" fill-opacity=\"0.12\" filter=\"url(#");
-    put_id(o, "irdsf", id);
-    o.append(")\"/>");
+    if (!layers) halo(k, cx, cy, r);
     circle_open(o, cx, cy, r);
     o.append("\" fill=\"url(#");
-    put_id(o, "irdrg", id, &k);
+    put_id(o, "irdrg", id, &own);
     o.append(")\" stroke=\"");
     append_hex_rgb(o, c[1]);
     o.append("\" stroke-width=\"0.8\" stroke-opacity=\"0.45\"/>");
     circle_open(o, cx, cy, r);
     o.append("\" fill=\"url(#");
-    put_id(o, "irdsh", id, &k);
+    put_id(o, "irdsh", id, &shine);
     o.append(")\"/></g>");
   }
   return close_bubble_frame(std::move(f), spec);
@@ -132,47 +166,64 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
   PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
   std::string& o = f.out;
   const std::uint64_t id = f.chart_id;
+  const bool layers = layered(ext);
   write_bubble_axes(f, spec, ext);
   o.append("<defs>");
   blur_filter(o, "plsf", id, "-80%", "360%", "4");
   blur_filter(o, "plscore", id, "-100%", "400%", "2.5");
   o.append("</defs>");
   const BubbleGeometry g = geometry_of(f);
+  struct Ring {
+    double scale;
+    std::string_view rest;
+  };
+  static constexpr Ring rings[3] = {
+      {2.2, "\" stroke-width=\"1\" stroke-opacity=\"0.12"},
+      {1.6, "\" stroke-width=\"1.5\" stroke-opacity=\"0.25"},
+      {1.15, "\" stroke-width=\"2\" stroke-opacity=\"0.55"},
+  };
+  // ring i of bubble k, through its own blur where it has one
+  const auto ring = [&](std::size_t k, int i, double cx, double cy, double r, bool own_filter) {
+    const std::uint32_t c = PLASMA_PALETTE[k % 8];
+    circle_open(o, cx, cy, rings[i].scale * r);
+    if (i < 2) {
+      o.append("\" fill=\"none");
+    } else {
+      o.append("\" fill=\"");
+      append_hex_rgb(o, c);
+      o.append("\" fill-opacity=\"0.06");
+    }
+    o.append("\" stroke=\"");
+    append_hex_rgb(o, c);
+    o.append(rings[i].rest);
+    own_blur(o, "plsf", id, own_filter);
+    o.append("\"/>");
+  };
+  if (layers) {
+    // the outer rings take the ring blur in one layer; the inner ring and
+    // the core, the bubble itself, take the core's
+    open_layer(o, "plsf", id, " pointer-events=\"none\"");
+    for (std::size_t k : ext.order) {
+      const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
+      ring(k, 0, cx, cy, r, false);
+      ring(k, 1, cx, cy, r, false);
+    }
+    o.append("</g>");
+    open_layer(o, "plscore", id, "");
+  }
   for (std::size_t k : ext.order) {
     const std::uint32_t c = PLASMA_PALETTE[k % 8];
     const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
     group_open(o, spec, k);
-    struct Ring {
-      double scale;
-      std::string_view rest;
-    };
-    static constexpr Ring rings[3] = {
-        {2.2, "\" stroke-width=\"1\" stroke-opacity=\"0.12\" filter=\"url(#"},
-        {1.6, "\" stroke-width=\"1.5\" stroke-opacity=\"0.25\" filter=\"url(#"},
-        {1.15, "\" stroke-width=\"2\" stroke-opacity=\"0.55\" filter=\"url(#"},
-    };
-    for (int i = 0; i < 3; ++i) {
-      circle_open(o, cx, cy, rings[i].scale * r);
-      if (i < 2) {
-        o.append("\" fill=\"none");
-      } else {
-        o.append("\" fill=\"");
-        append_hex_rgb(o, c);
-        o.append("\" fill-opacity=\"0.06");
-      }
-      o.append("\" stroke=\"");
-      append_hex_rgb(o, c);
-      o.append(rings[i].rest);
-      put_id(o, "plsf", id);
-      o.append(")\"/>");
-    }
+    for (int i = layers ? 2 : 0; i < 3; ++i) ring(k, i, cx, cy, r, !layers);
     circle_open(o, cx, cy, 0.55 * r);
     o.append("\" fill=\"");
     append_hex_rgb(o, c);
-    o.append("\" fill-opacity=\"0.9\" filter=\"url(#");
-    put_id(o, "plscore", id);
-    o.append(")\"/></g>");
+    o.append("\" fill-opacity=\"0.9");
+    own_blur(o, "plscore", id, !layers);
+    o.append("\"/></g>");
   }
+  if (layers) o.append("</g>");
   return close_bubble_frame(std::move(f), spec);
 }
 

@@ -106,7 +106,9 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   if (in.show_labels) {
     std::vector<std::size_t> order(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return L.totals[a] > L.totals[b]; });
+    // the first group's label, then the largest groups' first
+    std::stable_sort(order.begin() + (n > 0 ? 1 : 0), order.end(),
+                     [&](std::size_t a, std::size_t b) { return L.totals[a] > L.totals[b]; });
     labels = place_labels(in, L, order, R, cx, cy);
     if (labels.fit_radius < R) {
       R = std::max(labels.fit_radius, std::min(R, std::max(R * 0.6, 50.0)));
@@ -176,7 +178,8 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     }
   }
   // Groups too close to label each are labelled where a label has room: a
-  // label that would meet a larger group's is left out; its arc stays.
+  // label that would meet the first group's or a larger group's is left out;
+  // its arc stays.
   std::string rr, ri;
   pt(rr, R, R);
   pt(ri, r, r);
@@ -184,6 +187,11 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
     const double a0 = L.groups[k].start, a1 = L.groups[k].end;
     const char* large = (a1 - a0 > kPi) ? "1" : "0";
     text::put_hex(out, "<path fill=\"", colour(k));
+    // an arc whose label is left out or cut names its group on its card
+    if (in.show_labels && (labels.shown[k] == std::string::npos || labels.shown[k] < in.labels[k].size())) {
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, in.labels[k]);
+    }
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(k));
     out.append("\" d=\"M");
     pt(out, std::cos(a0) * R + cx, std::sin(a0) * R + cy);

@@ -172,6 +172,11 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     text::put_f2(out, "\" cy=\"", c.y);
     text::put_f2(out, "\" r=\"", std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0));
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
+    if (name_at[i] == SIZE_MAX && spec.show_text) {
+      // the name left unwritten on the circle's card
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, c.label);
+    }
     // An unfilled circle takes the pointer only on its stroke; pointer-events
     // makes its inside hover like the filled variants.
     if (outlined) {

@@ -9,6 +9,7 @@
 
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/circle_pack/front_pack.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -70,21 +71,31 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
   out = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) + html::page_tail_size(hover.size()));
   write_bare_svg_open(out, w, h);
   write_title_text(out, spec.title, w);
+  // A name that would cross one written before it is left to its circle's card.
+  LabelRoom names;
   for (std::size_t j = 0; j < m; ++j) {
     const std::size_t i = order[j];
     const double x = (p[j].x - cx) * s + static_cast<double>(w) * 0.5;
     const double y = (p[j].y - cy) * s + static_cast<double>(h) * 0.5;
     const double big_r = r[j] * s;
     const double rho = std::isnan(big_r) ? 3.0 : std::max(big_r, 3.0);
+    const double fs = std::max(std::min(rho * 0.3, 13.0), 8.0), hw = 0.5 * name_text_width(spec.labels[i], fs);
+    const bool named =
+        rho > 11.0 && spec.show_text && names.take(x - hw, y + 4.0 - 0.8 * fs, x + hw, y + 4.0 + 0.25 * fs, 0.0);
     text::put_f2(out, "<circle cx=\"", x);
     text::put_f2(out, "\" cy=\"", y);
     text::put_f2(out, "\" r=\"", rho);
     text::put_hex(out, "\" fill=\"", series_colour(spec.palette, i));
     out.append("\" fill-opacity=\"0.82\" stroke=\"#fff\" stroke-width=\"1.5\"");
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
-    out.append("\"/>");
-    if (rho > 11.0 && spec.show_text)
-      write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", std::max(std::min(rho * 0.3, 13.0), 8.0), spec.labels[i]);
+    out.push_back('"');
+    if (!named && spec.show_text) {
+      out.append(" data-lbl=\"");
+      text::push_xml_escaped(out, spec.labels[i]);
+      out.push_back('"');
+    }
+    out.append("/>");
+    if (named) write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", fs, spec.labels[i]);
   }
   out.append("</svg>");
   html::write_page_tail(out, id, hover);

@@ -100,7 +100,14 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
     text::put_hex(out, "\" fill=\"", series_colour(spec.palette, i));
     out.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"1.5\"");
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
-    out.append("\"/>");
+    out.push_back('"');
+    if (name_at[i] == SIZE_MAX && spec.show_text) {
+      // the name left unwritten on the circle's card
+      out.append(" data-lbl=\"");
+      text::push_xml_escaped(out, spec.labels[i]);
+      out.push_back('"');
+    }
+    out.append("/>");
     if (name_at[i] == SIZE_MAX) continue;
     if (seen.last_cover(name_at[i]) <= own_cover[i]) name(i);
     else covered = true;

@@ -12,7 +12,6 @@
 namespace korv::plot {
 namespace {
 
-constexpr std::size_t kListLimit = 14;
 constexpr std::int32_t kRow = 22;
 
 std::int32_t row_y(std::int32_t first, std::size_t i) {
@@ -20,15 +19,24 @@ std::int32_t row_y(std::int32_t first, std::size_t i) {
                                    static_cast<std::uint32_t>(static_cast<std::uint64_t>(kRow) * i));
 }
 
+// Whether this build writes its key entries hidden, for the placement
+// script to lay out.
+bool entries_hidden() noexcept {
+  static const bool hidden = build::page_forms().legend_hidden;
+  return hidden;
+}
+
 // The column from y0 down to `bottom`, ending with "+N more" when it is
-// longer; answers the rows written.
+// longer; answers the rows written. Entries written hidden are written
+// whole: the placement script, which shows them, stops its own key at the
+// page's edge (a "+N more" of a key not shown would count what no one sees).
 template <class Names>
 std::size_t legend_column(std::string& out, const Names& names, std::span<const std::uint32_t> palette,
                           std::int32_t x, std::int32_t y0, std::int32_t bottom) {
-  const std::size_t shown = legend_rows_fit(names.size(), y0, kRow, bottom);
+  const std::size_t shown = key_rows_fit(names.size(), y0, kRow, bottom);
   for (std::size_t i = 0; i < shown; ++i)
     write_legend_item(out, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, row_y(y0, i),
-                      kListLimit);
+                      kKeyNameLimit);
   if (shown == names.size()) return shown;
   write_legend_more(out, names.size() - shown, x, add32(row_y(y0, shown), 10), ink_on_page("#374151"));
   return shown + 1;
@@ -106,6 +114,10 @@ std::size_t legend_rows_fit(std::size_t count, double top, double row, double bo
   return fit > 0 ? fit - 1 : 0;
 }
 
+std::size_t key_rows_fit(std::size_t count, double top, double row, double bottom) noexcept {
+  return entries_hidden() ? count : legend_rows_fit(count, top, row, bottom);
+}
+
 void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::int32_t y, std::string_view ink,
                        double font_px) {
   if (more == 0) return;
@@ -117,12 +129,18 @@ void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::
   out.append(" more</text>");
 }
 
+void append_cut_name_card(std::string& out, std::string_view name, std::size_t limit) {
+  if (name.size() <= limit) return;
+  out.append(" data-lbl=\"");
+  text::push_xml_escaped(out, name);
+  out.push_back('"');
+}
+
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit) {
   if (name.empty()) return;
   // The earlier build shows its entries as written, with no access attributes.
-  static const bool hidden = build::page_forms().legend_hidden;
-  if (hidden) {
+  if (entries_hidden()) {
     out.append("<g data-legend=\"1\" style=\"display:none\" tabindex=\"0\" role=\"button\" aria-label=\"");
     push_marked_name(out, name, byte_limit);
     text::put_i(out, "\" data-series=\"", index);

@@ -44,6 +44,14 @@ void push_marked_name(std::string& out, std::string_view name, std::size_t limit
 // the name's first `limit`.
 char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexcept;
 
+// Names longer than this are cut in a key column (write_legend_at,
+// write_legend_rows).
+inline constexpr std::size_t kKeyNameLimit = 14;
+// Where a name is written cut (in a key, by its row), its marks name it
+// whole on their cards: ` data-lbl="<name>"` (with its leading space) for a
+// name longer than `limit`, else nothing.
+void append_cut_name_card(std::string& out, std::string_view name, std::size_t limit = kKeyNameLimit);
+
 // One hidden legend group; nothing for an empty name.
 void write_legend_item(std::string& out, std::int32_t index, std::string_view name, std::uint32_t colour,
                        std::int32_t x, std::int32_t y, std::size_t byte_limit);
@@ -52,6 +60,11 @@ void write_legend_item(std::string& out, std::int32_t index, std::string_view na
 // `bottom`: every one when all fit, else those that fit less one, whose row
 // holds the "+N more" entry for the rest (their marks keep their cards).
 std::size_t legend_rows_fit(std::size_t count, double top, double row, double bottom) noexcept;
+
+// The same for a key written through write_legend_item: every entry where
+// this build writes them hidden (the placement script, which shows them,
+// stops its own key at the page's edge).
+std::size_t key_rows_fit(std::size_t count, double top, double row, double bottom) noexcept;
 
 // The "+N more" entry of a key column cut short, its baseline at y; nothing
 // for none.

@@ -2,8 +2,10 @@
 // Marks too small to see (slices, tiles, stages of less than a pixel) are
 // drawn as one or left out; the family says how many on stderr. A mark of
 // no size (a value of 0, or one already named as left out) is not counted.
+#include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace korv::plot {
 
@@ -27,6 +29,33 @@ struct RingLabels {
   bool shown(std::size_t i) const noexcept { return i % every == 0 && (i == 0 || count - i >= every); }
 };
 RingLabels ring_label_step(std::size_t count, double radius, double room) noexcept;
+
+// Names set each by its own item (spoke ends, whose boxes turn with the
+// ring): the least step k, from `least` up, at which the box of every name
+// kept by RingLabels{count, k} is `pad` px clear of the next one kept, and
+// the last of the first. `box(i, b)` fills b with x0, y0, x1, y1 of name i.
+template <class Box>
+RingLabels least_clear_ring_step(std::size_t count, Box&& box, double pad = 2.0, std::size_t least = 1) {
+  std::vector<std::array<double, 4>> b(count);
+  for (std::size_t i = 0; i < count; ++i) box(i, b[i].data());
+  auto clear = [&](std::size_t i, std::size_t j) {
+    return b[i][2] + pad <= b[j][0] || b[j][2] + pad <= b[i][0] || b[i][3] + pad <= b[j][1] ||
+           b[j][3] + pad <= b[i][1];
+  };
+  for (std::size_t k = least > 0 ? least : 1; k < count; ++k) {
+    const RingLabels r{count, k};
+    std::size_t last = 0;
+    bool ok = true;
+    for (std::size_t i = k; i < count && ok; i += k) {
+      if (!r.shown(i)) break;
+      ok = clear(last, i);
+      last = i;
+    }
+    if (ok && last != 0) ok = clear(last, 0);
+    if (ok) return r;
+  }
+  return RingLabels{count, count > 0 ? count : 1};
+}
 
 // Names along a category axis follow that step. A name written along the
 // axis (centred under its item) needs the widest shown name's width and a

@@ -19,11 +19,14 @@ std::uint32_t chan(double v) noexcept {
   return v >= 255 ? 255u : static_cast<std::uint32_t>(v);
 }
 
-void put_colour_idx_tail(std::string& o, double r, std::string_view between, std::size_t index) {
+void put_colour_idx_tail(std::string& o, double r, std::string_view between, std::size_t index,
+                         std::string_view card) {
   text::put_hex(o, "\" fill=\"", correlogram_color(r));
   o.append(between).append("\" data-idx=\"");
   text::append_int(o, static_cast<std::int32_t>(static_cast<std::uint32_t>(index)));
-  o.append("\"/>");
+  o.push_back('"');
+  o.append(card);
+  o.append("/>");
 }
 
 }  // namespace
@@ -62,12 +65,23 @@ bool write_correlogram_value_text(std::string& o, double x, double y, double siz
 }
 
 void write_correlogram_cell(std::string& o, std::string_view method, std::size_t index, double r, double cx,
-                            double cy, double size, bool show_values, ValueTextCount& texts) {
+                            double cy, double size, bool show_values, ValueTextCount& texts, std::string_view card) {
   auto value_text = [&] {
     ++texts.asked;
     if (write_correlogram_value_text(o, cx, cy, size, r)) ++texts.shown;
   };
   if (method == "number") {
+    if (!card.empty()) {
+      put_f2(o, "<rect x=\"", cx - 0.5 * size);
+      put_f2(o, "\" y=\"", cy - 0.5 * size);
+      put_f2(o, "\" width=\"", size);
+      put_f2(o, "\" height=\"", size);
+      o.append("\" fill=\"transparent\" data-idx=\"");
+      text::append_int(o, static_cast<std::int32_t>(static_cast<std::uint32_t>(index)));
+      o.push_back('"');
+      o.append(card);
+      o.append("/>");
+    }
     value_text();
     return;
   }
@@ -78,15 +92,17 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
       put_f2(o, "<circle cx=\"", cx);
       put_f2(o, "\" cy=\"", cy);
       put_f2(o, "\" r=\"", R);
-      put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85", index);
+      put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85", index, card);
     } else {
       put_f2(o, "<circle cx=\"", cx);
       put_f2(o, "\" cy=\"", cy);
       put_f2(o, "\" r=\"", R);
       o.append("\" fill=\"none\" stroke=\"#cbd5e1\" stroke-width=\"1\"/><path data-idx=\"");
       text::append_int(o, static_cast<std::int32_t>(static_cast<std::uint32_t>(index)));
+      o.push_back('"');
+      o.append(card);
       const double th = 2 * std::numbers::pi * a - std::numbers::pi / 2;
-      put_f2(o, "\" d=\"M", cx);
+      put_f2(o, " d=\"M", cx);
       put_f2(o, ",", cy);
       put_f2(o, " L", cx);
       put_f2(o, ",", cy - R);
@@ -104,7 +120,7 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
     put_f2(o, "\" y=\"", cy - h);
     put_f2(o, "\" width=\"", w);
     put_f2(o, "\" height=\"", w);
-    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5", index);
+    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5", index, card);
   } else if (method == "ellipse") {
     const double rx = 0.44 * size;
     double ry = (1 - 0.82 * std::fabs(r)) * rx;
@@ -117,7 +133,7 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
     text::append_two_decimals(o, cx);
     put_f2(o, " ", cy);
     o.append(")");
-    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"0.5", index);
+    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"0.5", index, card);
   } else {
     // a value past 1 (named on stderr) fills its cell, as 1 does, and no more
     double rad = std::min(1.0, std::fabs(r)) * size * 0.46;
@@ -125,7 +141,7 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
     put_f2(o, "<circle cx=\"", cx);
     put_f2(o, "\" cy=\"", cy);
     put_f2(o, "\" r=\"", rad);
-    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.80", index);
+    put_colour_idx_tail(o, r, "\" fill-opacity=\"0.80", index, card);
   }
   if (show_values) value_text();
 }

@@ -15,6 +15,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/correlogram/correlogram_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -27,7 +28,7 @@ using text::put_f2;
 
 namespace {
 
-constexpr double kNameGap = 8;  // from the grid's bottom to a turned name's end
+constexpr double kTurnedNameGap = 8;  // from the grid's bottom to a turned name's end
 
 // Where the names go. The grid moves right by the room the widest row name
 // needs; column names wider than their column turn down to the left (40
@@ -67,7 +68,7 @@ NameLayout lay_out_names(const CorrelogramSpec& spec, double top, double right) 
     L.left = std::ceil(need);
     L.cell = cell_at(L.left);
   }
-  const double reach = kNameGap + widest * sin_a + L.fs * cos_a + 2;
+  const double reach = kTurnedNameGap + widest * sin_a + L.fs * cos_a + 2;
   const double under = H - top - nd * L.cell;
   if (reach > under) L.below = text::to_px(std::ceil(reach - under));
   return L;
@@ -107,14 +108,26 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const bool five = layout.size() == 5;
   const bool upper = five && layout == "upper", lower = five && layout == "lower", mixed = five && layout == "mixed";
   const std::string_view below = second.empty() ? first : second;
+  // Rows of names (and columns turned across them) closer than a line: every
+  // k-th is written, and every cell names its row and column on its card.
+  const std::size_t name_every = across_name_step(cell, fs);
+  std::string card;
   ValueTextCount texts;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) {
       if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) continue;
       if (is_missing(spec.matrix[i * n + j])) continue;  // an empty cell: no mark, no number
       const std::string_view method = mixed && j < i ? below : first;
+      if (name_every > 1) {
+        card.assign(" data-lbl=\"");
+        text::push_xml_escaped(card, spec.labels[i]);
+        card.append(" \xc3\x97 ");
+        text::push_xml_escaped(card, spec.labels[j]);
+        text::put_v(card, "\" data-v=\"", spec.matrix[i * n + j]);
+        card.push_back('"');
+      }
       write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], left + (static_cast<double>(j) + 0.5) * cell,
-                             top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values, texts);
+                             top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values, texts, card);
     }
   if (texts.shown < texts.asked)
     diag::write_line("korvanth: correlogram: " + std::to_string(texts.asked - texts.shown) + " of " +
@@ -123,7 +136,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
                      "or height would show them\n");
   const double sin_a = std::sin(names.angle * (std::numbers::pi / 180.0));
   const double cos_a = std::cos(names.angle * (std::numbers::pi / 180.0));
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 0; k < n; k += name_every) {
     const double kk = static_cast<double>(k) + 0.5;
     // Cut with an ellipsis where the margin is too narrow for the whole name.
     const NameFit fit = fit_name(spec.labels[k], names.fs, names.room);
@@ -141,7 +154,7 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       o.append("\" fill=\"#374151\">");
     } else {
       // Ending under its column, its middle line through the column's centre.
-      const double x = left + kk * cell + 0.35 * fs * sin_a, y = top + nd * cell + kNameGap + 0.35 * fs * cos_a;
+      const double x = left + kk * cell + 0.35 * fs * sin_a, y = top + nd * cell + kTurnedNameGap + 0.35 * fs * cos_a;
       put_f2(o, "</text><text x=\"", x);
       put_f2(o, "\" y=\"", y);
       put_f2(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"", fs);

@@ -42,8 +42,12 @@ bool write_correlogram_value_text(std::string& out, double x, double y, double s
 struct ValueTextCount {
   std::size_t asked = 0, shown = 0;
 };
+// `card` is attributes written on the cell's mark (" data-lbl=... data-v=..."
+// where the names of its row and column may be left unwritten); a cell of
+// numbers alone then takes an unpainted mark to carry them.
 void write_correlogram_cell(std::string& out, std::string_view method, std::size_t index, double r, double cx,
-                            double cy, double size, bool show_values, ValueTextCount& texts);
+                            double cy, double size, bool show_values, ValueTextCount& texts,
+                            std::string_view card = {});
 
 // The page, or an empty text without labels or with fewer than n x n values.
 std::string render_correlogram(const CorrelogramSpec& spec, std::string_view first, std::string_view second,

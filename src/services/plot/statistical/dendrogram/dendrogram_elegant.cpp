@@ -41,7 +41,8 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
   std::vector<std::size_t> leaves;
   for (std::size_t k = 0; k < nodes.size(); ++k)
     if (nodes[k].children.empty()) leaves.push_back(k);
-  const std::vector<double> rooms = centred_name_rooms(nodes, leaves, spec.width);
+  const std::vector<char> named = named_leaves(nodes, leaves, 10.0, false);
+  const std::vector<double> rooms = centred_name_rooms(nodes, kept_leaves(leaves, named), spec.width);
   // The title's box, which an inner node's name keeps clear of.
   const double title_half = spec.title.empty() ? 0.0 : name_text_width(spec.title, 13.0, true) * 0.5;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
@@ -52,8 +53,10 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
     out.append(leaf ? "\" r=\"3.50\"" : spec.earlier_form ? "\" r=\"4.50\"" : "\" r=\"3.00\"");
     put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
-    out.append("\"/>");
-    if (!spec.show_labels) continue;
+    out.push_back('"');
+    if (spec.show_labels) append_leaf_card(out, n, named[k]);
+    out.append("/>");
+    if (!spec.show_labels || (leaf && !named[k])) continue;
     double room = 0.0;
     const std::size_t at = out.size();
     if (leaf) {

@@ -4,12 +4,15 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include <limits>
+
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -73,6 +76,36 @@ std::vector<double> centred_name_rooms(const std::vector<DendrogramNode>& nodes,
     room[order[k]] = r;
   }
   return room;
+}
+
+std::vector<char> named_leaves(const std::vector<DendrogramNode>& nodes, std::span<const std::size_t> shown,
+                               double font_px, bool across) {
+  std::vector<char> named(nodes.size(), 0);
+  std::vector<std::size_t> order(shown.begin(), shown.end());
+  auto at = [&](std::size_t k) { return across ? nodes[k].y : nodes[k].x; };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at(a) < at(b); });
+  double slot = std::numeric_limits<double>::infinity(), widest = 0.0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) slot = std::min(slot, at(order[i]) - at(order[i - 1]));
+    widest = std::max(widest, marked_name_width(nodes[order[i]].label, font_px, 12));
+  }
+  const std::size_t every = order.size() < 2 ? 1 : across ? across_name_step(slot, font_px) : along_name_step(slot, widest);
+  for (std::size_t i = 0; i < order.size(); i += every) named[order[i]] = 1;
+  return named;
+}
+
+std::vector<std::size_t> kept_leaves(std::span<const std::size_t> shown, const std::vector<char>& named) {
+  std::vector<std::size_t> out;
+  for (std::size_t k : shown)
+    if (named[k]) out.push_back(k);
+  return out;
+}
+
+void append_leaf_card(std::string& out, const DendrogramNode& node, bool named) {
+  if (named || !node.children.empty()) return;
+  out.append(" data-lbl=\"");
+  text::push_xml_escaped(out, node.label);
+  out.push_back('"');
 }
 
 bool write_node_name(std::string& out, std::size_t text_at, std::string_view name, double font_px, double room) {

@@ -7,7 +7,9 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -101,6 +103,34 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     put_f2(out, ",", c.y);
     out.append("\"/>");
   }
+  // Where a leaf's name stands: 10 px out from its dot, anchored outward,
+  // within the svg on its side.
+  struct Placed {
+    double x, y, room, dx;
+  };
+  const double name_px = older ? 9.5 : 9.0;
+  auto place = [&](const DendrogramNode& n) {
+    const double dx = n.x - cx, dy = n.y - cy;
+    const double d = std::max(std::sqrt(dx * dx + dy * dy), 1.0);
+    const double tx = n.x + dx / d * 10.0;
+    const double room = dx > 1.0 ? w - tx - 2.0 : dx < -1.0 ? tx - 2.0 : 2.0 * std::min(tx, w - tx) - 4.0;
+    return Placed{tx, n.y + dy / d * 10.0 + 3.5, room, dx};
+  };
+  // Every k-th leaf around the ring is named where neighbours' names would
+  // meet; the rest name their leaf on its card.
+  std::vector<char> named(nodes.size(), 1);
+  if (spec.show_labels) {
+    const RingLabels ring = least_clear_ring_step(leaves.size(), [&](std::size_t i, double* b) {
+      const DendrogramNode& n = nodes[leaves[i]];
+      const Placed p = place(n);
+      const double tw = name_text_width(fitted_name(n.label, name_px, p.room), name_px);
+      b[0] = p.dx > 1.0 ? p.x : p.dx < -1.0 ? p.x - tw : p.x - tw / 2;
+      b[2] = b[0] + tw;
+      b[1] = p.y - 0.905 * name_px;
+      b[3] = p.y + 0.212 * name_px;
+    });
+    for (std::size_t i = 0; i < leaves.size(); ++i) named[leaves[i]] = ring.shown(i);
+  }
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const auto& n = nodes[k];
     const bool leaf = n.children.empty();
@@ -112,14 +142,15 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     put_i(out, older ? "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\""
                      : "\" stroke=\"#fff\" stroke-width=\"1\" data-idx=\"",
           static_cast<std::int64_t>(k));
-    out.append("\"/>");
-    if (!leaf || !spec.show_labels) continue;
-    const double dx = n.x - cx, dy = n.y - cy;
-    const double d = std::max(std::sqrt(dx * dx + dy * dy), 1.0);
-    const double tx = n.x + dx / d * 10.0;
+    out.push_back('"');
+    if (spec.show_labels) append_leaf_card(out, n, named[k]);
+    out.append("/>");
+    if (!leaf || !spec.show_labels || !named[k]) continue;
+    const Placed p = place(n);
+    const double dx = p.dx;
     const std::size_t at = out.size();
-    put_f2(out, "<text x=\"", tx);
-    put_f2(out, "\" y=\"", n.y + dy / d * 10.0 + 3.5);
+    put_f2(out, "<text x=\"", p.x);
+    put_f2(out, "\" y=\"", p.y);
     out.append(dx > 1.0 ? "\" text-anchor=\"start\"" : dx < -1.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"middle\"");
     if (older) out.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
     else {
@@ -127,9 +158,7 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
       put_hex(out, " font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"", hued_ink_on_page(col));
       out.append("\">");
     }
-    // Within the svg on its side.
-    const double room = dx > 1.0 ? w - tx - 2.0 : dx < -1.0 ? tx - 2.0 : 2.0 * std::min(tx, w - tx) - 4.0;
-    if (write_node_name(out, at, n.label, older ? 9.5 : 9.0, room)) out.append("</text>");
+    if (write_node_name(out, at, n.label, name_px, p.room)) out.append("</text>");
   }
   finish_dendrogram_page(out, spec, id);
   return out;

@@ -90,6 +90,18 @@ std::size_t dendrogram_reserve(std::size_t nodes, std::size_t per_node);
 // no two names meet, and no farther from the node than the svg's edges.
 std::vector<double> centred_name_rooms(const std::vector<DendrogramNode>& nodes, std::span<const std::size_t> shown,
                                        double width);
+// Which of the leaves in `shown` are named (by node index): every k-th in
+// the order they stand along the axis (by x, or by y where names stack
+// `across` it), k by the crowd rule at font_px for names cut to 12 bytes (a
+// longer one is fitted to the room its kept neighbours leave). The rest
+// name their leaf on its card.
+std::vector<char> named_leaves(const std::vector<DendrogramNode>& nodes, std::span<const std::size_t> shown,
+                               double font_px, bool across);
+// The kept ones of `shown`.
+std::vector<std::size_t> kept_leaves(std::span<const std::size_t> shown, const std::vector<char>& named);
+// " data-lbl=\"<name>\"" (with its leading space) on the dot of a leaf whose
+// name is not written.
+void append_leaf_card(std::string& out, const DendrogramNode& node, bool named);
 // A node's name as the text of its element begun at `text_at`, fitted
 // within `room` px at font_px; where it is cut, with the ellipsis and a
 // title holding it whole. Where not even a start fits, the element is taken

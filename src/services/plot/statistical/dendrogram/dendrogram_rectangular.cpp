@@ -140,14 +140,16 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     }
   }
 
+  const double name_px = compact ? 8.5 : 10.0;
   std::vector<double> rooms;
-  if (spec.show_labels && !horizontal) {
+  std::vector<char> named(nodes.size(), 1);
+  if (spec.show_labels) {
     std::vector<std::size_t> shown;
     for (std::size_t k = 0; k < nodes.size(); ++k)
       if (nodes[k].children.empty() && !is_hidden(k)) shown.push_back(k);
-    rooms = centred_name_rooms(nodes, shown, spec.width);
+    named = named_leaves(nodes, shown, name_px, horizontal);
+    if (!horizontal) rooms = centred_name_rooms(nodes, kept_leaves(shown, named), spec.width);
   }
-  const double name_px = compact ? 8.5 : 10.0;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     if (is_hidden(k)) continue;
     const auto& n = nodes[k];
@@ -157,8 +159,10 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     out.append(leaf ? "\" r=\"3.50\"" : "\" r=\"3.00\"");
     put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
-    out.append("\"/>");
-    if (!leaf || !spec.show_labels) continue;
+    out.push_back('"');
+    if (spec.show_labels) append_leaf_card(out, n, named[k]);
+    out.append("/>");
+    if (!leaf || !spec.show_labels || !named[k]) continue;
     const std::size_t at = out.size();
     if (horizontal) {
       put_f2(out, "<text x=\"", n.x + 7.0);

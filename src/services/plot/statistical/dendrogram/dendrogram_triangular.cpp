@@ -32,7 +32,8 @@ std::string render_dendrogram_triangular(const DendrogramSpec& spec) {
   std::vector<std::size_t> leaves;
   for (std::size_t k = 0; k < nodes.size(); ++k)
     if (nodes[k].children.empty()) leaves.push_back(k);
-  const std::vector<double> rooms = centred_name_rooms(nodes, leaves, spec.width);
+  const std::vector<char> named = named_leaves(nodes, leaves, 10.0, false);
+  const std::vector<double> rooms = centred_name_rooms(nodes, kept_leaves(leaves, named), spec.width);
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const auto& n = nodes[k];
     const bool leaf = n.children.empty();
@@ -41,8 +42,10 @@ std::string render_dendrogram_triangular(const DendrogramSpec& spec) {
     out.append(leaf ? "\" r=\"3.50\"" : "\" r=\"3.00\"");
     put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
-    out.append("\"/>");
-    if (!leaf) continue;
+    out.push_back('"');
+    append_leaf_card(out, n, named[k]);
+    out.append("/>");
+    if (!leaf || !named[k]) continue;
     const std::size_t at = out.size();
     put_f2(out, "<text x=\"", n.x);
     put_f2(out, "\" y=\"", n.y + 14.0);

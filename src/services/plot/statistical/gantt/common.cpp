@@ -178,11 +178,19 @@ void write_gantt_row_label(std::string& out, const GanttFrame& g, const GanttGeo
   out.append("</text>");
 }
 
+// Category names are cut to this many bytes in the key.
+constexpr std::size_t kKeyLimit = 18;
+
 void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) {
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   text::put_derived(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
   out.append("\" data-lbl=\"");
   text::push_xml_escaped(out, g.labels[i]);
+  // a category the key cuts, whole on the card
+  if (i < g.categories.size() && g.categories[i].size() > kKeyLimit && g.category_colors.count(g.categories[i])) {
+    out.append(" \xe2\x80\x94 ");
+    text::push_xml_escaped(out, g.categories[i]);
+  }
   out.push_back('"');
 }
 
@@ -201,7 +209,7 @@ void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
   for (std::size_t k = 0; k < g.legend_categories.size(); ++k) {
     const std::string& c = g.legend_categories[k];
     write_legend_item(p.out, static_cast<std::int32_t>(k), c, g.category_colors.at(c), add32(p.width, -132),
-                      add32(p.top, static_cast<std::int32_t>(std::min<std::size_t>(k, 100000000) * 20)), 18);
+                      add32(p.top, static_cast<std::int32_t>(std::min<std::size_t>(k, 100000000) * 20)), kKeyLimit);
   }
 }
 

@@ -137,6 +137,10 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   say_heatmap_size("heatmap marginal", spec.width, spec.height > 0 ? H0 : H, W, H);
   const std::size_t col_every = label_step(static_cast<double>(cw) * kSin40, kNameRoom);
   const std::size_t row_every = label_step(static_cast<double>(ch), kNameRoom);
+  // Where a row or column name is left out or cut, every cell names both.
+  bool cards = col_every > 1 || row_every > 1;
+  for (std::size_t c = 0; c < C && !cards; ++c) cards = sh.cols[c].size() > 12;
+  for (std::size_t r = 0; r < R && !cards; ++r) cards = spec.row_labels[r].size() > 14;
   // Under 160 bytes a cell; a row or column writes its bar and its label.
   const std::size_t labels = text_bytes(spec.row_labels) + text_bytes(sh.cols);
   PlotFrame f = open_svg_in_page(spec.title,
@@ -187,6 +191,12 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
       put_v(o, "\" data-v=\"", v);
+      if (cards) {
+        o.append("\" data-r=\"");
+        text::push_xml_escaped(o, spec.row_labels[r]);
+        o.append("\" data-c=\"");
+        text::push_xml_escaped(o, sh.cols[c]);
+      }
       put_i(o, "\" x=\"", 100 + static_cast<std::int64_t>(c) * cw);
       put_i(o, "\" y=\"", y);
       put_i(o, "\" width=\"", cw);

@@ -391,6 +391,33 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   o.append("\" fill=\"#060a14\" stroke=\"#1e293b\" stroke-width=\"1\"/>");
   centre(o);
   o.append("\" r=\"3\" fill=\"#6366f133\"/>");
+  // Where a column's name stands by its tick: centred past it, or at the
+  // sides starting just past it and reading away from the wheel, cut to the
+  // room left to the edge.
+  struct Placed {
+    bool side;
+    double x, y, room;
+  };
+  auto place = [&](std::size_t c) {
+    const double a = (static_cast<double>(c) + 0.5) * 2 * pi / cd - pi / 2;
+    const double ca = std::cos(a), sa = std::sin(a);
+    const bool side = std::fabs(ca) > 0.3 && label_text_width(col_label(c), 7.5) / 2 > 17;
+    if (!side) return Placed{false, (R + 19) * ca + cx, (R + 19) * sa + cy + 3.5, 0.0};
+    const double x = (R + 10) * ca + cx;
+    return Placed{true, x, (R + 10) * sa + cy + 3.5, (ca > 0 ? spec.width - x : x) - 2};
+  };
+  // Every third name, or fewer where neighbours would meet around the wheel.
+  const RingLabels named = least_clear_ring_step(cols, [&](std::size_t c, double* b) {
+    const Placed p = place(c);
+    const double a = (static_cast<double>(c) + 0.5) * 2 * pi / cd - pi / 2;
+    const double w = p.side ? name_text_width(fitted_name(col_label(c), 7.5, p.room), 7.5)
+                            : name_text_width(col_label(c), 7.5);
+    b[0] = !p.side ? p.x - w / 2 : std::cos(a) > 0 ? p.x : p.x - w;
+    b[2] = b[0] + w;
+    b[1] = p.y - 0.905 * 7.5;
+    b[3] = p.y + 0.212 * 7.5;
+  }, 2.0, 3);
+  const auto shown = [&](std::size_t c) { return named.every == 3 ? c % 3 == 0 : named.shown(c); };
   for (std::size_t c = 0; c < cols; ++c) {
     const double a = (static_cast<double>(c) + 0.5) * 2 * pi / cd - pi / 2;
     put_f2(o, "<line x1=\"", R * std::cos(a) + cx);
@@ -398,29 +425,20 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     put_f2(o, "\" x2=\"", (R + 7) * std::cos(a) + cx);
     put_f2(o, "\" y2=\"", (R + 7) * std::sin(a) + cy);
     o.append("\" stroke=\"#1e293b\" stroke-width=\"0.6\"/>");
-    if (c % 3 == 0) {
-      // Centred on its tick, a label wider than the gap beside the wheel
-      // would run back over the ring or past the page's edge: at the sides
-      // it starts just past the tick and reads away from the wheel, cut to
-      // the room left to the edge.
-      const double ca = std::cos(a), sa = std::sin(a);
+    if (shown(c)) {
+      const double ca = std::cos(a);
       const std::string_view name = col_label(c);
-      double room = 0.0;
-      const bool side = std::fabs(ca) > 0.3 && label_text_width(name, 7.5) / 2 > 17;
-      if (!side) {
-        put_f2(o, "<text x=\"", (R + 19) * ca + cx);
-        put_f2(o, "\" y=\"", (R + 19) * sa + cy + 3.5);
+      const Placed p = place(c);
+      put_f2(o, "<text x=\"", p.x);
+      put_f2(o, "\" y=\"", p.y);
+      if (!p.side) {
         o.append("\" text-anchor=\"middle\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+        text::push_xml_escaped(o, name);
       } else {
-        const double x = (R + 10) * ca + cx;
-        room = (ca > 0 ? spec.width - x : x) - 2;
-        put_f2(o, "<text x=\"", x);
-        put_f2(o, "\" y=\"", (R + 10) * sa + cy + 3.5);
         o.append(ca > 0 ? "\" text-anchor=\"start\"" : "\" text-anchor=\"end\"");
         o.append(" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#334155\">");
+        append_fitted_name(o, name, 7.5, p.room);
       }
-      if (side) append_fitted_name(o, name, 7.5, room);
-      else text::push_xml_escaped(o, name);
       o.append("</text>");
     }
   }

@@ -18,14 +18,12 @@ std::vector<std::vector<double>> series_densities(const DensityPrep& prep, doubl
 
 void write_area_groups(std::string& o, const DensitySpec& spec, const DensityScale& sc, std::span<const double> grid,
                        std::span<const std::vector<double>> densities, std::span<const std::size_t> order,
-                       std::string_view opacity) {
+                       std::span<const DensitySeries> series, std::string_view opacity) {
   const std::size_t count = grid.size();
   for (std::size_t i = 0; i < densities.size(); ++i) {
     const std::uint32_t colour = series_colour(spec.palette, i);
     const auto& d = densities[i];
-    text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(order[i]));
-    o.append("\">");
+    open_density_group(o, i, order[i], series[i].name);
     if (spec.filled && count > 0 && d.size() >= count) {
       text::put_f2(o, "<path d=\"M", sc.x(grid[0]));
       text::put_f2(o, ",", sc.bottom);
@@ -59,7 +57,7 @@ void render_kde_basic(std::string& out, const DensitySpec& spec) {
                                    {ymax, spec.y_label, 52, prep->grid.unit});
   std::string opacity;
   text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
-  write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, prep->order, opacity);
+  write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, prep->order, prep->series, opacity);
   out = close_density_frame(std::move(f), spec, prep->series, prep->grid);
 }
 
@@ -75,7 +73,7 @@ void render_kde_normalized(std::string& out, const DensitySpec& spec) {
                                     prep->grid.unit});
   std::string opacity;
   text::append_two_decimals(opacity, spec.fill_opacity / 255.0);
-  write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, prep->order, opacity);
+  write_area_groups(f.out, spec, density_scale(f, prep->grid, ymax), grid, dens, prep->order, prep->series, opacity);
   out = close_density_frame(std::move(f), spec, prep->series, prep->grid);
 }
 

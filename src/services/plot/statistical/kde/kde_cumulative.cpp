@@ -37,9 +37,8 @@ void render_kde_cumulative(std::string& out, const DensitySpec& spec) {
   for (std::size_t i = 0; i < cum.size(); ++i) {
     const auto& c = cum[i];
     const std::uint32_t colour = series_colour(spec.palette, i);
-    text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
-    o.append("\"><polyline points=\"");
+    open_density_group(o, i, prep->order[i], prep->series[i].name);
+    o.append("<polyline points=\"");
     std::size_t median = c.size() / 2;
     bool found = false;
     for (std::size_t j = 0; j < c.size(); ++j) {

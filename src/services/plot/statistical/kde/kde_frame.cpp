@@ -69,6 +69,14 @@ void scale_to_unit_area(std::vector<double>& d, std::span<const double> grid) no
   for (double& v : d) v /= area;
 }
 
+void open_density_group(std::string& out, std::size_t i, std::size_t idx, std::string_view name) {
+  text::put_i(out, "<g data-series=\"", static_cast<std::int64_t>(i));
+  text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(idx));
+  out.push_back('"');
+  append_cut_name_card(out, name);
+  out.push_back('>');
+}
+
 PlotFrame open_density_frame(const DensitySpec& spec, std::size_t series_count, std::uint64_t reserve,
                              const DensityAxes& axes) {
   PlotFrame f;

@@ -27,6 +27,10 @@ struct DensityPrep {
   double bandwidth = 0.0;
 };
 
+// "<g data-series="i" data-idx="idx">" of a series' marks, naming it on
+// their cards where the key cuts its name.
+void open_density_group(std::string& out, std::size_t i, std::size_t idx, std::string_view name);
+
 // Ordered series and their common grid with the variant's grid floor;
 // nullopt when there is nothing to draw (no series, no finite value).
 std::optional<DensityPrep> prepare_density(const DensitySpec& spec, std::uint64_t grid_floor);

@@ -83,9 +83,7 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
     const std::size_t n = std::min(grid.size(), d.size());
     // Both carry the drawn index; the hover slots are moved into drawing
     // order below, so each area still shows its own input series' slot.
-    put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(i));
-    o.append("\">");
+    open_density_group(o, i, i, prep->series[i].name);
     if (n > 0) {
       put_f2(o, "<path d=\"M", x_of(grid[0]));
       put_f2(o, ",", B);

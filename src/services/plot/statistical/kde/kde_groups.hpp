@@ -10,10 +10,12 @@
 namespace korv::plot {
 
 // Per series: a group with the area under its curve (when `filled`) and the
-// outline polyline, in the series colour; `order` gives each its data-idx.
+// outline polyline, in the series colour; `order` gives each its data-idx,
+// `series` its name.
 void write_area_groups(std::string& out, const DensitySpec& spec, const DensityScale& scale,
                        std::span<const double> grid, std::span<const std::vector<double>> densities,
-                       std::span<const std::size_t> order, std::string_view opacity);
+                       std::span<const std::size_t> order, std::span<const DensitySeries> series,
+                       std::string_view opacity);
 
 // The densities of every series on the shared grid.
 std::vector<std::vector<double>> series_densities(const DensityPrep& prep, double bandwidth);

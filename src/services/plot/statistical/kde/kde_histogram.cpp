@@ -44,9 +44,7 @@ void render_kde_histogram(std::string& out, const DensitySpec& spec) {
   std::string& o = f.out;
   for (std::size_t i = 0; i < series.size(); ++i) {
     const std::uint32_t colour = series_colour(spec.palette, i);
-    text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
-    o.append("\">");
+    open_density_group(o, i, prep->order[i], prep->series[i].name);
     const auto& heights = hist[i].heights;
     for (std::size_t k = 0; k < heights.size(); ++k) {
       const double h = heights[k] / ymax * sc.plot_height;

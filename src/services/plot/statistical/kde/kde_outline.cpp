@@ -22,9 +22,8 @@ void render_kde_outline(std::string& out, const DensitySpec& spec) {
   const DensityScale sc = density_scale(f, prep->grid, ymax);
   std::string& o = f.out;
   for (std::size_t i = 0; i < series.size(); ++i) {
-    text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
-    o.append("\"><polyline points=\"");
+    open_density_group(o, i, prep->order[i], prep->series[i].name);
+    o.append("<polyline points=\"");
     append_density_points(o, sc, grid, dens[i]);
     o.append("\" fill=\"none\" stroke=\"");
     text::append_hex_rgb(o, series_colour(spec.palette, i));

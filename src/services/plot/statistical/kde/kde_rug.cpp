@@ -28,7 +28,7 @@ void render_kde_rug(std::string& out, const DensitySpec& spec) {
   std::string opacity;
   text::append_two_decimals(opacity, (spec.fill_opacity / 255.0) * 0.6);
   const DensityScale sc = density_scale(f, prep->grid, ymax);
-  write_area_groups(f.out, spec, sc, grid, dens, prep->order, opacity);
+  write_area_groups(f.out, spec, sc, grid, dens, prep->order, prep->series, opacity);
 
   std::string& o = f.out;
   const std::int32_t band =

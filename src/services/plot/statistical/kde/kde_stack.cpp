@@ -47,9 +47,8 @@ void render_layers(std::string& out, const DensitySpec& spec, bool shares) {
   for (std::size_t i = 0; i < tops.size(); ++i) {
     const auto& top = tops[i];
     auto lower = [&](std::size_t j) { return i == 0 ? sc.bottom : sc.y(tops[i - 1][j]); };
-    text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
-    text::put_f2(o, "\"><path d=\"M", sc.x(grid[0]));
+    open_density_group(o, i, prep->order[i], prep->series[i].name);
+    text::put_f2(o, "<path d=\"M", sc.x(grid[0]));
     text::put_f2(o, ",", lower(0));
     for (std::size_t j = 0; j < g; ++j) {
       text::put_f2(o, " L", sc.x(grid[j]));

@@ -24,9 +24,8 @@ void render_kde_stepped(std::string& out, const DensitySpec& spec) {
   std::string& o = f.out;
   for (std::size_t i = 0; i < dens.size(); ++i) {
     const auto& d = dens[i];
-    text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(prep->order[i]));
-    text::put_f2(o, "\"><path d=\"M", sc.x(grid[0]));
+    open_density_group(o, i, prep->order[i], prep->series[i].name);
+    text::put_f2(o, "<path d=\"M", sc.x(grid[0]));
     o.push_back(',');
     o.append(base);
     for (std::size_t j = 0; j < g; ++j) {

@@ -6,6 +6,7 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -167,8 +168,9 @@ std::string render_band_line(const LineRenderSpec& spec) {
       put_i(o, "<circle data-idx=\"", idx);
       o.append("\" data-lbl=\"");
       o.append(esc);
+      // the whole name: the axis may cut it or leave it unwritten
       o.append("\" data-x=\"");
-      push_marked_name(o, spec.x_labels[k], 16);
+      text::push_xml_escaped(o, spec.x_labels[k]);
       text::put_derived(o, "\" data-y=\"", mid);
       put_f2(o, "\" cx=\"", X(k));
       put_f2(o, "\" cy=\"", Y(mid));
@@ -177,16 +179,8 @@ std::string render_band_line(const LineRenderSpec& spec) {
     }
     o.append("</g>");
   }
-  const std::int32_t ly = add32(add32(T, PH), 16);
-  for (std::size_t k = 0; k < N; ++k) {
-    const std::string name = marked_name(spec.x_labels[k], 12);
-    put_f2(o, "<text x=\"", X(k));
-    put_i(o, "\" y=\"", ly);
-    o.append("\" text-anchor=\"").append(name_anchor(name, X(k), 9.0));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
-    text::push_xml_escaped(o, name);
-    o.append("</text>");
-  }
+  write_axis_names(o, spec.x_labels, N, axis_name_step(spec.x_labels, N, dx, 9.0, 12, 1), X, add32(add32(T, PH), 16),
+                   9.0, 12, "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">");
   if (S >= 4) write_legend_at(f, names, spec.palette, spec.legend_position);
   return close_svg_with_tail(std::move(f), hover);
 }

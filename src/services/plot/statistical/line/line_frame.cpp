@@ -90,20 +90,32 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   return true;
 }
 
+AxisNameStep line_name_step(const LineFrame& fr) noexcept {
+  return axis_name_step(fr.axis_labels, fr.K, fr.dx, 9.0, 10, std::max<std::size_t>(1, (fr.K + 11) / 12));
+}
+
 std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class) {
   std::string& o = fr.f.out;
-  const std::size_t s = std::max<std::size_t>(1, (fr.K + 11) / 12);
-  const std::int32_t ly = add32(add32(fr.T, fr.PH), 14);
-  for (std::size_t j = 0; j < fr.K; j += s) {
-    const std::string name = marked_name(fr.axis_labels[j], 10);
-    text::put_i(o, "<text x=\"", fr.x(j));
-    text::put_i(o, "\" y=\"", ly);
-    o.append("\" text-anchor=\"").append(name_anchor(name, fr.x(j), 9.0));
-    o.append(label_class ? "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">"
-                         : "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    text::push_xml_escaped(o, name);
-    o.append("</text>");
+  const AxisNameStep step = line_name_step(fr);
+  if (!step.all_whole) {
+    // past the drawn lines' own indexes (one a series)
+    const auto S = static_cast<std::int64_t>(fr.series.size());
+    for (std::size_t i = 0; i < fr.series.size(); ++i) {
+      const LineFrameSeries& s = fr.series[i];
+      const std::int64_t base = S + static_cast<std::int64_t>(sat_mul(i, fr.K));
+      const std::vector<std::int32_t>* ys = i < fr.drawn_y.size() && !fr.drawn_y[i].empty() ? &fr.drawn_y[i] : nullptr;
+      s.runs(fr.K, [&](std::size_t a, std::size_t e) {
+        write_point_cards(
+            o, base, a, e,
+            [&](std::size_t j) { return std::pair<double, double>(fr.x(j), ys ? (*ys)[j] : fr.y(s.at(j))); },
+            [&](std::size_t j) { return s.at(j); }, fr.axis_labels, s.name);
+      });
+    }
   }
+  write_axis_names(o, fr.axis_labels, fr.K, step, [&](std::size_t j) { return fr.x(j); },
+                   add32(add32(fr.T, fr.PH), 14), 9.0, 10,
+                   label_class ? "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">"
+                               : "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
   if (fr.multi) {
     std::vector<std::string_view> names;
     names.reserve(fr.series.size());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -47,6 +48,9 @@ struct LineFrame {
   double dx = 0.0;
   std::vector<LineFrameSeries> series;
   std::span<const std::string> axis_labels;
+  // Where a renderer draws a series off its own values' y (a stacked fill),
+  // the y of each of its points, for the cards that name them.
+  std::vector<std::vector<std::int32_t>> drawn_y;
 
   std::int32_t x(std::size_t j) const noexcept { return add32(L, text::to_px(static_cast<double>(j) * dx)); }
   // Where v lies between lo and hi, 0 to 1 (a span past the largest double,
@@ -65,8 +69,14 @@ struct LineFrameOptions {
 // id taken, when fewer than two points exist.
 bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt);
 
-// X labels (with or without the zk-xt class), the legend in multi-series
-// mode, the SVG close and the page tail with empty hover data.
+// The step of the x labels: whether some name is left unwritten or cut, so
+// that the lines name their points on their cards.
+AxisNameStep line_name_step(const LineFrame& fr) noexcept;
+
+// Cards naming each point of the lines where the x labels leave some name
+// unwritten or cut, then the x labels (with or without the zk-xt class),
+// the legend in multi-series mode, the SVG close and the page tail with
+// empty hover data.
 std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class = true);
 
 // The points attribute of one series over positions start..end-1.

@@ -117,7 +117,8 @@ std::uint32_t lollipop_row_color(const LollipopChart& chart, const std::vector<s
 // The colours of rows 0..count-1, the group numbering built once.
 std::vector<std::uint32_t> lollipop_row_colors(const LollipopChart& chart, const std::vector<std::string>& groups,
                                                std::size_t count);
-void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i);
+void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i,
+                                std::string_view group = {});
 void write_lollipop_head(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::int32_t cx,
                          std::int32_t cy, int radius, std::uint32_t colour);
 void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label);

@@ -87,12 +87,16 @@ std::uint32_t lollipop_row_color(const LollipopChart& chart, const std::vector<s
   return lollipop_row_colors(chart, groups, i + 1)[i];
 }
 
-void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i) {
+void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::string_view group) {
   std::string& o = frame.out;
   text::put_i(o, " data-idx=\"", static_cast<std::int64_t>(rows.order[i]));
   text::put_v(o, "\" data-y=\"", rows.values[i]);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, rows.labels[i]);
+  if (!group.empty()) {
+    o.append(" \xe2\x80\x94 ");
+    text::push_xml_escaped(o, group);
+  }
   o.push_back('"');
 }
 

@@ -116,7 +116,9 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     }
     // A group's pill holds its name; pills too close to read keep clear of
     // one another, the panel keeping its marks and their cards.
-    if (pills.take(cx - 38.0, static_cast<double>(add32(T, -26)), cx + 38.0, static_cast<double>(add32(T, -8)), 0.0)) {
+    const bool pill =
+        pills.take(cx - 38.0, static_cast<double>(add32(T, -26)), cx + 38.0, static_cast<double>(add32(T, -8)), 0.0);
+    if (pill) {
     put_f2(o, "<rect x=\"", cx - 38.0);
     put_i(o, "\" y=\"", add32(T, -26));
     o.append("\" width=\"76\" height=\"18\" rx=\"").append(lollipop_look().pill_rx);
@@ -139,7 +141,8 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
       const double xj = slot * double(j) + base;
       const std::int32_t yv = ypos(rows->values[i]);
       o.append("<line");
-      write_lollipop_point_attrs(f, *rows, i);
+      // a group whose pill is left out is named on its members' cards
+      write_lollipop_point_attrs(f, *rows, i, pill ? std::string_view() : std::string_view(p.name));
       put_f2(o, " x1=\"", xj);
       put_i(o, "\" y1=\"", ym);
       put_f2(o, "\" x2=\"", xj);

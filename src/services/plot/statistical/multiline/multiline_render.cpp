@@ -9,6 +9,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
@@ -74,7 +75,8 @@ std::string render_multiline(const MultiLineSpec& spec) {
   const std::int32_t pw = add32(spec.width, -216);
   const std::int32_t ph = add32(spec.height, -94);
   const double dx = static_cast<double>(pw) / static_cast<double>(n - 1);
-  const std::size_t t = std::max<std::size_t>(1, (n + 11) / 12);
+  const AxisNameStep names_step =
+      axis_name_step(spec.labels, n, dx, 8.0, 12, std::max<std::size_t>(1, (n + 11) / 12));
   const std::size_t k = std::max<std::size_t>(1, (n + 19) / 20);
 
   const std::string hover_json = hover.empty() ? std::string("[]") : html::hover_data_json(hover);
@@ -106,15 +108,8 @@ std::string render_multiline(const MultiLineSpec& spec) {
   };
 
   std::string& o = f.out;
-  for (std::size_t j = 0; j < n; j += t) {
-    const std::string name = marked_name(spec.labels[j], 12);
-    put_i(o, "<text x=\"", xs[j]);
-    put_i(o, "\" y=\"", add32(add32(T, ph), 14));
-    o.append("\" text-anchor=\"").append(name_anchor(name, xs[j], 8.0));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
-    text::push_xml_escaped(o, name);
-    o.append("</text>");
-  }
+  write_axis_names(o, spec.labels, n, names_step, [&](std::size_t j) { return xs[j]; }, add32(add32(T, ph), 14), 8.0,
+                   12, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
 
   std::string name;
   for (std::size_t i = 0; i < S; ++i) {
@@ -142,6 +137,12 @@ std::string render_multiline(const MultiLineSpec& spec) {
         append_int(o, y_of(v_at(j)));
       }
       o.append("\"/>");
+      // point j of display series i names its x on the card of slot i * n + j
+      if (!names_step.all_whole)
+        write_point_cards(
+            o, mark_index(sat_mul(i, n)), a, e,
+            [&](std::size_t j) { return std::pair<double, double>(xs[j], y_of(v_at(j))); }, v_at, spec.labels,
+            s.name);
     });
     if (!spec.show_points) continue;
     for (std::size_t j = 0; j < n; j += k) {

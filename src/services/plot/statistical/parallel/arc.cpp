@@ -55,6 +55,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
       svg.append("\" fill-opacity=\"0.9\"/>");
     }
   }
+  write_parallel_cards(svg, in, L);
   write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", "", 9, "#475569");
   return close_parallel_page(std::move(f));
 }

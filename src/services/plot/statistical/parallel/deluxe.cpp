@@ -63,6 +63,7 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
     }
     write_series_markers(svg, L, r, c, 3.5, 1.0, si);
   }
+  write_parallel_cards(svg, in, L);
   write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", " fill-opacity=\"0.9\"", 9,
                                "#94a3b8");
   return close_parallel_page(std::move(f));

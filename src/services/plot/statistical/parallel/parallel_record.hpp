@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -54,6 +55,12 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
                              std::size_t bytes_per_cell = 200, bool with_title = true);
 std::string close_parallel_page(PlotFrame&& frame);
 
+// The step of the axis names: every k-th where they would run into one
+// another; the lines then name each axis on their cards.
+AxisNameStep parallel_name_step(std::span<const std::string> names, const ParallelLayout& L) noexcept;
+// Those cards: one unpainted line a series naming each of its points
+// ("series — axis"), written where some axis name is left unwritten.
+void write_parallel_cards(std::string& svg, const ParallelInput& in, const ParallelLayout& L);
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L);
 void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<const double> values,
                            std::uint32_t colour, double width, double opacity, std::int32_t series,

@@ -88,6 +88,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       svg.append("\" r=\"2\" fill=\"#fff\" fill-opacity=\"0.6\"/>");
     }
   }
+  write_parallel_cards(svg, in, *layout);
   write_parallel_swatch_legend(svg, in, *layout, "width=\"12\" height=\"7\" rx=\"2\"", " fill-opacity=\"0.8\"", 7,
                                "#475569");
   return close_parallel_page(std::move(f));

@@ -7,7 +7,9 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/parcats/common/parcats_graph.hpp"
@@ -66,6 +68,10 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     out.append("\"/>");
   }
   const std::size_t limit = static_cast<std::size_t>(std::max((in.bar_width - 6) / 6, 1));
+  // A bar's name is written where it crosses no name written before it (bars
+  // of crowded axes reach over one another); the bar's card names it.
+  LabelRoom room;
+  std::string name;
   for (std::size_t i = 0; i < n; ++i) {
     text::put_f2(out, "<rect x=\"", L.x[i]);
     text::put_f2(out, "\" y=\"", L.y[i]);
@@ -78,12 +84,16 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     text::push_xml_escaped(out, g.labels[i]);
     out.append("\"/>");
     if (!(L.h[i] > 13)) continue;
-    text::put_f2(out, "<text x=\"", L.x[i] + in.bar_width * 0.5);
-    text::put_f2(out, "\" y=\"", L.y[i] + L.h[i] * 0.5 + 3.5);
+    name = marked_name(g.labels[i], limit);
+    const double cx = L.x[i] + in.bar_width * 0.5, base = L.y[i] + L.h[i] * 0.5 + 3.5;
+    const double half = 0.5 * name_text_width(name, 9.0);
+    if (!room.take(cx - half, base - 9.0, cx + half, base + 2.5)) continue;
+    text::put_f2(out, "<text x=\"", cx);
+    text::put_f2(out, "\" y=\"", base);
     const std::string_view ink = ink_on_last_shape(out, "#fff");
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
     out.append(ink).append("\" pointer-events=\"none\">");
-    push_marked_name(out, g.labels[i], limit);
+    text::push_xml_escaped(out, name);
     out.append("</text>");
   }
   out.append("</svg>");

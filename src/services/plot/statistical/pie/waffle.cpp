@@ -11,6 +11,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/pie/pie_record.hpp"
@@ -131,6 +132,13 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
   }
   write_legend_more(out, n - keys, text::to_px(lx), text::to_px(top + 14.0 + 22.0 * static_cast<double>(keys)),
                     ink_on_page("#1f2937"), 11.0);
+  // A category of no square and no row of the key is named nowhere: said.
+  std::vector<char> has_cell(n, 0);
+  for (const std::size_t i : cells) has_cell[i] = 1;
+  std::size_t unnamed = 0;
+  for (std::size_t i = keys; i < n; ++i) unnamed += has_cell[i] ? 0 : 1;
+  say_small_marks("pie waffle", unnamed, n, "categories",
+                  "hold less than one square of the hundred and are left out, past the key's last row");
   out.append("</svg>");
 }
 

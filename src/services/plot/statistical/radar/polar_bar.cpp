@@ -29,7 +29,7 @@ void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGe
     const std::vector<double>& vals = spec.series[i].values;
     const std::uint32_t colour = series_colour(spec.palette, i);
     const std::string c = colour_digits(colour);
-    open_radar_group(svg, i);
+    open_radar_group(svg, i, spec.series[i].name);
     for (std::size_t j = 0; j < q; ++j) {
       const double v = present_at(vals, j, 0.0);  // a missing value has no wedge
       double f = std::max(v, 0.0) / g.max_value;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -18,9 +19,13 @@
 
 namespace korv::plot {
 
-void open_radar_group(std::string& svg, std::size_t i) {
+void open_radar_group(std::string& svg, std::size_t i, std::string_view name) {
   text::put_i(svg, "<g data-series=\"", static_cast<std::int64_t>(i));
   text::put_i(svg, "\" data-idx=\"", static_cast<std::int64_t>(i));
+  if (name.size() > kRadarKeyLimit) {
+    svg.append("\" data-lbl=\"");
+    text::push_xml_escaped(svg, name);
+  }
   svg.append("\">");
 }
 
@@ -89,7 +94,7 @@ void render_radar(std::string& page, const RadarSpec& spec) {
     const std::int32_t x = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 130, INT32_MIN));
     for (std::size_t i = 0; i < n; ++i)
       write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[i].name,
-                        series_colour(spec.palette, i), x, radar_legend_y(band + 10, spec.height, n, i), 16);
+                        series_colour(spec.palette, i), x, radar_legend_y(band + 10, spec.height, n, i), kRadarKeyLimit);
   }
   page = close_svg_in_page(std::move(f));
 }

@@ -22,7 +22,10 @@ void draw_radar_polar_bar(std::string& svg, const RadarSpec& spec, const RadarGe
 // The largest stack, in units of 2^unit where one passes the largest double.
 double radar_stacked_max(const RadarSpec& spec, int& unit) noexcept;
 
-// "<g data-series="i" data-idx="i">".
-void open_radar_group(std::string& svg, std::size_t i);
+// Entries of the radar's key are cut to this many bytes.
+inline constexpr std::size_t kRadarKeyLimit = 16;
+// "<g data-series="i" data-idx="i">", the series' whole name on its card
+// where its key entry cuts it.
+void open_radar_group(std::string& svg, std::size_t i, std::string_view name);
 
 }  // namespace korv::plot

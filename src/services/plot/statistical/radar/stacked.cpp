@@ -86,7 +86,7 @@ void draw_radar_stacked(std::string& svg, const RadarSpec& spec, const RadarGeom
   for (std::size_t k = n; k-- > 0;) {
     if (rings[k].empty()) continue;
     const std::string c = colour_digits(series_colour(spec.palette, k));
-    open_radar_group(svg, k);
+    open_radar_group(svg, k, spec.series[k].name);
     write_polygon_points(svg, rings[k]);
     svg.append(" fill=\"#").append(c).append("\" fill-opacity=\"").append(o);
     svg.append("\" stroke=\"#").append(c).append("\" stroke-width=\"1.5\" stroke-linejoin=\"round\"/></g>");

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
@@ -82,17 +83,21 @@ void write_ridge_polyline(std::string& o, std::span<const Point> pts, std::uint3
   o.append("\" stroke-linejoin=\"round\"/>");
 }
 
-void write_ridge_label(std::string& o, const RidgeLayout& L, std::int32_t base, std::string_view name) {
+// Names are cut to this many bytes.
+constexpr std::size_t kRidgeNameLimit = 14;
+
+void write_ridge_label(std::string& o, const RidgeLayout& L, std::int32_t base, std::string_view name, bool shown) {
   put_i(o, "<line x1=\"", add32(L.left, -4));
   put_i(o, "\" y1=\"", base);
   put_i(o, "\" x2=\"", add32(L.left, L.plot_width));
   put_i(o, "\" y2=\"", base);
   o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.6\"/>");
+  if (!shown) return;
   put_i(o, "<text x=\"", add32(L.left, -8));
   put_i(o, "\" y=\"", add32(sub32(base, L.row_height / 2), 4));
   o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
            "font-weight=\"600\" fill=\"#374151\">");
-  push_marked_name(o, name, 14);
+  push_marked_name(o, name, kRidgeNameLimit);
   o.append("</text>");
 }
 
@@ -156,6 +161,9 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
   auto X = [&](double x) { return static_cast<double>(L.left) + L.part(x) * pw; };
   std::vector<Point> pts;
   std::vector<double> sorted;
+  // Rows closer than a line of names: every k-th is named, and a ridge
+  // whose name is left out or cut carries it on its card.
+  const std::size_t name_every = across_name_step(static_cast<double>(L.row_height), 11.0);
   for (std::size_t c : ridge_draw_order(n, spec.priority)) {
     const std::uint32_t colour = v == RIDGE_HEATMAP && spec.palette.empty() ? ramp_colour(c, n)
                                                                             : series_colour(spec.palette, c);
@@ -166,9 +174,18 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
     pts.clear();
     for (std::size_t k = 0; k < std::min(d.size(), m); ++k) pts.push_back({X(L.grid[k]), Y(d[k])});
 
+    const bool named = c % name_every == 0;
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(c));
     put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(c));
-    o.append("\">");
+    o.push_back('"');
+    if (!named) {
+      o.append(" data-lbl=\"");
+      text::push_xml_escaped(o, L.names[c]);
+      o.push_back('"');
+    } else {
+      append_cut_name_card(o, L.names[c], kRidgeNameLimit);
+    }
+    o.push_back('>');
     if (underlay) {
       write_ridge_area_path(o, pts, b);
       o.append(" fill=\"#ffffff\"/>");
@@ -225,7 +242,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
         o.append("\" stroke-width=\"0.8\" stroke-opacity=\"0.55\"/>");
       }
     }
-    write_ridge_label(o, L, base, L.names[c]);
+    write_ridge_label(o, L, base, L.names[c], named);
     o.append("</g>");
   }
 

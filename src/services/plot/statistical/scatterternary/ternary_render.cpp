@@ -68,14 +68,34 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
       room.hold(cx - ps, cy - ps, cx + ps, cy + ps);
     }
   }
+  // A point missing a part, or the size of a bubble, is not drawn.
+  const auto drawn = [&](std::size_t i) {
+    return !(is_missing(spec.x[i]) || is_missing(spec.y[i]) || is_missing(spec.z[i]) ||
+             (scaled && is_missing(spec.color_values[i])));
+  };
+  // Names in point order; one left out, or cut, names its point on its card.
+  constexpr std::size_t kLimit = 14;
+  std::vector<char> named(labeled ? std::min(n, spec.labels.size()) : 0, 0);
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (!drawn(i)) continue;
+    double a = spec.x[i], b = spec.y[i], c = spec.z[i];
+    const double s = ternary_total(a, b, c);
+    const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
+    const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
+    named[i] = room.take(cx + ps + 3.0, cy - 4.6, cx + ps + 3.0 + name_text_width(marked_name(spec.labels[i], kLimit), 9.5),
+                         cy + 5.4, 0.0);
+  }
   for (std::size_t i = 0; i < n; ++i) {
     double a = spec.x[i], b = spec.y[i], c = spec.z[i];
-    // A point missing a part, or the size of a bubble, is not drawn.
-    if (is_missing(a) || is_missing(b) || is_missing(c) || (scaled && is_missing(spec.color_values[i]))) continue;
+    if (!drawn(i)) continue;
     const double s = ternary_total(a, b, c);
     const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
     const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
     text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
+    if (i < named.size() && (!named[i] || spec.labels[i].size() > kLimit)) {
+      svg.append("\" data-lbl=\"");
+      text::push_xml_escaped(svg, spec.labels[i]);
+    }
     text::put_f2(svg, "\" cx=\"", cx);
     text::put_f2(svg, "\" cy=\"", cy);
     if (bubble) {
@@ -90,13 +110,11 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     } else {
       svg.append(fixed_tail);
     }
-    if (labeled && i < spec.labels.size() &&
-        room.take(cx + ps + 3.0, cy - 4.6, cx + ps + 3.0 + name_text_width(marked_name(spec.labels[i], 14), 9.5),
-                  cy + 5.4, 0.0)) {
+    if (i < named.size() && named[i]) {
       text::put_f2(svg, "<text x=\"", (cx + ps) + 3);
       text::put_f2(svg, "\" y=\"", cy + 3);
       svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
-      push_marked_name(svg, spec.labels[i], 14);
+      push_marked_name(svg, spec.labels[i], kLimit);
       svg.append("</text>");
     }
   }

@@ -96,11 +96,20 @@ void write_splom_diagonal(std::string& out, const SplomLayout& l, std::size_t i,
   put_f2(out, "\" y=\"", y0);
   put_f2(out, "\" width=\"", l.panel_width);
   put_f2(out, "\" height=\"", l.panel_height);
-  put_f2(out, "\" fill=\"#f1f5f9\"/><text x=\"", l.panel_width * 0.5 + x0);
+  const std::size_t limit = fit_limit(l.panel_width, 6.5);
+  if (name.size() > limit) {
+    // the panel's title holds the name its text cuts
+    out.append("\" fill=\"#f1f5f9\"><title>");
+    text::push_xml_escaped(out, name);
+    out.append("</title></rect");
+  } else {
+    out.append("\" fill=\"#f1f5f9\"/");
+  }
+  put_f2(out, "><text x=\"", l.panel_width * 0.5 + x0);
   put_f2(out, "\" y=\"", l.panel_height * 0.5 + y0 + 4);
   out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
              "fill=\"#334155\" pointer-events=\"none\">");
-  push_marked_name(out, name, fit_limit(l.panel_width, 6.5));
+  push_marked_name(out, name, limit);
   out.append("</text>");
 }
 

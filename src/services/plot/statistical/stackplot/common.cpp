@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
@@ -141,21 +142,34 @@ PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& la
   return f;
 }
 
-void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step) {
-  const double dd = std::ceil(static_cast<double>(n) / 12.0);
-  const std::size_t d = std::max<std::size_t>(dd >= 1.0 ? static_cast<std::size_t>(dd) : 1, 1);
-  const std::size_t m = (n + d - 1) / d;
-  const std::int32_t y = add32(add32(f.top, f.plot_height), 14);
-  for (std::size_t k = 0; k < m; ++k) {
-    const std::size_t e = k * d;
-    const std::string name = marked_name(labels[e], 12);
-    const std::int32_t x = add32(text::to_px(static_cast<double>(e) * step), f.left);
-    put_i(f.out, "<text x=\"", x);
-    put_i(f.out, "\" y=\"", y);
-    f.out.append("\" text-anchor=\"").append(name_anchor(name, x, 8.0));
-    f.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
-    text::push_xml_escaped(f.out, name);
-    f.out.append("</text>");
+AxisNameStep write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step) {
+  const AxisNameStep names = axis_name_step(labels, n, step, 8.0, 12, std::max<std::size_t>(1, (n + 11) / 12));
+  write_axis_names(f.out, labels, n, names,
+                   [&](std::size_t e) { return add32(text::to_px(static_cast<double>(e) * step), f.left); },
+                   add32(add32(f.top, f.plot_height), 14), 8.0, 12,
+                   "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
+  return names;
+}
+
+void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayers& layers, double step) {
+  const double span = map_span(layers.y_min, layers.y_max);
+  const auto S = static_cast<std::int64_t>(layers.series_count);
+  for (std::size_t s = 0; s < layers.series_count; ++s) {
+    const std::span<const double> own = spec.series[s].values;
+    const std::span<const double> top = layers.upper[s];
+    // past the layers' own indexes (one a series)
+    const std::int64_t base = S + static_cast<std::int64_t>(sat_mul(s, layers.points));
+    for_each_run(
+        top.size(), [&](std::size_t i) { return i < own.size() && std::isfinite(own[i]); },
+        [&](std::size_t a, std::size_t e) {
+          write_point_cards(
+              f.out, base, a, e,
+              [&](std::size_t i) {
+                return std::pair<double, double>(static_cast<double>(i) * step + f.left,
+                                                 (1.0 - (top[i] - layers.y_min) / span) * f.plot_height + f.top);
+              },
+              [&](std::size_t i) { return own[i]; }, spec.labels, spec.series[s].name);
+        });
   }
 }
 

@@ -18,7 +18,7 @@ void render_axis_stackplot(std::string& out, const StackplotSpec& spec) {
   PlotFrame f = write_stackplot_frame(spec, *layers);
   const std::size_t n = layers->points;
   const double step = static_cast<double>(f.plot_width) / static_cast<double>(n - 1);
-  write_stack_x_labels(f, spec.labels, n, step);
+  const AxisNameStep names = write_stack_x_labels(f, spec.labels, n, step);
   for (std::size_t s = 0; s < layers->series_count; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
     put_i(f.out, "<path data-idx=\"", static_cast<std::int64_t>(s));
@@ -37,6 +37,7 @@ void render_axis_stackplot(std::string& out, const StackplotSpec& spec) {
         break;
     }
   }
+  if (!names.all_whole) write_layer_cards(f, spec, *layers, step);
   write_stack_legend(f, spec);
   out = close_stack_page(std::move(f));
 }

@@ -31,7 +31,7 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
   PlotFrame f = write_stackplot_frame(spec, *layers);
   const std::size_t n = layers->points, S = layers->series_count;
   const double step = static_cast<double>(f.plot_width) / static_cast<double>(n - 1);
-  write_stack_x_labels(f, spec.labels, n, step);
+  const AxisNameStep names = write_stack_x_labels(f, spec.labels, n, step);
   const std::uint64_t id = f.chart_id;
   f.out.append("<defs>");
   for (std::size_t s = 0; s < S; ++s) {
@@ -78,6 +78,7 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
     put_hex(f.out, ")\" stroke=\"", c);
     f.out.append("\" stroke-width=\"1.4\" stroke-linejoin=\"round\"/>");
   }
+  if (!names.all_whole) write_layer_cards(f, spec, *layers, step);
   write_stack_legend(f, spec);
   out = close_stack_page(std::move(f));
 }

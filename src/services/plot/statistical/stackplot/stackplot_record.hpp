@@ -12,6 +12,7 @@
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/bar/bar_series.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -66,7 +67,12 @@ std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec);
 // record's hover slots (built here).
 PlotFrame open_stack_page(const StackplotSpec& spec, const StackLayers& layers, std::size_t per_cell);
 PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& layers);
-void write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step);
+// The x labels of the crowd rule; the step says whether some name is left
+// unwritten or cut.
+AxisNameStep write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step);
+// Each layer's points named on their cards along its top edge (for pages
+// whose x labels leave some name unwritten or cut).
+void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayers& layers, double step);
 void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, std::int32_t left, std::int32_t top,
                       std::int32_t plot_h, double step);
 // One legend row per named series, right of the plot.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,10 +54,25 @@ SV attr(SV tag, SV name) noexcept {
 
 double number(SV s, double none) noexcept {
   if (s.empty()) return none;
-  const std::string t(s);
+  // Read from a copy ended by a NUL, on the stack where it fits: this must
+  // not throw, and no number of a filter comes near that size.
+  char room[128];
+  std::string heap;
+  const char* t = room;
+  if (s.size() < sizeof room) {
+    std::memcpy(room, s.data(), s.size());
+    room[s.size()] = '\0';
+  } else {
+    try {
+      heap.assign(s);
+    } catch (...) {
+      return none;
+    }
+    t = heap.c_str();
+  }
   char* e = nullptr;
-  const double v = std::strtod(t.c_str(), &e);
-  return e == t.c_str() || !std::isfinite(v) ? none : v;
+  const double v = std::strtod(t, &e);
+  return e == t || !std::isfinite(v) ? none : v;
 }
 
 std::uint32_t hex_colour(SV s) noexcept {

@@ -5,6 +5,7 @@
 
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/statistical/theme/theme_filters.hpp"
+#include "services/plot/statistical/theme/theme_groups.hpp"
 
 namespace korv::plot {
 namespace {
@@ -127,7 +128,30 @@ std::string apply_3d(std::string page, const ThemeStyle& s) {
   return html::replace_first(std::move(page), "</style>", rule);
 }
 
-std::string apply_svg(std::string_view page, ThemeEffect effect, const ThemeStyle& s) {
+// The rules that give each data mark the filter chain: the shape filter F
+// to every mark but bars, the bar filter FB to rects.
+void append_mark_rules(std::string& head, std::string_view name, std::string_view f, std::string_view fb,
+                       std::string_view tail) {
+  for (std::size_t i = 0; i < kShapeSelectors.size(); ++i) {
+    if (i) head.push_back(',');
+    head.append(".zk-t-").append(name).push_back(' ');
+    head.append(kShapeSelectors[i]);
+  }
+  head.append("{filter:url(#").append(f).append(") ").append(tail).append("!important}");
+  head.append(".zk-t-").append(name).append(" svg rect[data-idx]{filter:url(#");
+  head.append(fb).append(") ").append(tail).append("!important}");
+}
+
+// The same chains given once to each group of marks (theme::ThemedMarks).
+void append_group_rules(std::string& head, std::string_view name, std::string_view f, std::string_view fb,
+                        std::string_view tail) {
+  head.append(".zk-t-").append(name).append(" svg g.").append(theme::kShapeGroupClass).append("{filter:url(#");
+  head.append(f).append(") ").append(tail).append("!important}");
+  head.append(".zk-t-").append(name).append(" svg g.").append(theme::kBarGroupClass).append("{filter:url(#");
+  head.append(fb).append(") ").append(tail).append("!important}");
+}
+
+std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s) {
   const std::string_view found = chart_id(page);
   const std::string_view id = found.empty() ? std::string_view("zk-0") : found;
   std::string_view suffix = id;
@@ -139,21 +163,24 @@ std::string apply_svg(std::string_view page, ThemeEffect effect, const ThemeStyl
   f.append(s.name).append("-").append(suffix);
   std::string fb = f + "-f";
 
+  // Past a few hundred marks the chains go to the groups that hold them.
+  std::string grouped;
+  {
+    const theme::ThemedMarks marks(page, found);
+    if (marks.count() > theme::kMarksFilteredOneByOne) grouped = marks.grouped(16384);
+  }
+  const bool by_group = !grouped.empty();
+  const std::string_view src = by_group ? std::string_view(grouped) : std::string_view(page);
+
   std::string head;
   head.reserve(1200);
   head.append("</title><style>");
-  for (std::size_t i = 0; i < kShapeSelectors.size(); ++i) {
-    if (i) head.push_back(',');
-    head.append(".zk-t-").append(s.name).push_back(' ');
-    head.append(kShapeSelectors[i]);
-  }
-  head.append("{filter:url(#").append(f).append(") ").append(s.mark_tail).append("!important}");
-  head.append(".zk-t-").append(s.name).append(" svg rect[data-idx]{filter:url(#");
-  head.append(fb).append(") ").append(s.mark_tail).append("!important}");
+  if (by_group) append_group_rules(head, s.name, f, fb, s.mark_tail);
+  else append_mark_rules(head, s.name, f, fb, s.mark_tail);
   // A key's swatch is drawn as its marks are: with the bar filter where the
   // data marks are bars.
   head.append(".zk-t-").append(s.name).append(" svg .zk-leg-sw,.zk-t-").append(s.name);
-  head.append(" svg g[data-legend] rect{filter:url(#").append(bar_marks(page) ? fb : f).append(") ");
+  head.append(" svg g[data-legend] rect{filter:url(#").append(bar_marks(src) ? fb : f).append(") ");
   head.append(s.mark_tail).append("!important}</style>");
 
   std::string defs;
@@ -170,22 +197,30 @@ std::string apply_svg(std::string_view page, ThemeEffect effect, const ThemeStyl
   if (!found.empty()) {
     std::string key;
     key.append("id=\"").append(found).push_back('"');
-    for (std::size_t at = html::find_text(page, key); at != std::string_view::npos;
-         at = html::find_text(page, key, at + key.size()))
-      if (attribute_at(page, at)) splices.push_back({at + key.size(), 0, cls_attr});
+    for (std::size_t at = html::find_text(src, key); at != std::string_view::npos;
+         at = html::find_text(src, key, at + key.size()))
+      if (attribute_at(src, at)) splices.push_back({at + key.size(), 0, cls_attr});
   }
-  if (const std::size_t at = html::find_text(page, "</title>"); at != std::string_view::npos)
+  if (const std::size_t at = html::find_text(src, "</title>"); at != std::string_view::npos)
     splices.push_back({at, 8, head});
-  if (const std::size_t at = html::find_text(page, "</svg>"); at != std::string_view::npos)
+  if (const std::size_t at = html::find_text(src, "</svg>"); at != std::string_view::npos)
     splices.push_back({at, 6, defs});
   // One scan for both references.
   constexpr std::string_view ref = "filter=\"url(#";
-  for (std::size_t at = html::find_text(page, ref); at != std::string_view::npos;
-       at = html::find_text(page, ref, at + ref.size())) {
-    if (!attribute_at(page, at)) continue;
-    const std::string_view rest = page.substr(at + ref.size());
+  for (std::size_t at = html::find_text(src, ref); at != std::string_view::npos;
+       at = html::find_text(src, ref, at + ref.size())) {
+    if (!attribute_at(src, at)) continue;
+    const std::string_view rest = src.substr(at + ref.size());
     for (std::string_view name : kRedirected)
       if (rest.starts_with(name)) splices.push_back({at, ref.size() + name.size(), redirect});
+  }
+  if (by_group) {
+    // the page ink script, where the page has one, reads the groups' filters
+    constexpr std::string_view open = "<script>function zkPageInk(U){";
+    const std::size_t at = html::find_text(src, open);
+    if (at != std::string_view::npos && src.substr(at + 8).starts_with(html::kPageInkJs))
+      splices.push_back({at + 8, html::kPageInkJs.size(), html::page_ink_grouped_js()});
+    return html::apply_splices_in_place(std::move(grouped), splices);
   }
   return html::apply_splices(page, splices);
 }
@@ -216,7 +251,7 @@ std::string apply_theme_effect(std::string page, std::string_view theme) {
   if (effect == ThemeEffect::None) return page;
   const ThemeStyle& s = kStyles[static_cast<std::size_t>(effect)];
   if (html::find_text(page, "class=\"c3w\"") != std::string::npos) return apply_3d(std::move(page), s);
-  return apply_svg(page, effect, s);
+  return apply_svg(std::move(page), effect, s);
 }
 
 }  // namespace korv::plot

@@ -239,6 +239,12 @@ std::string render_venn(const VennInput& in) {
     out.append("<circle");
     circle_geom(out, circles[i]);
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
+    if (slot[i] == kUnwritten) {
+      // the name left unwritten, and its count, on the circle's card
+      out.append("\" data-lbl=\"");
+      text::push_xml_escaped(out, in.labels[i]);
+      if (i < in.values.size() && !missing(i)) text::put_v(out, "\" data-v=\"", in.values[i]);
+    }
     if (in.filled) {
       text::put_hex(out, "\" fill=\"", col);
       out.append("\" fill-opacity=\"0.55\" stroke=\"none\"/>");

@@ -9,10 +9,12 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/css_value.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -188,10 +190,12 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   if (!pw) return;
   const std::size_t n = pw->words.size();
   const double W = spec.width, H = spec.height, T = pw->top;
+  // Sizes are shares of the largest frequency in any unit: frequencies all
+  // under 1 keep their proportions rather than all drawing at the least size.
   double M = 0.0;
   for (double f : pw->frequencies)
-    if (!std::isnan(f)) M = std::max(M, f);
-  M = std::max(M, 1.0);
+    if (std::isfinite(f)) M = std::max(M, f);
+  if (!(M > 0.0)) M = 1.0;
   const double s = std::min(W, H - T) * 0.16 - 12.0;
   // Bubbles that find no clear place are tried again, all of them smaller
   // together (their areas keep their proportions), down to a floor; what
@@ -225,23 +229,51 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   write_wordcloud_title(svg, spec.width, spec.title);
   // the words shrink with their bubbles
   const double lo = scale * spec.min_font, hi = scale * 0.65 * spec.max_font;
+  // A word is written where it crosses no word written before it; else
+  // smaller, within its own bubble, where that is free; else the bubble
+  // carries it on its card.
+  constexpr double kLeastWordPx = 6.0;
+  LabelRoom room;
+  const auto card = [&](std::size_t i, double f, double pct) {
+    text::put_i(svg, "data-idx=\"", static_cast<std::int64_t>(i));
+    svg.append("\" data-lbl=\"");
+    text::push_xml_escaped(svg, pw->words[i]);
+    put_v(svg, "\" data-v=\"", f);
+    put_f2(svg, "\" data-kv-Pct=\"", pct);
+    svg.append("%\"");
+  };
   for (const PlacedBubble& b : placed) {
     const std::size_t i = b.index;
     const double f = pw->frequencies[i];
     const double pct = pw->total > 0.0 ? f / pw->total * 100.0 : 0.0;
     // min over max: defined also when the bounds cross (the upper one wins).
-    const double fs = std::min(hi, std::max(lo, 0.4 * b.r));
+    double fs = std::min(hi, std::max(lo, 0.4 * b.r));
+    const auto box_free = [&](double px) {
+      const double half = 0.5 * name_text_width(pw->words[i], px, true), base = b.y + 0.38 * px;
+      return room.take(b.x - half, base - 0.8 * px, b.x + half, base + 0.25 * px, 0.0);
+    };
+    bool written = box_free(fs);
+    if (!written) {
+      const double w = name_text_width(pw->words[i], fs, true), room_w = 2.0 * b.r - 4.0;
+      if (w > room_w && w > 0.0) {
+        fs *= room_w / w;
+        written = fs >= kLeastWordPx && box_free(fs);
+      }
+    }
     put_f2(svg, "<circle cx=\"", b.x);
     put_f2(svg, "\" cy=\"", b.y);
     put_f2(svg, "\" r=\"", b.r);
     text::put_hex(svg, "\" fill=\"", series_colour(spec.palette, pw->order[i]));
-    svg.append("\" fill-opacity=\"0.82\" stroke=\"rgba(255,255,255,0.18)\" stroke-width=\"1\"/>");
-    text::put_i(svg, "<text data-idx=\"", static_cast<std::int64_t>(i));
-    svg.append("\" data-lbl=\"");
-    text::push_xml_escaped(svg, pw->words[i]);
-    put_v(svg, "\" data-v=\"", f);
-    put_f2(svg, "\" data-kv-Pct=\"", pct);
-    put_f2(svg, "%\" x=\"", b.x);
+    svg.append("\" fill-opacity=\"0.82\" stroke=\"rgba(255,255,255,0.18)\" stroke-width=\"1\"");
+    if (!written) {
+      svg.push_back(' ');
+      card(i, f, pct);
+      svg.append("/>");
+      continue;
+    }
+    svg.append("/><text ");
+    card(i, f, pct);
+    put_f2(svg, " x=\"", b.x);
     put_f2(svg, "\" y=\"", b.y + 0.38 * fs);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-weight=\"700\" font-size=\"",
            fs);

@@ -7,6 +7,7 @@
 #include "services/plot/chart_input/parse/chart_options.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -74,6 +75,7 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     svg.append("<g class=\"zk-labels\">");
     const double F = std::min(spec.max_font, std::max(spec.min_font, 11.0));
     const std::int64_t limit = std::min<std::int64_t>(K, static_cast<std::int64_t>(spec.cluster_labels.size()));
+    LabelRoom room;
     for (const auto& [c, a] : acc) {
       if (c >= limit) break;
       if (a.count == 0) continue;
@@ -83,6 +85,17 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
       const double bx = (W - 4.0 < cx + 30.0 + bw) ? cx - 30.0 - bw : cx + 30.0;
       const double ly = std::min(H - 18.0, std::max(T + 8.0, cy - 6.0));
       const double x2 = cx < bx ? bx : bx + bw;
+      // a label that would cross one written before it is left to an
+      // unpainted mark at its cluster's centre, which names it on its card
+      if (!room.take(bx, ly, bx + bw, ly + 14.0)) {
+        put_f2(svg, "<circle cx=\"", cx);
+        put_f2(svg, "\" cy=\"", cy);
+        text::put_i(svg, "\" r=\"6\" fill=\"transparent\" data-idx=\"", static_cast<std::int64_t>(c));
+        svg.append("\" data-lbl=\"");
+        text::push_xml_escaped(svg, label);
+        svg.append("\"/>");
+        continue;
+      }
       put_f2(svg, "<line x1=\"", cx);
       put_f2(svg, "\" y1=\"", cy);
       put_f2(svg, "\" x2=\"", x2);

@@ -15,6 +15,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
@@ -172,8 +173,15 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   // markers and its legend row, each with its name.
   std::size_t names = 0;
   for (const NamedSeries& sr : spec.series) names += sr.name.size();
-  const std::size_t svg_bytes =
+  std::size_t svg_bytes =
       sat_add(capped_reserve(16048 + 200 * names, 12288, S), capped_reserve(0, stack_mode != 0 ? 160 : 80, drawn));
+  const AxisNameStep names_step =
+      axis_name_step(spec.labels, n, step, 8.0, 12, std::max<std::size_t>(1, (n + 11) / 12));
+  // Point cards, where names are thinned: per point its value, place and
+  // "series — name" quoted for markup, the name escaped at most twice over.
+  if (!names_step.all_whole)
+    svg_bytes = sat_add(svg_bytes, sat_add(capped_reserve(0, 80 + 12 * names, drawn),
+                                           sat_mul(S, sat_mul(3, text_bytes(spec.labels, n)))));
   PlotFrame f;
   f.chart_id = next_chart_id();
   f.width = spec.width;
@@ -252,6 +260,19 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     const std::uint32_t c = series_colour(spec.palette, s);
     name.clear();
     text::push_xml_escaped(name, ser(s).name);
+    // point i of series s names its x on the card of its marker's slot
+    if (!names_step.all_whole)
+      for_each_run(
+          extent(s), [&](std::size_t i) { return present(s, i); },
+          [&](std::size_t a, std::size_t e) {
+            write_point_cards(
+                o, static_cast<std::int64_t>(std::min(sat_mul(s, n), std::size_t(INT64_MAX))), a, e,
+                [&](std::size_t i) {
+                  const AreaPoint p = point(s, i);
+                  return std::pair<double, double>(p.x, p.y);
+                },
+                [&](std::size_t i) { return own(s, i); }, spec.labels, ser(s).name);
+          });
     for (std::size_t i = 0, len = extent(s); i < len; i += m) {
       if (!present(s, i)) continue;
       const AreaPoint p = point(s, i);
@@ -268,18 +289,9 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
       o.append("\" stroke=\"#fff\" stroke-width=\".8\" opacity=\"0\" fill-opacity=\"0\" stroke-opacity=\"0\"/>");
     }
   }
-  const std::size_t l = std::max<std::size_t>(1, (n + 11) / 12);
-  const std::int32_t ly = add32(add32(T, PH), 14);
-  for (std::size_t i = 0; i < n; i += l) {
-    const std::string name = marked_name(spec.labels[i], 12);
-    const double x = static_cast<double>(i) * step + L;
-    put_f2(o, "<text x=\"", x);
-    put_i(o, "\" y=\"", ly);
-    o.append("\" text-anchor=\"").append(name_anchor(name, x, 8.0));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
-    text::push_xml_escaped(o, name);
-    o.append("</text>");
-  }
+  write_axis_names(o, spec.labels, n, names_step, [&](std::size_t i) { return static_cast<double>(i) * step + L; },
+                   add32(add32(T, PH), 14), 8.0, 12,
+                   "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
   for (std::size_t s = 0; s < S; ++s) {
     const auto si = static_cast<std::int32_t>(static_cast<std::uint32_t>(s));
     put_i(o, "<g data-legend=\"1\" style=\"display:none\" data-series=\"", si);

@@ -7,6 +7,8 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -94,10 +96,47 @@ void write_range_label(std::string& svg, double v) {
   else text::append_compact_label(svg, v);
 }
 
+AxisNameStep parallel_name_step(std::span<const std::string> names, const ParallelLayout& L) noexcept {
+  const double slot = L.axis_count > 1 ? double(L.plot_width) / double(L.axis_count - 1) : double(L.plot_width);
+  return axis_name_step(names, L.axis_count, slot, 10.0, kAnyLength, 1);
+}
+
+namespace {
+
+void write_parallel_ticks(std::string& svg, std::int32_t x, std::int32_t bottom, const ParallelLayout& L) {
+  for (int j = 0; j < 5; ++j) {
+    const std::int32_t ty = sub32(bottom, text::to_px(double(j) * 0.25 * double(L.plot_height)));
+    text::put_i(svg, "<line x1=\"", add32(x, -3));
+    text::put_i(svg, "\" y1=\"", ty);
+    text::put_i(svg, "\" x2=\"", add32(x, 3));
+    text::put_i(svg, "\" y2=\"", ty);
+    svg.append("\" stroke=\"#94a3b8\" stroke-width=\"0.5\"/>");
+  }
+}
+
+}  // namespace
+
+void write_parallel_cards(std::string& svg, const ParallelInput& in, const ParallelLayout& L) {
+  if (parallel_name_step(in.axis_names, L).all_whole) return;
+  const std::size_t m = L.axis_count, n = L.series_count;
+  for (std::size_t s = 0; s < n; ++s) {
+    const std::span<const double> v = std::span<const double>(in.series[s]).first(std::min(in.series[s].size(), m));
+    // past the lines' and the markers' own indexes
+    const std::int64_t base = static_cast<std::int64_t>(std::min(sat_mul(sat_add(n, s), m), std::size_t(INT64_MAX / 2)));
+    for_each_present_run(v, [&](std::size_t a, std::size_t e) {
+      write_point_cards(
+          svg, base, a, e,
+          [&](std::size_t k) { return std::pair<double, double>(parallel_axis_x(L, k), parallel_value_y(L, k, v[k])); },
+          [&](std::size_t k) { return v[k]; }, in.axis_names, in.series_names[s]);
+    });
+  }
+}
+
 void write_bare_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L,
                               std::string_view stroke, std::string_view name_ink, std::string_view range_ink,
                               std::int32_t clear) {
   const std::int32_t bottom = add32(L.top, L.plot_height);
+  const std::size_t every = parallel_name_step(names, L).every;
   for (std::size_t k = 0; k < L.axis_count; ++k) {
     const std::int32_t x = parallel_axis_px(L, k);
     text::put_i(svg, "<line x1=\"", x);
@@ -106,6 +145,11 @@ void write_bare_parallel_axes(std::string& svg, std::span<const std::string> nam
     text::put_i(svg, "\" y2=\"", bottom);
     svg.append("\" stroke=\"");
     svg.append(stroke);
+    if (k % every != 0) {
+      // the lines' cards name the axis
+      svg.append("/>");
+      continue;
+    }
     text::put_i(svg, "/><text x=\"", x);
     text::put_i(svg, "\" y=\"", add32(add32(bottom, 18), clear));
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
@@ -164,8 +208,12 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
                                   std::string_view swatch, std::string_view extra, std::int32_t text_dy,
                                   std::string_view ink) {
   const std::int32_t lx = add32(sub32(in.width, L.right), 14);
-  for (std::size_t j = 0; j < in.series_names.size(); ++j) {
-    const std::int32_t ly = add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
+  const std::int32_t top = add32(L.top, 4);
+  auto row = [&](std::size_t j) { return add32(top, static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u)); };
+  // a key longer than the page stops at its foot; the lines' cards keep the rest
+  const std::size_t shown = legend_rows_fit(in.series_names.size(), top, 20.0, in.height);
+  for (std::size_t j = 0; j < shown; ++j) {
+    const std::int32_t ly = row(j);
     text::put_i(svg, "<rect class=\"zk-leg-sw\" x=\"", lx);
     text::put_i(svg, "\" y=\"", ly);
     svg.append("\" ");
@@ -178,20 +226,34 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
     svg.append(ink);
     svg.append("\">");
-    text::push_xml_escaped(svg, in.series_names[j]);
+    // within the page, cut with the ellipsis where it must be (its title
+    // and its lines' cards hold it whole)
+    if (append_fitted_name(svg, in.series_names[j], 10.0, double(in.width) - double(add32(lx, 16)) - 2.0)) {
+      svg.append("<title>");
+      text::push_xml_escaped(svg, in.series_names[j]);
+      svg.append("</title>");
+    }
     svg.append("</text>");
   }
+  write_legend_more(svg, in.series_names.size() - shown, lx, add32(row(shown), 9), ink);
 }
 
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L) {
   const std::int32_t top = L.top, bottom = add32(L.top, L.plot_height);
   const std::string_view range_ink = ink_on_page("#94a3b8");
+  const std::size_t every = parallel_name_step(names, L).every;
   for (std::size_t k = 0; k < L.axis_count; ++k) {
     const std::int32_t x = parallel_axis_px(L, k);
     text::put_i(svg, "<line x1=\"", x);
     text::put_i(svg, "\" y1=\"", top);
     text::put_i(svg, "\" x2=\"", x);
     text::put_i(svg, "\" y2=\"", bottom);
+    if (k % every != 0) {
+      // the lines' cards name the axis; its ticks stay
+      svg.append("\" stroke=\"#6b7280\" stroke-width=\"1\"/>");
+      write_parallel_ticks(svg, x, bottom, L);
+      continue;
+    }
     text::put_i(svg, "\" stroke=\"#6b7280\" stroke-width=\"1\"/><text x=\"", x);
     text::put_i(svg, "\" y=\"", add32(bottom, 18));
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
@@ -208,14 +270,7 @@ void write_parallel_axes(std::string& svg, std::span<const std::string> names, c
     svg.append(range_ink).append("\">");
     write_range_label(svg, L.maxs[k]);
     svg.append("</text>");
-    for (int j = 0; j < 5; ++j) {
-      const std::int32_t ty = sub32(bottom, text::to_px(double(j) * 0.25 * double(L.plot_height)));
-      text::put_i(svg, "<line x1=\"", add32(x, -3));
-      text::put_i(svg, "\" y1=\"", ty);
-      text::put_i(svg, "\" x2=\"", add32(x, 3));
-      text::put_i(svg, "\" y2=\"", ty);
-      svg.append("\" stroke=\"#94a3b8\" stroke-width=\"0.5\"/>");
-    }
+    write_parallel_ticks(svg, x, bottom, L);
   }
 }
 

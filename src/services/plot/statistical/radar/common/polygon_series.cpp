@@ -14,7 +14,7 @@ void draw_polygon_series(std::string& svg, const RadarSpec& spec, const RadarGeo
   for (std::size_t i : order) {
     const RadarPoints pts = radar_series_points(spec.series, i, g);
     const std::string c = colour_digits(series_colour(spec.palette, i));
-    open_radar_group(svg, i);
+    open_radar_group(svg, i, spec.series[i].name);
     write_polygon_points(svg, pts);
     tail(svg, c, opacity);
     if (fill_opacity > 0.0) over.cover_polygon(pts, series_colour(spec.palette, i), fill_opacity);

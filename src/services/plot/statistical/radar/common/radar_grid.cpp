@@ -11,6 +11,8 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/sector_path.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
@@ -168,24 +170,59 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
   text::put_f2(centre, "<line x1=\"", g.cx);
   text::put_f2(centre, "\" y1=\"", g.cy);
   const double L = g.radius + 24.0;
+  // Where a name sits at its spoke's end: anchored outward, within the svg,
+  // cut with an ellipsis where it must be.
+  struct Placed {
+    const char* anchor;
+    double x, y, room;
+  };
+  const double W = static_cast<double>(g.width);
+  auto place = [&](std::size_t j) {
+    const auto [c, s] = dir[j];
+    const char* anchor = std::fabs(c) < 0.12 ? "middle" : c > 0 ? "start" : "end";
+    const double x = g.cx + c * L;
+    const double room = anchor[0] == 's' ? W - x - 2.0 : anchor[0] == 'e' ? x - 2.0 : 2.0 * std::min(x, W - x) - 4.0;
+    return Placed{anchor, x, (g.cy - s * L) + (s > 0.3 ? -4.0 : s < -0.3 ? 12.0 : 4.0), room};
+  };
+  // Every k-th name where neighbours would run into one another: the rim by
+  // a spoke whose name is left unwritten names it on its card.
+  const RingLabels named = least_clear_ring_step(dir.size(), [&](std::size_t j, double* b) {
+    const Placed p = place(j);
+    const double w = j < axes.size() ? name_text_width(fitted_name(axes[j], 11.0, p.room, kAnyLength, true), 11.0, true)
+                                     : 0.0;
+    b[0] = p.anchor[0] == 's' ? p.x : p.anchor[0] == 'e' ? p.x - w : p.x - w / 2;
+    b[2] = b[0] + w;
+    b[1] = p.y - 0.905 * 11.0;
+    b[3] = p.y + 0.212 * 11.0;
+  });
   for (std::size_t j = 0; j < dir.size(); ++j) {
     const auto [c, s] = dir[j];
     svg.append(centre);
     text::put_f2(svg, "\" x2=\"", g.cx + c * g.radius);
     text::put_f2(svg, "\" y2=\"", g.cy - s * g.radius);
     svg.append("\" stroke=\"#6b7280\" stroke-width=\"0.8\" class=\"zk-ax-y\"/>");
-    const char* anchor = std::fabs(c) < 0.12 ? "middle" : c > 0 ? "start" : "end";
-    const double dy = s > 0.3 ? -4.0 : s < -0.3 ? 12.0 : 4.0;
-    text::put_f2(svg, "<text x=\"", g.cx + c * L);
-    text::put_f2(svg, "\" y=\"", (g.cy - s * L) + dy);
-    svg.append("\" text-anchor=\"").append(anchor);
+    if (!named.shown(j)) {
+      if (j < axes.size()) {
+        const double turn = static_cast<double>(j) / static_cast<double>(n), half = 0.5 / static_cast<double>(n);
+        // past the series' own indexes
+        const std::uint64_t idx = g.series_count + j;
+        text::put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(std::min<std::uint64_t>(idx, INT64_MAX)));
+        svg.append("\" data-lbl=\"");
+        text::push_xml_escaped(svg, axes[j]);
+        svg.append("\" d=\"");
+        write_sector_path(svg, g.cx, g.cy, g.radius, L, turn - half, turn + half);
+        svg.append("\" fill=\"transparent\"/>");
+      }
+      continue;
+    }
+    const Placed p = place(j);
+    text::put_f2(svg, "<text x=\"", p.x);
+    text::put_f2(svg, "\" y=\"", p.y);
+    svg.append("\" text-anchor=\"").append(p.anchor);
     svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" fill=\"#374151\">");
     if (j < axes.size()) {
-      // Within the svg, cut with an ellipsis where it must be; the title
-      // holds the whole name.
-      const double x = g.cx + c * L, w = static_cast<double>(g.width);
-      const double room = anchor[0] == 's' ? w - x - 2.0 : anchor[0] == 'e' ? x - 2.0 : 2.0 * std::min(x, w - x) - 4.0;
-      if (append_fitted_name(svg, axes[j], 11.0, room, kAnyLength, true)) {
+      // the title holds the whole name of a cut one
+      if (append_fitted_name(svg, axes[j], 11.0, p.room, kAnyLength, true)) {
         svg.append("<title>");
         text::push_xml_escaped(svg, axes[j]);
         svg.append("</title>");

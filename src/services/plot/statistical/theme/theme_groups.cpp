@@ -1,0 +1,524 @@
+#include "services/plot/statistical/theme/theme_groups.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace korv::plot::theme {
+namespace {
+
+using SV = std::string_view;
+constexpr std::size_t npos = SV::npos;
+constexpr std::uint32_t kNone = UINT32_MAX;
+// Elements nested deeper than this are kept whole, as one shape.
+constexpr std::size_t kMaxDepth = 96;
+// A run whose marks change kind more often than this (a bar, a milestone, a
+// bar ...) takes one group, with the filter of its more numerous kind.
+constexpr std::size_t kMaxGroupsInRun = 8;
+// The shapes drawn before a run that tell which of the shapes between its
+// marks lie under them.
+constexpr std::size_t kLeadTags = 16;
+
+// What a child is to the runs of its parent.
+enum class Role : std::uint8_t {
+  Other,  // drawn in its place: in a run, inside the group
+  Text,   // drawn after the run's group
+  Bar,    // a mark (or an element holding marks of one kind only)
+  Shape,
+  Mixed,  // holds marks and texts, or both kinds: has runs of its own
+  Fixed,  // a script or style: stays where it is and ends a run
+};
+
+bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool name_char(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == ':' || c == '.';
+}
+char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool same_ci(SV a, SV b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+SV name_at(SV page, std::size_t at) noexcept {
+  std::size_t e = at;
+  while (e < page.size() && name_char(page[e])) ++e;
+  return page.substr(at, e - at);
+}
+
+// The '>' that ends the tag opened at `lt`, past quoted values; npos when
+// the page ends first.
+std::size_t tag_end(SV page, std::size_t lt) noexcept {
+  char quote = 0;
+  for (std::size_t i = lt + 1; i < page.size(); ++i) {
+    const char c = page[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return npos;
+}
+
+// Where the attribute `name` of a tag starts, npos when absent.
+std::size_t attr_at(SV tag, SV name) noexcept {
+  for (std::size_t at = tag.find(name); at != npos; at = tag.find(name, at + 1)) {
+    if (at == 0 || !is_space(tag[at - 1])) continue;
+    const std::size_t e = at + name.size();
+    if (e >= tag.size()) continue;
+    const char c = tag[e];
+    if (c == '=' || is_space(c) || c == '/' || c == '>') return at;
+  }
+  return npos;
+}
+bool has_attr(SV tag, SV name) noexcept { return attr_at(tag, name) != npos; }
+
+// The double-quoted value of an attribute, empty when absent.
+SV attr_value(SV tag, SV name) noexcept {
+  const std::size_t at = attr_at(tag, name);
+  if (at == npos) return {};
+  std::size_t v = at + name.size();
+  if (v + 1 >= tag.size() || tag[v] != '=' || tag[v + 1] != '"') return {};
+  v += 2;
+  const std::size_t q = tag.find('"', v);
+  return q == npos ? SV{} : tag.substr(v, q - v);
+}
+
+// The end of a comment, CDATA section or declaration opened at `lt`.
+std::size_t skip_markup(SV page, std::size_t lt) noexcept {
+  SV close = ">";
+  if (page.substr(lt, 4) == "<!--") close = "-->";
+  else if (page.substr(lt, 9) == "<![CDATA[") close = "]]>";
+  const std::size_t e = page.find(close, lt + 2);
+  return e == npos ? page.size() : e + close.size();
+}
+
+// Past the close tag that matches an element `name` whose content starts at
+// `from`, counting elements of the same name inside it.
+std::size_t skip_element(SV page, SV name, std::size_t from) noexcept {
+  std::size_t depth = 1;
+  for (std::size_t lt = page.find('<', from); lt != npos; lt = page.find('<', lt + 1)) {
+    const char c = lt + 1 < page.size() ? page[lt + 1] : 0;
+    if (c == '!' || c == '?') {
+      lt = skip_markup(page, lt) - 1;
+      continue;
+    }
+    const bool close = c == '/';
+    if (name_at(page, lt + 1 + (close ? 1 : 0)) != name) continue;
+    const std::size_t gt = tag_end(page, lt);
+    if (gt == npos) return page.size();
+    if (close) {
+      if (--depth == 0) return gt + 1;
+    } else if (page[gt - 1] != '/') {
+      ++depth;
+    }
+    lt = gt;
+  }
+  return page.size();
+}
+
+// Past the close tag of a script or style whose content starts at `from`.
+std::size_t skip_raw(SV page, SV name, std::size_t from) noexcept {
+  for (std::size_t lt = page.find("</", from); lt != npos; lt = page.find("</", lt + 2)) {
+    if (!same_ci(page.substr(lt + 2, name.size()), name)) continue;
+    const std::size_t gt = page.find('>', lt);
+    return gt == npos ? page.size() : gt + 1;
+  }
+  return page.size();
+}
+
+// Elements that paint only where something refers to them.
+constexpr std::array<SV, 12> kUnpainted{"defs",   "clipPath",       "mask",           "pattern",
+                                         "marker", "symbol",         "linearGradient", "radialGradient",
+                                         "filter", "title",          "desc",           "metadata"};
+bool unpainted(SV name) noexcept {
+  for (SV n : kUnpainted)
+    if (n == name) return true;
+  return false;
+}
+
+// The mark a tag is to the theme's rules (see count()), else Other.
+Role mark_role(SV name, SV tag, bool in_series) noexcept {
+  const bool idx = has_attr(tag, "data-idx");
+  if (name == "rect") return idx ? Role::Bar : Role::Other;
+  const bool shape = name == "circle" || name == "ellipse" || name == "path" || name == "polygon" || name == "polyline";
+  if (!shape) return Role::Other;
+  if (idx) return Role::Shape;
+  if ((name == "circle" || name == "path") && has_attr(tag, "data-series")) return Role::Shape;
+  if ((name == "circle" || name == "path" || name == "polygon") && in_series) return Role::Shape;
+  return Role::Other;
+}
+
+struct Node {
+  std::size_t begin = 0, end = 0;  // the element's bytes
+  std::uint32_t first = kNone, last = kNone, next = kNone;
+  std::uint32_t bars = 0, shapes = 0, texts = 0;  // in the subtree
+  Role own = Role::Other;
+  bool container = false;
+  bool series = false;   // a g with data-series
+  bool indexed = false;  // it or an element in it has data-idx
+};
+
+std::uint32_t sat_add(std::uint32_t a, std::uint32_t b) noexcept { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
+
+}  // namespace
+
+struct ThemedMarks::Tree {
+  SV page;
+  std::vector<Node> nodes;
+  std::vector<std::uint32_t> roots;  // the outer svgs inside the wrapper
+  std::size_t marks = 0;
+  bool first_bar = false;
+
+  void adopt(std::uint32_t parent, std::uint32_t child) {
+    Node& p = nodes[parent];
+    if (p.last == kNone) p.first = child;
+    else nodes[p.last].next = child;
+    p.last = child;
+  }
+  void add_counts(std::uint32_t parent, const Node& c) {
+    Node& p = nodes[parent];
+    p.indexed = p.indexed || c.indexed;
+    p.bars = sat_add(p.bars, c.bars);
+    p.shapes = sat_add(p.shapes, c.shapes);
+    p.texts = sat_add(p.texts, c.texts);
+  }
+
+  void build(SV wrapper_id);
+
+  Role role(const Node& n) const noexcept {
+    if (!n.container) return n.own;
+    if (n.texts) return n.bars || n.shapes ? Role::Mixed : Role::Text;
+    if (n.bars && n.shapes) return Role::Mixed;
+    if (n.bars) return Role::Bar;
+    return n.shapes ? Role::Shape : Role::Other;
+  }
+  static bool mark_like(Role r) noexcept { return r == Role::Bar || r == Role::Shape; }
+
+  // What a run's children are drawn as: under the group, in it, over it,
+  // and the texts after all.
+  enum class Layer : std::uint8_t { Under, Mark, Over, Text };
+  struct Piece {
+    std::size_t begin, end;  // the child with the bytes before it
+    std::uint32_t node;
+    Layer layer;
+  };
+  using Scratch = std::vector<Piece>;
+
+  SV tag_name(std::uint32_t k) const noexcept { return name_at(page, nodes[k].begin + 1); }
+  void write(std::string& out, std::uint32_t at, Scratch& run) const;
+  void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
+                 Scratch& run) const;
+  void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
+};
+
+void ThemedMarks::Tree::build(SV wrapper_id) {
+  if (wrapper_id.empty()) return;
+  SV wrapper_name;
+  std::size_t wrapper_depth = 0;  // open elements of the wrapper's name, the wrapper among them
+  std::vector<std::uint32_t> open;
+  open.reserve(kMaxDepth + 1);
+  // an element takes some 100 bytes of a page; the estimate is capped and the
+  // list grows past it
+  nodes.reserve(std::min<std::size_t>(page.size() / 100, std::size_t{1} << 16));
+  std::size_t series_open = 0;
+  const auto leaf = [&](std::size_t begin, std::size_t end, Role r, bool indexed = false) {
+    Node n;
+    n.begin = begin;
+    n.end = end;
+    n.own = r;
+    n.indexed = indexed || r == Role::Bar || r == Role::Shape;
+    if (r == Role::Bar) n.bars = 1;
+    if (r == Role::Shape) n.shapes = 1;
+    if (r == Role::Text) n.texts = 1;
+    if ((r == Role::Bar || r == Role::Shape) && marks++ == 0) first_bar = r == Role::Bar;
+    const auto id = static_cast<std::uint32_t>(nodes.size());
+    nodes.push_back(n);
+    adopt(open.back(), id);
+    add_counts(open.back(), n);
+  };
+  const auto close_top = [&](std::size_t end) {
+    const std::uint32_t id = open.back();
+    open.pop_back();
+    nodes[id].end = end;
+    if (nodes[id].series) --series_open;
+    if (!open.empty()) add_counts(open.back(), nodes[id]);
+  };
+  for (std::size_t lt = page.find('<'); lt != npos && nodes.size() < kNone - 1; lt = page.find('<', lt)) {
+    const char c = lt + 1 < page.size() ? page[lt + 1] : 0;
+    if (c == '!' || c == '?') {
+      const std::size_t e = skip_markup(page, lt);
+      if (!open.empty()) leaf(lt, e, Role::Other);
+      lt = e;
+      continue;
+    }
+    const bool closing = c == '/';
+    const SV name = name_at(page, lt + 1 + (closing ? 1 : 0));
+    if (name.empty()) {
+      ++lt;
+      continue;
+    }
+    const std::size_t gt = tag_end(page, lt);
+    if (gt == npos) break;
+    const std::size_t after = gt + 1;
+    if (closing) {
+      if (!open.empty()) {
+        // the element it closes, and any left open inside it
+        std::size_t k = open.size();
+        while (k > 0 && name_at(page, nodes[open[k - 1]].begin + 1) != name) --k;
+        if (k > 0)
+          while (open.size() >= k) close_top(open.size() == k ? after : lt);
+      } else if (wrapper_depth && name == wrapper_name) {
+        --wrapper_depth;
+      }
+      lt = after;
+      continue;
+    }
+    const SV tag = page.substr(lt, after - lt);
+    const bool empty = page[gt - 1] == '/';
+    if (same_ci(name, "script") || same_ci(name, "style")) {
+      const std::size_t e = empty ? after : skip_raw(page, name, after);
+      if (!open.empty()) leaf(lt, e, Role::Fixed);
+      lt = e;
+      continue;
+    }
+    if (open.empty()) {
+      if (!wrapper_depth) {
+        if (!empty && attr_value(tag, "id") == wrapper_id) {
+          wrapper_name = name;
+          wrapper_depth = 1;
+        }
+      } else if (!empty && name == "svg") {
+        Node root;
+        root.begin = lt;
+        root.container = true;
+        roots.push_back(static_cast<std::uint32_t>(nodes.size()));
+        open.push_back(static_cast<std::uint32_t>(nodes.size()));
+        nodes.push_back(root);
+      } else if (!empty && name == wrapper_name) {
+        ++wrapper_depth;
+      }
+      lt = after;
+      continue;
+    }
+    if (name == "text" || name == "foreignObject") {
+      const std::size_t e = empty ? after : skip_element(page, name, after);
+      leaf(lt, e, Role::Text, has_attr(tag, "data-idx"));
+      lt = e;
+      continue;
+    }
+    const Role mark = mark_role(name, tag, series_open > 0);
+    if (empty || mark != Role::Other || unpainted(name) || open.size() >= kMaxDepth) {
+      // a mark with content (a title, an animation) is one mark
+      const std::size_t e = empty ? after : skip_element(page, name, after);
+      leaf(lt, e, unpainted(name) ? Role::Other : mark, !unpainted(name) && has_attr(tag, "data-idx"));
+      lt = e;
+      continue;
+    }
+    Node n;
+    n.begin = lt;
+    n.container = true;
+    n.series = name == "g" && has_attr(tag, "data-series");
+    n.indexed = has_attr(tag, "data-idx");
+    if (n.series) ++series_open;
+    const auto id = static_cast<std::uint32_t>(nodes.size());
+    nodes.push_back(n);
+    adopt(open.back(), id);
+    open.push_back(id);
+    lt = after;
+  }
+  // a page cut short: what is open ends with it
+  while (!open.empty()) close_top(page.size());
+}
+
+namespace {
+
+// `from` to `to` of the page, without the filter attributes of its tags.
+void append_unfiltered(std::string& out, SV page, std::size_t from, std::size_t to) {
+  constexpr SV key = "filter=\"url(";
+  const SV part = page.substr(from, to - from);
+  std::size_t p = 0;
+  for (std::size_t at = part.find(key); at != npos; at = part.find(key, at + key.size())) {
+    if (at <= p || !is_space(part[at - 1])) continue;
+    const std::size_t q = part.find('"', at + key.size());
+    if (q == npos) break;
+    out.append(part.substr(p, at - 1 - p));
+    p = q + 1;
+  }
+  out.append(part.substr(p));
+}
+
+void open_group(std::string& out, Role kind) {
+  out.append("<g class=\"").append(kind == Role::Bar ? kBarGroupClass : kShapeGroupClass).append("\">");
+}
+
+}  // namespace
+
+// The shapes between two marks (run[first...]): each is drawn under the
+// group or over it. A renderer draws what lies under a mark before it and
+// what lies over it after it, and a mark's texts after both: the shapes
+// before a text are the last mark's, those after it the next one's. Without
+// a text, the shapes that repeat the tags drawn before the first mark (the
+// `lead` ... `from` siblings) are the next mark's.
+void ThemedMarks::Tree::place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const {
+  std::size_t first_text = run.size(), last_text = run.size();
+  for (std::size_t i = first; i < run.size(); ++i)
+    if (run[i].layer == Layer::Text) {
+      if (first_text == run.size()) first_text = i;
+      last_text = i;
+    }
+  if (first_text < run.size()) {
+    for (std::size_t i = first; i < run.size(); ++i)
+      if (run[i].layer != Layer::Text) run[i].layer = i > last_text ? Layer::Under : Layer::Over;
+    return;
+  }
+  // the longest tail of the gap that is a tail of the lead
+  std::size_t best = std::min(lead.size(), run.size() - first);
+  for (; best > 0; --best) {
+    bool same = true;
+    for (std::size_t j = 0; j < best && same; ++j)
+      same = tag_name(run[run.size() - best + j].node) == lead[lead.size() - best + j];
+    if (same) break;
+  }
+  for (std::size_t i = first; i < run.size(); ++i)
+    run[i].layer = i >= run.size() - best ? Layer::Under : Layer::Over;
+}
+
+// The children `from` ... `to` (a run: `from` and `to` hold marks, no child
+// between them is Mixed or Fixed), `gap` where the bytes before `from` start,
+// `lead` the first of the shapes right before `from` (or `from`).
+void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to,
+                                  std::size_t gap, Scratch& run) const {
+  run.clear();
+  // the tags of the last shapes before the run
+  std::array<SV, kLeadTags> tags{};
+  std::size_t leads = 0;
+  for (std::uint32_t k = lead; k != from; k = nodes[k].next) {
+    if (leads == tags.size()) std::move(tags.begin() + 1, tags.end(), tags.begin()), --leads;
+    tags[leads++] = tag_name(k);
+  }
+  const std::span<const SV> lead_tags(tags.data(), leads);
+  std::size_t bars = 0, shapes = 0, groups = 0, gap_at = 0;
+  Role kind = Role::Other;
+  for (std::uint32_t k = from;; k = nodes[k].next) {
+    const Node& n = nodes[k];
+    const Role r = role(n);
+    if (mark_like(r)) {
+      (r == Role::Bar ? bars : shapes) += 1;
+      if (r != kind) ++groups;
+      kind = r;
+      if (gap_at < run.size()) place_gap(run, gap_at, lead_tags);
+      run.push_back({gap, n.end, k, Layer::Mark});
+      gap_at = run.size();
+    } else if (r == Role::Other && n.indexed) {
+      // a shape that holds data (a candle's wick) keeps its place among
+      // the marks, so that the page's data elements keep their order
+      if (gap_at < run.size()) place_gap(run, gap_at, lead_tags);
+      run.push_back({gap, n.end, k, Layer::Mark});
+      gap_at = run.size();
+    } else {
+      run.push_back({gap, n.end, k, r == Role::Text ? Layer::Text : Layer::Over});
+    }
+    gap = n.end;
+    if (k == to) break;
+  }
+  const auto put = [&](Layer layer) {
+    for (const Piece& p : run)
+      if (p.layer == layer) append_unfiltered(out, page, p.begin, p.end);
+  };
+  put(Layer::Under);
+  const bool one = groups > kMaxGroupsInRun;
+  kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
+  open_group(out, kind);
+  for (const Piece& p : run) {
+    if (p.layer != Layer::Mark) continue;
+    const Role r = role(nodes[p.node]);
+    if (!one && mark_like(r) && r != kind) {
+      out.append("</g>");
+      open_group(out, kind = r);
+    }
+    append_unfiltered(out, page, p.begin, p.end);
+  }
+  out.append("</g>");
+  put(Layer::Over);
+  for (const Piece& p : run)
+    if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
+}
+
+void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
+  const Node& n = nodes[at];
+  if (n.first == kNone) {
+    out.append(page.substr(n.begin, n.end - n.begin));
+    return;
+  }
+  std::size_t gap = n.begin;  // what is written up to
+  out.append(page.substr(gap, nodes[n.first].begin - gap));
+  gap = nodes[n.first].begin;
+  std::uint32_t lead = kNone;  // the first of the shapes since the last child of another role
+  for (std::uint32_t c = n.first; c != kNone;) {
+    const Role r = role(nodes[c]);
+    if (mark_like(r)) {
+      std::uint32_t last = c;
+      for (std::uint32_t k = c; k != kNone; k = nodes[k].next) {
+        const Role q = role(nodes[k]);
+        if (q == Role::Mixed || q == Role::Fixed) break;
+        if (mark_like(q)) last = k;
+      }
+      write_run(out, lead == kNone ? c : lead, c, last, gap, run);
+      gap = nodes[last].end;
+      c = nodes[last].next;
+      lead = kNone;
+      continue;
+    }
+    if (r == Role::Mixed) {
+      out.append(page.substr(gap, nodes[c].begin - gap));
+      write(out, c, run);
+    } else {
+      out.append(page.substr(gap, nodes[c].end - gap));
+    }
+    if (r == Role::Other) {
+      if (lead == kNone) lead = c;
+    } else {
+      lead = kNone;
+    }
+    gap = nodes[c].end;
+    c = nodes[c].next;
+  }
+  out.append(page.substr(gap, n.end - gap));
+}
+
+ThemedMarks::ThemedMarks(std::string_view page, std::string_view wrapper_id) : tree_(std::make_unique<Tree>()) {
+  tree_->page = page;
+  tree_->build(wrapper_id);
+}
+
+ThemedMarks::~ThemedMarks() = default;
+
+std::size_t ThemedMarks::count() const noexcept { return tree_->marks; }
+bool ThemedMarks::first_is_bar() const noexcept { return tree_->first_bar; }
+
+std::string ThemedMarks::grouped(std::size_t room) const {
+  const Tree& t = *tree_;
+  std::string out;
+  // each group adds its tags; a run of texts moves, it is not copied twice
+  out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);
+  Tree::Scratch run;
+  std::size_t p = 0;
+  for (std::uint32_t r : t.roots) {
+    const Node& n = t.nodes[r];
+    out.append(t.page.substr(p, n.begin - p));
+    t.write(out, r, run);
+    p = n.end;
+  }
+  out.append(t.page.substr(p));
+  return out;
+}
+
+}  // namespace korv::plot::theme
