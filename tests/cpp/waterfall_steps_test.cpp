@@ -221,7 +221,7 @@ TEST(WaterfallAxis, LabelsAndHover) {
   std::string v;
   write_value_label(v, 3, 4, 1500.75, 0);
   EXPECT_EQ(v, "<text class=\"zk-val\" x=\"3\" y=\"4\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" "
-               "font-size=\"8\" fill=\"#374151\" pointer-events=\"none\">1.50k</text>");
+               "font-size=\"12\" font-weight=\"600\" fill=\"#374151\" pointer-events=\"none\">1.50k</text>");
   Input in{{"x\"&", "b"}, {std::numeric_limits<double>::quiet_NaN(), 2}};
   auto s = waterfall_steps(in.spec());
   std::string h;

@@ -351,7 +351,6 @@ def test_value_text_by_the_plot_end_stays_on_the_svg(variant, value, width):
         if t.get("text-anchor") == "end":  # inside its bar's end
             assert 130 < x <= width - 30, (variant, t.text)
             continue
-        style = t.get("style") or ""
-        px = float(style.split("font-size:")[1].rstrip("px")) if "font-size:" in style else 12.0
+        px = float(t.get("font-size"))
         # figures are at least half an em wide each
         assert x + 0.5 * px * len(t.text) <= width, (variant, t.text, x, px)

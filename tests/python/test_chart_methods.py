@@ -267,9 +267,8 @@ STYLE_FRAGMENTS = {
     "show_legend": "g[data-legend]{display:block!important;visibility:visible!important}",
     "hide_legend": "g[data-legend]{display:none!important}",
     "hide_title": ".zk-ttl{display:none!important}",
-    "show_title": (".zk-ttl{display:block!important;visibility:visible!important;opacity:1!important;"
-                   "fill:#e2e8f0!important;paint-order:stroke;stroke:rgba(0,0,0,.6);stroke-width:.6px}"),
-    "hide_values": ".zk-val{display:none!important}",
+    "show_title": ".zk-ttl{display:block!important;visibility:visible!important;opacity:1!important}",
+    "hide_values": "svg .zk-val{display:none!important}",
     "no_hover": "#zk-tip{display:none!important}[data-idx]{pointer-events:none!important}[data-idx]:hover{filter:none!important}",
     "responsive": "svg{width:100%!important;height:auto!important}",
 }

@@ -244,10 +244,12 @@ for v in ["basic", "smooth", "categorical", "highlight", "density", "arc", "ribb
     SAME_AS["parallel_" + v] = ("parallel_" + v, [])
 for v in ["basic", "radial", "arc270", "sleek", "tick", "segmented", "glow", "concentric"]:
     SAME_AS["gauge_" + v] = ("gauge_" + v, GAUGE_FORM)
-# the bullet's value texts lose their class too
+# the bullet's value texts lose their class too, and write 9 px where the
+# current ones write the 12 px semi-bold they are drawn at
+BULLET_FORM = GAUGE_FORM + [(' font-size="12" font-weight="600"', ' font-size="9"')]
 for v in ["basic", "stacked", "thermo", "segmented", "minimal", "dot", "progress", "compare"]:
     # (thermo and progress write no value text)
-    SAME_AS["bullet_" + v] = ("bullet_" + v, NO_ROLE if v in ("thermo", "progress") else GAUGE_FORM)
+    SAME_AS["bullet_" + v] = ("bullet_" + v, NO_ROLE if v in ("thermo", "progress") else BULLET_FORM)
 
 
 def rewritten(svg, replacements):

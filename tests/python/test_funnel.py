@@ -253,13 +253,13 @@ def test_compare_worked_example():
         "M 101 250 L 307 250 L 248 348 L 160 348 Z", "M 160 350 L 248 350 L 213 448 L 195 448 Z"]
     assert [p.get("data-idx") for p in paths] == [str(k) for k in range(8)]
     assert paths[0].get("data-group") == "Web" and paths[4].get("data-lbl") == "Store"
-    vals = [e for e in root.iter(NS + "text") if e.get("font-size") == "9.5"]
+    vals = [e for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
     assert [e.text for e in vals[:4]] == ["5.0k · 100.0%", "2.8k · 56.0%", "1.2k · 24.0%", "250 · 5.0%"]
     assert [e.get("y") for e in vals[:4]] == ["97", "197", "297", "397"]
     labels = [e for e in root.iter(NS + "text") if e.get("font-size") == "8.5"]
     assert [e.text for e in labels] == ["Visit", "Cart", "Pay", "Done"]
     assert [e.get("y") for e in labels] == ["109", "209", "309", "409"]
-    names = [e for e in root.iter(NS + "text") if e.get("font-size") == "12"]
+    names = [e for e in root.iter(NS + "text") if e.get("font-size") == "12" and e.get("class") != "zk-val"]
     assert [(e.text, e.get("x")) for e in names] == [("Web", "204"), ("Store", "596")]
 
 
@@ -274,7 +274,7 @@ def test_compare_worked_example():
 ])
 def test_compare_text_info(info, want):
     root = svg_of(fn(dict(COMPARE, text_info=info)))
-    vals = [e.text or "" for e in root.iter(NS + "text") if e.get("font-size") == "9.5"]
+    vals = [e.text or "" for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
     assert vals[:2] == want
 
 
@@ -286,7 +286,7 @@ def test_compare_odd_series():
     # and the series' first stage is then the one that is there.
     assert [p.get("data-idx") for p in paths] == ["0", "1", "2", "4"]
     assert [p.get("fill") for p in paths] == ["#000002"] * 3 + ["#000003"]
-    vals = [e.text for e in root.iter(NS + "text") if e.get("font-size") == "9.5"]
+    vals = [e.text for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
     assert vals[3] == "2 · 100.0%"
     assert not [e for e in root.iter(NS + "text") if e.get("font-size") == "8.5"]
     cut = svg_of(fn({"series": [[1], [1]], "category_series": [["sixteen bytes ok!"]], "variant": "compare"}))
@@ -333,8 +333,8 @@ def test_grouped_value_label_threshold_and_short_series():
     root = svg_of(fn({"labels": ["s"], "series": [[16], [504]], "variant": "grouped"}))
     assert texts(root, "zk-val") == ["504.00"]
     root = svg_of(fn({"labels": ["s"], "series": [[30], [490]], "variant": "grouped"}))
-    assert [(e.text, e.get("style")) for e in root.iter(NS + "text") if e.get("class") == "zk-val"] == [
-        ("30.00", "font-size:8.50px"), ("490.00", None)]
+    assert [(e.text, e.get("font-size")) for e in root.iter(NS + "text") if e.get("class") == "zk-val"] == [
+        ("30.00", "8.50"), ("490.00", "12")]
     root = svg_of(fn({"labels": ["s"], "series": [[40], [480]], "variant": "grouped"}))
     assert texts(root, "zk-val") == ["40.00", "480.00"]
     root = svg_of(fn({"labels": ["a", "b"], "series": [[5], [-3, float("nan")]], "variant": "grouped",
@@ -415,14 +415,14 @@ def text_blocks(page, variant):
     the values inside it share one baseline."""
     cols = {}
     for t in svg_of(page).iter(NS + "text"):
-        size, y = t.get("font-size"), t.get("y")
+        size, y, value = t.get("font-size"), t.get("y"), t.get("class") == "zk-val"
         if variant == "compare":
             # a series' name opens its column; its texts stand inside their stage or beside it
-            if size == "12":
+            if value:
+                cols[col].append([int(y), int(y)])
+            elif size == "12":
                 col = len(cols)
                 cols[col] = []
-            elif size == "9.5":
-                cols[col].append([int(y), int(y)])
             elif size == "8.5":
                 if not cols[col] or cols[col][-1][0] != int(y) - 12:
                     cols[col].append([int(y) - 12, int(y)])  # a name whose value has no room
@@ -435,7 +435,8 @@ def text_blocks(page, variant):
                 rows = cols.setdefault("rows", [])
                 if [int(y), int(y)] not in rows:
                     rows.append([int(y), int(y)])
-        elif size in ("10", "11") and y:
+        elif (size == "11" or value and not (t.text or "").startswith("\u2193")) and y:
+            # names, and the percents and values beside them (not the drops between stages)
             cols.setdefault((t.get("x"), t.get("text-anchor")), []).append([int(y), int(y)])
     return {k: sorted(v) for k, v in cols.items()}
 
@@ -603,8 +604,7 @@ UNITS = {"k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}
 
 def value_box(e):
     """The estimated horizontal extent of a value text, at its shown size."""
-    style = e.get("style") or ""
-    px = float(style[len("font-size:"):-2]) if style.startswith("font-size:") else 12.0
+    px = float(e.get("font-size"))
     w = sum(BOLD_EM.get(c, 0.78) for c in e.text) * px
     x = float(e.get("x"))
     anchor = e.get("text-anchor")
@@ -761,8 +761,7 @@ def check_grouped_page(page):
         y = int(e.get("y"))
         # written at the middle of its segment's bottom edge, on the row's baseline
         [(_, m, at)] = [p for p in by_place[y] if abs(p[0] - float(e.get("x"))) <= 0.02]
-        style = e.get("style") or ""
-        px = float(style[len("font-size:"):-2]) if style.startswith("font-size:") else 12.0
+        px = float(e.get("font-size"))
         assert 7 <= px <= 12, e.attrib
         x0, x1 = value_box(e)
         for band in (y - px, y + px / 4):

@@ -133,7 +133,8 @@ def test_no_rows_draws_no_svg(payload, capfd):
 def test_defaults_size_and_colour():
     root = svg_of(lolli(ROWS))
     assert (root.get("width"), root.get("height"), root.get("viewBox")) == ("900", "480", "0 0 900 480")
-    assert {e.get("stroke") for e in stems(root)} == {"#000000"}
+    # the first series colour, where no colour or palette is asked for
+    assert {e.get("stroke") for e in stems(root)} == {"#636efa"}
     assert not [e for e in texts_of(root) if e.get("class") is None]  # show_values off
 
 
@@ -617,3 +618,26 @@ def test_crowded_value_texts_keep_off_texts_and_heads(variant, count):
         ys = [int(t.get("y")) for t in tags(root, "text") if (t.text or "").startswith("Row")]
         assert ys and all(b - a >= 13 for a, b in zip(ys, ys[1:]))
     assert {e.get("data-lbl") for e in root.iter() if e.get("data-lbl")} >= set(labels)
+
+
+# A value over its head keeps clear of the other points' stems and heads:
+# 61 countries' life expectancies side by side, each variant that stands its
+# stems up from a line. A value that would cross one is left to its card.
+@pytest.mark.parametrize("variant", ["basic", "diverging", "custom"])
+def test_values_keep_clear_of_the_other_stems(variant):
+    from plotly import data
+    g = data.gapminder().query("year == 2007").head(61)
+    root = ET.fromstring(svg_text(lolli({"labels": g.country.tolist(), "values": g.lifeExp.round(1).tolist(),
+                                         "show_values": True, "variant": variant})))
+    stems = [(float(e.get("x1")), *sorted((float(e.get("y1")), float(e.get("y2")))))
+             for e in root.iter(NS + "line") if e.get("data-idx")]
+    assert len(stems) == 61
+    values = [e for e in root.iter(NS + "text")
+              if e.get("text-anchor") == "middle" and re.fullmatch(r"[+-]?\d+\.\d\d", e.text or "")]
+    assert values
+    for t in values:
+        px, x, base = float(t.get("font-size")), float(t.get("x")), float(t.get("y"))
+        half = 0.3 * px * len(t.text)
+        top, foot = base - 0.8 * px, base + 0.1 * px
+        crossed = [s for s in stems if abs(s[0] - x) > 0.5 and x - half < s[0] < x + half and s[1] < foot and s[2] > top]
+        assert crossed == [], (t.text, crossed[:3])

@@ -77,7 +77,7 @@ def test_correlogram_values_fit_their_cells_or_are_left_out_with_one_line(cancer
     rows = [float(t.get("y")) for t in names if t.get("x") == names[0].get("x")]
     pitch = rows[1] - rows[0]
     for t in vals:
-        px = float(t.get("style", "font-size:12px").split(":")[1].rstrip("px"))
+        px = float(t.get("font-size"))
         assert px >= 7 and sum(VAL_EM.get(c, 0.78) for c in t.text) * px <= pitch, (t.text, px, pitch)
     n = asked(len(labels))
     lines = [line for line in err.splitlines() if "value texts are left out" in line]

@@ -6,7 +6,7 @@ import pytest
 import korvanth
 
 DESPINE = "<style>.zk-ax-x,.zk-ax-y{display:none!important}</style>"
-NO_VALUE = "<style>.zk-val{display:none!important}</style>"
+NO_VALUE = "<style>svg .zk-val{display:none!important}</style>"
 
 
 def bar(**kw):

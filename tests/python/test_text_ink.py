@@ -149,8 +149,6 @@ def font_px(t):
     m = re.search(r"font-size:([\d.]+)px", t.get("style") or "")
     if m:
         return float(m.group(1))
-    if t.get("class") == "zk-val":  # the page's rule for value texts
-        return 12.0
     return float(t.get("font-size") or 11)
 
 
@@ -262,7 +260,7 @@ def test_funnel_texts_keep_in_or_beside_their_stage(variant, payload):
         assert not holders or (len(holders) == 1 and all(inside(holders[0], x, y) for x, y in corners)), t.text
     if variant == "compare":
         # the values of the narrow stages stand beside them, whole
-        values = [t.text for t in root.iter(NS + "text") if t.get("font-size") == "9.5"]
+        values = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-val"]
         assert "12 \u00b7 0.0%" in values and "250 \u00b7 5.0%" in values
         infos = [e.get("data-kv-Info") for e, _ in stages]
         assert set(values) <= set(infos)

@@ -228,8 +228,7 @@ BAR_CALLS = [
 
 def label_box(e):
     """(x0, x1, top, bottom) of a value text at its shown size."""
-    style = e.get("style") or ""
-    px = float(style[len("font-size:"):-2]) if style.startswith("font-size:") else 12.0
+    px = float(e.get("font-size"))
     w = sum(BOLD_EM.get(c, 0.78) for c in e.text) * px
     x, y = float(e.get("x")), float(e.get("y"))
     anchor = e.get("text-anchor") or "start"

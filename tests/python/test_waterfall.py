@@ -67,7 +67,12 @@ def signature(page):
     m = marks(root)
     return (m[0].tag, m[0].get("opacity"), len(list(root.iter(NS + "polygon"))),
             len(list(root.iter(NS + "polyline"))), m[0].get("height"), m[0].get("stroke"),
-            len([e for e in root.iter(NS + "text") if e.get("font-weight") == "700" and e.get("y") != "26"]))
+            len(changes(root)))
+
+
+def changes(root):
+    """The delta variant's change texts: "↑ +12.50%", "↓ 5.00%"."""
+    return [e for e in root.iter(NS + "text") if e.get("class") == "zk-val" and (e.text or "")[:1] in "\u2191\u2193"]
 
 
 @pytest.mark.parametrize("name,aliases", list(VARIANTS.items()))
@@ -140,8 +145,8 @@ def test_basic_bars_connectors_and_labels():
         '<line x1="193" y1="304" x2="256" y2="304" stroke="#475569" stroke-width="1.3" stroke-dasharray="4,3"/>'
         '<text x="142" y="442" text-anchor="middle" font-family="Arial,sans-serif" font-size="9" '
         'fill="#6b7280">Start</text>'
-        '<text class="zk-val" x="142" y="301" text-anchor="middle" font-family="Arial,sans-serif" font-size="8" '
-        'fill="#374151" pointer-events="none">100.00</text>'),
+        '<text class="zk-val" x="142" y="301" text-anchor="middle" font-family="Arial,sans-serif" font-size="12" '
+        'font-weight="600" fill="#374151" pointer-events="none">100.00</text>'),
     # Falling row: hangs from the running total 130 (y 267) down to 115 (y 286).
     (2, '<rect data-idx="2" data-y="-15.00" data-lbl="Q2" x="420" y="267" width="101" height="19" '
         'fill="#f43f5e" rx="2" opacity="0.9"/>'),
@@ -252,7 +257,7 @@ def test_lollipop_stem_head_and_value_label_always():
 ])
 def test_delta_percent_labels(values, text, colour):
     root = svg_of(wf({"labels": ["a", "b"], "values": values, "variant": "delta"}))
-    pct = [e for e in root.iter(NS + "text") if e.get("font-weight") == "700"]
+    pct = changes(root)
     assert len(pct) == 1 and pct[0].text == text
     # the direction's colour, moved toward dark where it does not read on the page
     assert hued_fault(hex_rgb(colour), hex_rgb(pct[0].get("fill")), WHITE) is None
@@ -260,7 +265,7 @@ def test_delta_percent_labels(values, text, colour):
 
 def test_delta_no_percent_after_zero_base_first_row_or_total():
     root = svg_of(wf({"labels": ["a", "b", "Total"], "values": [0, 5, 1], "variant": "delta"}))
-    assert not [e for e in root.iter(NS + "text") if e.get("font-weight") == "700"]
+    assert not changes(root) and [e.text for e in root.iter(NS + "text") if e.get("class") == "zk-val"]
 
 
 # --- arrowed and trend -------------------------------------------------------

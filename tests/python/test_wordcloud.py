@@ -6,7 +6,7 @@ import xml.etree.ElementTree as ET
 import pytest
 
 import korvanth
-from pagekit import WHITE, hex_rgb, hued_fault, seen
+from pagekit import DARK_TITLE, WHITE, contrast, hex_rgb, hued_fault, seen
 
 NS = "{http://www.w3.org/2000/svg}"
 
@@ -771,11 +771,11 @@ def test_cosmos_names_stay_on_the_canvas():
 
 # Each word hangs on the page under its star, among the faint halos of its
 # star and its neighbours: in the star's colour where that, drawn at 0.88,
-# reads at 3:1 on what lies under the name's middle, else in that colour
-# moved toward dark or white (the palette's red, yellow and light green on
-# white).
+# reads at 3:1 on what lies under its letters, else in that colour moved
+# toward dark or white (the palette's red, yellow and light green on white).
 @pytest.mark.parametrize("background", [None, "#111827"])
 def test_cosmos_words_read_on_the_page(background):
+    from catalog_kit import drawn_width
     words = [f"w{k}" for k in range(10)]
     extra = {"background": background} if background else {}
     root = cosmos(words=words, frequencies=list(range(10, 0, -1)), **extra)
@@ -786,13 +786,26 @@ def test_cosmos_words_read_on_the_page(background):
     labels = [e for e in nodes if e.tag == NS + "text"]
     assert len(labels) == 10
     assert [t.get("fill-opacity") for t in labels] == ["0.88"] * 10
-    for k, t in enumerate(labels):
-        # the middle of the name's box (the face's ascent 0.93, descent 0.24 of its size)
-        x, y = float(t.get("x")), float(t.get("y")) - 0.345 * float(t.get("font-size"))
-        under = hex_rgb(page)
+
+    def under(x, y):
+        ground = hex_rgb(page)
         for c in circles:
             if math.hypot(x - float(c.get("cx")), y - float(c.get("cy"))) < float(c.get("r")):
-                under = seen(hex_rgb(c.get("fill")), float(c.get("fill-opacity")), under)
-        assert hued_fault(hex_rgb(stars[k]), hex_rgb(t.get("fill")), under, 0.88) is None, t.text
+                ground = seen(hex_rgb(c.get("fill")), float(c.get("fill-opacity")), ground)
+        return ground
+
+    for k, t in enumerate(labels):
+        fs, x, base = float(t.get("font-size")), float(t.get("x")), float(t.get("y"))
+        half = 0.45 * drawn_width(t.text, fs, bold=True)
+        # the middle of the name's box (the face's ascent 0.93, descent 0.24 of its size), then its letters' corners
+        middle = under(x, base - 0.345 * fs)
+        own, ink = hex_rgb(stars[k]), hex_rgb(t.get("fill"))
+        toward = DARK_TITLE if contrast(middle, DARK_TITLE) >= contrast(middle, WHITE) else WHITE
+        way = {own} | {tuple((a * (255 - j) + b * j + 127) // 255 for a, b in zip(own, toward)) for j in range(1, 256)}
+        assert ink in way, (t.text, own, ink, toward)
+        for dx in (-half, half):
+            for dy in (0.7 * fs, 0.05 * fs):
+                ground = under(x + dx, base - dy)
+                assert contrast(seen(hex_rgb(t.get("fill")), 0.88, ground), ground) >= 3, (t.text, dx, dy)
     if not background:
         assert any(t.get("fill") != stars[k] for k, t in enumerate(labels))

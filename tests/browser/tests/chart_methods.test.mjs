@@ -23,6 +23,8 @@ out = {
     "tree": tree.no_background().responsive().csp_safe().html,
     "effects": bar.glow().caption("Source").subtitle("Sub").pulse(above=2, color="red").watermark("W").shadow().html,
   },
+  "hidden_values": page("bar", labels=["a", "b", "c"], values=[3, 1, 4], show_values=True,
+                        hover_json=json.dumps(tips)).hide_values().html,
 }
 print(json.dumps(out))
 `;
@@ -121,4 +123,23 @@ test('edit scripts run on bar, box and treemap pages', { skip: !haveModule }, as
     }
     await close();
   }
+});
+
+// Hiding a chart's value texts leaves its card whole: the card's values are
+// no chart texts.
+test('hide_values hides the value texts, not the values on the card', { skip: !haveModule }, async () => {
+  const { page, errors, close } = await openPage(browser, { html: pages.hidden_values });
+  const shown = await page.evaluate(() => [...document.querySelectorAll('svg text.zk-val')]
+    .filter((t) => getComputedStyle(t).display !== 'none').length);
+  assert.equal(shown, 0);
+  assert.ok(await page.evaluate(() => document.querySelectorAll('svg text.zk-val').length) > 0);
+  await hoverMark(page, 'rect[data-idx="1"]');
+  const card = await tooltipCard(page);
+  assert.equal(card.title, 'tip-b');
+  assert.deepEqual(card.rows, [['k', 'tip-b']]);
+  const visible = await page.evaluate(() => [...document.querySelectorAll('#zk-tip .zk-val')]
+    .map((v) => getComputedStyle(v).display !== 'none' && v.getBoundingClientRect().width > 0));
+  assert.deepEqual(visible, [true]);
+  assertNoErrors(errors);
+  await close();
 });

@@ -8,6 +8,15 @@
 // The theme axis draws every row under every theme word the catalog lists:
 // colours are taken as drawn through the filters of each element, and a key's
 // swatch is drawn as the marks of its series are.
+// A text reads at 3:1 at its centre and at points across its letters (a text
+// across a mark's edge reads on each ground), and so do the page's own words
+// outside its svgs (a grid's title, a facet's caption). The style check holds
+// every text's computed size, weight and ink to what its writer set on it or
+// its parents (a page rule may change them only where WRITER_RULES says so).
+// The framed axis shows each page in an <iframe src> on a dark host page.
+// CI takes a strided sample of the rows of each theme word on the dark page
+// and in the frame (THEME_DARK_STRIDE, THEME_FRAMED_STRIDE, a different
+// sample for each word); KORV_SWEEP_WHOLE=1 takes every row of every word.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -17,7 +26,21 @@ import { pathToFileURL } from 'node:url';
 import { launch, haveModule, haveEarlierModule, pythonJsonIn, moduleDir, earlierModuleDir } from '../lib/harness.mjs';
 
 const DARK = '#111827';
-const CHECKS = ['outside', 'overlap', 'cut', 'ink', 'key'];
+const WHOLE = process.env.KORV_SWEEP_WHOLE === '1';
+// Of the rows a theme word does not restyle beyond the shared restyle, every
+// n-th (from an offset that moves with the word) is drawn on the dark page
+// and shown in the frame: with a stride of the nine words' count, each row
+// on the dark page under one word of them, and framed under one in two rows.
+const THEME_DARK_STRIDE = WHOLE ? 1 : 9;
+const THEME_FRAMED_STRIDE = WHOLE ? 1 : 18;
+const CHECKS = ['outside', 'overlap', 'cut', 'ink', 'key', 'style'];
+
+// The rules a page writes on purpose to set its chart texts' size, weight or
+// ink past what their writers wrote on them (the style check holds every
+// other rule to the texts' own attributes), and why.
+const WRITER_RULES = [
+  { selector: '.zk-ttl', props: ['fill'], reason: "a page background's title ink: of its two, the one that reads there" },
+];
 
 // Families (or family/variant rows) a check cannot hold for, and why.
 const SKIP = {
@@ -79,6 +102,27 @@ const KNOWN_FAULTS = {
       first: '"Alpha" key #636efa, marks #cbd5e1' },
   },
   // -- end theme axis
+  // Read across its letters, the earlier build's later year stands on the
+  // bar between the two dots, on its page and in the frame (its pages are
+  // kept as it draws them).
+  'dumbbell/barbell': {
+    ink: { where: ['earlier light', 'earlier2 light', 'earlier framed', 'earlier2 framed'], first: '"2025" #374151 on #475569 1.36:1' },
+  },
+  // A thin slice's share is inked on its slice, and its letters reach onto
+  // the next slice, of another lightness under the aurora palette.
+  'pie/proportional': {
+    ink: { where: ['current light aurora'], first: '"8%" #ffffff on #f5d0ff 1.37:1' },
+  },
+  // The glass word lightens the cells through its filter, after each
+  // value's ink was chosen on its cell's own colour.
+  'heatmap/pivot': {
+    ink: { where: ['current dark glass'], first: '"327.80" #f9fafb on #fe6682 2.70:1' },
+  },
+  // A country code is inked on its bubble; a bubble smaller than the code
+  // leaves its letters on the cosmic word's dark land.
+  'build_bubble_map/sample': {
+    ink: { where: ['current light cosmic', 'current dark cosmic'], first: '"JP" #1a202c on #0d1117 1.16:1' },
+  },
 };
 
 // The grown axis: every catalog row drawn again from its payload grown to
@@ -99,18 +143,90 @@ const GROWN_KNOWN_FAULTS = {
   },
   // A count under scores of grown circles now takes its ink from every one
   // of them, yet that ink still differs from the blend shown behind it
-  // (the cause is not yet found).
+  // (the cause is not yet found); across its letters it meets the regions'
+  // edges too.
   'venn/euler': {
-    ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #8ca88f 2.93:1" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"20\" #475569 on #ba7ebb 2.45:1" },
+  },
+  'venn/basic': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"30\" #475569 on #c8808b 2.50:1" },
   },
   'venn/exclusive': {
-    ink: { where: ['current light+grown'], shows: "\"20\" #475569 on #9087d4 2.37:1" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"30\" #475569 on #d26469 2.08:1" },
+  },
+  'venn/filled': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"30\" #475569 on #cd707a 2.23:1" },
   },
   // The names hang below stars set on a fixed sunflower spiral, which no
   // placement moves yet: a few hundred names cross and lie on other stars.
   'wordcloud/cosmos': {
-    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" and \"axis\" 32 %" },
-    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis\" #3c3666 on #707af1 2.99:1" },
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis 10\" #373846 on #7076e8 3.00:1" },
+    overlap: { where: ['current dark+grown', 'current light+grown'], shows: "\"axis 1\" and \"axis 14\" 32 %" },
+  },
+  // A value or name written inside (or beside) a mark thinner than its letters once a few hundred
+  // items share the plot (a bar, a step, a tube, a slice, a band): its ink is chosen on the mark
+  // and its letters reach past it onto the page or the next mark.
+  'bar/diverging': {
+    ink: { where: ['current light+grown'], shows: "\"33.60\" #ffffff on #ffffff 1.00:1" },
+  },
+  'bullet/segmented': {
+    ink: { where: ['current dark+grown'], shows: "\"114.90\" #374151 on #111827 1.72:1" },
+  },
+  'bullet/thermo': {
+    ink: { where: ['current light+grown'], shows: "\"Orders 1\" #ffffff on #ffffff 1.00:1" },
+  },
+  'lollipop/circular': {
+    ink: { where: ['current dark+grown'], shows: "\"42.00\" #94a3b8 on #636efa 1.59:1" },
+  },
+  'lollipop/diverging': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"mean 23.79\" #64748b on #10b981 1.88:1" },
+  },
+  'pie/nightingale': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"38.00\" #ffffff on #18b7d4 2.40:1" },
+  },
+  'pie/proportional': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" #1a202c on #111827 1.09:1" },
+  },
+  'pie/subplots': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"4%\" #1a202c on #111827 1.09:1" },
+  },
+  'stackplot/radial': {
+    ink: { where: ['current light+grown'], shows: "\"30.17\" #6b7280 on #ff96b4 2.37:1" },
+  },
+  'waterfall/arrowed': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"13.09k\" #ffffff on #10b981 2.54:1" },
+  },
+  'waterfall/delta': {
+    ink: { where: ['current light+grown'], shows: "\"420.00\" #374151 on #737dfb 2.95:1" },
+  },
+  'waterfall/horizontal': {
+    ink: { where: ['current light+grown'], shows: "\"14.82k\" #ffffff on #ffffff 1.00:1" },
+  },
+  'waterfall/lollipop': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"420.00\" #ffffff on #10b981 2.54:1" },
+  },
+  'waterfall/trend': {
+    ink: { where: ['current dark+grown'], shows: "\"13.09k\" #ffffff on #f59e0b 2.15:1" },
+  },
+  // A name or count among a few hundred overlapping circles, hexagons or words takes its ink at its
+  // centre; its letters cross the edges of its neighbours.
+  'circle_pack/bubble': {
+    ink: { where: ['current dark+grown'], shows: "\"France 11\" #ffffff on #03ac82 2.92:1" },
+  },
+  'circle_pack/flat': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"China 12\" #ffffff on #f0a8dd 1.85:1" },
+  },
+  'hexbin/highlight': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"12\" #1a202c on #2e718c 3.00:1" },
+  },
+  'joint/hexbin_outlined_kde': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"12\" #1a202c on #440154 1.07:1" },
+  },
+  'plot_web/radial': {
+    ink: { where: ['current light+grown'], shows: "\"core 32\" #d57794 on #fafdf6 2.96:1" },
+  },
+  'wordcloud/labelmap': {
+    ink: { where: ['current dark+grown', 'current light+grown'], shows: "\"Topic 9\" #fecb52 on #937a3f 2.71:1" },
   },
 };
 
@@ -132,6 +248,8 @@ dark = sys.stdin.read().strip()
 ask = json.loads(dark) if dark.startswith("{") else {"dark": dark}
 dark = ask["dark"]
 grow = ask.get("grow")
+# with "dark_rows", only those rows, on the dark page
+only = set(ask.get("dark_rows", ()))
 def names(v, out):
     if isinstance(v, str):
         out.add(v)
@@ -162,13 +280,17 @@ tail = f" {ask['theme']}" if theme else ""
 # -- end theme axis
 pages = {}
 for row, call, payload in rows:
+    if only and row not in only:
+        continue
     if grow:
         payload = catalog_kit.grown(payload, int(grow), distinct=True, spread=True)
     listed = sorted(s for k, x in payload.items() if isinstance(x, (list, dict)) for s in names(x, set()))
     for bg, extra in (("light", {}), ("dark", {"background": dark})):
         # -- theme axis: themed on the default page only, but for the rows that read the word;
         # every page is drawn, so that chart ids run as in every other call for the word
-        if theme and bg == "dark" and row not in themed:
+        if theme and bg == "dark" and row not in themed and not only:
+            continue
+        if only and bg != "dark":
             continue
         page = catalog_kit.render(call, dict(payload, **extra, **theme))[0]
         if ask.get("themed_only") and row not in themed:
@@ -200,9 +322,18 @@ function themedPages(haveEarlier) {
       out.push({ build, key, html, names });
     }
   };
-  const ask = (dir, theme, themedOnly) => pythonJsonIn(dir, MAKE, JSON.stringify({ dark: DARK, theme, themed_only: themedOnly }));
+  const ask = (dir, theme, themedOnly, darkRows) =>
+    pythonJsonIn(dir, MAKE, JSON.stringify({ dark: DARK, theme, themed_only: themedOnly, dark_rows: darkRows }));
+  let k = 0;
   for (const [key, aliases] of Object.entries(pythonJsonIn(moduleDir, THEMES, ''))) {
-    take('current', ask(moduleDir, key, false));
+    const all = ask(moduleDir, key, false);
+    take('current', all);
+    // the other rows on the dark page: a stride of them, from an offset of this word's own
+    const light = Object.keys(all).filter((x) => x.endsWith(` light ${key}`)).map((x) => x.split(' ')[0]);
+    const dark = new Set(Object.keys(all).filter((x) => x.endsWith(` dark ${key}`)).map((x) => x.split(' ')[0]));
+    const sample = light.filter((r, i) => !dark.has(r) && (i + k) % THEME_DARK_STRIDE === 0);
+    if (sample.length) take('current', ask(moduleDir, key, false, sample));
+    k++;
     for (const word of aliases) take('current', ask(moduleDir, word, true));
     if (!haveEarlier) continue;
     for (const which of ['earlier', 'earlier2']) {
@@ -240,7 +371,7 @@ before(async () => {
 after(async () => { if (browser) await browser.close(); });
 
 // Runs in each frame of a page: the faults of its svg texts, by check.
-function sweepFrame(names) {
+function sweepFrame({ names, writerRules }) {
   const NAMES = new Set(names);
   const lin = (v) => { v /= 255; return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; };
   const lum = (c) => 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2]);
@@ -459,7 +590,7 @@ function sweepFrame(names) {
   style.textContent = 'svg, svg * { pointer-events: visibleFill !important; }';
   document.head.appendChild(style);
 
-  const faults = { outside: [], overlap: [], cut: [], ink: [], key: [] };
+  const faults = { outside: [], overlap: [], cut: [], ink: [], key: [], style: [] };
   const texts = [];
   for (const el of document.querySelectorAll('svg text')) {
     if (el.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
@@ -535,42 +666,92 @@ function sweepFrame(names) {
     }
   }
 
-  // ink: the text's colour on what is behind its centre
+  // ink: the text's colour on what is behind it, at its centre and at points
+  // across its glyphs' band (a text over the edge of a mark, or taller than
+  // the mark it sits on, reads on each ground it lies on)
   const page = pageColour();
-  for (const x of texts) {
-    let r = x.el.getBoundingClientRect();
-    let cx = r.left + r.width / 2, cy = r.top + r.height / 2;
-    if (cx < 0 || cy < 0 || cx >= innerWidth || cy >= innerHeight) {
-      x.el.scrollIntoView({ block: 'center', inline: 'center' });
-      r = x.el.getBoundingClientRect();
-      cx = r.left + r.width / 2; cy = r.top + r.height / 2;
-    }
+  const hexOf = (c) => '#' + c.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
+  const AT = [[0.5, 0.55], [0.12, 0.35], [0.5, 0.35], [0.88, 0.35], [0.12, 0.55], [0.88, 0.55], [0.12, 0.75],
+    [0.5, 0.75], [0.88, 0.75]];
+  // the colour drawn behind a point, or undefined where a pattern is there
+  const behindAt = (px, py) => {
     const layers = [];
-    let unknown = false;
-    for (const h of document.elementsFromPoint(cx, cy)) {
+    for (const h of document.elementsFromPoint(px, py)) {
       if (!(h instanceof SVGGeometryElement) || h instanceof SVGLineElement) continue;
       if (h.closest('text') || h.closest('defs,clipPath,mask,symbol,marker,pattern')) continue;
       const f = drawn(h, paint(h, 'fill', 'fillOpacity'));
-      if (f === undefined) { unknown = true; break; }
+      if (f === undefined) return undefined;
       if (!f) continue;
       const a = f[3] * alphaChain(h);
       if (a <= 0.02) continue;
       layers.push([f, a]);
       if (a >= 0.999) break;
     }
-    if (unknown || !x.fill) continue;
     let behind = page;
     for (let k = layers.length - 1; k >= 0; k--) behind = over(layers[k][0], layers[k][1], behind);
-    let ink = over(x.fill, Math.min(1, x.alpha), behind);
-    let best = contrast(ink, behind);
+    return behind;
+  };
+  for (const x of texts) {
+    if (!x.fill) continue;
+    let r = x.el.getBoundingClientRect();
+    const cx = r.left + r.width / 2, cy = r.top + r.height / 2;
+    if (cx < 0 || cy < 0 || cx >= innerWidth || cy >= innerHeight) {
+      x.el.scrollIntoView({ block: 'center', inline: 'center' });
+      r = x.el.getBoundingClientRect();
+    }
     // a halo drawn under the glyphs gives them their own ground
     const cs = getComputedStyle(x.el);
     const halo = parseFloat(cs.strokeWidth) >= 1.5 ? paint(x.el, 'stroke', 'strokeOpacity') : null;
-    if (halo && halo[3] >= 0.5) best = Math.max(best, contrast(x.fill, over(halo, halo[3], behind)));
-    if (best < 3) {
-      const hex = (c) => '#' + c.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('');
-      faults.ink.push(`"${x.t}" ${hex(ink)} on ${hex(behind)} ${best.toFixed(2)}:1`);
+    const b = x.el.getBBox();
+    const m = x.el.getScreenCTM();
+    let worst = null;
+    for (const [fx, fy] of AT) {
+      const ux = b.x + fx * b.width, uy = b.y + fy * b.height;
+      const px = m.a * ux + m.c * uy + m.e, py = m.b * ux + m.d * uy + m.f;
+      if (px < 0 || py < 0 || px >= innerWidth || py >= innerHeight) continue;
+      const behind = behindAt(px, py);
+      if (behind === undefined) continue;
+      const ink = over(x.fill, Math.min(1, x.alpha), behind);
+      let best = contrast(ink, behind);
+      if (halo && halo[3] >= 0.5) best = Math.max(best, contrast(x.fill, over(halo, halo[3], behind)));
+      if (!worst || best < worst.best) worst = { best, ink, behind };
     }
+    if (worst && worst.best < 3) faults.ink.push(`"${x.t}" ${hexOf(worst.ink)} on ${hexOf(worst.behind)} ${worst.best.toFixed(2)}:1`);
+  }
+
+  // the page's own words outside its svgs (a grid's title, a facet's
+  // caption) on what is behind them: the backgrounds of their boxes, over
+  // the page (and a frame's page over what is behind the frame)
+  const seenWords = new Set();
+  const words = document.createTreeWalker(document.body || document.documentElement, NodeFilter.SHOW_TEXT);
+  for (let n = words.nextNode(); n; n = words.nextNode()) {
+    const el = n.parentElement;
+    if (!el || seenWords.has(el) || !n.textContent.trim()) continue;
+    if (el.closest('svg,script,style,title,noscript,template,#zk-tip,.zk-sr-only')) continue;
+    seenWords.add(el);
+    if (!el.getClientRects().length) continue;
+    const cs = getComputedStyle(el);
+    if (cs.visibility !== 'visible') continue;
+    const c = colour(cs.color);
+    const a = c ? c[3] * alphaChain(el) : 0;
+    if (a < 0.05) continue;
+    const layers = [];
+    let unknown = false;
+    for (let e = el; e && e.nodeType === 1 && e !== document.documentElement && e !== document.body; e = e.parentElement) {
+      const ecs = getComputedStyle(e);
+      if (ecs.backgroundImage !== 'none') { unknown = true; break; }
+      const bg = colour(ecs.backgroundColor);
+      if (!bg || bg[3] === 0) continue;
+      const ba = bg[3] * alphaChain(e);
+      layers.push([bg, ba]);
+      if (ba >= 0.999) break;
+    }
+    if (unknown) continue;
+    let behind = page;
+    for (let k = layers.length - 1; k >= 0; k--) behind = over(layers[k][0], layers[k][1], behind);
+    const ink = over(c, Math.min(1, a), behind);
+    const best = contrast(ink, behind);
+    if (best < 3) faults.ink.push(`"${n.textContent.trim().slice(0, 40)}" ${hexOf(ink)} on ${hexOf(behind)} ${best.toFixed(2)}:1`);
   }
 
   // -- theme axis: a key's swatch is drawn as the marks of its series are: a
@@ -636,6 +817,54 @@ function sweepFrame(names) {
     if (!seen.some(near)) faults.key.push(`"${name}" key ${hex(key)}, marks ${[...new Set(seen.map(hex))].slice(0, 3).join(' ')}`);
   }
   // -- end theme axis
+
+  // style: each text shows the size, weight and ink its writer set (its own
+  // attributes and inline style, else a parent's), read with the page's
+  // style sheets off; a sheet may change them only by a rule the page
+  // writes for chart texts on purpose (WRITER_RULES). Read last: turning
+  // the sheets off and on starts their animations again.
+  const PROPS = ['font-size', 'font-weight', 'fill'];
+  const outermost = (el) => { let s = el.ownerSVGElement; while (s && s.ownerSVGElement) s = s.ownerSVGElement; return s; };
+  // the element whose attribute or inline style sets prop for el, up to its outermost svg
+  const setter = (el, prop) => {
+    const root = outermost(el);
+    for (let e = el; e && e.nodeType === 1; e = e.parentElement) {
+      if (e.style?.getPropertyValue(prop) || e.hasAttribute(prop)) return e;
+      if (e === root) break;
+    }
+    return null;
+  };
+  const shown = texts.map((x) => { const cs = getComputedStyle(x.el); return PROPS.map((q) => cs.getPropertyValue(q)); });
+  const sheets = [...document.styleSheets].filter((s) => !s.disabled);
+  for (const s of sheets) s.disabled = true;
+  const written = texts.map((x) => { const cs = getComputedStyle(x.el); return PROPS.map((q) => cs.getPropertyValue(q)); });
+  for (const s of sheets) s.disabled = false;
+  const rules = [];
+  const collect = (list) => {
+    for (const r of list) {
+      if (r instanceof CSSStyleRule) rules.push(r);
+      else if (r instanceof CSSMediaRule) { if (matchMedia(r.media.mediaText).matches) collect(r.cssRules); }
+      else if (r.cssRules) collect(r.cssRules);
+    }
+  };
+  for (const s of sheets) { try { collect(s.cssRules); } catch { /* a sheet of another origin */ } }
+  const onPurpose = (r, prop) => writerRules.some((w) => w.selector === r.selectorText && w.props.includes(prop));
+  texts.forEach((x, i) => PROPS.forEach((prop, k) => {
+    if (shown[i][k] === written[i][k]) return;
+    const by = setter(x.el, prop);
+    if (!by) return;
+    const reach = rules.filter((r) => {
+      if (!r.style.getPropertyValue(prop)) return false;
+      for (let e = x.el; e && e.nodeType === 1; e = e.parentElement) {
+        if (e.matches(r.selectorText)) return true;
+        if (e === by) break;
+      }
+      return false;
+    });
+    if (reach.length && reach.every((r) => onPurpose(r, prop))) return;
+    const who = reach.filter((r) => !onPurpose(r, prop)).map((r) => r.selectorText);
+    faults.style.push(`"${x.t}" ${prop} ${shown[i][k]}, written ${written[i][k]}${who.length ? ` (by ${who.join(' | ')})` : ''}`);
+  }));
   style.remove();
   return faults;
 }
@@ -702,7 +931,7 @@ function tabled(key, check) {
 function skipped({ build, key, check, fault }) {
   const [row, bg] = key.split(' ');
   if (tabled(key, check)) return true;
-  if (check === 'ink' && build !== 'current' && bg === 'light' && fault.includes(EARLIER_TICK_GREY)) return true;
+  if (check === 'ink' && build !== 'current' && (bg === 'light' || bg === 'framed') && fault.includes(EARLIER_TICK_GREY)) return true;
   // (a themed page is named by its background and theme word: "current light deluxe")
   const where = [build, ...key.split(' ').slice(1)].join(' ');
   return [KNOWN_FAULTS, GROWN_KNOWN_FAULTS].some((t) => t[row]?.[check]?.where.includes(where));
@@ -714,7 +943,7 @@ async function sweepPage(page, p) {
   const faults = [];
   let texts = 0;
   for (const frame of page.frames()) {
-    const got = await frame.evaluate(sweepFrame, p.names);
+    const got = await frame.evaluate(sweepFrame, { names: p.names, writerRules: WRITER_RULES });
     for (const check of CHECKS) for (const f of got[check]) faults.push({ ...p, check, fault: f });
     texts += await frame.evaluate(() => document.querySelectorAll('svg text').length);
   }
@@ -740,7 +969,7 @@ async function sweepAll(list, outSuffix) {
 }
 
 test('every text of every catalog page lies inside, apart, whole or cut with "…", and reads at 3:1',
-  { skip: !haveModule, timeout: 1800000 }, async () => {
+  { skip: !haveModule, timeout: 3600000 }, async () => {
     const { queue, bare, open } = await sweepAll(pages, '');
     assert.ok(queue.length > 300, `${queue.length} pages swept`);
     // every table entry names a family or row of the catalog
@@ -767,11 +996,13 @@ test('every catalog page drawn from a payload grown to a few hundred items keeps
   });
 
 // The framed dark host: every page of the default background shown in an
-// <iframe src="file:…"> of a host page whose background is dark. A file page
-// is an origin of its own, so the page cannot read its host: where it is
-// transparent, the host's colour shows behind its texts.
-const HOST = '#111827';
-const HOST_RGB = [17, 24, 39];
+// <iframe src="file:…"> of a host page whose background is dark (a dark
+// notebook's), and a stride of each theme word's pages. A file page is an
+// origin of its own, so the page cannot read its host: where it is
+// transparent, the host's colour shows behind its texts (the page's own
+// words outside its svgs among them).
+const HOST = '#0e1117';
+const HOST_RGB = [14, 17, 23];
 // The band a canvas page's title is drawn in (css px from the canvas top).
 const TITLE_BAND = [4, 30];
 
@@ -810,10 +1041,15 @@ function canvasFrame({ behind, band }) {
 }
 
 test('every catalog page shown in a frame on a dark host: its texts read there',
-  { skip: !haveModule, timeout: 900000 }, async () => {
+  { skip: !haveModule, timeout: 1800000 }, async () => {
     const dir = mkdtempSync(join(tmpdir(), 'korv-framed-'));
     try {
-      const items = pages.filter((p) => p.key.endsWith(' light')).map((p, i) => {
+      // each theme word's light pages, a stride of them from an offset of the word's own
+      const words = [...new Set(pages.map((p) => p.key.split(' ')[2]).filter(Boolean))];
+      const themedLight = (p, i) => p.key.split(' ')[1] === 'light' &&
+        (i + words.indexOf(p.key.split(' ')[2])) % THEME_FRAMED_STRIDE === 0;
+      const framed = pages.filter((p, i) => p.key.endsWith(' light') || themedLight(p, i));
+      const items = framed.map((p, i) => {
         writeFileSync(join(dir, `p${i}.html`), p.html);
         writeFileSync(join(dir, `h${i}.html`), `<!DOCTYPE html><html><body style="margin:0;background:${HOST}">` +
           `<iframe src="p${i}.html" style="border:0;display:block;width:1400px;height:1000px"></iframe></body></html>`);
@@ -839,20 +1075,21 @@ test('every catalog page shown in a frame on a dark host: its texts read there',
         await page.goto(p.url, { waitUntil: 'load' });
         await settle(page);
         const faults = [];
-        const row = p.key.split(' ')[0];
         const canvasPage = CHECKS.every((c) => tabled(p.key, c));
         for (const frame of page.frames()) {
           if (frame === page.mainFrame()) continue;
           const under = await behind(frame);
           if (canvasPage) {
             for (const c of await frame.evaluate(canvasFrame, { behind: under, band: TITLE_BAND })) {
-              if (c.best < 3) faults.push(`${p.build} ${row}: title band at most ${c.best.toFixed(2)}:1 on ${c.ground}${c.opaque ? '' : ' (the host)'}`);
+              if (c.best < 3) faults.push(`${p.build} ${p.key}: title band at most ${c.best.toFixed(2)}:1 on ${c.ground}${c.opaque ? '' : ' (the host)'}`);
             }
           } else {
             await frame.evaluate((c) => { self.__zkBehind = c; }, under);
-            const got = await frame.evaluate(sweepFrame, p.names);
+            const got = await frame.evaluate(sweepFrame, { names: p.names, writerRules: WRITER_RULES });
             for (const f of got.ink) {
-              if (!skipped({ ...p, check: 'ink', fault: f })) faults.push(`${p.build} ${row}: ${f}`);
+              // (a framed page is named "row framed" in the tables)
+              const key = p.key.replace(' light', ' framed');
+              if (!skipped({ ...p, key, check: 'ink', fault: f })) faults.push(`${p.build} ${key}: ${f}`);
             }
           }
         }
@@ -860,7 +1097,7 @@ test('every catalog page shown in a frame on a dark host: its texts read there',
       };
       const found = (await inTabs(items, sweepFramed, { width: 1420, height: 1020 })).flatMap(([, f]) => f);
       if (process.env.KORV_SWEEP_OUT) writeFileSync(`${process.env.KORV_SWEEP_OUT}.framed`, found.sort().join('\n') + '\n');
-      assert.ok(items.length > 300, `${items.length} pages framed`);
+      assert.ok(items.length > 300 && items.some((p) => p.key.split(' ')[2]), `${items.length} pages framed`);
       assert.deepEqual(found, []);
     } finally {
       rmSync(dir, { recursive: true, force: true });

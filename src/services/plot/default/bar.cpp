@@ -22,13 +22,11 @@ namespace korv::plot {
 namespace {
 
 using text::append_int;
-using text::append_two_decimals;
 using text::to_px;
 
 using text::put_i;
 
-// One value label: the shared compact text at px (the class's 12 px unless
-// shrunk, which only a style can say past the class rule), anchored at x.
+// One value label: the shared compact text at px, anchored at x.
 void append_value_label(std::string& o, std::size_t series, std::int32_t x, std::int32_t y, std::string_view anchor,
                         std::string_view fill, double px, std::string_view label) {
   put_i(o, "<text class=\"zk-val\" data-series=\"", static_cast<std::int64_t>(series));
@@ -40,15 +38,11 @@ void append_value_label(std::string& o, std::size_t series, std::int32_t x, std:
     o.append(anchor);
     o.append("\"");
   }
-  o.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+  o.append(" font-family=\"Arial,sans-serif\"");
+  append_value_font(o, px);
+  o.append(" fill=\"");
   o.append(fill);
-  o.append("\"");
-  if (px < kValueShownPx) {
-    o.append(" style=\"font-size:");
-    append_two_decimals(o, px);
-    o.append("px\"");
-  }
-  o.push_back('>');
+  o.append("\">");
   o.append(label);
   o.append("</text>");
 }

@@ -216,11 +216,11 @@ std::string edit_hide_title(std::string page, const Arg*) {
 }
 std::string edit_show_title(std::string page, const Arg*) {
   return style(std::move(page),
-               "<style>.zk-ttl{display:block!important;visibility:visible!important;opacity:1!important;"
-               "fill:#e2e8f0!important;paint-order:stroke;stroke:rgba(0,0,0,.6);stroke-width:.6px}</style>");
+               "<style>.zk-ttl{display:block!important;visibility:visible!important;opacity:1!important}</style>");
 }
 std::string edit_hide_values(std::string page, const Arg*) {
-  return style(std::move(page), "<style>.zk-val{display:none!important}</style>");
+  // the chart's value texts; the card's values stay
+  return style(std::move(page), "<style>svg .zk-val{display:none!important}</style>");
 }
 std::string edit_no_hover(std::string page, const Arg*) { return style(std::move(page), kNoHover); }
 std::string edit_responsive(std::string page, const Arg*) {

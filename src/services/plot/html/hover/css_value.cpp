@@ -216,15 +216,25 @@ std::string_view text_ink(std::uint32_t behind, std::string_view usual) noexcept
   return contrast_ratio(behind, dark) >= contrast_ratio(behind, 0xffffff) ? kDarkTitle : kWhiteInk;
 }
 
-std::uint32_t hued_ink(std::uint32_t behind, std::uint32_t colour, double opacity) noexcept {
+bool reads_on_each(std::span<const std::uint32_t> behind, std::uint32_t ink, double opacity) noexcept {
   constexpr double kLeast = 3.0;
-  const double ground = relative_luminance(channels(behind));
-  const auto reads = [&](std::uint32_t c) {
-    return contrast(ground, relative_luminance(channels(seen_through(c, opacity, behind)))) >= kLeast;
-  };
+  for (const std::uint32_t g : behind)
+    if (contrast(relative_luminance(channels(g)), relative_luminance(channels(seen_through(ink, opacity, g)))) < kLeast)
+      return false;
+  return true;
+}
+
+std::uint32_t hued_ink(std::uint32_t behind, std::uint32_t colour, double opacity) noexcept {
+  return hued_ink(std::span<const std::uint32_t>(&behind, 1), colour, opacity);
+}
+
+std::uint32_t hued_ink(std::span<const std::uint32_t> behind, std::uint32_t colour, double opacity) noexcept {
+  if (behind.empty()) return colour;
+  const auto reads = [&](std::uint32_t c) { return reads_on_each(behind, c, opacity); };
   if (reads(colour)) return colour;
   const std::uint32_t dark = *opaque_rgb(kDarkTitle);
-  const std::uint32_t toward = contrast_ratio(behind, dark) >= contrast_ratio(behind, 0xffffff) ? dark : 0xffffff;
+  const std::uint32_t centre = behind[0];
+  const std::uint32_t toward = contrast_ratio(centre, dark) >= contrast_ratio(centre, 0xffffff) ? dark : 0xffffff;
   const std::array<int, 3> from = channels(colour), to = channels(toward);
   // Step by step rather than halving: on the way from a light colour toward
   // dark on a mid-tone ground the contrast first falls, then rises.

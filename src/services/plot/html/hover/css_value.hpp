@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
 
 namespace korv::plot::html {
@@ -47,6 +48,12 @@ std::string_view text_ink(std::uint32_t behind, std::string_view usual) noexcept
 // the least step (of 1/255) that reads, as 0xRRGGBB; that dark or white
 // itself where no mix reads (a text too faint to read at all).
 std::uint32_t hued_ink(std::uint32_t behind, std::uint32_t colour, double opacity = 1.0) noexcept;
+// The same over several grounds (what is seen across a text's letters, its
+// centre's first): the least mix that reads on each, toward the dark or
+// white of the centre's ground.
+std::uint32_t hued_ink(std::span<const std::uint32_t> behind, std::uint32_t colour, double opacity = 1.0) noexcept;
+// Whether `ink` drawn at `opacity` reads at 3:1 or better on each ground.
+bool reads_on_each(std::span<const std::uint32_t> behind, std::uint32_t ink, double opacity = 1.0) noexcept;
 
 // A background value without any way out of its declaration: a colour, or
 // words, numbers with units, "#" colours, commas and slashes, and calls of

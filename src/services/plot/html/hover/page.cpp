@@ -40,20 +40,23 @@ constexpr std::string_view kTooltipCss =
     // still, and only then its own controls answer.
     "#zk-tip.zk-vis{opacity:1;transform:translateY(0) scale(1)}"  // 2
     "#zk-tip.zk-pin .zk-nav-btn:not(.zk-nav-dis),#zk-tip.zk-pin video,#zk-tip.zk-pin a,#zk-tip.zk-pin button{pointer-events:auto}"
-    ".zk-nav{display:flex;align-items:center;justify-content:space-between;padding:5px 10px;border-top:1px solid rgba(255,255,255,.08)}"  // 3
-    ".zk-nav-btn{cursor:pointer;padding:0 10px;border-radius:5px;height:22px;line-height:22px;font-size:18px;background:rgba(255,255,255,.10);color:#e2e8f0;user-select:none;flex-shrink:0}"  // 4
-    ".zk-nav-btn:hover{background:rgba(255,255,255,.22)}"  // 5
-    ".zk-nav-dis{opacity:.25;pointer-events:none}"  // 6
-    ".zk-nav-ctr{flex:1;text-align:center;font-size:11px;color:#94a3b8}"  // 7
-    ".zk-head{padding:10px 14px 6px;font-weight:700;font-size:14px;color:#e2e8f0;border-bottom:1px solid rgba(255,255,255,.08)}"  // 8
-    ".zk-body{padding:8px 14px 12px}"  // 9
-    ".zk-row{display:flex;justify-content:space-between;align-items:baseline;gap:14px;padding:3px 0;border-bottom:1px solid rgba(255,255,255,.04)}"  // 10
-    ".zk-row:last-child{border-bottom:none}"  // 11
-    ".zk-key{color:#94a3b8;font-size:12px;white-space:nowrap}"  // 12
-    ".zk-val{font-weight:600;font-size:12px;color:#f8fafc;text-align:right;word-break:break-all}"  // 13
+    // The card's rules name the card: its classes also mark chart texts (a
+    // value text is zk-val), which keep the size, weight and ink their
+    // writer gave them.
+    "#zk-tip .zk-nav{display:flex;align-items:center;justify-content:space-between;padding:5px 10px;border-top:1px solid rgba(255,255,255,.08)}"  // 3
+    "#zk-tip .zk-nav-btn{cursor:pointer;padding:0 10px;border-radius:5px;height:22px;line-height:22px;font-size:18px;background:rgba(255,255,255,.10);color:#e2e8f0;user-select:none;flex-shrink:0}"  // 4
+    "#zk-tip .zk-nav-btn:hover{background:rgba(255,255,255,.22)}"  // 5
+    "#zk-tip .zk-nav-dis{opacity:.25;pointer-events:none}"  // 6
+    "#zk-tip .zk-nav-ctr{flex:1;text-align:center;font-size:11px;color:#94a3b8}"  // 7
+    "#zk-tip .zk-head{padding:10px 14px 6px;font-weight:700;font-size:14px;color:#e2e8f0;border-bottom:1px solid rgba(255,255,255,.08)}"  // 8
+    "#zk-tip .zk-body{padding:8px 14px 12px}"  // 9
+    "#zk-tip .zk-row{display:flex;justify-content:space-between;align-items:baseline;gap:14px;padding:3px 0;border-bottom:1px solid rgba(255,255,255,.04)}"  // 10
+    "#zk-tip .zk-row:last-child{border-bottom:none}"  // 11
+    "#zk-tip .zk-key{color:#94a3b8;font-size:12px;white-space:nowrap}"  // 12
+    "#zk-tip .zk-val{font-weight:600;font-size:12px;color:#f8fafc;text-align:right;word-break:break-all}"  // 13
     "#zk-tip img{display:block;width:100%;max-height:210px;object-fit:contain;border-top:1px solid rgba(255,255,255,.07)}"  // 14
     "#zk-tip video{display:block;width:100%;border-top:1px solid rgba(255,255,255,.07)}"  // 15
-    ".zk-html{padding:8px 14px;font-size:12px;border-top:1px solid rgba(255,255,255,.07)}"  // 16
+    "#zk-tip .zk-html{padding:8px 14px;font-size:12px;border-top:1px solid rgba(255,255,255,.07)}"  // 16
     "[data-idx]{cursor:pointer;transition:opacity .25s,filter .2s,transform .25s}"  // 17
     "[data-idx]:hover{filter:brightness(1.12) saturate(1.08)}"  // 18
     ".zk-cpanel{position:absolute;bottom:10px;left:50%;transform:translateX(-50%);background:#0b0e18;color:#f1f5f9;border-radius:10px;padding:8px 16px;font-size:12px;font-family:-apple-system,Arial,sans-serif;box-shadow:0 8px 24px rgba(0,0,0,.4);z-index:20;white-space:nowrap;display:none}"  // 19

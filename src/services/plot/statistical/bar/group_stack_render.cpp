@@ -297,7 +297,9 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
         if (spec.show_values && text::to_px(h) >= spec.value_label_min) {
           put_f2(o, "<text class=\"zk-val\" x=\"", x + bar_w * 0.5);
           put_f2(o, "\" y=\"", v < 0.0 ? y + h + 9 : y - 2);
-          o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+          o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+          append_value_font(o, kValueShownPx);
+          o.append(" fill=\"");
           o.append(ink_on_page("#1a202c")).append("\">");
           text::append_label(o, shown(v));
           o.append("</text>");
@@ -394,7 +396,9 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
           put_f2(o, "<text class=\"zk-val\" x=\"", v < 0.0 ? zero - w - 3 : zero + w + 3);
           put_f2(o, "\" y=\"", y + bar_w * 0.5 + 4);
           o.append(v < 0.0 ? "\" text-anchor=\"end\"" : "\" text-anchor=\"start\"");
-          o.append(" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+          o.append(" font-family=\"Arial,sans-serif\"");
+          append_value_font(o, kValueShownPx);
+          o.append(" fill=\"");
           o.append(ink_on_page("#1a202c")).append("\">");
           text::append_label(o, shown(v));
           o.append("</text>");

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
@@ -97,7 +98,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
     c.height = o.height.value_or(500);
     c.mode = 0;
     c.gridlines = resolve_gridlines(o.gridlines);
-    c.color = o.color_hex && *o.color_hex != 0 ? *o.color_hex : (!palette.empty() ? palette[0] : 0x636efa);
+    c.color = one_colour(o.color_hex, palette);
     std::string done = finish_chart_page(render_canvas_points(c, x, y), o);
     if (out.empty()) out = std::move(done);
     else out.append(done);

@@ -45,7 +45,8 @@ void dot_row(std::string& svg, const BulletRows& rows, std::size_t i, double m, 
     svg.append("\" fill=\"#636efa\" stroke=\"#fff\" stroke-width=\"2\"/>");
   }
   push_bullet_label(svg, rows, i, bullet_add(rc, -6), 12);
-  if (show_text) push_bullet_value(svg, rows, rows.values[i], bullet_sat(I{cx} + r + 5), bullet_add(rc, 4));
+  if (show_text)
+    push_bullet_value(svg, rows, rows.values[i], bullet_sat(I{cx} + r + 5), bullet_add(rc, 4), 0, 0, 1.0, true);
 }
 
 }  // namespace

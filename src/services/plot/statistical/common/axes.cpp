@@ -257,6 +257,18 @@ double value_text_px(std::string_view s, double room) noexcept {
   return px >= kValueSmallestPx ? px : 0.0;
 }
 
+char* write_value_font(char* p, double px) noexcept {
+  p = text::write_lit(p, " font-size=\"");
+  if (px == kValueShownPx) p = text::write_lit(p, "12");
+  else p = text::write_two_decimals(p, px);
+  return text::write_lit(p, "\" font-weight=\"600\"");
+}
+
+void append_value_font(std::string& out, double px) {
+  char buf[kValueFontMost];
+  out.append(buf, static_cast<std::size_t>(write_value_font(buf, px) - buf));
+}
+
 EndTextPlace place_end_text(std::string_view text, double outside_room, double inside_room) noexcept {
   const double out = value_text_px(text, outside_room);
   if (out >= kValueShownPx) return {true, out};

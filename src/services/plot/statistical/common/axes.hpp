@@ -113,14 +113,19 @@ double label_text_width(std::string_view s, double font_px) noexcept;
 // fitted by it; margins keep the looser bound above, so that pages sized by
 // it keep their layout.
 double name_text_width(std::string_view s, double font_px, bool bold = false) noexcept;
-// Value texts (class zk-val) show at the page's 12 px, semi-bold: the
-// tooltip card's rule for that class reaches them past their own
-// font-size. The size at which `text` fits `room` pixels with one to spare
-// each side: 12 where it fits as shown, else smaller in half pixels down to
-// 7, else 0 (the text is left out; its card still holds the value).
+// Value texts (class zk-val) are measured and drawn at 12 px, semi-bold.
+// The size at which `text` fits `room` pixels with one to spare each side:
+// 12 where it fits, else smaller in half pixels down to 7, else 0 (the text
+// is left out; its card still holds the value).
 inline constexpr double kValueShownPx = 12.0;
 inline constexpr double kValueSmallestPx = 7.0;
 double value_text_px(std::string_view text, double room) noexcept;
+// The size and weight attributes of a value text at px, as it was measured:
+// ' font-size="12" font-weight="600"' (the size in two decimals where it was
+// shrunk). The text carries them itself, so that no page rule sizes it.
+inline constexpr std::size_t kValueFontMost = 64;
+char* write_value_font(char* p, double px) noexcept;
+void append_value_font(std::string& out, double px);
 // Where a value text by a bar's end goes: outside the end where it fits at
 // its size, else inside it where it fits there, else at the larger of the
 // two sizes value_text_px gives (outside on a tie); px 0 leaves it out.

@@ -56,6 +56,8 @@ std::uint32_t gradient_mean(std::uint32_t from, std::uint32_t to) noexcept {
   return out;
 }
 
+std::uint32_t page_ground() noexcept { return html::drawn_page_rgb(); }
+
 std::string_view ink_on_page(std::string_view usual) noexcept {
   return html::text_ink(html::drawn_page_rgb(), usual);
 }
@@ -79,9 +81,36 @@ std::uint32_t hued_ink_on_mark(std::uint32_t fill, double fill_opacity, std::uin
   return html::hued_ink(seen_mark(fill, fill_opacity), colour, opacity);
 }
 
-void append_page_halo(std::string& out) {
-  text::put_hex(out, " stroke=\"", html::drawn_page_rgb());
-  out.append("\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"");
+char* write_halo(char* p, std::uint32_t ground) noexcept {
+  p = text::write_lit(p, " stroke=\"");
+  p = text::write_hex_rgb(p, ground);
+  return text::write_lit(p, "\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\"");
+}
+
+char* write_page_halo(char* p) noexcept { return write_halo(p, html::drawn_page_rgb()); }
+
+void append_halo(std::string& out, std::uint32_t ground) {
+  char buf[kPageHaloMost];
+  out.append(buf, static_cast<std::size_t>(write_halo(buf, ground) - buf));
+}
+
+void append_page_halo(std::string& out) { append_halo(out, html::drawn_page_rgb()); }
+
+InkAcross ink_across(std::span<const std::uint32_t> grounds, std::string_view usual) noexcept {
+  if (grounds.empty()) return {usual, std::nullopt};
+  const auto reads_on_each = [&](std::string_view ink) {
+    const std::optional<std::uint32_t> c = html::opaque_rgb(ink);
+    if (!c) return false;
+    for (const std::uint32_t g : grounds)
+      if (html::contrast_ratio(g, *c) < 3.0) return false;
+    return true;
+  };
+  if (reads_on_each(usual)) return {usual, std::nullopt};
+  const std::string_view centre = html::text_ink(grounds[0], usual);
+  if (reads_on_each(centre)) return {centre, std::nullopt};
+  for (const std::string_view ink : {html::kDarkTitle, html::kWhiteInk})
+    if (reads_on_each(ink)) return {ink, std::nullopt};
+  return {centre, grounds[0]};
 }
 
 std::uint32_t seen_last_shape(std::string_view svg) noexcept {
@@ -215,6 +244,13 @@ void SeenAtPoints::cover_wedge(double cx, double cy, double rho, double from, do
 
 std::string_view SeenAtPoints::ink(std::size_t k, std::string_view usual) const noexcept {
   return html::text_ink(seen_[k], usual);
+}
+
+HuedAcross hued_ink_across(std::span<const std::uint32_t> grounds, std::uint32_t colour, double opacity) noexcept {
+  if (grounds.empty()) return {colour, std::nullopt};
+  const std::uint32_t ink = html::hued_ink(grounds, colour, opacity);
+  if (html::reads_on_each(grounds, ink, opacity)) return {ink, std::nullopt};
+  return {html::hued_ink(grounds[0], colour, opacity), grounds[0]};
 }
 
 }  // namespace korv::plot

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,7 +44,9 @@ std::string_view ink_on_bar(std::uint32_t fill, double opacity, std::string_view
 // A two-stop gradient's fill read as the mean of its stops.
 std::uint32_t gradient_mean(std::uint32_t from, std::uint32_t to) noexcept;
 
-// Ink of a text on the page now drawn, and on a mark of it.
+// The colour of the page now drawn, and the ink of a text on it and on a
+// mark of it.
+std::uint32_t page_ground() noexcept;
 std::string_view ink_on_page(std::string_view usual) noexcept;
 // (`after` the mark's element opacity, laid on what the theme's filter gives)
 std::string_view ink_on_mark(std::uint32_t fill, double opacity, std::string_view usual,
@@ -72,6 +75,34 @@ std::uint32_t hued_ink_on_last_shape(std::string_view svg, std::uint32_t colour)
 // mostly on the page: it takes the page's ink, and these attributes give it
 // a halo of the page's colour where it crosses the mark.
 void append_page_halo(std::string& out);
+// A halo of `ground` under a text's letters (the attributes after its fill).
+void append_halo(std::string& out, std::uint32_t ground);
+char* write_halo(char* p, std::uint32_t ground) noexcept;
+
+// The ink of a text laid over several grounds (what is seen at points across
+// its letters, its centre's first): `usual` where it reads at 3:1 on each,
+// else the ink rule's on the centre's ground, or the dark or white that
+// reads on each; where none does, that of the centre's ground on a halo of
+// it (`halo`), which then lies under the letters wherever they reach.
+struct InkAcross {
+  std::string_view ink;
+  std::optional<std::uint32_t> halo;
+};
+InkAcross ink_across(std::span<const std::uint32_t> grounds, std::string_view usual) noexcept;
+// The same for a text in its series' colour drawn at `opacity`
+// (html::hued_ink over each ground).
+struct HuedAcross {
+  std::uint32_t ink;
+  std::optional<std::uint32_t> halo;
+};
+HuedAcross hued_ink_across(std::span<const std::uint32_t> grounds, std::uint32_t colour, double opacity = 1.0) noexcept;
+// Whether a band of band_px (a thin stage, a track) holds the letters of a
+// text of font_px laid across it; where not, the text reads mostly on the
+// page and takes the page's ink and halo.
+constexpr bool band_holds_text(double band_px, double font_px) noexcept { return band_px >= 1.1 * font_px + 2.0; }
+// The same written raw (see text::Room): at most kPageHaloMost bytes.
+inline constexpr std::size_t kPageHaloMost = 80;
+char* write_page_halo(char* p) noexcept;
 
 // What a reader sees at a few points (the centres of texts still to be
 // written) once translucent marks are drawn over them: each point starts as

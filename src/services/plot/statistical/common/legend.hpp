@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,12 @@ inline constexpr std::array<std::uint32_t, 10> DEFAULT_PALETTE = {
 // Colour of series i: palette[i mod length], DEFAULT_PALETTE when empty.
 constexpr std::uint32_t series_colour(std::span<const std::uint32_t> palette, std::size_t i) noexcept {
   return palette.empty() ? DEFAULT_PALETTE[i % DEFAULT_PALETTE.size()] : palette[i % palette.size()];
+}
+
+// The colour of a chart drawn in one colour: the `color` asked for (0 asks
+// for none), else the first series colour.
+constexpr std::uint32_t one_colour(std::optional<std::uint32_t> asked, std::span<const std::uint32_t> palette) noexcept {
+  return asked && *asked != 0 ? *asked : series_colour(palette, 0);
 }
 
 // The longest prefix of at most `limit` bytes that ends on a UTF-8 character

@@ -54,13 +54,9 @@ bool write_correlogram_value_text(std::string& o, double x, double y, double siz
   }
   put_f2(o, "<text class=\"zk-val\" x=\"", x);
   put_f2(o, "\" y=\"", y + 4);
-  put_f2(o, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"", std::clamp(0.28 * size, 7.0, 11.0));
-  o.append("\" fill=\"#1e293b\"");
-  if (px < kValueShownPx) {
-    put_f2(o, " style=\"font-size:", px);
-    o.append("px\"");
-  }
-  o.append(">");
+  o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+  append_value_font(o, px);
+  o.append(" fill=\"#1e293b\">");
   // (two decimals while they hold the value; a cell of 1e308 would write 312 digits)
   if (std::isfinite(r) && std::fabs(r) >= 1e15) text::append_label(o, r);
   else text::append_fixed(o, r, 2);

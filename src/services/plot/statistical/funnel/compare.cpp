@@ -274,17 +274,14 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
           else text::put_f2(tx, "<text class=\"zk-val\" x=\"", at.beside_x);
           put_i(tx, "\" y=\"", at.y);
           tx.append(where.outside ? "\" text-anchor=\"middle\"" : "\" text-anchor=\"start\"");
-          tx.append(" font-family=\"Arial,sans-serif\" font-size=\"9.5\" font-weight=\"700\" fill=\"");
+          tx.append(" font-family=\"Arial,sans-serif\"");
+          append_value_font(tx, where.px);
+          tx.append(" fill=\"");
           const bool haloed = where.outside && striped(at.y, where.px);
           tx.append(where.outside && !haloed ? inside_ink : ink_on_page("#374151"));
           tx.push_back('"');
           if (haloed) append_page_halo(tx);
-          tx.append(" pointer-events=\"none\"");
-          if (where.px < kValueShownPx) {
-            text::put_f2(tx, " style=\"font-size:", where.px);
-            tx.append("px\"");
-          }
-          tx.push_back('>');
+          tx.append(" pointer-events=\"none\">");
           text::push_xml_escaped(tx, text_buf);
           tx.append("</text>");
         }

@@ -95,18 +95,19 @@ std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLay
 double width_at_middle(std::int32_t top_w, std::int32_t bottom_w, std::int32_t height, double text_px) noexcept;
 
 // Texts of one stage, baseline at y + 4. The name keeps within `room` px
-// (fitted_name) in the ink of the stage behind it.
+// (fitted_name) in `ink`, that of the stage behind it; on a stage of `band`
+// px too thin to hold its letters, in the page's ink on a halo of the page.
 void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name, double room,
-                            std::string_view ink);
+                            std::string_view ink, double band);
 void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference);
 // The value starts at x and keeps within `room` px to its right: it shows
 // smaller where it would pass them, and is left out where even that would.
 void write_stage_value_label(std::string& svg, std::int32_t x, std::int32_t y, double value, std::int32_t room);
 // The same written raw (see text::Room); the three together take at most
 // kStageLabelsMost bytes, the name cut to 18 bytes and escaped, and an ellipsis.
-inline constexpr std::size_t kStageLabelsMost = 656;  // 633 written
+inline constexpr std::size_t kStageLabelsMost = 768;  // at most 727 written
 char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name, double room,
-                           std::string_view ink) noexcept;
+                           std::string_view ink, double band) noexcept;
 char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double value, double reference) noexcept;
 char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double value, std::int32_t room) noexcept;
 

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/titled_frame.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/funnel/funnel_record.hpp"
 
@@ -23,8 +24,8 @@ namespace {
 // The raw pieces of a stage's shape (see text::Room): kShapeMost bytes and
 // six per byte of the label cover the widest of them, the chevron (244).
 constexpr std::size_t kShapeMost = 256;
-// The conversion variant's drop text under a stage: at most 196 bytes.
-constexpr std::size_t kDropMost = 200;
+// The conversion variant's drop text under a stage: at most 277 bytes.
+constexpr std::size_t kDropMost = 280;
 
 // Literal pieces are template arguments: a copy of a known size inlines,
 // where a run-time length calls the library.
@@ -85,10 +86,10 @@ void render_single_column(std::string& out, const FunnelRender& f) {
   const std::uint8_t v = f.variant;
   // Bytes per stage with its label and value texts: an estimate short of the
   // marks would move the SVG while it grows.
-  std::size_t per = 600;
-  if (v == FUNNEL_STEPPED) per = 560;
-  else if (v == FUNNEL_CHEVRON) per = 640;
-  else if (v == FUNNEL_CONVERSION) per = 760;
+  std::size_t per = 700;
+  if (v == FUNNEL_STEPPED) per = 660;
+  else if (v == FUNNEL_CHEVRON) per = 740;
+  else if (v == FUNNEL_CONVERSION) per = 960;
   const std::string hover = html::hover_data_json(funnel_stage_hover(f, L));
   PlotFrame page = open_svg_page(f.title, per * std::min<std::size_t>(n, 1u << 20) + 1024, hover.size());
   std::string& svg = page.out;
@@ -196,7 +197,8 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       w.p = p;
       continue;
     }
-    if (name) p = raw_stage_name_label(p, c, mid, L.labels[i], room, ink_on_mark(colour, 1.0, "#ffffff", kind, opacity));
+    if (name)
+      p = raw_stage_name_label(p, c, mid, L.labels[i], room, ink_on_mark(colour, 1.0, "#ffffff", kind, opacity), h);
     p = raw_stage_percent_label(p, pct_x, mid, L.values[i], M);
     p = raw_stage_value_label(p, val_x, mid, L.values[i], sub32w(f.width, val_x));
     // The drop sits between two stages, under the name: stages too close for
@@ -208,10 +210,14 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       p = text::write_int(p, c);
       p = text::write_lit(p, "\" y=\"");
       p = text::write_int(p, add32w(b, add32w(L.stage_gap / 2, 4)));
-      p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" "
-                             "font-weight=\"700\" fill=\"");
+      p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+      p = write_value_font(p, kValueShownPx);
+      p = text::write_lit(p, " fill=\"");
       p = text::write_text(p, ink_on_page("#dc2626"));
-      p = text::write_lit(p, "\">&#8595; ");
+      // taller than the gap: it lies across both stages, on a halo of the page
+      p = text::write_lit(p, "\"");
+      p = write_page_halo(p);
+      p = text::write_lit(p, ">&#8595; ");
       if (std::isfinite(d)) {
         p = text::write_label(p, d);
       } else {

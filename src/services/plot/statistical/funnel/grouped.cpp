@@ -202,15 +202,11 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
         if (px > 0) {
           put_f2(tx, "<text class=\"zk-val\" x=\"", x);
           put_i(tx, "\" y=\"", baseline);
-          tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
-                    "fill=\"");
+          tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+          append_value_font(tx, px);
+          tx.append(" fill=\"");
           tx.append(ink_on_mark(colour, 1.0, "#fff", theme::MarkKind::Shape, 0.9));
-          tx.append("\" pointer-events=\"none\"");
-          if (px < kValueShownPx) {
-            put_f2(tx, " style=\"font-size:", px);
-            tx.append("px\"");
-          }
-          tx.push_back('>');
+          tx.append("\" pointer-events=\"none\">");
           tx.append(label);
           tx.append("</text>");
         }

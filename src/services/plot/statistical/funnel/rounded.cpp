@@ -79,7 +79,8 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
       const std::int32_t ym = add32w(yt, half);
       text::Room w(svg, kStageLabelsMost);
       const double room = width_at_middle(wt, wb, L.stage_height, 11.0) - 8.0;
-      char* p = raw_stage_name_label(w.p, c, ym, L.labels[i], room, ink_on_mark(series_colour(f.palette, i), 1.0, "#ffffff", theme::MarkKind::Shape, 0.92));
+      char* p = raw_stage_name_label(w.p, c, ym, L.labels[i], room, ink_on_mark(series_colour(f.palette, i), 1.0, "#ffffff", theme::MarkKind::Shape, 0.92),
+                                     L.stage_height);
       p = raw_stage_percent_label(p, x_left, ym, L.values[i], L.max_value);
       w.p = raw_stage_value_label(p, x_right, ym, L.values[i], sub32w(f.width, x_right));
     }

@@ -152,7 +152,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   const std::string_view tail = spec.smooth || fx || fy ? "\" stroke=\"none\"/>" : "\" rx=\"2\" stroke=\"#e2e8f0\" stroke-width=\"0.4\"/>";
   constexpr char kValueOpen[] = "<text class=\"zk-val\" x=\"";
   constexpr char kValueStyle[] =
-      "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"";
+      "\" text-anchor=\"middle\" dominant-baseline=\"central\" font-family=\"Arial,sans-serif\"";
   // Per row: `" data-r="label`; with the column pieces they bound what the
   // whole grid can take, reserved at once with `after` bytes to follow.
   std::vector<std::string> row_as(R);
@@ -164,7 +164,7 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
     label_most = std::max(label_most, 6 * std::min<std::size_t>(spec.row_labels[r].size(), 64));
   }
   report_tip_cut("heatmap", tip_cut);
-  const std::size_t value_most = sizeof kValueOpen + 24 + 6 + 24 + sizeof kValueStyle + 16 + 40 + 2 + 24 + 8;
+  const std::size_t value_most = sizeof kValueOpen + 24 + 6 + 24 + sizeof kValueStyle + kValueFontMost + 16 + 40 + 2 + 24 + 8;
   auto cell_bound = [&](std::size_t ra, std::size_t ry, std::size_t rh, bool tall) {
     return 16 + 24 + 10 + text::kValueMax + ra + col_most + ry + rh + 7 + tail.size() + (tall ? value_most : 0);
   };
@@ -235,12 +235,9 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
           p = text::write_lit(p, "\" y=\"");
           p = fy ? text::write_two_decimals(p, cy) : text::write_int(p, text::to_px(cy));
           p = text::write_lit(p, kValueStyle);
+          p = write_value_font(p, px);
+          p = text::write_lit(p, " fill=\"");
           p = text::write_text(p, value_text_colour(colour));
-          if (px < kValueShownPx) {
-            p = text::write_lit(p, "\" style=\"font-size:");
-            p = text::write_two_decimals(p, px);
-            p = text::write_lit(p, "px");
-          }
           p = text::write_lit(p, "\">");
           p = text::write_text(p, label);
           p = text::write_lit(p, "</text>");

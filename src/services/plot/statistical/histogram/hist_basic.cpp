@@ -74,7 +74,9 @@ std::string render_histogram_basic(const HistogramRender& r) {
       put_i(o, "<text class=\"zk-val\" x=\"", add32(x, half));
       put_i(o, "\" y=\"", add32(y, 11));
       const std::string_view ink = ink_on_last_shape(o, "#fff");
-      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+      append_value_font(o, kValueShownPx);
+      o.append(" fill=\"");
       o.append(ink).append("\">");
       text::append_uint(o, c);
       o.append("</text>");

@@ -90,7 +90,9 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
     if (r.show_counts && bh >= 17) {
       put_i(o, "<text class=\"zk-val\" x=\"", add32(x, half));
       put_i(o, "\" y=\"", add32(y, 12));
-      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+      append_value_font(o, kValueShownPx);
+      o.append(" fill=\"");
       // the count reads on its bar as the theme draws it
       o.append(ink_on_bar(mean_of(pair_of(i, b)), 0.95, "#fff")).append("\">");
       text::append_uint(o, c);

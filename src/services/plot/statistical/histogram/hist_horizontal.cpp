@@ -72,7 +72,9 @@ std::string render_histogram_horizontal(const HistogramRender& r) {
       put_i(o, "<text class=\"zk-val\" x=\"", add32(add32(left, len), -4));
       put_i(o, "\" y=\"", add32(add32(y, half), 3));
       const std::string_view ink = ink_on_last_shape(o, "#fff");
-      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+      o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\"");
+      append_value_font(o, kValueShownPx);
+      o.append(" fill=\"");
       o.append(ink).append("\">");
       text::append_uint(o, c);
       o.append("</text>");

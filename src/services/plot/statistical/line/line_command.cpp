@@ -9,6 +9,7 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/default/line.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
@@ -101,7 +102,7 @@ void build_into(std::string_view json, std::string& out) {
     c.mode = 1;
     c.index_x = true;
     c.gridlines = grid;
-    c.color = o.color_hex && *o.color_hex != 0 ? *o.color_hex : (!palette.empty() ? palette[0] : 0x636efa);
+    c.color = one_colour(o.color_hex, palette);
     std::vector<double> xs(values.size());
     for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i);
     append_page(out, finish_chart_page(render_canvas_points(c, xs, values), o));

@@ -95,6 +95,17 @@ void write_lollipop_y_ticks(PlotFrame& frame, const LollipopScale& sc);
 struct LollipopTexts {
   LabelRoom room;
   void head(double cx, double cy, double r) { room.hold(cx - r, cy - r, cx + r, cy + r); }
+  // A point's head and its stem down (or up) to `base`, points given by x:
+  // a value text crossed by another point's stem would not read (its own
+  // stem, at its x, it stands over).
+  struct Stem {
+    double x, top, bottom;
+  };
+  std::vector<Stem> stems;
+  void point(double cx, double tip, double base, double r) {
+    head(cx, tip, r);
+    stems.push_back({cx, std::min(tip, base), std::max(tip, base)});
+  }
   bool take(double x, double baseline, std::string_view shown, double px, int align, bool bold = false);
 };
 

@@ -66,7 +66,8 @@ PlotFrame open_lollipop_frame(const LollipopChart& chart, std::int32_t left, std
 std::vector<std::uint32_t> lollipop_row_colors(const LollipopChart& chart, const std::vector<std::string>& groups,
                                                std::size_t count) {
   const auto& pal = chart.palette;
-  std::vector<std::uint32_t> out(count, chart.color);
+  // no palette: the colour asked for, else the first series colour
+  std::vector<std::uint32_t> out(count, one_colour(chart.color, pal));
   if (pal.empty()) return out;
   if (groups.empty()) {
     for (std::size_t i = 0; i < count; ++i) out[i] = pal[i % pal.size()];
@@ -169,7 +170,11 @@ bool LollipopTexts::take(double x, double baseline, std::string_view shown, doub
   const double w = name_text_width(shown, px, bold);
   const double x0 = align < 0 ? x - w : align == 0 ? x - 0.5 * w : x;
   // figures rise 0.8 em over the baseline and hardly fall below it
-  return room.take(x0, baseline - 0.8 * px, x0 + w, baseline + 0.1 * px, 0.0);
+  const double top = baseline - 0.8 * px, bottom = baseline + 0.1 * px;
+  auto s = std::lower_bound(stems.begin(), stems.end(), x0 - 1.5, [](const Stem& a, double v) { return a.x < v; });
+  for (; s != stems.end() && s->x <= x0 + w + 1.5; ++s)
+    if (std::fabs(s->x - x) > 0.5 && s->top < bottom && s->bottom > top) return false;
+  return room.take(x0, top, x0 + w, bottom, 0.0);
 }
 
 void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v, LollipopTexts* texts) {

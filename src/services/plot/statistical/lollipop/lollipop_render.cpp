@@ -76,7 +76,7 @@ void render_basic(std::string& out, const LollipopChart& chart) {
   LollipopTexts texts;
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i)
-      if (is_present(rows->values[i])) texts.head(vf.x(i), vf.tip(rows->values[i]), 5.0);
+      if (is_present(rows->values[i])) texts.point(vf.x(i), vf.tip(rows->values[i]), vf.y0, 5.0);
   char num[text::kValueMax];
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
@@ -242,7 +242,7 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i) {
       const double d = deviation(rows->values[i]);
-      if (is_present(d)) texts.head(x_of(i), tip_of(d), 5.0);
+      if (is_present(d)) texts.point(x_of(i), tip_of(d), C, 5.0);
     }
   std::string value_text;  // one row's, measured before it is written
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,6 +1,8 @@
 // The polar-area pie: equal angles, the radius shows the value.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "platform/text/numtext.hpp"
@@ -116,9 +118,10 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   // (and of every name written)
   for (std::size_t i = 0; i < n; ++i)
     if (named(i)) values_placed.hold(names[i].left, names[i].top, names[i].right, names[i].bottom);
-  const auto off_petals = [&](const TextBox& b, std::size_t own) {
-    // points 2 px apart along the box's top, middle and foot, each beyond
-    // the petal it lies in but its own, whose tip it stands by
+  // Whether points 2 px apart along the box's top, middle and foot each lie
+  // where `beyond(k)` holds for the petal k whose sector holds them (k = n
+  // for a point beyond every petal's reach).
+  const auto each_point = [&](const TextBox& b, auto beyond) {
     const double wide = b.right - b.left;
     if (!(wide >= 0.0) || !(wide < 4096.0)) return false;
     const auto across = static_cast<std::size_t>(wide / 2.0) + 1;
@@ -131,10 +134,14 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
         const double at = a / step;
         if (!(at >= 0.0)) return false;
         const std::size_t k = static_cast<std::size_t>(at) % n;
-        if (k != own && std::hypot(dx, dy) <= reach[k]) return false;
+        if (!beyond(std::hypot(dx, dy) <= reach[k] ? k : n)) return false;
       }
     }
     return true;
+  };
+  // beyond the petal it lies in but its own, whose tip it stands by
+  const auto off_petals = [&](const TextBox& b, std::size_t own) {
+    return each_point(b, [&](std::size_t k) { return k == n || k == own; });
   };
 
   std::string value_buf;
@@ -229,10 +236,20 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
         const bool on_petal = rho < r;
         put_f2(out, "<text class=\"zk-val\" x=\"", cx + rho * std::cos(mid));
         put_f2(out, "\" y=\"", cy + rho * std::sin(mid) + 3.0);
-        out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-        out.append(on_petal ? ink_on_mark(series_colour(spec.palette, i), 0.85, "#475569")
-                            : ink_on_page("#475569"));
-        out.append("\">").append(value_buf).append("</text>");
+        out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+        append_value_font(out, kValueShownPx);
+        out.append(" fill=\"");
+        const std::uint32_t petal = seen_mark(series_colour(spec.palette, i), 0.85);
+        // by its own tip it may reach back over its petal: it reads on both
+        const bool on_page_only = !on_petal && each_point(b, [&](std::size_t k) { return k != i; });
+        const std::array<std::uint32_t, 2> grounds{page_ground(), petal};
+        const std::span<const std::uint32_t> under = on_petal       ? std::span(grounds).subspan(1)
+                                                     : on_page_only ? std::span(grounds).first(1)
+                                                                    : std::span(grounds);
+        const InkAcross ink = ink_across(under, "#475569");
+        out.append(ink.ink).push_back('"');
+        if (ink.halo) append_halo(out, *ink.halo);
+        out.append(">").append(value_buf).append("</text>");
       }
     }
   }

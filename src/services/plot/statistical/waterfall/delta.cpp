@@ -41,8 +41,9 @@ void render_waterfall_delta(std::string& out, const WaterfallSpec& spec) {
         if (!text_free(s, g.centre, y, percent, true)) return;
         put_i(svg, "<text class=\"zk-val\" x=\"", g.centre);
         put_i(svg, "\" y=\"", y);
-        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"9\" font-weight=\"700\" "
-                   "fill=\"");
+        svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+        append_value_font(svg, kValueShownPx);
+        svg.append(" fill=\"");
         // the direction's colour where it reads on the page, else that colour moved toward the ink rule's
         text::append_hex_rgb(svg, hued_ink_on_page(rise ? 0x10b981 : 0xdc2626));
         svg.append(rise ? "\">&#8593; +" : "\">&#8595; ");

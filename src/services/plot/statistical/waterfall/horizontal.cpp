@@ -107,17 +107,14 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
         put_i(svg, "<text class=\"zk-val\" x=\"", at.outside ? wrap32(std::int64_t{136} + b) : wrap32(std::int64_t{xb} - 6));
         put_i(svg, "\" y=\"", wrap32(std::int64_t{c} + 4));
         svg.append(at.outside ? "\"" : "\" text-anchor=\"end\"");
-        svg.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
+        svg.append(" font-family=\"Arial,sans-serif\"");
+        append_value_font(svg, at.px);
+        svg.append(" fill=\"");
         // a falling step's text runs from its end back over its own bar
         svg.append(!at.outside ? ink_on_last_shape(svg, "#ffffff")
                    : b < a     ? ink_on_last_shape(svg, "#374151")
                                : std::string_view("#374151"));
-        svg.append("\" pointer-events=\"none\"");
-        if (at.px < kValueShownPx) {
-          text::put_f2(svg, " style=\"font-size:", at.px);
-          svg.append("px\"");
-        }
-        svg.push_back('>');
+        svg.append("\" pointer-events=\"none\">");
         svg.append(label);
         svg.append("</text>");
       }

@@ -1,9 +1,11 @@
 // Cosmos: every word a star on a sunflower spiral by frequency order, over a
 // fixed field of faint stars, joined by curved constellation lines.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -28,6 +30,21 @@ namespace {
 // The nearest-neighbour lines compare every pair of words; past this many
 // words the later ones get no automatic line.
 constexpr std::size_t kMaxLinkedWords = 3000;
+
+// Points across a name's letters, as parts of its width from its middle and
+// of its size above its baseline, where the ground under it is also read.
+constexpr std::array<std::pair<double, double>, 12> kWordPoints{{{-0.45, 0.7},
+                                                                {0.0, 0.7},
+                                                                {0.45, 0.7},
+                                                                {-0.45, 0.35},
+                                                                {-0.2, 0.35},
+                                                                {0.2, 0.35},
+                                                                {0.45, 0.35},
+                                                                {-0.45, 0.05},
+                                                                {0.0, 0.05},
+                                                                {0.45, 0.05},
+                                                                {-0.25, 0.55},
+                                                                {0.25, 0.55}}};
 
 double u24(std::uint32_t h) noexcept { return static_cast<double>(h >> 8) * (1.0 / 16777216.0); }
 
@@ -294,10 +311,18 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     put_f2(svg, " x=\"", xs[i]);
     put_f2(svg, "\" y=\"", base);
     put_f2(svg, "\" text-anchor=\"middle\" font-family=\"'Segoe UI',Arial,sans-serif\" font-size=\"", fs);
-    // the star's colour, drawn at 0.88, where it reads on the halos under the name's middle, else that
-    // colour moved toward the ink rule's
-    text::put_hex(svg, "\" font-weight=\"600\" fill=\"", html::hued_ink(ground_at(xs[i], base - 0.345 * fs), C, 0.88));
-    svg.append("\" fill-opacity=\"0.88\" style=\"cursor:pointer\">");
+    // the star's colour, drawn at 0.88, where it reads on the halos and cores under the name (its middle,
+    // and across its letters), else that colour moved toward the ink rule's
+    std::array<std::uint32_t, 1 + kWordPoints.size()> grounds;
+    grounds[0] = ground_at(xs[i], base - 0.345 * fs);
+    const double wide = name_text_width(spec.words[i], fs, true);
+    for (std::size_t k = 0; k < kWordPoints.size(); ++k)
+      grounds[k + 1] = ground_at(xs[i] + kWordPoints[k].first * wide, base - kWordPoints[k].second * fs);
+    const HuedAcross ink = hued_ink_across(grounds, C, 0.88);
+    text::put_hex(svg, "\" font-weight=\"600\" fill=\"", ink.ink);
+    svg.append("\" fill-opacity=\"0.88\"");
+    if (ink.halo) append_halo(svg, *ink.halo);
+    svg.append(" style=\"cursor:pointer\">");
     text::push_xml_escaped(svg, spec.words[i]);
     svg.append("</text>");
   }

@@ -64,7 +64,7 @@ void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, 
 }
 
 void push_bullet_value(std::string& svg, const BulletRows& rows, double value, std::int32_t x, std::int32_t y,
-                       std::int32_t bar, std::uint32_t fill, double opacity) {
+                       std::int32_t bar, std::uint32_t fill, double opacity, bool across_track) {
   if (is_missing(value)) return;
   char num[text::kValueMax];
   const std::string_view label(num, static_cast<std::size_t>(text::write_compact_label(num, value) - num));
@@ -79,13 +79,15 @@ void push_bullet_value(std::string& svg, const BulletRows& rows, double value, s
   put_i(svg, open, at.outside ? x : bullet_add(I64{rows.left} + bar, -5));
   put_i(svg, "\" y=\"", y);
   svg.append(at.outside ? "\"" : "\" text-anchor=\"end\"");
-  svg.append(" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
-  svg.append(at.outside ? std::string_view("#374151") : ink_on_bar(fill, opacity, "#ffffff"));
+  svg.append(" font-family=\"Arial,sans-serif\"");
+  if (earlier) svg.append(" font-size=\"9\"");
+  else append_value_font(svg, at.px);
+  svg.append(" fill=\"");
+  svg.append(!at.outside ? ink_on_bar(fill, opacity, "#ffffff")
+             : across_track ? ink_on_page("#374151")
+                            : std::string_view("#374151"));
   svg.push_back('"');
-  if (at.px < kValueShownPx) {
-    put_f2(svg, " style=\"font-size:", at.px);
-    svg.append("px\"");
-  }
+  if (at.outside && across_track) append_page_halo(svg);
   svg.push_back('>');
   svg.append(label);
   svg.append("</text>");

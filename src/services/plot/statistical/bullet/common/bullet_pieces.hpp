@@ -41,9 +41,11 @@ void push_bullet_label(std::string& svg, const BulletRows& rows, std::size_t i, 
 // it does not fit before the svg's right edge, inside the end of the bar
 // (`bar` px long from the plot's left, in `fill` at `opacity`) where it fits
 // there, else at the larger size either place holds; left out (the bar's
-// card holds it) where neither holds the smallest size.
+// card holds it) where neither holds the smallest size. A value over a
+// track thinner than its letters (`across_track`) reads on the page: the
+// page's ink, with a halo of the page's colour where it crosses the track.
 void push_bullet_value(std::string& svg, const BulletRows& rows, double value, std::int32_t x, std::int32_t y,
-                       std::int32_t bar = 0, std::uint32_t fill = 0, double opacity = 1.0);
+                       std::int32_t bar = 0, std::uint32_t fill = 0, double opacity = 1.0, bool across_track = false);
 void push_bullet_bar(std::string& svg, const BulletRows& rows, std::size_t i, std::int32_t x, std::int32_t y,
                      std::int32_t width, std::int32_t height, std::uint32_t colour, std::int32_t rx, float opacity);
 

@@ -166,7 +166,8 @@ void build_facet_into(std::string_view json_in, std::string& out) {
     text::append_int(o, cw);
     o +=
         "px,1fr));gap:14px}.zk-facet-cell{display:flex;flex-direction:column;align-items:center}.zk-facet-label{"
-        "margin-top:4px;font-size:12px;font-weight:500;opacity:.75;text-align:center}</style></head><body>";
+        "margin-top:4px;font-size:12px;font-weight:500;color:#475569;text-align:center;background:#ffffff;"
+        "padding:1px 8px;border-radius:6px}</style></head><body>";
     if (titled) {
       o += "<p class=\"zk-facet-title\">";
       o += escaped_title;

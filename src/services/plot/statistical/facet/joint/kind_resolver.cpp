@@ -151,7 +151,10 @@ void append_composite_head(std::string& out, std::string_view escaped_title, std
       "\"><style>*{box-sizing:border-box}body{margin:0;padding:16px;font-family:-apple-system,BlinkMacSystemFont,"
       "'Segoe UI',Roboto,sans-serif;background:transparent}.zk-";
   out += kind;
-  out += "-title{font-size:15px;font-weight:600;margin:0 0 12px;color:inherit}";
+  // The page is transparent and may be shown on any host (a frame of a dark
+  // notebook): its own words stand on a ground of their own, as its charts do.
+  out += "-title{font-size:15px;font-weight:600;margin:0 0 12px;color:#1a202c;background:#ffffff;display:table;"
+         "padding:2px 10px;border-radius:8px}";
 }
 
 }  // namespace korv::plot

@@ -91,7 +91,8 @@ std::vector<HoverSlot> funnel_stage_hover(const FunnelRender& f, const FunnelLay
 }
 
 char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_view name, double room,
-                           std::string_view ink) noexcept {
+                           std::string_view ink, double band) noexcept {
+  const bool held = band_holds_text(band, 11.0);
   const auto [start, whole] = fit_name(name, 11.0, room, 18, true);
   if (start.empty()) return p;  // no room: the card holds the name
   p = text::write_lit(p, "<text x=\"");
@@ -100,8 +101,10 @@ char* raw_stage_name_label(char* p, std::int32_t x, std::int32_t y, std::string_
   p = text::write_int(p, add32w(y, 4));
   p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
                          "font-weight=\"700\" fill=\"");
-  p = text::write_text(p, ink);
-  p = text::write_lit(p, "\" pointer-events=\"none\">");
+  p = text::write_text(p, held ? ink : ink_on_page("#374151"));
+  p = text::write_lit(p, "\"");
+  if (!held) p = write_page_halo(p);
+  p = text::write_lit(p, " pointer-events=\"none\">");
   p = text::write_xml_escaped(p, start);
   if (!whole) p = text::write_text(p, kEllipsis);
   return text::write_lit(p, "</text>");
@@ -113,7 +116,9 @@ char* raw_stage_percent_label(char* p, std::int32_t x, std::int32_t y, double va
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, add32w(y, 4));
-  p = text::write_lit(p, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+  p = text::write_lit(p, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\"");
+  p = write_value_font(p, kValueShownPx);
+  p = text::write_lit(p, " fill=\"");
   p = text::write_text(p, ink_on_page("#374151"));
   p = text::write_lit(p, "\">");
   p = text::write_two_decimals(p, pc);
@@ -131,23 +136,19 @@ char* raw_stage_value_label(char* p, std::int32_t x, std::int32_t y, double valu
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, add32w(y, 4));
-  p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"");
+  p = text::write_lit(p, "\" text-anchor=\"start\" font-family=\"Arial,sans-serif\"");
+  p = write_value_font(p, px);
+  p = text::write_lit(p, " fill=\"");
   p = text::write_text(p, ink_on_page("#374151"));
-  *p++ = '"';
-  if (px < kValueShownPx) {
-    p = text::write_lit(p, " style=\"font-size:");
-    p = text::write_two_decimals(p, px);
-    p = text::write_lit(p, "px\"");
-  }
-  *p++ = '>';
+  p = text::write_lit(p, "\">");
   p = text::write_text(p, label);
   return text::write_lit(p, "</text>");
 }
 
 void write_stage_name_label(std::string& svg, std::int32_t x, std::int32_t y, std::string_view name, double room,
-                            std::string_view ink) {
+                            std::string_view ink, double band) {
   text::Room w(svg, kStageLabelsMost);
-  w.p = raw_stage_name_label(w.p, x, y, name, room, ink);
+  w.p = raw_stage_name_label(w.p, x, y, name, room, ink, band);
 }
 
 void write_stage_percent_label(std::string& svg, std::int32_t x, std::int32_t y, double value, double reference) {

@@ -1,13 +1,16 @@
 #include "services/plot/statistical/radar/common/radar_grid.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/sector_path.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
@@ -16,6 +19,10 @@
 namespace korv::plot {
 
 namespace {
+// The points a ring's number is looked up at: its centre, then a grid over
+// its figures' band.
+constexpr std::size_t kRingTickPoints = 16;
+
 void put_point(std::string& svg, double x, double y) {
   text::append_two_decimals(svg, x);
   svg.push_back(',');
@@ -109,13 +116,16 @@ struct RingTicks {
   static double baseline(const RadarGeometry& g, int k) noexcept { return (g.cy - g.radius * (k / 5.0)) - 2.0; }
 };
 
-void write_ring_tick(std::string& svg, const RadarGeometry& g, const RingTicks& ticks, int k, std::string_view ink) {
+void write_ring_tick(std::string& svg, const RadarGeometry& g, const RingTicks& ticks, int k, std::string_view ink,
+                     std::optional<std::uint32_t> halo = std::nullopt) {
   svg.append("<text x=\"");
   text::append_two_decimals(svg, g.cx + 4.0);
   text::put_f2(svg, "\" y=\"", RingTicks::baseline(g, k));
   svg.append("\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"");
   append_tick_px(svg, ticks.font_px(g));
-  svg.append("\" fill=\"").append(ink).append("\">");
+  svg.append("\" fill=\"").append(ink).push_back('"');
+  if (halo) append_halo(svg, *halo);
+  svg.push_back('>');
   ticks.append(svg, g, k);
   svg.append("</text>");
 }
@@ -145,12 +155,16 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
       write_ring_tick(svg, g, ticks, k, "#6b7280");
       continue;
     }
-    // Written over the series later: the centre of the text is where the
-    // fills drawn over it are looked up.
+    // Written over the series later: the fills drawn over it are looked up
+    // at the text's centre and across its figures' band, where a series'
+    // edge may cross it.
     tick.clear();
     ticks.append(tick, g, k);
-    const double px = ticks.font_px(g);
-    ticks_over->add(g.cx + 4.0 + number_text_width(tick, px) * 0.5, RingTicks::baseline(g, k) - 0.35 * px);
+    const double px = ticks.font_px(g), w = number_text_width(tick, px), x = g.cx + 4.0;
+    const double base = RingTicks::baseline(g, k);
+    ticks_over->add(x + w * 0.5, base - 0.35 * px);
+    for (const double fy : {0.7, 0.35, 0.05})
+      for (const double fx : {0.0, 0.25, 0.5, 0.75, 1.0}) ticks_over->add(x + fx * w, base - fy * px);
   }
   std::string centre;
   text::put_f2(centre, "<line x1=\"", g.cx);
@@ -220,8 +234,12 @@ void write_radar_grid(std::string& svg, const std::vector<std::string>& axes, co
 
 void write_radar_ring_ticks(std::string& svg, const RadarGeometry& g, const SeenAtPoints& over) {
   const RingTicks ticks(g);
-  for (int k = 1; k <= 5; ++k)
-    write_ring_tick(svg, g, ticks, k, over.ink(static_cast<std::size_t>(k - 1), "#6b7280"));
+  for (int k = 1; k <= 5; ++k) {
+    std::array<std::uint32_t, kRingTickPoints> grounds;
+    for (std::size_t p = 0; p < grounds.size(); ++p) grounds[p] = over.seen((k - 1) * kRingTickPoints + p);
+    const InkAcross ink = ink_across(grounds, "#6b7280");
+    write_ring_tick(svg, g, ticks, k, ink.ink, ink.halo);
+  }
 }
 
 double radar_value(const std::vector<double>& values, std::uint64_t j) noexcept {

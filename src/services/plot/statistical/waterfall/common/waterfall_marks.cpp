@@ -102,7 +102,9 @@ char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int
   p = text::write_int(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, y);
-  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");
+  p = text::write_lit(p, "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+  p = write_value_font(p, kValueShownPx);
+  p = text::write_lit(p, " fill=\"");
   p = text::write_text(p, fill);
   p = text::write_lit(p, "\" pointer-events=\"none\">");
   p = write_units_label(p, value, unit);

@@ -84,7 +84,7 @@ void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, co
 
 // Raw forms of the row pieces (see text::Room), each within its bound: the
 // label's bytes count six times (escaped), the style and opacity texts once.
-inline constexpr std::size_t kValueLabelMost = 224;
+inline constexpr std::size_t kValueLabelMost = 256;
 inline constexpr std::size_t kCategoryLabelMost = 224;  // the label is cut to 10 bytes
 inline constexpr std::size_t kHoverAttrsMost = 96;
 inline constexpr std::size_t kConnectorMost = 96;
