@@ -44,16 +44,6 @@ void* run_body(void* arg) {
 
 }  // namespace
 
-std::size_t default_thread_stack() noexcept {
-  pthread_attr_t attr;
-  std::size_t size = 0;
-  if (::pthread_getattr_default_np(&attr) == 0) {
-    ::pthread_attr_getstacksize(&attr, &size);
-    ::pthread_attr_destroy(&attr);
-  }
-  return size ? size : std::size_t(8) << 20;
-}
-
 SizedThread::SizedThread(std::size_t stack, std::function<void()> body) { start(stack, std::move(body), false); }
 
 SizedThread SizedThread::with_own_stack(std::size_t stack, std::function<void()> body) {

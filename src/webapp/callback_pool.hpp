@@ -43,6 +43,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sync/thread_start.hpp"
+
 namespace korv::webapp {
 
 // A thread whose stack is `stack` bytes (0: the system's default size), for
@@ -84,8 +86,7 @@ class SizedThread {
   std::size_t mapped_ = 0;
 };
 
-// The stack size threads get by default (8 MB where the system says nothing).
-std::size_t default_thread_stack() noexcept;
+using sync::default_thread_stack;
 
 // A small block held for a thread's life, so that the allocator's segment
 // of the thread, reserved by its first allocation, stays reserved: once all

@@ -12,7 +12,9 @@ namespace {
 // of whatever it allocates before its work can fail on its own terms.
 constexpr std::size_t kThreadRoom = std::size_t(2) << 20;
 
-std::size_t default_stack() noexcept {
+}  // namespace
+
+std::size_t default_thread_stack() noexcept {
   pthread_attr_t attr;
   std::size_t size = 0;
   if (::pthread_getattr_default_np(&attr) == 0) {
@@ -22,11 +24,9 @@ std::size_t default_stack() noexcept {
   return size ? size : std::size_t(8) << 20;
 }
 
-}  // namespace
-
 bool room_for_thread(std::size_t stack) noexcept {
   if (!alloc::address_space_limited()) return true;
-  return alloc::address_space_left() >= (stack ? stack : default_stack()) + kThreadRoom;
+  return alloc::address_space_left() >= (stack ? stack : default_thread_stack()) + kThreadRoom;
 }
 
 }  // namespace korv::sync

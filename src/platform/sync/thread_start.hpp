@@ -23,6 +23,9 @@ inline void own_thread_locals() noexcept {
   if (!touched) touched = 1;
 }
 
+// The stack size threads get when none is asked (the system default).
+std::size_t default_thread_stack() noexcept;
+
 // Whether a thread on a stack of `stack` bytes (0: the system's default
 // size) fits what the address space has left; always where there is no limit.
 bool room_for_thread(std::size_t stack = 0) noexcept;
