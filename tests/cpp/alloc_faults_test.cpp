@@ -125,13 +125,17 @@ TEST_F(AllocFaults, FirstReleaseOfAHugePageAlignedBlockAllocatesNothing) {
 }
 
 // Every parallel loop first asks whether the pool fits the process's limit;
-// the first question made its record on the heap, in a noexcept function.
-TEST_F(AllocFaults, FirstPoolQuestionAllocatesNothing) {
+// the first question made its record on the heap, in a noexcept function,
+// and asked the pool on a thread it had not seen, which allocates there too.
+// With no limit the first question starts the whole pool: short of memory,
+// it answers, and the loop goes on.
+TEST_F(AllocFaults, FirstPoolQuestionLivesThroughAShortage) {
   EXPECT_EXIT(
       {
         fail_allocation(1, true);
         const bool on_pool = korv::par::fit_pool();
-        std::_Exit(fail_allocation(0, false) == 0 && on_pool ? 0 : 3);
+        fail_allocation(0, false);
+        std::_Exit(on_pool ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -20,6 +20,7 @@
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
+#include <tbb/task_arena.h>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
@@ -127,8 +128,12 @@ bool fit_pool() noexcept {
   // even the question below allocates.
   if (limited && alloc::address_space_left() < kPoolRoom) return false;
   if (!limited && !f.cap && f.whole.load(std::memory_order_relaxed)) return true;
-  // Loops inside a loop's body run on threads the outer loop fitted.
-  if (tbb::task::current_context() != nullptr) return true;
+  // Loops inside a loop's body run on threads the outer loop fitted. Only a
+  // thread the pool knows can be in a body: asked on one it has not seen,
+  // the question allocates, where a failure cannot be caught.
+  if (tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized &&
+      tbb::task::current_context() != nullptr)
+    return true;
   try {
     std::lock_guard<std::mutex> lock(f.mu);
     t_fitting = true;
