@@ -23,9 +23,11 @@ of keys is swept in processes of its own) and a case is a text of Python
 defining call() (and perhaps warm(), state() and undo(): alloc_faults_kit
 says what each does) or a dict of that "case" text and options
 (alloc_faults_kit.CASE_DEFAULTS: "build", "modes", "interp", "most")."""
+import atexit
 import functools
 import json
 import os
+import shutil
 import tempfile
 
 import pytest
@@ -74,6 +76,7 @@ SKIP = {
 XFAIL = {}
 
 TMP = tempfile.mkdtemp(prefix="korv-alloc-faults-")
+atexit.register(shutil.rmtree, TMP, True)
 
 
 # ---- the catalog, both builds --------------------------------------------------------------------
