@@ -33,6 +33,8 @@ SKIP = {
     "histogram/overlay": "its names grow past its two series (values and overlay) and name nothing drawn",
     "facet/basic": "it says the facets it leaves out by count, which cannot be matched to the names in them",
     "facet/many_facets": "it says the facets it leaves out by count, which cannot be matched to the names in them",
+    "facet/faceted_lineplot": "grown, it draws its first 64 facets and says the others by count, which cannot be "
+                              "matched to the names in them",
 }
 
 OUTSIDE = "names written past the svg's edge: "
