@@ -118,7 +118,7 @@ def test_ring_names_read_on_their_themed_rings(word):
     if inks:
         inks = json.loads(inks.group(1).replace("'", '"'))
     else:
-        one = re.search(r"fill:'([^']*)','pointer-events':'none'\}\);\n  t\.textContent", page).group(1)
+        one = re.search(r"fill:'([^']*)'(?:,'pointer-events':'none')?\}\);\s*t\.textContent", page).group(1)
         inks = [one] * len(cols)
     assert len(inks) == len(cols) == len(labs)
     seen = theme_colour_step(page, bar=False)
