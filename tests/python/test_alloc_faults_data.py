@@ -945,6 +945,8 @@ def test_a_shortage_names_the_call_it_ends():
     text = (case_text("names", fixtures, "None") + f"\nCALLS = {calls!r}\n" + NAMES_CHILD)
     p = subprocess.run([sys.executable, "-"], input="import korvanth\n" + text, capture_output=True, text=True,
                        env=kit._env(None), timeout=600)
+    for d in glob.glob(os.path.join(os.environ.get("TMPDIR", "/tmp"), "korv-alloc-faults-names-*")):
+        shutil.rmtree(d, ignore_errors=True)
     assert p.returncode == 0, p.stderr[-3000:]
     wrong = []
     for subject, made, said in json.loads(p.stdout.strip().splitlines()[-1]):
