@@ -805,6 +805,9 @@ def faults_in_every_build(module, function, check=None):
 EDGE_VALUES = {"inf": math.inf, "-inf": -math.inf, "nan": math.nan, "1e308": 1e308, "-1e308": -1e308,
                "5e-324": 5e-324, "-0.0": -0.0}
 EQUAL_SUBNORMAL = 5e-324
+ONE_LARGE = 1e308
+# What a page says of a value it takes as missing (NaN, an infinity, a null).
+SAID_MISSING = re.compile(r"^korvanth: .*\bmissing\b.*$", re.M)
 # The lists that hold data: the value keys, and the points of a label map.
 EDGE_KEYS = VALUE_KEYS | {"points_x", "points_y"}
 # Pixels a coordinate may stand past the svg's box: a stroke's half width.
@@ -828,17 +831,31 @@ def _every_third(v, edge, count):
     return v
 
 
+def _one_value(v, edge, count):
+    """v with its second number made edge (its only one where it holds one)."""
+    if isinstance(v, list):
+        return [_one_value(x, edge, count) for x in v]
+    if is_num(v):
+        count[0] += 1
+        return edge if count[0] == count[1] else v
+    return v
+
+
 def edge_payloads(family, variant, payload):
     """{case: payload} of a row at the edges: "as given", one value in three
-    of each data list made each of EDGE_VALUES, every value the least
-    subnormal number ("equal subnormal") and every value negative where the
-    family takes negatives ("negative")."""
+    of each data list made each of EDGE_VALUES, one value of the first data
+    list alone made the largest finite edge ("one 1e308": the sums of the
+    values pass the largest double), every value the least subnormal number
+    ("equal subnormal") and every value negative where the family takes
+    negatives ("negative")."""
     keys = [k for k, v in payload.items() if k in EDGE_KEYS and isinstance(v, list) and list(numbers(v))]
     out = {"as given": payload}
     if not keys:
         return out
     for name, edge in EDGE_VALUES.items():
         out[name] = dict(payload, **{k: _every_third(payload[k], edge, [0]) for k in keys})
+    which = min(2, len(list(numbers(payload[keys[0]]))))
+    out["one 1e308"] = dict(payload, **{keys[0]: _one_value(payload[keys[0]], ONE_LARGE, [0, which])})
     out["equal subnormal"] = dict(payload, **{k: mapped(payload[k], lambda x: EQUAL_SUBNORMAL) for k in keys})
     kept = non_negative_keys(family, variant)
     signed = [k for k in keys if "*" not in kept and k not in kept]
@@ -990,8 +1007,24 @@ def edge_page_faults(page):
 
 
 def edge_check_of(fault):
-    """The kind of an edge fault: "coordinate" or "bad text"."""
+    """The kind of an edge fault: "coordinate", "bad text" or "said missing"."""
+    if fault.startswith("stderr calls"):
+        return "said missing"
     return "bad text" if fault.startswith(("svg text holds", "card data holds")) else "coordinate"
+
+
+def _all_finite(v):
+    if isinstance(v, list):
+        return all(_all_finite(x) for x in v)
+    return v is not None and (not is_num(v) or math.isfinite(v))
+
+
+def missing_said_faults(payload, err):
+    """Lines of standard error that call a value missing where every data
+    value of the payload is a finite number."""
+    if not all(_all_finite(v) for k, v in payload.items() if k in EDGE_KEYS):
+        return []
+    return [f"stderr calls a finite value missing: {m[:120]!r}" for m in SAID_MISSING.findall(err)]
 
 
 def edge_row_faults(row):
@@ -1000,7 +1033,8 @@ def edge_row_faults(row):
     call, payload = example(family, variant)
     found = {}
     for case, p in edge_payloads(family, variant, payload).items():
-        f = edge_page_faults(catalog_kit.render(call, p)[0])
+        page, err = catalog_kit.render(call, p)
+        f = edge_page_faults(page) + missing_said_faults(p, err)
         if f:
             found[case] = f
     return found

@@ -920,3 +920,29 @@ def test_basic_with_series_reads_their_names(payload, unread, capfd):
     if not unread:
         # the names are drawn
         assert {"N", "S"} <= set(texts(svg_of(page))), texts(svg_of(page))
+
+
+# --- one number form for the values of a grouped funnel ----------------------
+
+def compact_text(t):
+    return t[-1:] in ("k", "M", "B", "T") or "e" in t
+
+
+def gapminder_grouped(unit):
+    names, groups = continent_populations()
+    return {"labels": names, "series": [[v / unit for v in g] for g in groups], "series_names": ["1952", "1977", "2007"],
+            "variant": "grouped"}
+
+
+@pytest.mark.parametrize("payload,compact", [
+    # plain texts of four digits beside a stage too narrow for its own
+    ({"labels": ["Visits", "Sign-ups", "Trials", "Orders", "Renewals"], "variant": "grouped",
+      "series": [[12000, 5400, 2300, 950, 410], [8000, 4400, 2600, 1200, 700]]}, True),
+    # populations in thousands: seven digits beside six
+    (lambda: gapminder_grouped(1e3), True),
+    (lambda: gapminder_grouped(1), True),
+    ({"labels": ["a", "b", "c"], "series": [[120, 80, 40], [90, 60, 30]], "variant": "grouped"}, False),
+], ids=["demo", "gapminder thousands", "gapminder", "small"])
+def test_grouped_values_take_one_form_on_a_page(payload, compact):
+    shown = texts(svg_of(fn(payload() if callable(payload) else payload)), "zk-val")
+    assert len(shown) >= 3 and {compact_text(t) for t in shown} == {compact}, shown

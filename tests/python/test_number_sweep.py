@@ -146,9 +146,9 @@ def test_known_edge_faults_still_show():
 
 def test_edge_cases_name_rows_that_exist():
     rows = rows_of_every_build()
-    cases = set(kit.EDGE_VALUES) | {"as given", "equal subnormal", "negative"}
+    cases = set(kit.EDGE_VALUES) | {"as given", "one 1e308", "equal subnormal", "negative"}
     for family, variant, case, check in EDGE_FAULTS:
-        assert (family, variant) in rows and case in cases and check in ("coordinate", "bad text")
+        assert (family, variant) in rows and case in cases and check in ("coordinate", "bad text", "said missing")
 
 
 def test_edge_payloads_change_one_value_in_three():
@@ -158,9 +158,26 @@ def test_edge_payloads_change_one_value_in_three():
     assert cases["nan"]["values"][0] == 1.0 and math.isnan(cases["nan"]["values"][1])
     assert cases["1e308"]["values"] == [1.0, 1e308, 3.0, 4.0] and cases["1e308"]["series"] == [[5.0, 1e308], [7.0, 8.0]]
     assert cases["equal subnormal"]["values"] == [5e-324] * 4 and cases["negative"]["values"] == [-1.0, -2.0, -3.0, -4.0]
+    # one value of the first list alone, so that only sums pass the largest double
+    assert cases["one 1e308"]["values"] == [1.0, 1e308, 3.0, 4.0] and cases["one 1e308"]["series"] == p["series"]
+    assert kit.edge_payloads("pie", "basic", {"values": [7.0]})["one 1e308"]["values"] == [1e308]
     assert all(c["labels"] == p["labels"] and c["bins"] == 3 for c in cases.values())
     # a family whose values are sizes takes no negative case
     assert "negative" not in kit.edge_payloads("pie", "basic", {"labels": ["a"], "values": [1.0]})
+
+
+SAID = "korvanth: sankey: missing value #0 (inf) left out: a link's weight is a number; the link is not drawn\n"
+
+
+@pytest.mark.parametrize("values,err,faults", [
+    ([1.0, 1e308], SAID, 1),        # a finite weight called missing
+    ([1.0, 1e308], "korvanth: sankey: 'nodes' is not read\n", 0),
+    ([math.inf, 1.0], SAID, 0),     # it is missing
+    ([None, 1.0], SAID, 0),         # a null is missing too
+])
+def test_a_finite_value_said_missing_is_caught(values, err, faults):
+    found = kit.missing_said_faults({"edges_w": values}, err)
+    assert len(found) == faults and all(kit.edge_check_of(f) == "said missing" for f in found)
 
 
 @pytest.mark.parametrize("name,body,caught", [

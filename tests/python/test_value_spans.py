@@ -50,7 +50,6 @@ RANKS_TIE = {("slope", "highlighted")}
 # (in every build unless said). Mend the page, then drop its row.
 KNOWN_FAULTS = {
     'circle_pack/bubble xstretched': 'marks span y 350..350, not 227..493',
-    'circle_pack/flat xstretched': "texts by class [], not [('', 3)]",
     'circle_pack/gradient x1e-06': 'marks span y 68..612, not 89..550',  # earlier, earlier2 only
     'circle_pack/gradient x1e-09': 'marks span y 68..612, not 89..550',  # earlier, earlier2 only
     'funnel/grouped x0.01': "texts by class [('', 8), ('zk-ttl', 1), ('zk-val', 8)], not [('', 8), ('zk-ttl', 1), ('zk-val', 7)]",

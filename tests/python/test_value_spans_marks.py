@@ -2,7 +2,8 @@
 numbers scaled from a hundredth down to a billionth, up a billion times and
 stretched to +-1.7e308: the marks cover the share of the plot they cover at
 x1, every coordinate is finite and inside the svg, the ticks of an axis read
-apart and the value texts stay."""
+apart and the value texts stay; at a thousandth and a billionth each mark
+keeps its size beside the others (the picture of x1)."""
 import json
 import math
 import re
@@ -14,7 +15,14 @@ import korvanth
 from pagekit import NS, svg_of
 from sign_sweep_kit import MIRRORED, VALUE_KEYS, mapped, numbers
 
-SCALES = ("1e-2", "1e-6", "1e-9", "1e-12", "1e9", "largest")
+SCALES = ("1e-2", "1e-3", "1e-6", "1e-9", "1e-12", "1e9", "largest")
+# Scales at which the marks' sizes are read against x1 too: the same picture,
+# each mark's size as a share of the largest one's.
+PICTURE_SCALES = ("1e-3", "1e-9")
+# How far a mark's share of the largest may move: a hundredth, or two pixels
+# of the largest mark on pages that write whole pixels (each end rounds).
+PICTURE_ROOM = 0.01
+PICTURE_PIXELS = 2.0
 # Numbers that name a fixed frame rather than data (a gauge's range is
 # scaled with its value, so they stay data here).
 KEEP = {}
@@ -36,18 +44,16 @@ TIES = {("slope", "highlighted")}
 # Cases that still fail, "family/variant xscale": the first fault each shows
 # (in every build unless said). Mend the page, then drop its row.
 KNOWN_FAULTS = {
-    'circle_pack/bubble xlargest':
-        'marks cover 0.016 x 0.009 of the svg, 0.673 x 0.688 at x1',
-    'circle_pack/flat xlargest':
-        'marks cover 0.530 x 0.530 of the svg, 0.834 x 0.849 at x1',
     'funnel/grouped xlargest':
-        "value texts ['1.7e308', '1.13e308', '7.65e307', '6.23e307', '3.26e307', '3.68e307'], at x1 ['1200...",
+        "value texts ['1.7e308', '1.13e308', '7.65e307', '6.23e307', '3.26e307', '3.68e307'], at x1 ['12.00k'...",
     'heatmap/pivot xlargest':
         "ticks repeat ['0.00', '0.00', '0.00', '0.00', '0.00', '0.00', '0.00']",
     'hive/basic x1e-12':
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
     'hive/basic x1e-2':
         'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',
+    'hive/basic x1e-3':
+        'marks cover 0.125 x 0.118 of the svg, 0.618 x 0.596 at x1',
     'hive/basic x1e-6':
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
     'hive/basic x1e-9':
@@ -60,6 +66,8 @@ KNOWN_FAULTS = {
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
     'hive/curved x1e-2':
         'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',
+    'hive/curved x1e-3':
+        'marks cover 0.125 x 0.118 of the svg, 0.618 x 0.596 at x1',
     'hive/curved x1e-6':
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
     'hive/curved x1e-9':
@@ -72,6 +80,8 @@ KNOWN_FAULTS = {
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # current only
     'hive/directed x1e-2':
         'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',  # current only
+    'hive/directed x1e-3':
+        'marks cover 0.125 x 0.118 of the svg, 0.618 x 0.596 at x1',  # current only
     'hive/directed x1e-6':
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # current only
     'hive/directed x1e-9':
@@ -84,6 +94,8 @@ KNOWN_FAULTS = {
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
     'hive/gradient x1e-2':
         'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
+    'hive/gradient x1e-3':
+        'marks cover 0.125 x 0.118 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
     'hive/gradient x1e-6':
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',  # earlier, earlier2 only
     'hive/gradient x1e-9':
@@ -96,6 +108,8 @@ KNOWN_FAULTS = {
         'marks cover 0.119 x 0.111 of the svg, 0.613 x 0.590 at x1',
     'hive/minimal x1e-2':
         'marks cover 0.124 x 0.116 of the svg, 0.613 x 0.590 at x1',
+    'hive/minimal x1e-3':
+        'marks cover 0.119 x 0.112 of the svg, 0.613 x 0.590 at x1',
     'hive/minimal x1e-6':
         'marks cover 0.119 x 0.111 of the svg, 0.613 x 0.590 at x1',
     'hive/minimal x1e-9':
@@ -108,6 +122,8 @@ KNOWN_FAULTS = {
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
     'hive/weighted x1e-2':
         'marks cover 0.130 x 0.122 of the svg, 0.618 x 0.596 at x1',
+    'hive/weighted x1e-3':
+        'marks cover 0.125 x 0.118 of the svg, 0.618 x 0.596 at x1',
     'hive/weighted x1e-6':
         'marks cover 0.125 x 0.117 of the svg, 0.618 x 0.596 at x1',
     'hive/weighted x1e-9':
@@ -128,27 +144,19 @@ KNOWN_FAULTS = {
         'marks cover 0.838 x 0.920 of the svg, 0.838 x 0.851 at x1',
     'ridgeline/quartiles xlargest':
         'marks cover 0.838 x 0.912 of the svg, 0.838 x 0.842 at x1',
-    'sankey/gradient xlargest':
-        "('sankey/gradientxlargest', '{http://www.w3.org/2000/svg}path', {'fill': 'url(#sg0)', 'd': 'M26.0...",  # earlier, earlier2 only
-    'venn/euler x1e-12':
-        'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
-    'venn/euler x1e-2':
-        'marks cover 0.491 x 0.496 of the svg, 0.645 x 0.685 at x1',
-    'venn/euler x1e-6':
-        'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
-    'venn/euler x1e-9':
-        'marks cover 0.383 x 0.383 of the svg, 0.645 x 0.685 at x1',
     'wordcloud/network x1e-12':
-        'marks cover 0.445 x 0.792 of the svg, 0.275 x 0.514 at x1',
+        'marks cover 0.194 x 0.419 of the svg, 0.275 x 0.514 at x1',
     # The names' sizes follow the clouds' font scale, which floors the
-    # frequencies' range at 1: at a hundredth they come out smaller, and the
+    # frequencies' range at 1: below that they come out smaller, and the
     # nodes, kept clear of each other's names, spread less.
     'wordcloud/network x1e-2':
         'marks cover 0.200 x 0.426 of the svg, 0.275 x 0.514 at x1',
+    'wordcloud/network x1e-3':
+        'marks cover 0.194 x 0.419 of the svg, 0.275 x 0.514 at x1',
     'wordcloud/network x1e-6':
-        'marks cover 0.445 x 0.792 of the svg, 0.275 x 0.514 at x1',
+        'marks cover 0.194 x 0.419 of the svg, 0.275 x 0.514 at x1',
     'wordcloud/network x1e-9':
-        'marks cover 0.445 x 0.792 of the svg, 0.275 x 0.514 at x1',
+        'marks cover 0.194 x 0.419 of the svg, 0.275 x 0.514 at x1',
 }
 
 
@@ -235,6 +243,36 @@ def share(root):
     return (max(xs) - min(xs)) / w, (max(ys) - min(ys)) / h
 
 
+def mark_sizes(root):
+    """Each mark's width and height as shares of the widest and the tallest
+    mark's (a circle's radius for both), in page order, with the widest and
+    the tallest."""
+    sizes = []
+    for e in mark_elements(root):
+        pts = points(e)
+        if e.tag.replace(NS, "") == "circle":
+            sizes.append((float(e.get("r")),) * 2)
+        elif pts:
+            xs, ys = [p[0] for p in pts], [p[1] for p in pts]
+            sizes.append((max(xs) - min(xs), max(ys) - min(ys)))
+    wide = max((w for w, _ in sizes), default=0.0) or 1.0
+    tall = max((h for _, h in sizes), default=0.0) or 1.0
+    return [(w / wide, h / tall) for w, h in sizes], (wide, tall)
+
+
+def picture_fault(base, root):
+    """Where the marks' sizes at another scale are not those at x1, or None."""
+    (was, largest), (now, _) = mark_sizes(base), mark_sizes(root)
+    if len(was) != len(now):
+        return f"{len(now)} marks, {len(was)} at x1"
+    room = [max(PICTURE_ROOM, PICTURE_PIXELS / size) for size in largest]
+    for k, (a, b) in enumerate(zip(was, now)):
+        if abs(a[0] - b[0]) > room[0] or abs(a[1] - b[1]) > room[1]:
+            return (f"mark {k} is {b[0]:.3f} x {b[1]:.3f} of the largest, {a[0]:.3f} x {a[1]:.3f} at x1; "
+                    f"sizes {[round(w, 3) for w, _ in now[:6]]}, at x1 {[round(w, 3) for w, _ in was[:6]]}")
+    return None
+
+
 COORDS = ("x", "y", "x1", "y1", "x2", "y2", "cx", "cy", "r", "width", "height")
 
 
@@ -306,6 +344,9 @@ def check_row(family, variant, scale):
     root = page_root(call, scaled(payload, scale, KEEP.get(family, ())))
     name = f"{family}/{variant}x{scale}"
     check_coordinates(root, name)
+    if scale in PICTURE_SCALES and (family, variant) not in TIES:
+        fault = picture_fault(base, root)
+        assert fault is None, f"{name}: {fault}"
     was, now = share(base), share(root)
     assert (was is None) == (now is None), f"{name}: marks {'gone' if now is None else 'drawn'}, {was and 'drawn'}"
     if was is not None and (family, variant) not in TIES:

@@ -80,6 +80,30 @@ def test_euler_radii(values, radii):
     assert [r for _, _, r in geom(page)] == radii
 
 
+# Radii are shares of the largest size in any unit: shares, counts and
+# billionths of the same data draw one picture.
+@pytest.mark.parametrize("scale", [1, 1e-2, 1e-3, 1e-9, 1e6])
+def test_euler_radii_keep_their_proportions_at_any_scale(scale):
+    page = vn({"labels": ["a", "b", "c"], "values": [40 * scale, 30 * scale, 20 * scale], "variant": "euler"})
+    assert [r for _, _, r in geom(page)] == ["133.92", "115.98", "94.70"]
+
+
+# The svg of the catalog's euler page, and of one whose largest size is
+# exactly 1, as they were written before sizes under 1 kept their proportions:
+# a largest size of 1 or more keeps every byte.
+EULER = {"title": "Euler demo", "labels": ["Python", "C++", "Rust"], "variant": "euler"}
+
+
+@pytest.mark.parametrize("values,digest", [
+    ([40, 30, 20], "5e2ba4da42e7cf53181f27ea428c1a84c9de1bffe56f7710eccdf6ed0f0147a5"),
+    ([1, 0.75, 0.5], "a24078856d43977531d024b971b7db05b36e96bb17b67e3ee3e0cc2b7c7e1a86"),
+])
+def test_euler_pages_of_sizes_from_1_keep_their_bytes(values, digest):
+    import hashlib
+    page = vn(dict(EULER, values=values))
+    assert hashlib.sha256(page[page.index("<svg"):page.index("</svg>") + 6].encode()).hexdigest() == digest
+
+
 def regions(page):
     """(fill, path data) of each region drawn where its set lies alone."""
     return [(e.get("fill"), e.get("d")) for e in svg_of(page).iter(NS + "path") if e.get("fill-opacity") == "0.7"]

@@ -674,12 +674,20 @@ def test_cosmos_title_moves_the_nodes():
     assert list(group(root, "cs-nodes"))[0].get("cy") == "273.00"
 
 
-def test_cosmos_radii_shares_and_automatic_edges():
-    root = cosmos(words=["a", "b"], frequencies=[0.2, 0.5])
+# Radii are shares of the largest frequency and cards of the total in any
+# unit: shares under 1 draw as their counts do, sums past the largest double
+# keep their shares.
+@pytest.mark.parametrize("freqs,radii,pcts", [
+    ([20, 50], ["12.50", "26.00"], ["28.57%", "71.43%"]),
+    ([0.2, 0.5], ["12.50", "26.00"], ["28.57%", "71.43%"]),
+    ([1e308, 1e308], ["26.00", "26.00"], ["50.00%", "50.00%"]),
+])
+def test_cosmos_radii_shares_and_automatic_edges(freqs, radii, pcts):
+    root = cosmos(words=["a", "b"], frequencies=freqs)
     cores = [c for c in group(root, "cs-nodes") if c.get("fill-opacity") == "0.88" and c.tag == NS + "circle"]
-    assert [c.get("r") for c in cores] == ["8.00", "14.75"]
+    assert [c.get("r") for c in cores] == radii
     labels = [t.get("data-kv-Pct") for t in group(root, "cs-nodes") if t.tag == NS + "text"]
-    assert labels == ["20.00%", "50.00%"]
+    assert labels == pcts
     assert len(list(group(root, "cs-edges"))) == 1
 
 

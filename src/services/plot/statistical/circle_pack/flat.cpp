@@ -25,16 +25,16 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   // A negative size has no circle (the command names it): its place on the
   // ring stays empty and it takes no share of the total.
   auto drawn = [&](std::size_t i) { return is_present(spec.values[i]) && spec.values[i] >= 0.0; };
-  double total = 0.0;
-  for (std::size_t i = 0; i < n; ++i)
-    if (drawn(i)) total += spec.values[i];
-  const double divisor = size_measure(total);
+  // The total is taken scaled where it passes the largest double, so that
+  // sizes near it keep their shares rather than all drawing at the least.
+  const ScaledSum total = scaled_sum(std::span(spec.values.data(), n), [](double v) { return is_present(v) && v >= 0.0; });
+  const auto share = [&](double v) { return total.positive() ? total.share(v) : v; };
   const std::int32_t w = spec.width, h = spec.height;
   const double base = std::max(static_cast<double>(std::min(w, h)) * 0.5 - 20.0, 10.0);
   const double ring = n == 1 ? 0.0 : base * 0.55;
   std::vector<double> r(n), x(n), y(n);
   for (std::size_t i = 0; i < n; ++i) {
-    r[i] = std::sqrt(spec.values[i] / divisor) * base;
+    r[i] = std::sqrt(share(spec.values[i])) * base;
     const double theta = static_cast<double>(i) * (2.0 * std::numbers::pi) / static_cast<double>(n);
     x[i] = static_cast<double>(w) * 0.5 + ring * std::cos(theta);
     y[i] = static_cast<double>(h) * 0.5 + ring * std::sin(theta);

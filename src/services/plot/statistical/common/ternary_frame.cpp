@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -23,7 +24,7 @@ TernaryFrame place_ternary_frame(double W, double H, bool titled, bool top_label
 double ternary_total(double& a, double& b, double& c) noexcept {
   double s = a + b + c;
   if (std::isinf(s) && std::isfinite(a) && std::isfinite(b) && std::isfinite(c)) {
-    const int u = std::ilogb(std::max({std::fabs(a), std::fabs(b), std::fabs(c)})) + 2;
+    const int u = sum_unit(std::max({std::fabs(a), std::fabs(b), std::fabs(c)}), 3);
     a = std::ldexp(a, -u);
     b = std::ldexp(b, -u);
     c = std::ldexp(c, -u);

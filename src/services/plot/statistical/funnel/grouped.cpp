@@ -109,8 +109,6 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   }
   const auto in_units = [unit](double v) { return std::ldexp(v, -unit); };
   const double scale = static_cast<double>(PW) / std::max(t_max, 1e-12);
-  std::vector<double> prev(m);
-  for (std::size_t j = 0; j < m; ++j) prev[j] = in_units(clamped(f.series[j], 0));
 
   {
     // Each drawn segment writes its group's name twice; the svg and the page
@@ -138,91 +136,120 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   std::string later;
   std::string& tx = label_every > 1 ? later : svg;
 
+  // The segments row by row, each with its value and sides; a missing
+  // value, or none past the end of a short group, has none (its slot keeps
+  // its index).
+  const auto walk_segments = [&](auto&& row, auto&& segment) {
+    std::vector<double> above(m);
+    for (std::size_t j = 0; j < m; ++j) above[j] = in_units(clamped(f.series[j], 0));
+    for (std::size_t s = 0; s < rows; ++s) {
+      const std::int32_t top = add32w(rows_top, mul32w(count32(s), add32w(RH, 3)));
+      const std::int32_t bottom = add32w(top, RH);
+      double above_sum = 0.0;
+      for (double p : above) above_sum += p;
+      double xT = CX - above_sum * scale / 2.0;
+      double xB = CX - totals[s] * scale / 2.0;
+      for (std::size_t j = 0; j < m; ++j) {
+        const FunnelSeries& g = f.series[j];
+        const double c = clamped(g, s), cu = in_units(c);
+        const double pw = above[j] * scale, w = cu * scale;
+        above[j] = cu;
+        if (s >= g.values.size() || is_missing(g.values[s])) {
+          segment(s, j, c, w, nullptr);
+          continue;
+        }
+        const SegmentSides sides{xT, xT + pw, xB, xB + w, top, bottom};
+        segment(s, j, c, w, &sides);
+        xT += pw;
+        xB += w;
+      }
+      row(s, top);
+    }
+  };
+  const auto baseline_of = [&](std::int32_t top) { return add32w(add32w(top, RH / 2), 4); };
+  const auto shown = [&](std::size_t s, double w) { return f.show_text && s % label_every == 0 && w > 16.0; };
+  // The values take one form on the page: as written where each fits (a
+  // value of ten digits or more compactly), else all compactly, smaller, or
+  // not at all.
+  const auto plain_px = [&](double c, double w, const SegmentSides& g) {
+    char num[text::kValueMax];
+    const std::string_view label(num, static_cast<std::size_t>(text::write_label(num, c) - num));
+    return value_px_within(label, g, g.bottom_left + w / 2.0, baseline_of(g.top));
+  };
+  bool compact = false;
+  walk_segments([](std::size_t, std::int32_t) {}, [&](std::size_t s, std::size_t, double c, double w, const SegmentSides* g) {
+    if (!compact && g && shown(s, w)) compact = c >= 1e9 || (c >= 1000.0 && plain_px(c, w, *g) < kValueShownPx);
+  });
+
   std::uint64_t k = 0;
   std::size_t cut = 0;  // tooltip text left out
-  for (std::size_t s = 0; s < rows; ++s) {
-    const std::int32_t top = add32w(rows_top, mul32w(count32(s), add32w(RH, 3)));
-    const std::int32_t bottom = add32w(top, RH);
-    const std::int32_t baseline = add32w(add32w(top, RH / 2), 4);
-    const bool labelled = f.show_text && s % label_every == 0;
-    // Right of the page's edge and short of the widest stage's left end.
-    const std::string name = fitted_name(f.labels[s], 11.0, 134.0, 22);
-    const bool name_cut = name != f.labels[s];
-    double prev_sum = 0.0;
-    for (double p : prev) prev_sum += p;
-    double xT = CX - prev_sum * scale / 2.0;
-    double xB = CX - totals[s] * scale / 2.0;
-    for (std::size_t j = 0; j < m; ++j) {
-      const FunnelSeries& g = f.series[j];
-      const double c = clamped(g, s), cu = in_units(c);
-      const double pw = prev[j] * scale, w = cu * scale;
-      const std::uint32_t colour = series_colour(f.palette, j);
-      // A missing value, or none past the end of a short group: no segment;
-      // its slot keeps its index.
-      if (s >= g.values.size() || is_missing(g.values[s])) {
-        prev[j] = cu;
-        ++k;
-        continue;
-      }
-      put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(k));
-      svg.append("\" data-lbl=\"");
-      push_tip_text(svg, g.name, cut);
-      svg.append("\" data-group=\"");
-      push_tip_text(svg, g.name, cut);
-      // The card names the stage, whole, where its row shows it cut.
-      if (name_cut) {
-        svg.append("\" data-kv-Stage=\"");
-        push_tip_text(svg, f.labels[s], cut);
-      }
-      put_v(svg, "\" data-v=\"", c);
-      put_f2(svg, "\" d=\"M", xT);
-      put_i(svg, ",", top);
-      put_f2(svg, " L", xT + pw);
-      put_i(svg, ",", top);
-      put_f2(svg, " L", xB + w);
-      put_i(svg, ",", bottom);
-      put_f2(svg, " L", xB);
-      put_i(svg, ",", bottom);
-      text::put_hex(svg, " Z\" fill=\"", colour);
-      svg.append("\" opacity=\"0.9\"/>");
-      if (w > 16.0 && labelled) {
-        // The value keeps inside its segment, white on the fill: as written
-        // where it fits (a value of ten digits or more compactly), else
-        // compactly, smaller, or not at all.
-        const double x = xB + w / 2.0;
-        const SegmentSides sides{xT, xT + pw, xB, xB + w, top, bottom};
-        char num[text::kValueMax];
-        std::string_view label(num, static_cast<std::size_t>(
-                                        (c < 1e9 ? text::write_label(num, c) : text::write_compact_label(num, c)) - num));
-        double px = value_px_within(label, sides, x, baseline);
-        if (px < kValueShownPx && c >= 1000.0 && c < 1e9) {
-          label = std::string_view(num, static_cast<std::size_t>(text::write_compact_label(num, c) - num));
-          px = value_px_within(label, sides, x, baseline);
-        }
-        if (px > 0) {
-          put_f2(tx, "<text class=\"zk-val\" x=\"", x);
-          put_i(tx, "\" y=\"", baseline);
-          tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
-          append_value_font(tx, px);
-          tx.append(" fill=\"");
-          tx.append(ink_on_mark(colour, 1.0, "#fff", theme::MarkKind::Shape, 0.9));
-          tx.append("\" pointer-events=\"none\">");
-          tx.append(label);
-          tx.append("</text>");
-        }
-      }
-      prev[j] = cu;
-      xT += pw;
-      xB += w;
-      ++k;
-    }
-    if (s % label_every != 0) continue;
-    put_i(tx, "<text x=\"138\" y=\"", baseline);
+  // The name of the row at hand: right of the page's edge and short of the
+  // widest stage's left end.
+  std::string name;
+  bool name_cut = false;
+  std::size_t named = rows;
+  const auto name_row = [&](std::size_t s) {
+    if (named == s) return;
+    named = s;
+    name = fitted_name(f.labels[s], 11.0, 134.0, 22);
+    name_cut = name != f.labels[s];
+  };
+  const auto row_done = [&](std::size_t s, std::int32_t top) {
+    if (s % label_every != 0) return;
+    name_row(s);
+    put_i(tx, "<text x=\"138\" y=\"", baseline_of(top));
     tx.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"");
     tx.append(ink_on_page("#374151")).append("\">");
     text::push_xml_escaped(tx, name);
     tx.append("</text>");
-  }
+  };
+  walk_segments(row_done, [&](std::size_t s, std::size_t j, double c, double w, const SegmentSides* sides) {
+    const std::uint64_t idx = k++;
+    if (!sides) return;
+    const FunnelSeries& g = f.series[j];
+    const std::uint32_t colour = series_colour(f.palette, j);
+    name_row(s);
+    put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(idx));
+    svg.append("\" data-lbl=\"");
+    push_tip_text(svg, g.name, cut);
+    svg.append("\" data-group=\"");
+    push_tip_text(svg, g.name, cut);
+    // The card names the stage, whole, where its row shows it cut.
+    if (name_cut) {
+      svg.append("\" data-kv-Stage=\"");
+      push_tip_text(svg, f.labels[s], cut);
+    }
+    put_v(svg, "\" data-v=\"", c);
+    put_f2(svg, "\" d=\"M", sides->top_left);
+    put_i(svg, ",", sides->top);
+    put_f2(svg, " L", sides->top_right);
+    put_i(svg, ",", sides->top);
+    put_f2(svg, " L", sides->bottom_right);
+    put_i(svg, ",", sides->bottom);
+    put_f2(svg, " L", sides->bottom_left);
+    put_i(svg, ",", sides->bottom);
+    text::put_hex(svg, " Z\" fill=\"", colour);
+    svg.append("\" opacity=\"0.9\"/>");
+    if (!shown(s, w)) return;
+    // The value keeps inside its segment, white on the fill.
+    const double x = sides->bottom_left + w / 2.0;
+    const std::int32_t baseline = baseline_of(sides->top);
+    char num[text::kValueMax];
+    const std::string_view label(num, static_cast<std::size_t>(
+                                          (compact ? text::write_compact_label(num, c) : text::write_label(num, c)) - num));
+    const double px = value_px_within(label, *sides, x, baseline);
+    if (px > 0) {
+      put_f2(tx, "<text class=\"zk-val\" x=\"", x);
+      put_i(tx, "\" y=\"", baseline);
+      tx.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
+      append_value_font(tx, px);
+      tx.append(" fill=\"");
+      tx.append(ink_on_mark(colour, 1.0, "#fff", theme::MarkKind::Shape, 0.9));
+      tx.append("\" pointer-events=\"none\">");
+      tx.append(label);
+      tx.append("</text>");
+    }
+  });
   svg.append(later);
 
   const std::int32_t lx = sub32w(W, 106);

@@ -18,6 +18,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/venn/exclusive_regions.hpp"
 #include "services/plot/statistical/venn/venn_record.hpp"
 
@@ -57,9 +58,10 @@ std::string render_venn(const VennInput& in) {
     }
     for (std::size_t i = 0; i < n; ++i) {
       const double v = i < in.values.size() ? in.values[i] : 1.0;
-      // A missing size (an infinite one among them) takes the floor: it has
-      // no circle, and its label stays by the diagram.
-      double f = is_present(v) ? std::sqrt(v / std::max(M, 1.0)) : 0.0;
+      // Radii are shares of the largest size in any unit, so shares under 1
+      // keep their proportions. A missing size (an infinite one among them)
+      // takes the floor: it has no circle, and its label stays by the diagram.
+      double f = is_present(v) ? std::sqrt(v / size_measure(M)) : 0.0;
       if (!(f >= 0.35)) f = 0.35;
       radius[i] = f * R0;
     }

@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
@@ -195,7 +196,7 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   double M = 0.0;
   for (double f : pw->frequencies)
     if (std::isfinite(f)) M = std::max(M, f);
-  if (!(M > 0.0)) M = 1.0;
+  M = size_measure(M);
   const double s = std::min(W, H - T) * 0.16 - 12.0;
   // Bubbles that find no clear place are tried again, all of them smaller
   // together (their areas keep their proportions), down to a floor; what

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -40,7 +41,8 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
   double M = 0.0;
   for (double f : pw->frequencies)
     if (!std::isnan(f)) M = std::max(M, f);
-  M = std::max(M, 1.0);
+  // pulls are shares of the largest frequency in any unit
+  M = size_measure(M);
   std::vector<double> x(N), y(N);
   for (std::size_t i = 0; i < N; ++i) {
     const double t = std::pow(std::max(pw->frequencies[i], 0.0) / M, 0.6);

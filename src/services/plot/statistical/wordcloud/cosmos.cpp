@@ -17,6 +17,7 @@
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 
@@ -60,12 +61,13 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     return is_missing(f) ? std::numeric_limits<double>::quiet_NaN() : f > 0.0 ? f : 0.0;
   };
   auto drawn = [&](std::size_t i) { return !std::isnan(freq(i)); };
-  double total = 0.0, fmax = 0.0;
-  for (std::size_t i = 0; i < spec.frequencies.size(); ++i) {
-    const double f = freq(i);
-    total += std::isnan(f) ? 0.0 : f;
-    if (!std::isnan(f)) fmax = std::max(fmax, f);
-  }
+  // Radii are shares of the largest frequency and cards of the total, in
+  // any unit; the total is taken scaled where it passes the largest double.
+  double fmax = 0.0;
+  for (std::size_t i = 0; i < spec.frequencies.size(); ++i)
+    if (!std::isnan(freq(i))) fmax = std::max(fmax, freq(i));
+  fmax = size_measure(fmax);
+  const ScaledSum total = scaled_sum(spec.frequencies, [](double f) { return is_present(f) && f > 0.0; });
   const double W = spec.width, H = spec.height;
   const double top = spec.title.empty() ? 16.0 : 46.0;
   const double cx = W / 2.0, cy = (top + H) / 2.0;
@@ -84,7 +86,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     const double a = static_cast<double>(k) * 2.399963229728653;
     xs[i] = cx + rho * std::cos(a);
     ys[i] = cy + rho * std::sin(a);
-    rs[i] = freq(i) / std::max(fmax, 1.0) * (rmax - 3.5) + 3.5;
+    rs[i] = freq(i) / fmax * (rmax - 3.5) + 3.5;
   }
   // Ids carry the chart id so that two cosmos charts in one document keep
   // their own filters; the id is taken here, before the SVG is written.
@@ -266,7 +268,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     }
   }
   auto card = [&](std::size_t i) {
-    const double share = freq(i) / std::max(total, 1.0) * 100.0;
+    const double share = (total.positive() ? total.share(freq(i)) : freq(i)) * 100.0;
     text::put_i(svg, " data-idx=\"", static_cast<std::int64_t>(i));
     svg.append("\" data-lbl=\"");
     text::push_xml_escaped(svg, spec.words[i]);

@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -29,7 +30,8 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
   double M = 0.0;
   for (double f : pw->frequencies)
     if (!std::isnan(f)) M = std::max(M, f);
-  M = std::max(M, 1.0);
+  // places are shares of the largest frequency in any unit
+  M = size_measure(M);
   std::vector<double> xs(N), ys(N);
   for (std::size_t i = 0; i < N; ++i) {
     const double a = static_cast<double>(i) * 2.399963229728653;

@@ -44,6 +44,20 @@ std::vector<char> back_links(std::uint64_t n, const std::vector<std::size_t>& ou
 
 }  // namespace
 
+namespace {
+// The power of two flows are summed in: 0, but where the sums of a column
+// (at most twice the whole flow) times a height in pixels (below 2^33) would
+// pass the largest double, a unit in which the whole flow is below 1. An
+// exact rescaling: heights are ratios of the sums, alike in any unit.
+int flow_unit(std::span<const double> weights) noexcept {
+  double total = 0.0, top = 0.0;
+  std::size_t count = 0;
+  for (double w : weights)
+    if (std::isfinite(w) && w > 0.0) total += w, top = std::max(top, w), ++count;
+  return total <= 0x1p-34 * kLargestValue ? 0 : sum_unit(top, 2 * count);
+}
+}  // namespace
+
 FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sources,
                              std::span<const std::int32_t> targets, std::span<const double> weights,
                              std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
@@ -112,11 +126,13 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
   std::vector<char> sides(n, 0);  // 1 out, 2 in
   std::vector<double>& value = L.through;
   value.assign(n, 0.0);
+  L.unit = flow_unit(weights.first(m));
   for (std::size_t k = 0; k < m; ++k) {
     if (!valid(sources[k], n) || !valid(targets[k], n)) continue;
     const auto s = static_cast<std::size_t>(sources[k]), t = static_cast<std::size_t>(targets[k]);
-    value[s] += weights[k];
-    inflow[t] += weights[k];
+    const double w = std::ldexp(weights[k], -L.unit);
+    value[s] += w;
+    inflow[t] += w;
     sides[s] |= 1;
     sides[t] |= 2;
   }
@@ -202,7 +218,7 @@ double flow_band_thickness(const FlowLayout& L, std::size_t s, std::size_t t, do
   auto per_unit = [&](std::size_t i) { return L.through[i] > 0.0 ? L.h[i] / L.through[i] : L.h[i]; };
   const std::size_t end = per_unit(t) < per_unit(s) ? t : s;
   const double through = L.through[end];
-  return L.h[end] * w / (through > 0.0 ? through : 1.0);
+  return L.h[end] * std::ldexp(w, -L.unit) / (through > 0.0 ? through : 1.0);
 }
 
 void write_flow_ribbon(std::string& out, double x0, double y0, double x1, double y1, double t0, double t1,

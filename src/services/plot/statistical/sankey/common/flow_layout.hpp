@@ -15,8 +15,10 @@ struct FlowLayout {
   std::vector<double> y;
   std::vector<double> h;
   std::vector<double> x;
-  // The flow through each node (1 where none passes) its height is sized by.
+  // The flow through each node (1 where none passes) its height is sized
+  // by, in units of 2^unit (0 but for flows near the largest double).
   std::vector<double> through;
+  int unit = 0;
   std::uint64_t n_nodes = 0;
   std::uint64_t n_cols = 1;
 };

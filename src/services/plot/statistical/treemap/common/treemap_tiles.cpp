@@ -138,6 +138,8 @@ void write_group_frames(std::string& svg, const TreemapLayout& L, double width, 
   // others are left to their tiles' cards, which name the group.
   LabelRoom room;
   for (const TreemapGroup& g : L.groups) {
+    // a group less than half a pixel across has its tiles left out: no frame either
+    if (!(g.rect.w >= 0.5) || !(g.rect.h >= 0.5)) continue;
     const TreemapRect f{g.rect.x - 8, g.rect.y - 22, g.rect.w + 16, g.rect.h + 30};
     if (!(f.w >= 4) || !(f.h >= 4)) continue;
     auto it = L.group_colors.find(g.name);
