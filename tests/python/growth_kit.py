@@ -172,6 +172,11 @@ LIST_AXES = [
 ]
 
 
+# (series, points) of the span a row's call is timed over: ten times the
+# items from its first size to its second.
+LIST_SPAN = [(30, 100), (100, 300)]
+
+
 def list_grown(payload, axes=LIST_AXES):
     """{axis: the payload with its series and points grown as the axis
     says}, names growing with the lists they name; {} for a payload with no
@@ -220,6 +225,18 @@ for family, variant in spec:
         c0 = time.process_time()
         page, err = catalog_kit.render_text(call, text)
         out[f"{family}/{variant} {axis}"] = [len(text), len(page or ""), time.process_time() - c0, err[-300:]]
+    # the call's time over a span of the series and points grown together,
+    # the least of a few rounds, the sizes taking turns
+    texts = [json.dumps(growth_kit.list_grown(payload, [("span", s, p, None)])["span"], separators=(",", ":"))
+             for s, p in growth_kit.LIST_SPAN]
+    best = [float("inf")] * len(texts)
+    for r in range(3):
+        for i in range(len(texts)):
+            j = (i + r) % len(texts)
+            c0 = time.process_time()
+            catalog_kit.render_text(call, texts[j])
+            best[j] = min(best[j], time.process_time() - c0)
+    out[f"{family}/{variant} span"] = best
 print(json.dumps(out))
 """
 

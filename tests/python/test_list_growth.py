@@ -1,11 +1,12 @@
 """Pages whose lists grow one at a time and together: every catalog row of
 both builds whose example holds a list of series (series, a matrix's rows)
 is grown along each axis of growth_kit.LIST_AXES: 300 series, 1,000 points,
-100 series of 300 points, and series named by 2,000 characters over 10^4
-points, the names growing with the lists they name. Each page stays within
+100 series of 300 points, and one series named by 2,000 characters over
+10^4 points, the names growing with the lists they name. Each page stays within
 its budget (test_page_growth's bound of its payload): a text written into
 every point of every series (a line's "series - x name" for each point)
-made pages of series x points x name length.
+made pages of series x points x name length. Each row's call is timed
+over ten times its series and points together, and may grow near n log n.
 
 CI takes a share of the rows, the same each run (every k-th row from a
 seeded offset, KORV_GROWTH_SEED to choose another), beside the rows whose
@@ -33,12 +34,17 @@ SKIP = {}
 # Strict, so a mend shows here.
 OVER = {
     f"{b} {k}": why for b in ("current", "earlier") for k, why in {
-        # each cell's tooltip title is "row/column", the row's name written into every cell of the page's data
         "heatmap3d/basic long names": "a 3D page titles each cell by its row and column names, written per cell",
-        # the page's budget counts an axis by its lines, not the arcs or ribbons drawn between axes
         "parallel/arc long names": "a cut parallel page leaves its arcs out of the estimate it cuts by",
         "parallel/ribbon long names": "a cut parallel page leaves its ribbons out of the estimate it cuts by",
     }.items()}
+
+# The call's processor time may grow at most as n ** 1.5 over the span
+# (n log n grows about 13 times over ten times the items, a square 100 times).
+MOST = 1.5
+
+# Rows whose call is known to grow past that ("build family/variant"), with why.
+SLOW = {}
 
 
 def share(rows, seed):
@@ -84,6 +90,7 @@ def test_tables_name_catalog_rows():
     assert set(SKIP) <= names
     assert set(ONCE_OVER) <= names
     assert {k.split(" ")[1] for k in OVER} <= names
+    assert {k.split(" ")[1] for k in SLOW} <= names
 
 
 @pytest.mark.parametrize("key", [
@@ -94,3 +101,16 @@ def test_each_list_grown_keeps_its_page_within_budget(pages, key):
     assert err is None, err
     size, page, cpu, tail = pages[key]
     assert page <= bound_of(size), f"{key}: {page} bytes from {size} ({cpu:.2f} s): {tail}"
+
+
+@pytest.mark.parametrize("key", [
+    pytest.param(k, marks=[pytest.mark.xfail(reason=SLOW[k], strict=True)] if k in SLOW else [])
+    for k in [f"{b} {r}" for b, rows in ROWS.items() for r in rows]])
+def test_each_call_grows_near_n_log_n_with_its_series_and_points(pages, key):
+    build, row = key.split(" ", 1)
+    err = pages.get(f"{key} error")
+    assert err is None, err
+    (s1, p1), (s2, p2) = growth_kit.LIST_SPAN
+    t1, t2 = pages[f"{key} span"]
+    e = growth_kit.exponent(t1, t2, s1 * p1, s2 * p2)
+    assert e <= MOST, f"{key}: {t1:.3f} s at {s1} x {p1}, {t2:.3f} s at {s2} x {p2}: grows as n^{e:.2f}"
