@@ -35,8 +35,6 @@ SKIP = {}
 OVER = {
     f"{b} {k}": why for b in ("current", "earlier") for k, why in {
         "heatmap3d/basic long names": "a 3D page titles each cell by its row and column names, written per cell",
-        "parallel/arc long names": "a cut parallel page leaves its arcs out of the estimate it cuts by",
-        "parallel/ribbon long names": "a cut parallel page leaves its ribbons out of the estimate it cuts by",
     }.items()}
 
 # The call's processor time may grow at most as n ** 1.5 over the span
