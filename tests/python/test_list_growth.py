@@ -25,7 +25,8 @@ SAMPLE = 12
 WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 
 # Rows whose pages grew as series x points x name length.
-ONCE_OVER = ["stackplot/basic", "stackplot/ribbon", "area/basic", "line/multi", "line/dashed", "parallel/basic"]
+ONCE_OVER = ["stackplot/basic", "stackplot/ribbon", "area/basic", "line/multi", "line/dashed", "parallel/basic",
+             "parallel/arc", "parallel/ribbon"]
 
 # Rows that are no business of this sweep, with the reason.
 SKIP = {}
