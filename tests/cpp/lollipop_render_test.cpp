@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/registry/chart_families.hpp"
 #include "svg_wellformed.hpp"
@@ -133,4 +137,61 @@ TEST(LollipopCatalog, EightRowsInOrder) {
   EXPECT_EQ(f->default_variant(), "basic");
   EXPECT_EQ(match_lollipop_variant("fr-custom"), LOLLIPOP_CUSTOM);
   EXPECT_EQ(match_lollipop_variant("Custom"), LOLLIPOP_BASIC);
+}
+
+// A value text is refused where another point's stem crosses it: stems
+// up from and down to the base, texts on every side of them, points
+// sharing a column.
+TEST(LollipopTexts, AStemCrossingATextRefusesIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> points;  // (x, tip) over a base at 200
+    double x, baseline;
+    int align;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"a stem up beside the text crosses it", {{100, 120}, {110, 40}}, 100, 115, 1, false},
+      {"a stem short of the text leaves it", {{100, 120}, {110, 190}}, 100, 115, 1, true},
+      {"a stem down below the base leaves a text above", {{100, 120}, {110, 300}}, 100, 115, 1, true},
+      {"a stem down crosses a text below the base", {{100, 260}, {110, 300}}, 100, 280, 1, false},
+      {"its own stem, at its x, leaves it", {{100, 40}}, 100, 115, 0, true},
+      {"another at its x leaves it too", {{100, 120}, {100, 40}}, 100, 115, 0, true},
+      {"a stem left of a text ending at x crosses it", {{80, 40}, {100, 120}}, 100, 115, -1, false},
+      {"a stem past the text's reach leaves it", {{100, 120}, {160, 40}}, 100, 115, 1, true},
+      {"a text across the base meets any stem near it", {{100, 120}, {104, 210}}, 100, 203, 1, false},
+  };
+  for (const Case& c : cases) {
+    LollipopTexts texts(200.0);
+    for (const auto& [x, tip] : c.points) texts.point(x, tip, 0.0);
+    EXPECT_EQ(texts.take(c.x, c.baseline, "888888", 10.0, c.align), c.taken) << c.what;
+  }
+}
+
+// A crowd of stems, texts offered over and between them: the answers of a
+// scan of every stem.
+TEST(LollipopTexts, ACrowdAnswersAsAScanOfEveryStem) {
+  const double base = 250.0, px = 10.0;
+  LollipopTexts texts(base);
+  for (int i = 0; i < 2000; ++i) {
+    const double tip = i % 3 == 0 ? 10.0 + (i * 37) % 480 : base + ((i * 13) % 9 - 4);
+    texts.point(100.0 + i / 4, tip, 0.0);
+  }
+  int differ = 0, taken = 0;
+  for (int i = 0; i < 2000; i += 7) {
+    const double x = 100.0 + i / 4, baseline = 30.0 + (i * 53) % 460;
+    const std::string shown = std::to_string(i);
+    const double width = name_text_width(shown, px, false);
+    const double top = baseline - 0.8 * px, bottom = baseline + 0.1 * px;
+    bool crossed = false;
+    for (const auto& s : texts.stems)
+      if (s.x >= x - 1.5 && s.x <= x + width + 1.5 && std::fabs(s.x - x) > 0.5 && s.top < bottom && s.bottom > top)
+        crossed = true;
+    const bool room = texts.room.free(x, top, x + width, bottom, 0.0);
+    const bool took = texts.take(x, baseline, shown, px, 1);
+    differ += took != (!crossed && room);
+    taken += took;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(taken, 0);
 }

@@ -315,7 +315,7 @@ _HOVER = re.compile(r"\bvar data=")
 
 def card_texts(page):
     """The texts a page's marks keep for their cards: every data attribute
-    (the names in a line's data-lbls list too), every title, and the hover
+    (the names in an svg's lists of point names too), every title, and the hover
     data its script carries."""
     out = []
     for v in _CARD_ATTR.findall(page):

@@ -318,7 +318,7 @@ def derived(payload):
 
 # Data attributes that hold a mark's values (its card); the others hold
 # indices, directions and places.
-CARD_ATTRS = re.compile(r'data-(?:kv-[^=\s]+|v|x|y|s|pts|lbl|lbls)="([^"]*)"')
+CARD_ATTRS = re.compile(r'data-(?:kv-[^=\s]+|v|x|y|s|pts|lbl|names|series-names)="([^"]*)"')
 FLOAT = re.compile(r"-?\d+(?:\.\d+)?(?:e[-+]?\d+)?")
 
 

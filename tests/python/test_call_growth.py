@@ -5,7 +5,8 @@ their own, and the processor time may grow at most as n ** 1.5 (n log n
 grows about 13 times over that span, a square 100 times). A row that answers
 30,000 items within a second is timed again from 10,000 to
 100,000, where a square shows above the call's own set-up (and the step of
-pages past the sizes the allocator and the caches keep at hand weighs less).
+pages past the sizes the allocator and the caches keep at hand weighs less);
+a row whose square showed only past that is timed from 30,000 to 300,000.
 
 CI takes a sample of the catalog, the same each run (every k-th row from a
 seeded offset, KORV_GROWTH_SEED to choose another), beside the rows that grew
@@ -34,6 +35,13 @@ ONCE_SQUARE = [
     ("scatterternary", "labeled", False),  # names against a crowd of 10^4 points
 ]
 
+# Rows whose square showed only past 10^5 items, where the set-up and the
+# linear work no longer hide it, with the span timed.
+ONCE_LATE = {
+    # +-1e308 beside small values: each value text asked every stem near it
+    ("lollipop", "diverging", True): (30_000, 300_000),
+}
+
 # Rows that are no sweep's business, with the reason.
 SKIP = {}
 
@@ -52,10 +60,11 @@ def cases():
     seed = int(os.environ.get("KORV_GROWTH_SEED", "20261231"))
     rows = [r for r in growth_kit.rows() if f"{r[0]}/{r[1]}" not in SKIP]
     picked = [(f, v, e) for (f, v) in sample(rows, seed) for e in (False, True)]
-    out = [("current", f, v, e) for f, v, e in ONCE_SQUARE]
-    out += [("current", f, v, e) for f, v, e in picked if (f, v, e) not in ONCE_SQUARE]
+    once = ONCE_SQUARE + list(ONCE_LATE)
+    out = [("current", f, v, e) for f, v, e in once]
+    out += [("current", f, v, e) for f, v, e in picked if (f, v, e) not in once]
     earlier = {r for r in growth_kit.rows(earlier_kit.module_dir())}
-    out += [("earlier", f, v, e) for f, v, e in ONCE_SQUARE if (f, v) in earlier]
+    out += [("earlier", f, v, e) for f, v, e in once if (f, v) in earlier]
     return out
 
 
@@ -69,6 +78,7 @@ CASES = cases()
 def test_tables_name_catalog_rows():
     names = {f"{f}/{v}" for f, v in growth_kit.rows()}
     assert set(SKIP) <= names
+    assert {f"{f}/{v}" for f, v, _ in ONCE_LATE} <= names
     assert {k.split(" ")[1] for k in KNOWN} <= names
 
 
@@ -77,7 +87,8 @@ def timed(case):
     build, family, variant, edges = case
     where = growth_kit.MODULE_DIR if build == "current" else earlier_kit.module_dir()
     spans = []
-    for n1, n2 in ((SMALL, LARGE), AGAIN):
+    late = ONCE_LATE.get((family, variant, edges))
+    for n1, n2 in [late] if late else ((SMALL, LARGE), AGAIN):
         got = growth_kit.time_row(family, variant, [n1, n2], edges=edges, reps=3, budget=30.0, timeout=600,
                                   module_dir=where)
         if "error" in got:

@@ -31,13 +31,20 @@ for row in json.loads(sys.stdin.read()):
     names = crowd_kit.given_names(grown, set(lists[:1]))
     written = {t.whole for t in crowd_kit.texts(page)} | crowd_kit.key_names(page)
     svg = page[page.index("<svg"):page.rindex("</svg>")]
+    # a line of point cards names its points from the svg's lists of names
+    listed = re.search(r'\\sdata-names="([^"]*)"[^>]*\\sdata-series-names="([^"]*)"', svg)
+    xs, ss = (json.loads(html.unescape(g)) for g in listed.groups()) if listed else ([], [])
     found = None
     for n, m in enumerate(re.finditer(r"<\\w+\\b[^>]*\\sdata-idx=[^>]*>", svg)):
         tag = m.group(0)
         lbl = re.search(r'\\sdata-lbl="([^"]*)"', tag)
-        lbls = re.search(r'\\sdata-lbls="([^"]*)"', tag)
-        if lbls:
-            for k, card in enumerate(json.loads(html.unescape(lbls.group(1)))):
+        at = re.search(r'\\sdata-card="(\\d+),(\\d+)"', tag)
+        if at:
+            s, a = int(at.group(1)), int(at.group(2))
+            points = len(re.search(r'\\sdata-pts="([^"]*)"', tag).group(1).split(","))
+            series = ss[s] if s < len(ss) else ""
+            point_names = [xs[j] if j < len(xs) else "" for j in range(a, a + points)]
+            for k, card in enumerate(f"{series} \u2014 {x}" if series else x for x in point_names):
                 hit = [x for x in names - written if re.search(crowd_kit.word(x), card)]
                 if hit:
                     found = {"name": hit[0], "ordinal": n, "point": k}

@@ -391,3 +391,58 @@ test('hovering along the line moves the tooltip from point to point', { skip: !h
   assertNoErrors(errors);
   await close();
 });
+
+// Lines whose axis leaves names unwritten name each point on its card from
+// the svg's lists of x names and series names: the card composes
+// "series — x name" (markup in either shown as text), a run after a gap
+// reading its names from its own first point.
+test('a point card composes its series and x names', { skip: !haveModule }, async () => {
+  const made = pythonJson(`
+import json, korvanth
+xs = [f"<i>x&{i}</i> long name" for i in range(60)]
+low = [1 + (i % 3) for i in range(60)]
+high = [100 + (i % 5) if not 20 <= i < 25 else None for i in range(60)]
+named = ['A "<b>" & co', "hi"]
+def kc(name, **kw):
+    return korvanth._korv_call(name, json.dumps(kw))
+print(json.dumps({
+    "line": kc("line", variant="multi", x_labels=xs, series=[low, high], series_names=named),
+    "area": kc("area", variant="basic", x_labels=xs, series=[low], series_names=named[:1]),
+    "stackplot": kc("stackplot", variant="basic", x_labels=xs, series=[low], series_names=named[:1]),
+    "parallel": kc("parallel", axes=xs, series=[low], series_names=named[:1]),
+    "unnamed": kc("build_line_chart", labels=xs, values=low, show_points=False),
+}))
+`);
+  // [page, series, point, title]
+  const cases = [
+    ['line', 0, 7, 'A "<b>" & co \u2014 <i>x&7</i> long name'],
+    ['line', 1, 3, 'hi \u2014 <i>x&3</i> long name'],
+    // past the gap in the second series: a run of its own
+    ['line', 1, 31, 'hi \u2014 <i>x&31</i> long name'],
+    ['area', 0, 9, 'A "<b>" & co \u2014 <i>x&9</i> long name'],
+    ['stackplot', 0, 11, 'A "<b>" & co \u2014 <i>x&11</i> long name'],
+    ['parallel', 0, 13, 'A "<b>" & co \u2014 <i>x&13</i> long name'],
+    ['unnamed', 0, 5, '<i>x&5</i> long name'],
+  ];
+  for (const [name, s, k, title] of cases) {
+    const { page, errors, close } = await openPage(browser, { html: made[name] });
+    const p = await page.evaluate(([s, k]) => {
+      for (const pl of document.querySelectorAll('polyline[data-card]')) {
+        const [ps, a] = pl.getAttribute('data-card').split(',').map(Number);
+        const i = k - a;
+        if (ps !== s || i < 0 || i >= pl.points.numberOfItems) continue;
+        const q = new DOMPoint(pl.points.getItem(i).x, pl.points.getItem(i).y).matrixTransform(pl.getScreenCTM());
+        return { x: q.x, y: q.y };
+      }
+      return null;
+    }, [s, k]);
+    assert.ok(p, `${name}: no card line through point ${k} of series ${s}`);
+    await page.mouse.move(p.x - 20, p.y + 30);
+    await page.mouse.move(Math.round(p.x), Math.round(p.y), { steps: 6 });
+    const card = await tooltipCard(page);
+    assert.ok(card, `${name}: no card at point ${k} of series ${s}`);
+    assert.equal(card.title, title, `${name}: point ${k} of series ${s}`);
+    assertNoErrors(errors);
+    await close();
+  }
+});

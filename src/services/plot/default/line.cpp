@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 
 namespace korv::plot {
 namespace {
@@ -151,23 +152,16 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   // present points. A run is one mark for its points: it carries the hover
   // index of its first point, and the labels as a JSON list, so that the page
   // script can name the point nearest the pointer.
-  std::string lbls;
+  // The labels are written once; a run names its points from its first.
+  write_card_names(o, lab, n, {});
   for_each_present_run(val, [&](std::size_t a, std::size_t e) {
     if (e - a < 2) return;
-    put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(a));
-    o.append("\" data-pts=\"");
+    open_point_cards(o, 0, a);
     for (std::size_t i = a; i < e; ++i) {
       if (i != a) o.push_back(',');
       text::append_value(o, val[i]);
     }
-    lbls.assign(1, '[');
-    for (std::size_t i = a; i < e; ++i) {
-      if (i != a) lbls.push_back(',');
-      text::hover_json_string(lbls, lab[i]);
-    }
-    lbls.push_back(']');
-    o.append("\" data-lbls=\"");
-    text::push_xml_escaped(o, lbls);
+    add_point_card_names(o, 0, a);
     put_hex(o, "\" fill=\"none\" stroke=\"", colour);
     o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
     for (std::size_t i = a; i < e; ++i) {

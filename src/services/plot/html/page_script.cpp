@@ -45,8 +45,9 @@ constexpr std::string_view kStillMotion = R"KJS(function stagger(){}
 )KJS";
 
 constexpr std::string_view kScript1b = R"KJS(// A polyline carrying data-pts is one mark for all its points; its hover
-// index is that of its first point, and each point's label stands in
-// data-lbls.
+// index is that of its first point. Its svg holds the x names and the
+// series names once; data-card gives the line's series and the place of
+// its first point among the names, and the card composes the two.
 function isLine(el){return el.tagName.toLowerCase()==='polyline'&&el.hasAttribute('data-pts');}
 function lineIdx(el,cx,cy){
   var k=idxOf(el),m=el.getScreenCTM(),ps=el.points;
@@ -61,11 +62,20 @@ function lineIdx(el,cx,cy){
 function lineSlot(el,idx){
   var vs=el.getAttribute('data-pts').split(','),k=idx-idxOf(el);
   if(!(k>=0&&k<vs.length))return null;
-  if(el.__zkLbls===undefined){
-    try{el.__zkLbls=JSON.parse(el.getAttribute('data-lbls')||'[]');}catch(_){el.__zkLbls=[];}
+  var c=(el.getAttribute('data-card')||'').split(','),nm=cardNames(el),sn=nm.s[+c[0]],lb=nm.x[+c[1]+k];
+  lb=lb==null?'':String(lb);
+  if(sn!=null&&sn!=='')lb=sn+' \u2014 '+lb;
+  return {title:lb!==''?lb:'Point '+(idx+1),kv:[['Valeur',own(vs[k])]]};
+}
+function cardNames(el){
+  var o=el.ownerSVGElement||svg;
+  if(o.__zkNames===undefined){
+    var g=o.querySelector('[data-names]'),x=[],s=[];
+    if(g)try{x=JSON.parse(g.getAttribute('data-names')||'[]');s=JSON.parse(g.getAttribute('data-series-names')||'[]');}
+    catch(_){x=[];s=[];}
+    o.__zkNames={x:x,s:s};
   }
-  var lb=el.__zkLbls[k];
-  return {title:lb!=null&&lb!==''?String(lb):'Point '+(idx+1),kv:[['Valeur',own(vs[k])]]};
+  return o.__zkNames;
 }
 
 )KJS";

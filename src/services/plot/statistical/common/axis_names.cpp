@@ -25,23 +25,40 @@ void open_point_cards(std::string& out, std::int64_t base, std::size_t a) {
   out.append("\" data-pts=\"");
 }
 
-void add_point_card_names(std::string& out, std::span<const std::string> names, std::size_t a, std::size_t e,
-                          std::string_view series) {
-  std::string lbls(1, '[');
-  std::string title;
-  for (std::size_t j = a; j < e; ++j) {
-    if (j != a) lbls.push_back(',');
-    const std::string_view name = j < names.size() ? std::string_view(names[j]) : std::string_view();
-    if (series.empty()) {
-      text::hover_json_string(lbls, name);
-      continue;
-    }
-    title.assign(series).append(" \xe2\x80\x94 ").append(name);
-    text::hover_json_string(lbls, title);
+void add_point_card_names(std::string& out, std::size_t series, std::size_t a) {
+  text::put_i(out, "\" data-card=\"", static_cast<std::int64_t>(std::min<std::size_t>(series, INT64_MAX)));
+  text::put_i(out, ",", static_cast<std::int64_t>(std::min<std::size_t>(a, INT64_MAX)));
+}
+
+namespace {
+
+template <class Name>
+void put_name_list(std::string& out, std::string_view attr, std::size_t n, Name&& name, std::string& json) {
+  json.assign(1, '[');
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j) json.push_back(',');
+    text::hover_json_string(json, name(j));
   }
-  lbls.push_back(']');
-  out.append("\" data-lbls=\"");
-  text::push_xml_escaped(out, lbls);
+  json.push_back(']');
+  out.append(attr);
+  text::push_xml_escaped(out, json);
+}
+
+}  // namespace
+
+void write_card_names(std::string& out, std::span<const std::string> names, std::size_t n,
+                      std::span<const std::string_view> series) {
+  std::string json;
+  n = std::min(n, names.size());
+  std::size_t bytes = 2 * n + 2 * series.size() + 4;
+  for (std::size_t j = 0; j < n; ++j) bytes += names[j].size();
+  for (const std::string_view s : series) bytes += s.size();
+  json.reserve(bytes);
+  out.reserve(out.size() + bytes + bytes / 4 + 64);
+  put_name_list(out, "<g class=\"zk-card-names\" data-names=\"", n,
+                [&](std::size_t j) { return std::string_view(names[j]); }, json);
+  put_name_list(out, "\" data-series-names=\"", series.size(), [&](std::size_t j) { return series[j]; }, json);
+  out.append("\"></g>");
 }
 
 }  // namespace korv::plot

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
@@ -50,24 +51,38 @@ void write_axis_names(std::string& out, std::span<const std::string> names, std:
   }
 }
 
-// An unpainted line over points a..e-1 of a series that names each point
-// on its card: point j takes hover index base + j, its value in data-pts and
-// "series — name j" in data-lbls (the name alone for an unnamed series), so
-// that hovering the line names the point nearest the pointer. `point(j)`
-// gives its (x, y), `value(j)` its value.
+// Lines that name their points on their cards hold the names once an svg:
+// the x names (the first n) and the series names, which the page's script
+// composes into "series — name j" (the name alone for an unnamed series).
+// Written into every point, a long series name or many series made a page
+// of series x points x name length.
+void write_card_names(std::string& out, std::span<const std::string> names, std::size_t n,
+                      std::span<const std::string_view> series);
+template <class SeriesName>
+void write_card_names(std::string& out, std::span<const std::string> names, std::size_t n, std::size_t count,
+                      SeriesName&& name) {
+  std::vector<std::string_view> series(count);
+  for (std::size_t s = 0; s < count; ++s) series[s] = name(s);
+  write_card_names(out, names, n, series);
+}
+
+// An unpainted line over points a..e-1 of series `series` (its place in
+// the svg's series names): point j takes hover index base + j, its value in
+// data-pts and its x name from place j of the svg's names, so that
+// hovering the line names the point nearest the pointer. `point(j)` gives
+// its (x, y), `value(j)` its value.
 void open_point_cards(std::string& out, std::int64_t base, std::size_t a);
-void add_point_card_names(std::string& out, std::span<const std::string> names, std::size_t a, std::size_t e,
-                          std::string_view series);
+void add_point_card_names(std::string& out, std::size_t series, std::size_t a);
 template <class Point, class Value>
 void write_point_cards(std::string& out, std::int64_t base, std::size_t a, std::size_t e, Point&& point,
-                       Value&& value, std::span<const std::string> names, std::string_view series) {
+                       Value&& value, std::size_t series) {
   if (e <= a) return;
   open_point_cards(out, base, a);
   for (std::size_t j = a; j < e; ++j) {
     if (j != a) out.push_back(',');
     text::append_value(out, value(j));
   }
-  add_point_card_names(out, names, a, e, series);
+  add_point_card_names(out, series, a);
   out.append("\" fill=\"none\" stroke=\"transparent\" stroke-width=\"8\" stroke-linecap=\"round\" points=\"");
   for (std::size_t j = a; j < e; ++j) {
     const auto p = point(j);

@@ -100,6 +100,8 @@ std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool la
   if (!step.all_whole) {
     // past the drawn lines' own indexes (one a series)
     const auto S = static_cast<std::int64_t>(fr.series.size());
+    write_card_names(o, fr.axis_labels, fr.K, fr.series.size(),
+                     [&](std::size_t i) { return std::string_view(fr.series[i].name); });
     for (std::size_t i = 0; i < fr.series.size(); ++i) {
       const LineFrameSeries& s = fr.series[i];
       const std::int64_t base = S + static_cast<std::int64_t>(sat_mul(i, fr.K));
@@ -108,7 +110,7 @@ std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool la
         write_point_cards(
             o, base, a, e,
             [&](std::size_t j) { return std::pair<double, double>(fr.x(j), ys ? (*ys)[j] : fr.y(s.at(j))); },
-            [&](std::size_t j) { return s.at(j); }, fr.axis_labels, s.name);
+            [&](std::size_t j) { return s.at(j); }, i);
       });
     }
   }

@@ -93,20 +93,32 @@ void write_lollipop_y_ticks(PlotFrame& frame, const LollipopScale& sc);
 // `align` is -1 for a text ending at x, 0 for one centred on it, 1 for one
 // starting there.
 struct LollipopTexts {
+  // Every point's stem runs from its head to one base (the zero or the
+  // mean line), so the stems near a text cross it when their union does.
+  explicit LollipopTexts(double stem_base = 0.0) : base(stem_base) {}
   LabelRoom room;
+  double base;
   void head(double cx, double cy, double r) { room.hold(cx - r, cy - r, cx + r, cy + r); }
-  // A point's head and its stem down (or up) to `base`, points given by x:
-  // a value text crossed by another point's stem would not read (its own
-  // stem, at its x, it stands over).
+  // A point's head and its stem down (or up) to the base, points given by
+  // x: a value text crossed by another point's stem would not read (its
+  // own stem, at its x, it stands over).
   struct Stem {
     double x, top, bottom;
   };
   std::vector<Stem> stems;
-  void point(double cx, double tip, double base, double r) {
+  void point(double cx, double tip, double r) {
     head(cx, tip, r);
     stems.push_back({cx, std::min(tip, base), std::max(tip, base)});
   }
   bool take(double x, double baseline, std::string_view shown, double px, int align, bool bold = false);
+
+ private:
+  // The highest top and lowest bottom of the stems over each span of
+  // them, a tree over `stems` as they stood when it was built, so that the
+  // stems under a text are answered in log n steps rather than one by one.
+  std::vector<double> reach_top_, reach_bottom_;
+  std::size_t reach_of_ = 0;
+  bool stems_cross(std::size_t a, std::size_t e, double top, double bottom);
 };
 
 std::optional<LollipopRows> prepare_lollipop_rows(const LollipopChart& chart);

@@ -25,10 +25,10 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
   const auto x_of = [&](std::size_t i) { return add32(L, to_px(double(i) * slot + half)); };
-  LollipopTexts texts;
+  LollipopTexts texts(y0);
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i)
-      if (is_present(rows->values[i])) texts.point(x_of(i), sub32(B, to_px(sc.part(rows->values[i]) * PH)), y0, 7.0);
+      if (is_present(rows->values[i])) texts.point(x_of(i), sub32(B, to_px(sc.part(rows->values[i]) * PH)), 7.0);
   char num[text::kValueMax];
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];

@@ -166,14 +166,52 @@ void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, 
   o.append("</text>");
 }
 
+bool LollipopTexts::stems_cross(std::size_t a, std::size_t e, double top, double bottom) {
+  if (a >= e) return false;
+  const std::size_t n = stems.size();
+  if (reach_of_ != n || reach_top_.size() != 2 * n) {
+    reach_top_.assign(2 * n, std::numeric_limits<double>::infinity());
+    reach_bottom_.assign(2 * n, -std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < n; ++i) {
+      // a stem of no finite extent crosses nothing
+      if (!(stems[i].top <= stems[i].bottom)) continue;
+      reach_top_[n + i] = stems[i].top;
+      reach_bottom_[n + i] = stems[i].bottom;
+    }
+    for (std::size_t i = n; i-- > 1;) {
+      reach_top_[i] = std::min(reach_top_[2 * i], reach_top_[2 * i + 1]);
+      reach_bottom_[i] = std::max(reach_bottom_[2 * i], reach_bottom_[2 * i + 1]);
+    }
+    reach_of_ = n;
+  }
+  double hi = std::numeric_limits<double>::infinity(), lo = -std::numeric_limits<double>::infinity();
+  for (std::size_t l = a + n, r = e + n; l < r; l >>= 1, r >>= 1) {
+    if (l & 1) hi = std::min(hi, reach_top_[l]), lo = std::max(lo, reach_bottom_[l]), ++l;
+    if (r & 1) --r, hi = std::min(hi, reach_top_[r]), lo = std::max(lo, reach_bottom_[r]);
+  }
+  // Each stem holds the base, so their union is one span: a band that
+  // meets the union meets one of them.
+  return hi < bottom && lo > top;
+}
+
 bool LollipopTexts::take(double x, double baseline, std::string_view shown, double px, int align, bool bold) {
   const double w = name_text_width(shown, px, bold);
   const double x0 = align < 0 ? x - w : align == 0 ? x - 0.5 * w : x;
   // figures rise 0.8 em over the baseline and hardly fall below it
   const double top = baseline - 0.8 * px, bottom = baseline + 0.1 * px;
-  auto s = std::lower_bound(stems.begin(), stems.end(), x0 - 1.5, [](const Stem& a, double v) { return a.x < v; });
-  for (; s != stems.end() && s->x <= x0 + w + 1.5; ++s)
-    if (std::fabs(s->x - x) > 0.5 && s->top < bottom && s->bottom > top) return false;
+  // the stems from x0 - 1.5 to x0 + w + 1.5 but those at x itself
+  const auto by_x = [](const Stem& a, double v) { return a.x < v; };
+  const auto at = [&](double v) {
+    return static_cast<std::size_t>(std::lower_bound(stems.begin(), stems.end(), v, by_x) - stems.begin());
+  };
+  const auto past = [&](double v) {
+    return static_cast<std::size_t>(
+        std::upper_bound(stems.begin(), stems.end(), v, [](double u, const Stem& b) { return u < b.x; }) -
+        stems.begin());
+  };
+  const std::size_t a = at(x0 - 1.5), e = std::max(a, past(x0 + w + 1.5));
+  const std::size_t own_a = std::clamp(at(x - 0.5), a, e), own_e = std::clamp(past(x + 0.5), own_a, e);
+  if (stems_cross(a, own_a, top, bottom) || stems_cross(own_e, e, top, bottom)) return false;
   return room.take(x0, top, x0 + w, bottom, 0.0);
 }
 

@@ -73,10 +73,10 @@ void render_basic(std::string& out, const LollipopChart& chart) {
   const std::int32_t B = vf.B, y0 = vf.y0;
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
-  LollipopTexts texts;
+  LollipopTexts texts(vf.y0);
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i)
-      if (is_present(rows->values[i])) texts.point(vf.x(i), vf.tip(rows->values[i]), vf.y0, 5.0);
+      if (is_present(rows->values[i])) texts.point(vf.x(i), vf.tip(rows->values[i]), 5.0);
   char num[text::kValueMax];
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
@@ -238,11 +238,11 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   const double s = double(PW) / double(n);
   const auto tip_of = [&](double d) { return sub32(C, to_px(d / scale * reach)); };
   const auto x_of = [&](std::size_t i) { return add32(L, to_px(double(i) * s + 0.5 * s)); };
-  LollipopTexts texts;
+  LollipopTexts texts(C);
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i) {
       const double d = deviation(rows->values[i]);
-      if (is_present(d)) texts.point(x_of(i), tip_of(d), C, 5.0);
+      if (is_present(d)) texts.point(x_of(i), tip_of(d), 5.0);
     }
   std::string value_text;  // one row's, measured before it is written
   for (std::size_t i = 0; i < n; ++i) {

@@ -112,6 +112,8 @@ std::string render_multiline(const MultiLineSpec& spec) {
                    12, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
 
   std::string name;
+  if (!names_step.all_whole)
+    write_card_names(o, spec.labels, n, S, [&](std::size_t i) { return std::string_view(spec.series[order[i]].name); });
   for (std::size_t i = 0; i < S; ++i) {
     const NamedSeries& s = spec.series[order[i]];
     const std::uint32_t c = series_colour(spec.palette, i);
@@ -141,8 +143,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
       if (!names_step.all_whole)
         write_point_cards(
             o, mark_index(sat_mul(i, n)), a, e,
-            [&](std::size_t j) { return std::pair<double, double>(xs[j], y_of(v_at(j))); }, v_at, spec.labels,
-            s.name);
+            [&](std::size_t j) { return std::pair<double, double>(xs[j], y_of(v_at(j))); }, v_at, i);
     });
     if (!spec.show_points) continue;
     for (std::size_t j = 0; j < n; j += k) {

@@ -5,6 +5,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -19,6 +20,9 @@ std::string render_parallel_arc(const ParallelInput& in) {
   write_bare_parallel_axes(svg, in.axis_names, L, "#6b7280\" stroke-width=\"1\"", "#475569", "");
   static constexpr std::string_view kStops[] = {"0%", "0.2", "50%", "0.7", "100%", "0.2"};
   write_parallel_gradients(svg, in, L, "arcg", f.chart_id, kStops);
+  // Every arc of a series carries its name: cut as every mark's title is.
+  std::string name;
+  std::size_t cut = 0;
   for (std::size_t s = 0; s < n; ++s) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
@@ -27,6 +31,9 @@ std::string render_parallel_arc(const ParallelInput& in) {
     svg.append("<g fill=\"none\" stroke=\"url(#");
     write_parallel_gradient_id(svg, "arcg", f.chart_id, s);
     svg.append(")\" stroke-width=\"2.5\" stroke-opacity=\"0.85\">");
+    name.clear();
+    std::size_t left_out = 0;
+    push_tip_text(name, in.series_names[s], left_out);
     for (std::size_t k = 0; k + 1 < m && k + 1 < r.size(); ++k) {
       if (is_missing(r[k]) || is_missing(r[k + 1])) continue;  // the chain breaks at a gap
       const double x0 = parallel_axis_x(L, k), x1 = parallel_axis_x(L, k + 1);
@@ -35,7 +42,8 @@ std::string render_parallel_arc(const ParallelInput& in) {
       text::put_i(svg, "<path data-idx=\"", si);
       text::put_i(svg, "\" data-series=\"", si);
       svg.append("\" data-lbl=\"");
-      text::push_xml_escaped(svg, in.series_names[s]);
+      svg.append(name);
+      cut += left_out;
       text::put_f2(svg, "\" d=\"M ", x0);
       text::put_f2(svg, " ", y0);
       text::put_f2(svg, " C ", x0 + pull);
@@ -55,6 +63,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
       svg.append("\" fill-opacity=\"0.9\"/>");
     }
   }
+  report_tip_cut("parallel chart's", cut);
   write_parallel_cards(svg, in, L);
   write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", "", 9, "#475569");
   return close_parallel_page(std::move(f));

@@ -7,6 +7,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 
 namespace korv::plot {
@@ -38,16 +39,28 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
                            L.top == layout->top ? 0 : reach);
   static constexpr std::string_view kStops[] = {"0%", "0.18", "40%", "0.45", "60%", "0.45", "100%", "0.18"};
   write_parallel_gradients(svg, in, L, "rbng", f.chart_id, kStops);
+  // Every band of a series carries its name: cut as every mark's title
+  // is (its one line keeps it whole).
+  std::string name;
+  std::size_t cut = 0;
   for (std::size_t s = 0; s < n; ++s) {
     const auto& r = in.series[s];
     const std::uint32_t c = parallel_colour(in, s);
     const auto si = static_cast<std::int64_t>(s);
-    auto head = [&](std::string& to, std::string_view tag) {
+    name.clear();
+    std::size_t left_out = 0;
+    push_tip_text(name, in.series_names[s], left_out);
+    auto head = [&](std::string& to, std::string_view tag, bool whole) {
       to.append(tag);
       text::put_i(to, " data-idx=\"", si);
       text::put_i(to, "\" data-series=\"", si);
       to.append("\" data-lbl=\"");
-      text::push_xml_escaped(to, in.series_names[s]);
+      if (whole) {
+        text::push_xml_escaped(to, in.series_names[s]);
+      } else {
+        to.append(name);
+        cut += left_out;
+      }
     };
     // The bands of one series share their paint, written once on a group.
     svg.append("<g fill=\"url(#");
@@ -59,7 +72,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       const double x0 = parallel_axis_x(L, k), x1 = parallel_axis_x(L, k + 1);
       const double y0 = parallel_value_y(L, k, r[k]), y1 = parallel_value_y(L, k + 1, r[k + 1]);
       const double cp = ((x0 + x1) * 0.5 - x0) * 0.6;
-      head(svg, "<path");
+      head(svg, "<path", false);
       svg.append("\" d=\"");
       pair(svg, "M ", x0, y0 - h);
       pair(svg, " C ", x0 + cp, y0 - h);
@@ -73,7 +86,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
     }
     svg.append("</g>");
     std::string line;
-    head(line, "<polyline");
+    head(line, "<polyline", true);
     text::put_hex(line, "\" fill=\"none\" stroke=\"", c);
     line.append("\" stroke-width=\"2\" stroke-opacity=\"0.9\" stroke-linejoin=\"round\" points=\"");
     write_series_runs(svg, L, r, line, "\"/>");
@@ -88,6 +101,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
       svg.append("\" r=\"2\" fill=\"#fff\" fill-opacity=\"0.6\"/>");
     }
   }
+  report_tip_cut("parallel chart's", cut);
   write_parallel_cards(svg, in, *layout);
   write_parallel_swatch_legend(svg, in, *layout, "width=\"12\" height=\"7\" rx=\"2\"", " fill-opacity=\"0.8\"", 7,
                                "#475569");

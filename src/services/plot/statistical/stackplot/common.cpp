@@ -154,6 +154,8 @@ AxisNameStep write_stack_x_labels(PlotFrame& f, std::span<const std::string> lab
 void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayers& layers, double step) {
   const double span = map_span(layers.y_min, layers.y_max);
   const auto S = static_cast<std::int64_t>(layers.series_count);
+  write_card_names(f.out, spec.labels, layers.points, layers.series_count,
+                   [&](std::size_t s) { return std::string_view(spec.series[s].name); });
   for (std::size_t s = 0; s < layers.series_count; ++s) {
     const std::span<const double> own = spec.series[s].values;
     const std::span<const double> top = layers.upper[s];
@@ -168,7 +170,7 @@ void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayer
                 return std::pair<double, double>(static_cast<double>(i) * step + f.left,
                                                  (1.0 - (top[i] - layers.y_min) / span) * f.plot_height + f.top);
               },
-              [&](std::size_t i) { return own[i]; }, spec.labels, spec.series[s].name);
+              [&](std::size_t i) { return own[i]; }, s);
         });
   }
 }

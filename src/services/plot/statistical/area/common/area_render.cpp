@@ -256,6 +256,8 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
 
   const std::size_t m = std::max<std::size_t>(1, (n + 29) / 30);
   std::string name;
+  if (!names_step.all_whole)
+    write_card_names(o, spec.labels, n, S, [&](std::size_t s) { return std::string_view(ser(s).name); });
   for (std::size_t s = 0; s < S; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
     name.clear();
@@ -271,7 +273,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
                   const AreaPoint p = point(s, i);
                   return std::pair<double, double>(p.x, p.y);
                 },
-                [&](std::size_t i) { return own(s, i); }, spec.labels, ser(s).name);
+                [&](std::size_t i) { return own(s, i); }, s);
           });
     for (std::size_t i = 0, len = extent(s); i < len; i += m) {
       if (!present(s, i)) continue;

@@ -119,6 +119,7 @@ void write_parallel_ticks(std::string& svg, std::int32_t x, std::int32_t bottom,
 void write_parallel_cards(std::string& svg, const ParallelInput& in, const ParallelLayout& L) {
   if (parallel_name_step(in.axis_names, L).all_whole) return;
   const std::size_t m = L.axis_count, n = L.series_count;
+  write_card_names(svg, in.axis_names, m, n, [&](std::size_t s) { return std::string_view(in.series_names[s]); });
   for (std::size_t s = 0; s < n; ++s) {
     const std::span<const double> v = std::span<const double>(in.series[s]).first(std::min(in.series[s].size(), m));
     // past the lines' and the markers' own indexes
@@ -127,7 +128,7 @@ void write_parallel_cards(std::string& svg, const ParallelInput& in, const Paral
       write_point_cards(
           svg, base, a, e,
           [&](std::size_t k) { return std::pair<double, double>(parallel_axis_x(L, k), parallel_value_y(L, k, v[k])); },
-          [&](std::size_t k) { return v[k]; }, in.axis_names, in.series_names[s]);
+          [&](std::size_t k) { return v[k]; }, s);
     });
   }
 }
