@@ -1,13 +1,18 @@
-// The pool's size under an address-space limit. A pool thread that the
-// system cannot start fails inside the pool's own threads, where nothing of
-// the caller can catch it, and ends the process; so under a limit the pool
-// is given only the threads that fit, and they are started at once, before
-// the work that asked for them takes its own memory. Without a limit the
-// whole pool is started at its first loop, each thread taking this module's
-// thread-local block then: the pool starts its threads one by one as loops
-// ask, and a thread it starts, or that first runs a body of ours, after a
-// limit was lowered would find no room for its stack or that block, which
-// ends the process in the pool or the C library.
+// The pool's size. Each pool thread maps about kThreadBytes the work never
+// touches, so the pool starts threads in proportion to the work: one per
+// kWorkPerThread of memory the process holds past what it held when this
+// module loaded, up to the whole pool. A 1,000-row file gets one thread; a
+// frame of millions of rows, all of them.
+//
+// Under an address-space limit the pool is also given only the threads that
+// fit. A pool thread that the system cannot start fails inside the pool's
+// own threads, where nothing of the caller can catch it, and ends the
+// process; so the threads a loop is allowed are started at once, before the
+// work that asked for them takes its own memory, each taking this module's
+// thread-local block then. A thread the pool started on its own, or that
+// first ran a body of ours, after a limit was lowered would find no room for
+// its stack or that block, which ends the process in the pool or the C
+// library.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -35,6 +40,21 @@ namespace {
 // counted against the limit all the same.
 constexpr std::size_t kThreadBytes = std::size_t(100) << 20;
 
+// Memory of the work's own for each pool thread: a thread maps about twelve
+// times that, mostly never touched.
+constexpr std::size_t kWorkPerThread = std::size_t(8) << 20;
+
+// What the process held when this module loaded: the interpreter's and the
+// host's, which is no work of ours.
+const std::size_t g_resident_at_load = alloc::resident_bytes();
+
+// Pool threads the work warrants, at least one and at most `most`.
+std::size_t work_threads(std::size_t most) noexcept {
+  const std::size_t now = alloc::resident_bytes();
+  const std::size_t work = now > g_resident_at_load ? now - g_resident_at_load : 0;
+  return std::min(most, 1 + work / kWorkPerThread);
+}
+
 // What is left to the work alone, whatever the pool could use.
 constexpr std::size_t kWorkFirst = std::size_t(512) << 20;
 
@@ -47,8 +67,9 @@ constexpr std::size_t kPoolRoom = std::size_t(32) << 20;
 // How long a start waits for the threads it asked for.
 constexpr auto kStartWait = std::chrono::milliseconds(500);
 
-// Starts of the whole pool tried without a limit: threads busy in another
-// loop may not come in time, and a later loop tries again.
+// Starts tried without a limit that fell short: threads busy in another
+// loop may not come in time, and a later loop tries again; past these the
+// pool starts the threads it is allowed as its loops ask.
 constexpr int kWholeTries = 3;
 
 struct PoolFit {
@@ -58,8 +79,10 @@ struct PoolFit {
   std::size_t started = 0;             // of those, started by start_threads
   std::size_t limit = 0;               // the limit they were fitted to
   bool fell_short = false;             // a start got fewer threads than it asked for
-  int whole_tries = 0;                 // starts of the whole pool made without a limit
-  std::atomic<bool> whole{false};      // every pool thread has started, or the tries are spent
+  int whole_tries = 0;                 // starts without a limit that fell short
+  std::size_t asked = 0;               // the most threads a start without a limit asked for
+  std::atomic<std::size_t> allowed{0}; // cap_threads while capped without a limit; 0 otherwise
+  std::atomic<bool> whole{false};      // the pool is uncapped and its threads started
 };
 
 PoolFit& fit() noexcept {
@@ -127,7 +150,15 @@ bool fit_pool() noexcept {
   // Checked before the pool is asked anything: on a thread it has not seen,
   // even the question below allocates.
   if (limited && alloc::address_space_left() < kPoolRoom) return false;
-  if (!limited && !f.cap && f.whole.load(std::memory_order_relaxed)) return true;
+  if (!limited && f.whole.load(std::memory_order_relaxed)) return true;
+  std::size_t most = 0;
+  if (!limited) {
+    // Without a limit the pool grows only: a loop the threads allowed
+    // already serve asks nothing more.
+    most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
+    const std::size_t allowed = f.allowed.load(std::memory_order_relaxed);
+    if (allowed && work_threads(most) <= allowed) return true;
+  }
   // Loops inside a loop's body run on threads the outer loop fitted. Only a
   // thread the pool knows can be in a body: asked on one it has not seen,
   // the question allocates, where a failure cannot be caught.
@@ -140,21 +171,35 @@ bool fit_pool() noexcept {
     struct Done {
       ~Done() { t_fitting = false; }
     } done;
-    const std::size_t most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
+    most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
     if (!limited) {
-      // The limit was lifted: the pool is its own size again. Its threads
-      // stay started.
-      delete f.cap;
-      f.cap = nullptr;
-      f.cap_threads = f.limit = 0;
+      // No limit, or it was lifted: the pool is as big as its work, and the
+      // threads already started stay.
+      f.limit = 0;
       f.fell_short = false;
-      if (!f.whole.load() && f.whole_tries < kWholeTries) {
-        ++f.whole_tries;
-        f.started = std::max(f.started, start_threads(most));
+      const std::size_t want = std::max(f.started, work_threads(most));
+      if (want >= most) {
+        delete f.cap;
+        f.cap = nullptr;
+        f.cap_threads = 0;
+        f.allowed.store(0);
+      } else {
+        set_cap(f, want);
+        f.allowed.store(want);
       }
-      if (f.started >= most || f.whole_tries >= kWholeTries) f.whole.store(true);
+      if (want > f.asked && f.whole_tries < kWholeTries) {
+        f.asked = want;
+        const std::size_t got = start_threads(want);
+        f.started = std::max(f.started, got);
+        if (got < want) ++f.whole_tries;
+      }
+      if (!f.cap && (f.started >= most || f.whole_tries >= kWholeTries)) f.whole.store(true);
       return true;
     }
+    // Capped now by the limit: the fast path above must not pass it.
+    f.whole.store(false);
+    f.allowed.store(0);
+    f.asked = 0;
     if (const std::size_t limit = alloc::address_space_limit(); limit != f.limit) {
       f.limit = limit;
       f.fell_short = false;
@@ -166,7 +211,8 @@ bool fit_pool() noexcept {
     const std::size_t more = left > kWorkFirst ? (left - kWorkFirst) / 2 / kThreadBytes : 0;
     // After a start that fell short (its threads busy elsewhere, say) the
     // pool keeps what it has rather than wait again on every call.
-    const std::size_t want = f.fell_short ? f.started : std::min(most, f.started + more);
+    const std::size_t want =
+        f.fell_short ? f.started : std::max(f.started, std::min({most, f.started + more, work_threads(most)}));
     set_cap(f, want);
     if (want > f.started) {
       const std::size_t got = start_threads(want);
