@@ -18,10 +18,10 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <pthread.h>
-#include <vector>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -75,6 +75,11 @@ constexpr int kWholeTries = 3;
 struct PoolFit {
   std::mutex mu;
   tbb::global_control* cap = nullptr;  // none: the pool's own size
+  // Room for the cap and the one replacing it: the pool grows in the middle
+  // of calls, where a failed allocation of ours would be the call's own.
+  alignas(tbb::global_control) unsigned char cap_room[2][sizeof(tbb::global_control)];
+  int cap_slot = 0;                    // of cap in cap_room
+  std::size_t start_round = 0;         // starts made, for start_threads
   std::size_t cap_threads = 0;         // pool threads the cap allows
   std::size_t started = 0;             // of those, started by start_threads
   std::size_t limit = 0;               // the limit they were fitted to
@@ -92,13 +97,24 @@ PoolFit& fit() noexcept {
   return *f;
 }
 
+void drop_cap(PoolFit& f) noexcept {
+  if (f.cap) f.cap->~global_control();
+  f.cap = nullptr;
+  f.cap_threads = 0;
+}
+
 void set_cap(PoolFit& f, std::size_t threads) {
   if (f.cap && f.cap_threads == threads) return;
-  auto* next = new tbb::global_control(tbb::global_control::max_allowed_parallelism, threads + 1);
-  delete f.cap;
+  const int slot = f.cap ? 1 - f.cap_slot : f.cap_slot;
+  auto* next = new (f.cap_room[slot]) tbb::global_control(tbb::global_control::max_allowed_parallelism, threads + 1);
+  drop_cap(f);
   f.cap = next;
+  f.cap_slot = slot;
   f.cap_threads = threads;
 }
+
+// The last start this thread took part in.
+thread_local std::size_t t_start_round = 0;
 
 // Set while this thread fits the pool: the loops of its own start must not
 // fit it again.
@@ -106,18 +122,19 @@ thread_local bool t_fitting = false;
 
 // Starts up to `threads` pool threads now and answers how many took part:
 // every task waits for the others, so no thread takes two of them.
-std::size_t start_threads(std::size_t threads) {
+std::size_t start_threads(PoolFit& f, std::size_t threads) {
   tbb::task_arena arena(static_cast<int>(threads + 1));
-  std::vector<std::atomic<bool>> seen(threads + 1);
+  const std::size_t round = ++f.start_round;
   std::atomic<std::size_t> arrived{0};
   const auto until = std::chrono::steady_clock::now() + kStartWait;
   execute(arena, [&] {
     parallel_for(
         tbb::blocked_range<std::size_t>(0, threads + 1, 1),
         [&](const tbb::blocked_range<std::size_t>&) {
-          const int slot = tbb::this_task_arena::current_thread_index();
-          if (slot >= 0 && std::size_t(slot) <= threads && !seen[std::size_t(slot)].exchange(true))
+          if (t_start_round != round) {
+            t_start_round = round;
             arrived.fetch_add(1);
+          }
           while (arrived.load() < threads + 1 && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         },
@@ -179,9 +196,7 @@ bool fit_pool() noexcept {
       f.fell_short = false;
       const std::size_t want = std::max(f.started, work_threads(most));
       if (want >= most) {
-        delete f.cap;
-        f.cap = nullptr;
-        f.cap_threads = 0;
+        drop_cap(f);
         f.allowed.store(0);
       } else {
         set_cap(f, want);
@@ -189,7 +204,7 @@ bool fit_pool() noexcept {
       }
       if (want > f.asked && f.whole_tries < kWholeTries) {
         f.asked = want;
-        const std::size_t got = start_threads(want);
+        const std::size_t got = start_threads(f, want);
         f.started = std::max(f.started, got);
         if (got < want) ++f.whole_tries;
       }
@@ -215,7 +230,7 @@ bool fit_pool() noexcept {
         f.fell_short ? f.started : std::max(f.started, std::min({most, f.started + more, work_threads(most)}));
     set_cap(f, want);
     if (want > f.started) {
-      const std::size_t got = start_threads(want);
+      const std::size_t got = start_threads(f, want);
       f.fell_short = got < want;
       f.started = std::max(f.started, got);
       // Threads that did not start in time must not start later, when the
