@@ -87,6 +87,7 @@ struct PoolFit {
   int whole_tries = 0;                 // starts without a limit that fell short
   std::size_t asked = 0;               // the most threads a start without a limit asked for
   std::atomic<std::size_t> allowed{0}; // cap_threads while capped without a limit; 0 otherwise
+  std::size_t most = 0;                // the whole pool's threads, once allowed was set
   std::atomic<bool> whole{false};      // the pool is uncapped and its threads started
 };
 
@@ -168,13 +169,12 @@ bool fit_pool() noexcept {
   // even the question below allocates.
   if (limited && alloc::address_space_left() < kPoolRoom) return false;
   if (!limited && f.whole.load(std::memory_order_relaxed)) return true;
-  std::size_t most = 0;
   if (!limited) {
     // Without a limit the pool grows only: a loop the threads allowed
-    // already serve asks nothing more.
-    most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
-    const std::size_t allowed = f.allowed.load(std::memory_order_relaxed);
-    if (allowed && work_threads(most) <= allowed) return true;
+    // already serve asks nothing more. (The pool's size is asked below,
+    // where a failure to allocate for the question is caught.)
+    const std::size_t allowed = f.allowed.load(std::memory_order_acquire);
+    if (allowed && work_threads(f.most) <= allowed) return true;
   }
   // Loops inside a loop's body run on threads the outer loop fitted. Only a
   // thread the pool knows can be in a body: asked on one it has not seen,
@@ -188,7 +188,8 @@ bool fit_pool() noexcept {
     struct Done {
       ~Done() { t_fitting = false; }
     } done;
-    most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
+    const std::size_t most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
+    f.most = most;
     if (!limited) {
       // No limit, or it was lifted: the pool is as big as its work, and the
       // threads already started stay.
@@ -200,7 +201,7 @@ bool fit_pool() noexcept {
         f.allowed.store(0);
       } else {
         set_cap(f, want);
-        f.allowed.store(want);
+        f.allowed.store(want, std::memory_order_release);
       }
       if (want > f.asked && f.whole_tries < kWholeTries) {
         f.asked = want;
