@@ -1,8 +1,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <mimalloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -114,4 +118,69 @@ TEST(Alloc, AThreadOnLibcAndItsBlocksReleasedFromAnyThread) {
   EXPECT_TRUE(owns(mine));  // this thread still on mimalloc
   korv::alloc::release(mine);
   ::dlclose(h);
+}
+
+namespace {
+std::size_t mapped_bytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "re");
+  unsigned long long pages = 0;
+  if (f) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return std::size_t(pages) * std::size_t(::sysconf(_SC_PAGESIZE));
+}
+}  // namespace
+
+// Under an address-space limit a freed big block kept for reuse must not
+// cost a larger request its room: it is given back first, and the request
+// (allocated, aligned or announced) is granted.
+TEST(Alloc, KeptBigBlocksGiveWayUnderALimit) {
+  korv::alloc::release(korv::alloc::allocate(64));
+  if (!korv::alloc::using_mimalloc()) GTEST_SKIP() << "libc allocator";
+  constexpr std::size_t kMiB = std::size_t(1) << 20;
+  if (korv::alloc::available_bytes() < 2048 * kMiB) GTEST_SKIP() << "too little memory free";
+  struct Case {
+    const char* name;
+    bool (*ask)(std::size_t);
+  };
+  const Case cases[] = {
+      {"allocate", [](std::size_t n) {
+         void* p = korv::alloc::allocate(n);
+         korv::alloc::release_sized(p, n);
+         return p != nullptr;
+       }},
+      {"allocate_aligned", [](std::size_t n) {
+         void* p = korv::alloc::allocate_aligned(n, 64);
+         korv::alloc::release(p);
+         return p != nullptr;
+       }},
+      {"require", [](std::size_t n) {
+         try {
+           korv::alloc::require(n);
+           return true;
+         } catch (const std::bad_alloc&) {
+           return false;
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      alarm(60);
+      const std::size_t limit = mapped_bytes() + 700 * kMiB;
+      rlimit lim{limit, limit};
+      if (::setrlimit(RLIMIT_AS, &lim) != 0) std::_Exit(2);
+      void* kept = korv::alloc::allocate(400 * kMiB);
+      if (!kept) std::_Exit(3);
+      static_cast<char*>(kept)[0] = 1;
+      korv::alloc::release_sized(kept, 400 * kMiB);
+      if (korv::alloc::kept_big_bytes() < 400 * kMiB) std::_Exit(4);
+      // Too big to reuse the kept block, and together they pass the limit.
+      std::_Exit(c.ask(500 * kMiB) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": status " << status;
+  }
 }

@@ -370,8 +370,9 @@ def test_no_undefined_behaviour_on_extreme_coordinates(call, payload):
 OUT_OF_MEMORY_READ = (
     "import json, resource, korvanth\n"
     "text = json.dumps({'labels': [str(i) for i in range(1000000)], 'values': list(range(1000000))})\n"
-    # the pool's threads start before the limit: only the reading meets it
-    "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
+    # the pool's threads start before the limit, and no freed block is kept
+    # to give way under it: only the reading meets it
+    "korvanth.KorvDFrame({'x': [0.5] * 1000}).filter_gt('x', 0.0)\n"
     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
     # room for less than the 40 MB its labels and values take once read
     "resource.setrlimit(resource.RLIMIT_AS, (vm + (24 << 20), resource.RLIM_INFINITY))\n"
@@ -388,7 +389,7 @@ MANY_SERIES = (
     "row = ','.join(str(j %% 997 / 10) for j in range(10000))\n"
     "text = ('{\"labels\": ' + json.dumps(['s%%d' %% i for i in range(400)]) + ', \"series\": ['"
     " + ','.join('[' + row + ']' for _ in range(400)) + ']%s}')\n"
-    "korvanth._korv_call('bar', json.dumps({'labels': ['a'] * 700000, 'values': list(range(700000))}))\n"
+    "korvanth.KorvDFrame({'x': [0.5] * 1000}).filter_gt('x', 0.0)\n"
     "vm = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()\n"
     "resource.setrlimit(resource.RLIMIT_AS, (vm + (%d << 20), resource.RLIM_INFINITY))\n"
     "try:\n"

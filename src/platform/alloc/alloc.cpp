@@ -145,6 +145,9 @@ class BigBlocks {
       }
       lock.unlock();
       void* p = map(size);
+      // Under an address-space limit the kept blocks may be what is in the
+      // way: the request is worth more than the reuse they were kept for.
+      if (!p && drop_kept()) p = map(size);
       if (!p) return nullptr;
       lock.lock();
       try {
@@ -199,11 +202,29 @@ class BigBlocks {
     return bytes_;
   }
 
+  // Unmaps every kept block now; answers whether there were any.
+  bool drop_kept() noexcept {
+    std::unique_lock<std::mutex> lock(mu_);
+    Inside in;
+    if (kept_.empty()) return false;
+    // One at a time with no list of them: memory is short here.
+    while (!kept_.empty()) {
+      const Kept k = kept_.back();
+      kept_.pop_back();
+      bytes_ -= k.size;
+      lock.unlock();
+      ::munmap(k.p, k.size);
+      lock.lock();
+    }
+    return true;
+  }
+
  private:
   friend class sync::Forever<BigBlocks>;
   struct Inside {
-    Inside() { inside = true; }
-    ~Inside() { inside = false; }
+    Inside() : was(std::exchange(inside, true)) {}
+    ~Inside() { inside = was; }
+    bool was;
   };
 
   using Clock = std::chrono::steady_clock;
@@ -368,20 +389,33 @@ std::size_t fail_allocation(std::size_t n, bool every) noexcept {
 // first touch, where a refusal is an error the caller can answer.
 constexpr std::size_t kCheckedBlock = std::size_t(256) << 20;
 
+namespace {
+// Kept big blocks are freed memory: before a request is refused for want of
+// room they are given back and the request is tried again.
+bool drop_kept_blocks() noexcept { return table().mimalloc && BigBlocks::get().drop_kept(); }
+
+bool no_room_for(std::size_t n) noexcept {
+  if (n < kCheckedBlock || n <= available_bytes()) return false;
+  return !drop_kept_blocks() || n > available_bytes();
+}
+}  // namespace
+
 void* allocate(std::size_t n) noexcept {
   if (void* p = serve_offer(n)) return p;
   if (injected_failure()) return nullptr;
-  if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
+  if (no_room_for(n)) return nullptr;
   if (t_libc) return std::malloc(n ? n : 1);
   if (big(n)) return BigBlocks::get().allocate(n);
-  return table().malloc_fn(n ? n : 1);
+  if (void* p = table().malloc_fn(n ? n : 1)) return p;
+  return drop_kept_blocks() ? table().malloc_fn(n ? n : 1) : nullptr;
 }
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
   if (injected_failure()) return nullptr;
-  if (n >= kCheckedBlock && n > available_bytes()) return nullptr;
+  if (no_room_for(n)) return nullptr;
   if (t_libc) return libc_aligned(n ? n : 1, align);
   if (big(n) && align <= BigBlocks::kAlign) return BigBlocks::get().allocate(n);
-  return table().aligned_fn(n ? n : 1, align);
+  if (void* p = table().aligned_fn(n ? n : 1, align)) return p;
+  return drop_kept_blocks() ? table().aligned_fn(n ? n : 1, align) : nullptr;
 }
 void release(void* p) noexcept {
   if (!p || give_back_loan(p)) return;
@@ -489,14 +523,14 @@ std::size_t address_space_limit() noexcept { return std::min(limit_of(RLIMIT_AS)
 
 bool address_space_limited() noexcept { return address_space_limit() != std::numeric_limits<std::size_t>::max(); }
 
-std::size_t address_space_left() noexcept {
-  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-  const std::size_t as = limit_of(RLIMIT_AS), data = limit_of(RLIMIT_DATA);
-  if (as == kNone && data == kNone) return kNone;
-  // What is mapped counts against the limit whether or not it was touched:
-  // a window's graphics stack or the pool's threads map hundreds of
-  // megabytes that are never resident.
-  // Read with plain system calls: this runs where memory may be short.
+namespace {
+// The process's mapped, resident and data sizes in bytes, from
+// /proc/self/statm; false when it cannot be read. Plain system calls: this
+// runs where memory may be short.
+struct Sizes {
+  std::size_t mapped = 0, resident = 0, data = 0;
+};
+bool read_sizes(Sizes& out) noexcept {
   unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data_pages = 0;
   char buf[256];
   ssize_t got = -1;
@@ -504,14 +538,32 @@ std::size_t address_space_left() noexcept {
     got = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
   }
-  if (got <= 0) return std::min(as, data);
+  if (got <= 0) return false;
   buf[got] = '\0';
   if (std::sscanf(buf, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib, &data_pages) != 6)
-    return std::min(as, data);
+    return false;
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  out = {std::size_t(size) * page, std::size_t(resident) * page, std::size_t(data_pages) * page};
+  return true;
+}
+}  // namespace
+
+std::size_t address_space_left() noexcept {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  const std::size_t as = limit_of(RLIMIT_AS), data = limit_of(RLIMIT_DATA);
+  if (as == kNone && data == kNone) return kNone;
+  // What is mapped counts against the limit whether or not it was touched:
+  // a window's graphics stack or the pool's threads map hundreds of
+  // megabytes that are never resident.
+  Sizes now;
+  if (!read_sizes(now)) return std::min(as, data);
   const auto left = [](std::size_t limit, std::size_t used) { return limit > used ? limit - used : 0; };
-  return std::min(left(as, static_cast<std::size_t>(size) * page),
-                  left(data, static_cast<std::size_t>(data_pages) * page));
+  return std::min(left(as, now.mapped), left(data, now.data));
+}
+
+std::size_t resident_bytes() noexcept {
+  Sizes now;
+  return read_sizes(now) ? now.resident : 0;
 }
 
 std::size_t available_bytes() noexcept {
@@ -533,8 +585,7 @@ std::size_t available_bytes() noexcept {
 
 void require(std::size_t lower_bound_bytes) {
   // Below this the system's own answer to the allocation is good enough.
-  if (lower_bound_bytes < kCheckedBlock) return;
-  if (lower_bound_bytes > available_bytes()) throw OutOfMemory();
+  if (no_room_for(lower_bound_bytes)) throw OutOfMemory();
 }
 
 }  // namespace korv::alloc

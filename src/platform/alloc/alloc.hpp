@@ -68,6 +68,8 @@ std::size_t address_space_left() noexcept;
 bool address_space_limited() noexcept;
 // The lower of the two limits; the largest size_t under neither.
 std::size_t address_space_limit() noexcept;
+// The process's resident memory in bytes; 0 when it cannot be read.
+std::size_t resident_bytes() noexcept;
 // Memory the process can still get: what the system has available (free,
 // reclaimable cache and free swap), bounded by address_space_left().
 std::size_t available_bytes() noexcept;

@@ -1,22 +1,27 @@
-// The pool's size under an address-space limit. A pool thread that the
-// system cannot start fails inside the pool's own threads, where nothing of
-// the caller can catch it, and ends the process; so under a limit the pool
-// is given only the threads that fit, and they are started at once, before
-// the work that asked for them takes its own memory. Without a limit the
-// whole pool is started at its first loop, each thread taking this module's
-// thread-local block then: the pool starts its threads one by one as loops
-// ask, and a thread it starts, or that first runs a body of ours, after a
-// limit was lowered would find no room for its stack or that block, which
-// ends the process in the pool or the C library.
+// The pool's size. Each pool thread maps about kThreadBytes the work never
+// touches, so the pool starts threads in proportion to the work: one per
+// kWorkPerThread of memory the process holds past what it held when this
+// module loaded, up to the whole pool. A 1,000-row file gets one thread; a
+// frame of millions of rows, all of them.
+//
+// Under an address-space limit the pool is also given only the threads that
+// fit. A pool thread that the system cannot start fails inside the pool's
+// own threads, where nothing of the caller can catch it, and ends the
+// process; so the threads a loop is allowed are started at once, before the
+// work that asked for them takes its own memory, each taking this module's
+// thread-local block then. A thread the pool started on its own, or that
+// first ran a body of ours, after a limit was lowered would find no room for
+// its stack or that block, which ends the process in the pool or the C
+// library.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include <pthread.h>
-#include <vector>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -35,6 +40,21 @@ namespace {
 // counted against the limit all the same.
 constexpr std::size_t kThreadBytes = std::size_t(100) << 20;
 
+// Memory of the work's own for each pool thread: a thread maps about twelve
+// times that, mostly never touched.
+constexpr std::size_t kWorkPerThread = std::size_t(8) << 20;
+
+// What the process held when this module loaded: the interpreter's and the
+// host's, which is no work of ours.
+const std::size_t g_resident_at_load = alloc::resident_bytes();
+
+// Pool threads the work warrants, at least one and at most `most`.
+std::size_t work_threads(std::size_t most) noexcept {
+  const std::size_t now = alloc::resident_bytes();
+  const std::size_t work = now > g_resident_at_load ? now - g_resident_at_load : 0;
+  return std::min(most, 1 + work / kWorkPerThread);
+}
+
 // What is left to the work alone, whatever the pool could use.
 constexpr std::size_t kWorkFirst = std::size_t(512) << 20;
 
@@ -47,19 +67,28 @@ constexpr std::size_t kPoolRoom = std::size_t(32) << 20;
 // How long a start waits for the threads it asked for.
 constexpr auto kStartWait = std::chrono::milliseconds(500);
 
-// Starts of the whole pool tried without a limit: threads busy in another
-// loop may not come in time, and a later loop tries again.
+// Starts tried without a limit that fell short: threads busy in another
+// loop may not come in time, and a later loop tries again; past these the
+// pool starts the threads it is allowed as its loops ask.
 constexpr int kWholeTries = 3;
 
 struct PoolFit {
   std::mutex mu;
   tbb::global_control* cap = nullptr;  // none: the pool's own size
+  // Room for the cap and the one replacing it: the pool grows in the middle
+  // of calls, where a failed allocation of ours would be the call's own.
+  alignas(tbb::global_control) unsigned char cap_room[2][sizeof(tbb::global_control)];
+  int cap_slot = 0;                    // of cap in cap_room
+  std::size_t start_round = 0;         // starts made, for start_threads
   std::size_t cap_threads = 0;         // pool threads the cap allows
   std::size_t started = 0;             // of those, started by start_threads
   std::size_t limit = 0;               // the limit they were fitted to
   bool fell_short = false;             // a start got fewer threads than it asked for
-  int whole_tries = 0;                 // starts of the whole pool made without a limit
-  std::atomic<bool> whole{false};      // every pool thread has started, or the tries are spent
+  int whole_tries = 0;                 // starts without a limit that fell short
+  std::size_t asked = 0;               // the most threads a start without a limit asked for
+  std::atomic<std::size_t> allowed{0}; // cap_threads while capped without a limit; 0 otherwise
+  std::size_t most = 0;                // the whole pool's threads, once allowed was set
+  std::atomic<bool> whole{false};      // the pool is uncapped and its threads started
 };
 
 PoolFit& fit() noexcept {
@@ -69,13 +98,24 @@ PoolFit& fit() noexcept {
   return *f;
 }
 
+void drop_cap(PoolFit& f) noexcept {
+  if (f.cap) f.cap->~global_control();
+  f.cap = nullptr;
+  f.cap_threads = 0;
+}
+
 void set_cap(PoolFit& f, std::size_t threads) {
   if (f.cap && f.cap_threads == threads) return;
-  auto* next = new tbb::global_control(tbb::global_control::max_allowed_parallelism, threads + 1);
-  delete f.cap;
+  const int slot = f.cap ? 1 - f.cap_slot : f.cap_slot;
+  auto* next = new (f.cap_room[slot]) tbb::global_control(tbb::global_control::max_allowed_parallelism, threads + 1);
+  drop_cap(f);
   f.cap = next;
+  f.cap_slot = slot;
   f.cap_threads = threads;
 }
+
+// The last start this thread took part in.
+thread_local std::size_t t_start_round = 0;
 
 // Set while this thread fits the pool: the loops of its own start must not
 // fit it again.
@@ -83,18 +123,19 @@ thread_local bool t_fitting = false;
 
 // Starts up to `threads` pool threads now and answers how many took part:
 // every task waits for the others, so no thread takes two of them.
-std::size_t start_threads(std::size_t threads) {
+std::size_t start_threads(PoolFit& f, std::size_t threads) {
   tbb::task_arena arena(static_cast<int>(threads + 1));
-  std::vector<std::atomic<bool>> seen(threads + 1);
+  const std::size_t round = ++f.start_round;
   std::atomic<std::size_t> arrived{0};
   const auto until = std::chrono::steady_clock::now() + kStartWait;
   execute(arena, [&] {
     parallel_for(
         tbb::blocked_range<std::size_t>(0, threads + 1, 1),
         [&](const tbb::blocked_range<std::size_t>&) {
-          const int slot = tbb::this_task_arena::current_thread_index();
-          if (slot >= 0 && std::size_t(slot) <= threads && !seen[std::size_t(slot)].exchange(true))
+          if (t_start_round != round) {
+            t_start_round = round;
             arrived.fetch_add(1);
+          }
           while (arrived.load() < threads + 1 && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
         },
@@ -127,7 +168,14 @@ bool fit_pool() noexcept {
   // Checked before the pool is asked anything: on a thread it has not seen,
   // even the question below allocates.
   if (limited && alloc::address_space_left() < kPoolRoom) return false;
-  if (!limited && !f.cap && f.whole.load(std::memory_order_relaxed)) return true;
+  if (!limited && f.whole.load(std::memory_order_relaxed)) return true;
+  if (!limited) {
+    // Without a limit the pool grows only: a loop the threads allowed
+    // already serve asks nothing more. (The pool's size is asked below,
+    // where a failure to allocate for the question is caught.)
+    const std::size_t allowed = f.allowed.load(std::memory_order_acquire);
+    if (allowed && work_threads(f.most) <= allowed) return true;
+  }
   // Loops inside a loop's body run on threads the outer loop fitted. Only a
   // thread the pool knows can be in a body: asked on one it has not seen,
   // the question allocates, where a failure cannot be caught.
@@ -141,20 +189,33 @@ bool fit_pool() noexcept {
       ~Done() { t_fitting = false; }
     } done;
     const std::size_t most = std::size_t(std::max(1, tbb::info::default_concurrency())) - 1;
+    f.most = most;
     if (!limited) {
-      // The limit was lifted: the pool is its own size again. Its threads
-      // stay started.
-      delete f.cap;
-      f.cap = nullptr;
-      f.cap_threads = f.limit = 0;
+      // No limit, or it was lifted: the pool is as big as its work, and the
+      // threads already started stay.
+      f.limit = 0;
       f.fell_short = false;
-      if (!f.whole.load() && f.whole_tries < kWholeTries) {
-        ++f.whole_tries;
-        f.started = std::max(f.started, start_threads(most));
+      const std::size_t want = std::max(f.started, work_threads(most));
+      if (want >= most) {
+        drop_cap(f);
+        f.allowed.store(0);
+      } else {
+        set_cap(f, want);
+        f.allowed.store(want, std::memory_order_release);
       }
-      if (f.started >= most || f.whole_tries >= kWholeTries) f.whole.store(true);
+      if (want > f.asked && f.whole_tries < kWholeTries) {
+        f.asked = want;
+        const std::size_t got = start_threads(f, want);
+        f.started = std::max(f.started, got);
+        if (got < want) ++f.whole_tries;
+      }
+      if (!f.cap && (f.started >= most || f.whole_tries >= kWholeTries)) f.whole.store(true);
       return true;
     }
+    // Capped now by the limit: the fast path above must not pass it.
+    f.whole.store(false);
+    f.allowed.store(0);
+    f.asked = 0;
     if (const std::size_t limit = alloc::address_space_limit(); limit != f.limit) {
       f.limit = limit;
       f.fell_short = false;
@@ -166,10 +227,11 @@ bool fit_pool() noexcept {
     const std::size_t more = left > kWorkFirst ? (left - kWorkFirst) / 2 / kThreadBytes : 0;
     // After a start that fell short (its threads busy elsewhere, say) the
     // pool keeps what it has rather than wait again on every call.
-    const std::size_t want = f.fell_short ? f.started : std::min(most, f.started + more);
+    const std::size_t want =
+        f.fell_short ? f.started : std::max(f.started, std::min({most, f.started + more, work_threads(most)}));
     set_cap(f, want);
     if (want > f.started) {
-      const std::size_t got = start_threads(want);
+      const std::size_t got = start_threads(f, want);
       f.fell_short = got < want;
       f.started = std::max(f.started, got);
       // Threads that did not start in time must not start later, when the
