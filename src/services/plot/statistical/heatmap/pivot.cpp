@@ -88,8 +88,8 @@ struct CellTexts {
     if (px == 0 && !form.compact()) {
       t = std::string_view(buf, static_cast<std::size_t>(text::write_compact_label(buf, v) - buf));
       px = size_within(t, font_px, bold);
-      if (px == 0) return {};
     }
+    if (px == 0) return {};
     ++shown;
     return t;
   }
