@@ -144,6 +144,20 @@ def test_split_worked_example():
     assert {t.get("fill") for t in keys} == {"#1a202c"}
 
 
+# The size key reads in one form: whole numbers where each fits, else all
+# compact ("1900000000" beside "3.8B" read as two scales).
+@pytest.mark.parametrize("top,want", [
+    (100, ["20", "40", "60", "80", "100"]),
+    (1.5e9, ["300000000", "600000000", "900000000", "1200000000", "1500000000"]),
+    (9.5e9, ["1.9B", "3.8B", "5.7B", "7.6B", "9.5B"]),
+])
+def test_split_size_key_takes_one_form(top, want):
+    root = svg_of(bub({"variant": "split", "sizes": [top / 25, top], "categories": ["a", "b"],
+                       "x_categories": ["c", "c"], "y_categories": ["r", "r"]}))
+    keys = [t for t in root.iter(NS + "text") if t.get("font-size") == "10" and t.get("font-weight") == "700"]
+    assert [t.text for t in keys] == want
+
+
 def test_split_cuts_lists_to_the_shortest():
     page = bub({"variant": "split", "sizes": [1, 2, 3, 4, 5], "categories": ["a", "b", "c"],
                 "x_categories": ["p", "q", "r", "s"], "y_categories": ["u", "v", "w"]})

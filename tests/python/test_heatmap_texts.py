@@ -217,6 +217,28 @@ def test_cell_texts_fit_their_cells_or_are_said(capfd, variant, width):
         assert written == asked  # compact texts fit the default cells
 
 
+# The cells' and totals' texts take one form: all as written where each
+# value of a thousand or more fits so, else all compact ("1.32B" beside
+# "1318683096.00" reads as two kinds of number).
+@pytest.mark.parametrize("variant,labels,cols,values,width,compact", [
+    ("annotated", POP_ROWS, POP_COLS, POP, 720, True),
+    ("pivot", POP_ROWS, POP_COLS, POP, 720, True),
+    ("annotated", ["a", "b"], ["x", "y"], [1200, 3400, 56, 7800], 720, False),
+    ("pivot", ["a", "b"], ["x", "y"], [1200, 3400, 56, 7800], 720, False),
+    # totals of ten digits where the cells' four fit: all compact, and those
+    # too wide even so left out, not written at no size
+    ("pivot", list("abcd"), list("wxyz"), [1200, 3400, 56, 7800] * 3 + [1200, 3400, 56, 1.2e9], 400, True),
+    ("pivot", list("abcd"), list("wxyz"), [1200, 3400, 56, 7800] * 3 + [1200, 3400, 56, 1.2e9], 320, True),
+])
+def test_cell_texts_take_one_form(variant, labels, cols, values, width, compact):
+    root = svg_of(hm(labels=labels, col_labels=cols, values=values, variant=variant, width=width)[0])
+    shown = [t for t in root.iter(NS + "text") if t.text and t.text not in labels + cols and COMPACT.fullmatch(t.text)]
+    texts = [t.text for t in shown if abs(read_back(t.text)) >= 1000]
+    assert texts
+    assert {bool(COMPACT.fullmatch(t).group(2)) for t in texts} == {compact}, texts
+    assert all(text_px(t) >= 7 for t in shown), [(t.text, text_px(t)) for t in shown]
+
+
 # The polar wheel: a correlation's card names its value in the shared value
 # form, without a unit unless the caller names one; the colour bar and its
 # ends stand inside the svg; the legend swatches are outlined, so that one

@@ -157,6 +157,23 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   // would read 1, 2, 2, 3, 3)
   bool whole = M >= 1.0;
   for (int k = 1; k <= 4 && whole; ++k) whole = std::round(key[k]) != std::round(key[k - 1]);
+  // Each whole label as it fits alone, unless that mixes the plain and the
+  // compact form ("1900000000" beside "3.8B"): then all in the one form of
+  // an axis's ticks.
+  std::string whole_texts;
+  std::size_t whole_ends[5] = {};
+  int compact_labels = 0;
+  double whole_values[5];
+  for (int k = 0; k <= 4 && whole; ++k) {
+    whole_values[k] = std::round(key[k]);
+    const std::size_t at = whole_texts.size();
+    append_tick(whole_texts, whole_values[k], TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
+    whole_ends[k] = whole_texts.size();
+    compact_labels += whole_texts.find_first_of("kMBT", at) != std::string::npos;
+  }
+  const bool one_axis_form = whole && compact_labels > 0 && compact_labels < 5;
+  const AxisTickTexts whole_key(std::span<const double>(whole_values, one_axis_form ? 5 : 0), key_x,
+                                TickAnchor::middle, TickForm::whole, (Mu - L) * 0.25, 10.0);
   for (int k = 0; k <= 4; ++k) {
     const double fr = k * 0.25;
     const double v = key[k];
@@ -173,7 +190,8 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"700\" "
              "fill=\"");
     o.append(ink).append("\">");
-    if (whole) append_tick(o, std::round(v), TickForm::whole, tick_room(sub32(W, 84), TickAnchor::middle), 10.0);
+    if (one_axis_form) whole_key.append(o, static_cast<std::size_t>(k));
+    else if (whole) o.append(whole_texts, k == 0 ? 0 : whole_ends[k - 1], whole_ends[k] - (k == 0 ? 0 : whole_ends[k - 1]));
     else small_key.append(o, static_cast<std::size_t>(k));
     o.append("</text>");
   }

@@ -6,6 +6,7 @@
 #include "platform/alloc/alloc.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/value_form.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -176,9 +177,10 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const std::string_view label(num, static_cast<std::size_t>(text::write_label(num, c) - num));
     return value_px_within(label, g, g.bottom_left + w / 2.0, baseline_of(g.top));
   };
-  bool compact = false;
+  ValueTextForm form;
   walk_segments([](std::size_t, std::int32_t) {}, [&](std::size_t s, std::size_t, double c, double w, const SegmentSides* g) {
-    if (!compact && g && shown(s, w)) compact = c >= 1e9 || (c >= 1000.0 && plain_px(c, w, *g) < kValueShownPx);
+    if (!form.compact() && g && shown(s, w) && (c >= 1e9 || plain_px(c, w, *g) < kValueShownPx))
+      form.shown_compactly(c);
   });
 
   std::uint64_t k = 0;
@@ -235,8 +237,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const double x = sides->bottom_left + w / 2.0;
     const std::int32_t baseline = baseline_of(sides->top);
     char num[text::kValueMax];
-    const std::string_view label(num, static_cast<std::size_t>(
-                                          (compact ? text::write_compact_label(num, c) : text::write_label(num, c)) - num));
+    const std::string_view label = form.write(num, c);
     const double px = value_px_within(label, *sides, x, baseline);
     if (px > 0) {
       put_f2(tx, "<text class=\"zk-val\" x=\"", x);

@@ -17,6 +17,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/value_form.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
@@ -170,6 +171,22 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
   };
   const std::size_t cell_max = cell_bound(row_most, 6 + 24, 20 + 24, values);
   alloc::reserve_page(svg, svg.size() + R * C * cell_max + R * (200 + label_most) + after);
+  // The value texts' form, over the cells that show one: plain, or
+  // compact for all where one cell's plain text finds no room.
+  ValueTextForm form;
+  const auto label_px = [&](double val, double room, bool compact) {
+    char num[text::kValueMax];
+    const char* end = compact ? text::write_compact_label(num, val) : text::write_label(num, val);
+    return value_text_px(std::string_view(num, static_cast<std::size_t>(end - num)), room);
+  };
+  for (std::size_t r = 0; values && r < R && !form.compact(); ++r) {
+    if (cell_span(y0, rowpos[r], rowpos[r + 1], fy).size < T) continue;
+    const double* vr = v.data() + r * C;
+    for (std::size_t c = 0; c < C; ++c)
+      if (col_wide[c] && !is_missing(vr[c]) && std::fabs(vr[c]) >= 1000.0 && label_px(vr[c], col_room[c], false) == 0 &&
+          label_px(vr[c], col_room[c], true) > 0)
+        form.shown_compactly(vr[c]);
+  }
   // One row: its label, then its cells in one room. Rows depend on nothing
   // but their index, so a large grid is written in blocks of rows on several
   // threads, a wave of blocks at a time, each wave appended in order.
@@ -219,12 +236,12 @@ void write_grid_cells(std::string& svg, const HeatmapSpec& spec, const ColourMap
       p = text::write_text(p, tail);
       if (values) ++asked;
       if (tall && col_wide[c]) {
-        // The label where it fits the cell as shown or smaller, else the
-        // compact label ("1.32B") where that does.
+        // The label in the page's form where it fits the cell as shown or
+        // smaller, else the compact label ("1.32B") where that does.
         char num[text::kValueMax];
-        std::string_view label(num, static_cast<std::size_t>(text::write_label(num, val) - num));
+        std::string_view label = form.write(num, val);
         double px = value_text_px(label, col_room[c]);
-        if (px == 0) {
+        if (px == 0 && !form.compact()) {
           label = std::string_view(num, static_cast<std::size_t>(text::write_compact_label(num, val) - num));
           px = value_text_px(label, col_room[c]);
         }

@@ -10,6 +10,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/value_form.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -68,15 +69,27 @@ struct CellTexts {
     return smaller >= 7.0 ? smaller : 0.0;
   }
 
+  // The page's form for its texts, noted over all of them before any is written.
+  ValueTextForm form;
+
+  void note(double v, double font_px, bool bold) {
+    if (form.compact() || !(std::fabs(v) >= 1000.0)) return;
+    char buf[text::kValueMax];
+    if (size_within(std::string_view(buf, static_cast<std::size_t>(text::write_label(buf, v) - buf)), font_px, bold) == 0 &&
+        size_within(std::string_view(buf, static_cast<std::size_t>(text::write_compact_label(buf, v) - buf)), font_px,
+                    bold) > 0)
+      form.shown_compactly(v);
+  }
+
   std::string_view fit(char* buf, double v, double font_px, bool bold) {
     ++asked;
-    std::string_view t(buf, static_cast<std::size_t>(text::write_label(buf, v) - buf));
+    std::string_view t = form.write(buf, v);
     px = size_within(t, font_px, bold);
-    if (px == 0) {
+    if (px == 0 && !form.compact()) {
       t = std::string_view(buf, static_cast<std::size_t>(text::write_compact_label(buf, v) - buf));
       px = size_within(t, font_px, bold);
-      if (px == 0) return {};
     }
+    if (px == 0) return {};
     ++shown;
     return t;
   }
@@ -216,6 +229,13 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
            "font-weight=\"800\">TOTAL</text>");
   // A text keeps a unit of its cell free at each side.
   CellTexts texts{static_cast<double>(cw) - 2.0};
+  if (value_rows) {
+    for (double val : v)
+      if (!is_missing(val)) texts.note(val, 10.0, false);
+    for (double t : rt) texts.note(t, 10.0, true);
+    for (double t : ct) texts.note(t, 10.0, true);
+    texts.note(grand, 11.0, true);
+  }
   constexpr std::string_view kTotalText =
       "\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#fde68a\" font-weight=\"700\">";
   for (std::size_t r = 0; r < R; ++r) {
