@@ -59,6 +59,13 @@ SizedThread::SizedThread(sync::ThreadKind kind, std::size_t stack, std::function
         false);
 }
 
+SizedThread SizedThread::with_ready_in_body(sync::ThreadKind kind, std::size_t stack,
+                                            std::function<void(sync::StartSignal&)> body) {
+  SizedThread t;
+  t.start(kind, stack, std::move(body), false);
+  return t;
+}
+
 SizedThread SizedThread::with_own_stack(sync::ThreadKind kind, std::size_t stack,
                                         std::function<void(sync::StartSignal&)> body) {
   SizedThread t;
@@ -289,7 +296,8 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   if (!c.watching) {
     try {
       // It only waits: a small stack.
-      c.watcher = SizedThread(sync::ThreadKind::pool_watcher, kWatcherStack, [core = core_] { watch(core); });
+      c.watcher = SizedThread::with_ready_in_body(sync::ThreadKind::pool_watcher, kWatcherStack,
+                                                  [core = core_](sync::StartSignal& s) { watch(core, s); });
       c.watching = true;
     } catch (const std::exception&) {
       // Without it a quick queue's job that runs long keeps its place.
@@ -301,8 +309,29 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   c.watch.notify_all();
 }
 
-void CallbackPool::watch(std::shared_ptr<Core> core) {
+void CallbackPool::begin(Core& c, sync::ThreadKind kind, sync::StartSignal& started) {
+  {
+    // Its starter waits until it holds its thread-local blocks, taken once
+    // it may have chosen the allocator the thread uses (taken before, they
+    // cost the thread an arena of the C library's where the user chose
+    // their count); whichever way start ends, the starter is let go.
+    struct Ready {
+      sync::StartSignal& s;
+      ~Ready() { s.ready(); }
+    } ready{started};
+    if (c.start) c.start();
+  }
+  sync::held_at_entry(kind);
+}
+
+void CallbackPool::watch(std::shared_ptr<Core> core, sync::StartSignal& started) {
   Core& c = *core;
+  // It lets its starter go on with no thread-local block taken: it mostly
+  // waits, and taking one costs it an arena of the C library's (64 MB) where
+  // the user chose their count, room the callbacks need under a limit. It
+  // takes one only once it starts threads itself (grow).
+  started.let_go();
+  sync::held_at_entry(sync::ThreadKind::pool_watcher);
   std::unique_lock<std::mutex> lk(c.mu);
   while (!c.closed) {
     // Only a job waiting for a place needs the long runs marked.
@@ -347,17 +376,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
       if (host) host->leave(made);
     }
   } seat(c.host, made);
-  {
-    // Its starter waits until it holds its thread-local blocks, taken once
-    // it may have chosen the allocator the thread uses; whichever way start
-    // ends, the starter is let go.
-    struct Ready {
-      sync::StartSignal& s;
-      ~Ready() { s.ready(); }
-    } ready{started};
-    if (c.start) c.start();
-  }
-  sync::held_at_entry(c.kind);
+  begin(c, c.kind, started);
   const SegmentHold hold;
   t_current = Current{&c.mu, &self->name};
   std::unique_lock<std::mutex> lk(c.mu);

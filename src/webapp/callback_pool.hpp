@@ -71,6 +71,10 @@ class SizedThread {
   // that may wait: its starter waits until then.
   static SizedThread with_own_stack(sync::ThreadKind kind, std::size_t stack,
                                     std::function<void(sync::StartSignal&)> body);
+  // On a stack the C library maps, the body letting its starter go on as
+  // above (ready(), or let_go()).
+  static SizedThread with_ready_in_body(sync::ThreadKind kind, std::size_t stack,
+                                        std::function<void(sync::StartSignal&)> body);
   SizedThread(SizedThread&& o) noexcept
       : id_(o.id_), joinable_(o.joinable_), stack_(o.stack_), mapped_(o.mapped_) {
     o.joinable_ = false;
@@ -233,7 +237,9 @@ class CallbackPool {
     bool watching = false;      // the watcher was started
   };
   static void work(std::shared_ptr<Core> core, Worker* self, void* made, sync::StartSignal& started);
-  static void watch(std::shared_ptr<Core> core);
+  static void watch(std::shared_ptr<Core> core, sync::StartSignal& started);
+  // What a pool thread does first: `start`, then it lets its starter go on.
+  static void begin(Core& c, sync::ThreadKind kind, sync::StartSignal& started);
   // The first ready queue this thread may take, or ready.end().
   static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c);
   // Threads the pool may have now: its size, plus one for each job that gave

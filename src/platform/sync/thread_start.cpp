@@ -74,6 +74,10 @@ bool room_for_thread(std::size_t stack) noexcept {
 void StartSignal::ready() noexcept {
   own_thread_locals();
   (void)std::uncaught_exceptions();  // the C++ runtime's block
+  let_go();
+}
+
+void StartSignal::let_go() noexcept {
   std::lock_guard<std::mutex> lock(mu_);
   ready_ = true;
   cv_.notify_one();  // under the lock: the starter may drop the signal once it is let go
@@ -85,7 +89,8 @@ void StartSignal::wait() noexcept {
 }
 
 std::thread start_thread(ThreadKind kind, std::function<void()> f) {
-  if (!room_for_thread()) throw std::system_error(std::make_error_code(std::errc::not_enough_memory), "no room for a thread");
+  if (!room_for_thread())
+    throw std::system_error(std::make_error_code(std::errc::not_enough_memory), "no room for a thread");
   StartSignal started;
   std::thread t([&started, kind, f = std::move(f)] {
     started.ready();

@@ -47,6 +47,9 @@ class StartSignal {
   // On the new thread: takes its thread-local blocks, then lets the starter
   // go on. The signal is the starter's: gone once this returns.
   void ready() noexcept;
+  // The same, taking none of them: for a thread that has not the room to
+  // spare for them at its start.
+  void let_go() noexcept;
   // On the starter.
   void wait() noexcept;
 
