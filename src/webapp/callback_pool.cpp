@@ -36,25 +36,48 @@ struct Current {
 };
 thread_local Current t_current;
 
+struct Launch {
+  std::function<void(sync::StartSignal&)> body;
+  sync::StartSignal* started;
+};
+
 void* run_body(void* arg) {
-  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(arg));
-  (*body)();
+  std::unique_ptr<Launch> launch(static_cast<Launch*>(arg));
+  launch->body(*launch->started);
   return nullptr;
 }
 
 }  // namespace
 
-SizedThread::SizedThread(std::size_t stack, std::function<void()> body) { start(stack, std::move(body), false); }
+SizedThread::SizedThread(sync::ThreadKind kind, std::size_t stack, std::function<void()> body) {
+  start(kind, stack,
+        [kind, body = std::move(body)](sync::StartSignal& started) {
+          started.ready();
+          sync::held_at_entry(kind);
+          body();
+        },
+        false);
+}
 
-SizedThread SizedThread::with_own_stack(std::size_t stack, std::function<void()> body) {
+SizedThread SizedThread::with_ready_in_body(sync::ThreadKind kind, std::size_t stack,
+                                            std::function<void(sync::StartSignal&)> body) {
   SizedThread t;
-  t.start(stack, std::move(body), true);
+  t.start(kind, stack, std::move(body), false);
   return t;
 }
 
-void SizedThread::start(std::size_t stack, std::function<void()> body, bool own) {
+SizedThread SizedThread::with_own_stack(sync::ThreadKind kind, std::size_t stack,
+                                        std::function<void(sync::StartSignal&)> body) {
+  SizedThread t;
+  t.start(kind, stack, std::move(body), true);
+  return t;
+}
+
+void SizedThread::start(sync::ThreadKind, std::size_t stack, std::function<void(sync::StartSignal&)> body,
+                        bool own) {
   if (!sync::room_for_thread(stack)) throw std::system_error(ENOMEM, std::generic_category(), "no room for a thread");
-  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  sync::StartSignal started;
+  auto owned = std::make_unique<Launch>(Launch{std::move(body), &started});
   void* map = nullptr;
   std::size_t mapped = 0;
   pthread_attr_t attr;
@@ -81,6 +104,7 @@ void SizedThread::start(std::size_t stack, std::function<void()> body, bool own)
     throw std::system_error(e, std::generic_category(), "a thread could not start");
   }
   (void)owned.release();  // the thread's own now
+  started.wait();
   joinable_ = true;
   stack_ = map;
   mapped_ = mapped;
@@ -125,6 +149,7 @@ CallbackPool::CallbackPool(std::size_t threads, std::size_t kept, std::function<
   core_->may_start = std::move(options.may_start);
   core_->spare = std::move(options.spare);
   core_->host = options.host;
+  core_->kind = options.kind;
 }
 
 void CallbackPool::name_running(std::string what) {
@@ -214,7 +239,9 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
       listed = true;
       ++c.idle;  // counted idle until it first looks for work
       if (c.host) made = c.host->make();
-      w.thread = SizedThread::with_own_stack(default_thread_stack(), [core, &w, made] { work(core, &w, made); });
+      w.thread = SizedThread::with_own_stack(c.kind, default_thread_stack(), [core, &w, made](sync::StartSignal& s) {
+        work(core, &w, made, s);
+      });
     } catch (const std::exception& e) {
       // Out of threads or address space, or the host has no room for one
       // more: as above; a later job tries again.
@@ -269,7 +296,8 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   if (!c.watching) {
     try {
       // It only waits: a small stack.
-      c.watcher = SizedThread(kWatcherStack, [core = core_] { watch(core); });
+      c.watcher = SizedThread::with_ready_in_body(sync::ThreadKind::pool_watcher, kWatcherStack,
+                                                  [core = core_](sync::StartSignal& s) { watch(core, s); });
       c.watching = true;
     } catch (const std::exception&) {
       // Without it a quick queue's job that runs long keeps its place.
@@ -281,8 +309,29 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
   c.watch.notify_all();
 }
 
-void CallbackPool::watch(std::shared_ptr<Core> core) {
+void CallbackPool::begin(Core& c, sync::ThreadKind kind, sync::StartSignal& started) {
+  {
+    // Its starter waits until it holds its thread-local blocks, taken once
+    // it may have chosen the allocator the thread uses (taken before, they
+    // cost the thread an arena of the C library's where the user chose
+    // their count); whichever way start ends, the starter is let go.
+    struct Ready {
+      sync::StartSignal& s;
+      ~Ready() { s.ready(); }
+    } ready{started};
+    if (c.start) c.start();
+  }
+  sync::held_at_entry(kind);
+}
+
+void CallbackPool::watch(std::shared_ptr<Core> core, sync::StartSignal& started) {
   Core& c = *core;
+  // It lets its starter go on with no thread-local block taken: it mostly
+  // waits, and taking one costs it an arena of the C library's (64 MB) where
+  // the user chose their count, room the callbacks need under a limit. It
+  // takes one only once it starts threads itself (grow).
+  started.let_go();
+  sync::held_at_entry(sync::ThreadKind::pool_watcher);
   std::unique_lock<std::mutex> lk(c.mu);
   while (!c.closed) {
     // Only a job waiting for a place needs the long runs marked.
@@ -313,7 +362,7 @@ void CallbackPool::watch(std::shared_ptr<Core> core) {
   }
 }
 
-void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
+void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sync::StartSignal& started) {
   Core& c = *core;
   // What the host made for this thread is its own from the first to the
   // last (after the pool's lock is let go, and whichever way the thread ends).
@@ -327,8 +376,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
       if (host) host->leave(made);
     }
   } seat(c.host, made);
-  // Then: it may choose the allocator the thread uses.
-  if (c.start) c.start();
+  begin(c, c.kind, started);
   const SegmentHold hold;
   t_current = Current{&c.mu, &self->name};
   std::unique_lock<std::mutex> lk(c.mu);

@@ -51,22 +51,30 @@ namespace korv::webapp {
 // threads that only wait or move bytes: a default stack takes 8 MB of the
 // address space, which a process under a limit may not have to spare. It
 // is started only where its stack and its records fit (platform/sync/
-// thread_start.hpp). Its body takes the thread-local block as its work
-// starts: a touch before that cost each pool thread an arena of the C
-// library's (64 MB) where the user chose their count, and under a limit the
-// callbacks found no room. Ends the process when destroyed still joinable,
-// as std::thread does.
+// thread_start.hpp), and the constructor returns once the thread holds its
+// thread-local blocks. A pool thread's body takes them itself, as its work
+// starts (StartSignal::ready): a touch before that cost each pool thread an
+// arena of the C library's (64 MB) where the user chose their count, and
+// under a limit the callbacks found no room. Ends the process when destroyed
+// still joinable, as std::thread does.
 class SizedThread {
  public:
   SizedThread() = default;
   // Throws std::system_error when the thread cannot start, or would not fit
   // what an address-space limit leaves.
-  SizedThread(std::size_t stack, std::function<void()> body);
+  SizedThread(sync::ThreadKind kind, std::size_t stack, std::function<void()> body);
   // A thread on a stack of its own mapping, unmapped when it is joined: the
   // C library keeps the stacks of ended threads it mapped itself (some tens
   // of megabytes) for threads to come, which under an address-space limit
   // is room a callback may need. A detached one leaves its stack mapped.
-  static SizedThread with_own_stack(std::size_t stack, std::function<void()> body);
+  // The body calls ready() on the signal it is given before anything else
+  // that may wait: its starter waits until then.
+  static SizedThread with_own_stack(sync::ThreadKind kind, std::size_t stack,
+                                    std::function<void(sync::StartSignal&)> body);
+  // On a stack the C library maps, the body letting its starter go on as
+  // above (ready(), or let_go()).
+  static SizedThread with_ready_in_body(sync::ThreadKind kind, std::size_t stack,
+                                        std::function<void(sync::StartSignal&)> body);
   SizedThread(SizedThread&& o) noexcept
       : id_(o.id_), joinable_(o.joinable_), stack_(o.stack_), mapped_(o.mapped_) {
     o.joinable_ = false;
@@ -79,7 +87,7 @@ class SizedThread {
   void detach();
 
  private:
-  void start(std::size_t stack, std::function<void()> body, bool own);
+  void start(sync::ThreadKind kind, std::size_t stack, std::function<void(sync::StartSignal&)> body, bool own);
   pthread_t id_{};
   bool joinable_ = false;
   void* stack_ = nullptr;  // the mapping of an own stack, guard page included
@@ -132,6 +140,7 @@ struct PoolOptions {
   std::function<bool()> may_start;
   PoolSpare spare;
   PoolHost* host = nullptr;  // outlives the pool
+  sync::ThreadKind kind = sync::ThreadKind::callback;  // what its threads are started as
 };
 
 class CallbackPool {
@@ -208,6 +217,7 @@ class CallbackPool {
     std::function<bool()> may_start;
     Spare spare;
     Host* host = nullptr;
+    sync::ThreadKind kind = sync::ThreadKind::callback;
     std::mutex mu;
     std::condition_variable cv;       // work, or the stop
     std::condition_variable settled;  // a job returned
@@ -226,8 +236,10 @@ class CallbackPool {
     bool start_failed = false;  // said once
     bool watching = false;      // the watcher was started
   };
-  static void work(std::shared_ptr<Core> core, Worker* self, void* made);
-  static void watch(std::shared_ptr<Core> core);
+  static void work(std::shared_ptr<Core> core, Worker* self, void* made, sync::StartSignal& started);
+  static void watch(std::shared_ptr<Core> core, sync::StartSignal& started);
+  // What a pool thread does first: `start`, then it lets its starter go on.
+  static void begin(Core& c, sync::ThreadKind kind, sync::StartSignal& started);
   // The first ready queue this thread may take, or ready.end().
   static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c);
   // Threads the pool may have now: its size, plus one for each job that gave

@@ -2016,7 +2016,7 @@ void run_io(asio::io_context& io) {
 // KeyboardInterrupt) ends the server and is raised by serve.
 void run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spare) {
   std::exception_ptr failure;
-  SizedThread sockets(kSocketStack, [&] {
+  SizedThread sockets(sync::ThreadKind::sockets, kSocketStack, [&] {
     in_server_thread() = true;
     try {
       run_io(io);
@@ -2155,7 +2155,9 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   // the interpreter lock for the first time when memory may be short.
   options.host = &interpreter_seats();
   CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling, options);
-  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, options);
+  CallbackPool::Options timer_options = options;
+  timer_options.kind = sync::ThreadKind::timer;
+  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, std::move(timer_options));
   struct StopPools {
     CallbackPool& a;
     CallbackPool& b;

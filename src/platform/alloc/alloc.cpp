@@ -180,7 +180,7 @@ class BigBlocks {
             kept_.erase(kept_.begin());
           }
           if (!purging_) {
-            sync::start_thread([this] { purge(); }).detach();
+            sync::start_thread(sync::ThreadKind::purge, [this] { purge(); }).detach();
             purging_ = true;
           }
           kept_.push_back({p, size, Clock::now()});

@@ -23,7 +23,9 @@ thread_local Note t_note;
 
 std::size_t put(char* to, std::size_t at, std::size_t cap, std::string_view s) noexcept {
   const std::size_t n = std::min(s.size(), cap - at);
-  std::memcpy(to + at, s.data(), n);
+  // An empty piece may have no bytes at all (a null data()), which memcpy
+  // may not be given even for none.
+  if (n) std::memcpy(to + at, s.data(), n);
   return at + n;
 }
 

@@ -2,6 +2,13 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
 #include "platform/alloc/alloc.hpp"
 
 namespace korv::sync {
@@ -12,7 +19,42 @@ namespace {
 // of whatever it allocates before its work can fail on its own terms.
 constexpr std::size_t kThreadRoom = std::size_t(2) << 20;
 
+constexpr const char* kKindNames[kThreadKinds] = {"purge", "callback", "timer", "pool watcher",
+                                                  "sockets", "image export", "cluster"};
+
+struct Hold {
+  std::atomic<std::size_t> kind{kThreadKinds};  // none
+  std::mutex mu;
+  std::condition_variable cv;
+  std::atomic<std::size_t> held[kThreadKinds] = {};
+  std::atomic<std::size_t> let_go[kThreadKinds] = {};
+};
+Hold g_hold;
+
 }  // namespace
+
+const char* thread_kind_name(ThreadKind kind) noexcept { return kKindNames[std::size_t(kind)]; }
+
+void hold_new_threads(std::size_t kind) noexcept {
+  {
+    std::lock_guard<std::mutex> lock(g_hold.mu);
+    g_hold.kind.store(kind);
+  }
+  g_hold.cv.notify_all();
+}
+
+std::size_t threads_held(ThreadKind kind) noexcept { return g_hold.held[std::size_t(kind)].load(); }
+std::size_t threads_let_go(ThreadKind kind) noexcept { return g_hold.let_go[std::size_t(kind)].load(); }
+
+void held_at_entry(ThreadKind kind) noexcept {
+  const std::size_t k = std::size_t(kind);
+  if (g_hold.kind.load(std::memory_order_acquire) != k) return;
+  std::unique_lock<std::mutex> lock(g_hold.mu);
+  ++g_hold.held[k];
+  g_hold.cv.wait(lock, [k] { return g_hold.kind.load() != k; });
+  --g_hold.held[k];
+  ++g_hold.let_go[k];
+}
 
 std::size_t default_thread_stack() noexcept {
   pthread_attr_t attr;
@@ -27,6 +69,36 @@ std::size_t default_thread_stack() noexcept {
 bool room_for_thread(std::size_t stack) noexcept {
   if (!alloc::address_space_limited()) return true;
   return alloc::address_space_left() >= (stack ? stack : default_thread_stack()) + kThreadRoom;
+}
+
+void StartSignal::ready() noexcept {
+  own_thread_locals();
+  (void)std::uncaught_exceptions();  // the C++ runtime's block
+  let_go();
+}
+
+void StartSignal::let_go() noexcept {
+  std::lock_guard<std::mutex> lock(mu_);
+  ready_ = true;
+  cv_.notify_one();  // under the lock: the starter may drop the signal once it is let go
+}
+
+void StartSignal::wait() noexcept {
+  std::unique_lock<std::mutex> lock(mu_);
+  cv_.wait(lock, [this] { return ready_; });
+}
+
+std::thread start_thread(ThreadKind kind, std::function<void()> f) {
+  if (!room_for_thread())
+    throw std::system_error(std::make_error_code(std::errc::not_enough_memory), "no room for a thread");
+  StartSignal started;
+  std::thread t([&started, kind, f = std::move(f)] {
+    started.ready();
+    held_at_entry(kind);
+    f();
+  });
+  started.wait();
+  return t;
 }
 
 }  // namespace korv::sync

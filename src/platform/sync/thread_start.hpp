@@ -1,20 +1,38 @@
 #pragma once
-// What a thread the library starts needs is had when it starts, or it is not
-// started: its stack is mapped by the system as it is made, and this
-// module's thread-local block is taken first thing on it. The C library
-// makes that block on the thread's first touch of it and, with no memory
-// left then, ends the process ("cannot allocate memory for thread-local
-// data"): a thread started while there was room, which first touches it
-// once memory has run short, would end the process there. Under an
-// address-space limit a thread is started only while its stack and that
-// block fit what is left; a caller that cannot start one does its work on
-// its own thread.
+// What a thread the library starts needs is had before its starter goes on,
+// or it is not started: its stack is mapped by the system as it is made,
+// and its thread-local blocks (this module's, the C++ runtime's) are taken
+// first thing on it while the starter waits. The C library makes such a
+// block on the thread's first touch of it and, with no memory left then,
+// ends the process ("cannot allocate memory for thread-local data"): a
+// starter that went on at once could lower the limit, or use up the memory,
+// before the new thread had run at all. Under an address-space limit a
+// thread is started only while its stack and those blocks fit what is left;
+// a caller that cannot start one does its work on its own thread.
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 namespace korv::sync {
+
+// The threads the library starts, each named by the place that starts it.
+enum class ThreadKind : unsigned char {
+  purge,          // hands kept big blocks back to the system
+  callback,       // the App's event callbacks
+  timer,          // the App's timer ticks
+  pool_watcher,   // marks a callback or timer pool's jobs that run long
+  sockets,        // a main-thread server's sockets
+  image_export,   // the viewer's image writers
+  cluster,        // a clustering pass's workers
+};
+inline constexpr std::size_t kThreadKinds = 7;
+
+// Its name, as the test switches list it.
+const char* thread_kind_name(ThreadKind kind) noexcept;
 
 // Takes this module's thread-local block for the calling thread, if it has
 // none yet; the first thing each thread of ours does.
@@ -23,6 +41,34 @@ inline void own_thread_locals() noexcept {
   if (!touched) touched = 1;
 }
 
+// Where a starter waits for the thread it started.
+class StartSignal {
+ public:
+  // On the new thread: takes its thread-local blocks, then lets the starter
+  // go on. The signal is the starter's: gone once this returns.
+  void ready() noexcept;
+  // The same, taking none of them: for a thread that has not the room to
+  // spare for them at its start.
+  void let_go() noexcept;
+  // On the starter.
+  void wait() noexcept;
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool ready_ = false;
+};
+
+// A test switch: each thread of `kind` the library starts waits at its entry,
+// once it holds its thread-local blocks, until the switch is turned to
+// another kind or to none (kThreadKinds).
+void hold_new_threads(std::size_t kind) noexcept;
+// Threads of `kind` waiting at their entry now, and those that went on.
+std::size_t threads_held(ThreadKind kind) noexcept;
+std::size_t threads_let_go(ThreadKind kind) noexcept;
+// Where a new thread waits while the switch is on.
+void held_at_entry(ThreadKind kind) noexcept;
+
 // The stack size threads get when none is asked (the system default).
 std::size_t default_thread_stack() noexcept;
 
@@ -30,16 +76,9 @@ std::size_t default_thread_stack() noexcept;
 // size) fits what the address space has left; always where there is no limit.
 bool room_for_thread(std::size_t stack = 0) noexcept;
 
-// A std::thread running f with its thread-local block taken first. Throws
-// std::system_error, as std::thread does, when the thread cannot start or
-// (under a limit) would not fit.
-template <class F>
-std::thread start_thread(F&& f) {
-  if (!room_for_thread()) throw std::system_error(std::make_error_code(std::errc::not_enough_memory), "no room for a thread");
-  return std::thread([f = std::forward<F>(f)]() mutable {
-    own_thread_locals();
-    f();
-  });
-}
+// A std::thread running f, returned once the thread holds its thread-local
+// blocks. Throws std::system_error, as std::thread does, when the thread
+// cannot start or (under a limit) would not fit.
+std::thread start_thread(ThreadKind kind, std::function<void()> f);
 
 }  // namespace korv::sync

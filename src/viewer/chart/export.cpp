@@ -193,7 +193,7 @@ class ExportWorkers {
       try {
         // Room in the list first: a thread started could not be dropped.
         threads_.reserve(kWorkers);
-        threads_.push_back(sync::start_thread([this] { run(); }));
+        threads_.push_back(sync::start_thread(sync::ThreadKind::image_export, [this] { run(); }));
       } catch (const std::exception&) {
         // A thread the system cannot start: with none to take it, the
         // export is written here.

@@ -68,7 +68,7 @@ void run_dbscan_pass(std::uint64_t count, void (*body)(void*, std::uint64_t), vo
   try {
     // This thread is the last of the t.
     threads.reserve(t - 1);
-    for (unsigned i = 1; i < t; ++i) threads.push_back(sync::start_thread(worker));
+    for (unsigned i = 1; i < t; ++i) threads.push_back(sync::start_thread(sync::ThreadKind::cluster, worker));
   } catch (...) {
     // A thread the system cannot start (or no room to note one): the pass
     // runs on the threads that did start, and on this one.
