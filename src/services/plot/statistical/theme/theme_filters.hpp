@@ -5,11 +5,27 @@
 #include <string_view>
 
 #include "services/plot/statistical/theme/theme_effect.hpp"
+#include "services/plot/statistical/theme/theme_groups.hpp"
 
 namespace korv::plot::theme {
 
+// The least share of a mark's box past each side (across, down) the filter
+// regions hold, so that what a filter paints past a small mark is not cut
+// at a square; the regions hold at least their own shares, at most
+// kMostMargin.
+struct RegionMargin {
+  double x = 0, y = 0;
+};
+inline constexpr double kMostMargin = 4;
+
 // Appends <filter id='shape_id'>...</filter><filter id='bar_id'>...</filter>;
 // nothing for ThemeEffect::None.
-void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view shape_id, std::string_view bar_id);
+void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view shape_id, std::string_view bar_id,
+                          RegionMargin least = {});
+
+// What the heavier of the effect's two filters costs a mark, read from the
+// filters themselves: their primitives, and their blurs and offsets with the
+// effect's mark tail as the reach; none for ThemeEffect::None.
+FilterCost filter_cost(ThemeEffect effect);
 
 }  // namespace korv::plot::theme
