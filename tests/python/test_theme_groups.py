@@ -48,12 +48,23 @@ def catalog_pages():
                 yield f"{f}/{v} {word} {bg or 'light'}", call, dict(payload, theme=word, **({"background": bg} if bg else {}))
 
 
+# Catalog families whose example marks paint the plot many times over, so that
+# the heavier words give their filters to the groups, and why.
+GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen of them paint it many times"}
+
+
 def test_catalog_pages_keep_a_rule_a_mark():
     """Every catalog row under every theme word (the rows that read the word on
     a dark page too): the marks keep their own rules, the page no group of
-    the theme's, and a dark page's ink script its plain form."""
-    wrong = []
+    the theme's, and a dark page's ink script its plain form; but the rows
+    of the families that paint the plot many times over, grouped under some
+    words."""
+    wrong, grouped = [], set()
     for key, call, payload in catalog_pages():
+        if key.split("/")[0] in GROUPED_FAMILIES:
+            if GROUP in render(call, payload)[0]:
+                grouped.add(key.split("/")[0])
+            continue
         page = render(call, payload)[0]
         style = theme_rules(page)
         if style is None:
@@ -72,6 +83,7 @@ def test_catalog_pages_keep_a_rule_a_mark():
         elif "zkPageInk(" in page and "&&!!s.closest(TH);" not in page:
             wrong.append(f"{key}: the ink script is not its plain form")
     assert wrong == []
+    assert grouped == set(GROUPED_FAMILIES)
 
 
 def marks_in_order(page):
@@ -106,7 +118,7 @@ def groups_of(page):
 # pair of dots, a series group a dot, a group a density, violins of points
 # beside their own texts, bars and milestones in turn, a track, bands and a
 # target around each bar, and the styled bars of the deluxe word.
-GROWN = [("bar/basic", "frost"), ("dumbbell/basic", "glow"), ("scatter/categorical", "neon"), ("kde/basic", "aurora"),
+GROWN = [("bar/basic", "frost"), ("dumbbell/basic", "neon"), ("scatter/categorical", "neon"), ("kde/basic", "aurora"),
          ("violin/points", "inferno"), ("gantt/milestone", "glass"), ("bullet/basic", "cosmic"),
          ("candlestick/basic", "prism"), ("bar/horizontal", "deluxe")]
 
