@@ -24,7 +24,7 @@ const LAYOUTS = ['scatter', 'bubble'];
 // a pixel differs where a channel moves past this; the shared marks differ
 // where more than this share of the pixels around them does
 const CHANNEL = 24;
-const MOST_CHANGED = 0.01;
+const MOST_CHANGED = 0.02;
 // Pairs that have no switch to look at, and why.
 const STYLED = 'the styled renderer draws deluxe and prism bubbles its own way, in layers of its own';
 const LIGHT = 'the glow\'s two primitives keep to each mark up to the most marks the layout draws in svg';
@@ -35,7 +35,8 @@ const py = (args, input) => JSON.parse(execFileSync('/usr/bin/python3', [kit, ..
   input, encoding: 'utf8', maxBuffer: 64 << 20, env: { ...process.env, PYTHONPATH: [moduleDir, pythonKitDir].join(':') },
 }));
 
-// The share of pixels that differ between two PNG screenshots (data URLs).
+// The share of the inked pixels (not the page's white in either) that differ
+// between two PNG screenshots (data URLs).
 async function changedShare([a, b, channel]) {
   const load = (src) => new Promise((ok, no) => { const i = new Image(); i.onload = () => ok(i); i.onerror = no; i.src = src; });
   const [ia, ib] = await Promise.all([load(a), load(b)]);
@@ -48,12 +49,14 @@ async function changedShare([a, b, channel]) {
     return g.getImageData(0, 0, c.width, c.height).data;
   };
   const pa = pixels(ia), pb = pixels(ib);
-  let changed = 0;
+  const inked = (p, i) => p[i] < 250 || p[i + 1] < 250 || p[i + 2] < 250;
+  let changed = 0, ink = 0;
   for (let i = 0; i < pa.length; i += 4) {
+    if (inked(pa, i) || inked(pb, i)) ink += 1;
     if (Math.abs(pa[i] - pb[i]) > channel || Math.abs(pa[i + 1] - pb[i + 1]) > channel ||
         Math.abs(pa[i + 2] - pb[i + 2]) > channel) changed += 1;
   }
-  return changed / (pa.length / 4);
+  return changed / Math.max(ink, 1);
 }
 
 // The left of the plot, where the shared marks lie (the right holds the
