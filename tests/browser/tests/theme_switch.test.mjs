@@ -22,7 +22,8 @@ const STRIDE = 3;
 const TIMEOUT = 120000;
 const LAYOUTS = ['scatter', 'bubble'];
 // a pixel differs where a channel moves past this; the shared marks differ
-// where more than this share of the pixels around them does
+// where more than this share of the inked pixels around them does (a square
+// halo changed 8-12 %)
 const CHANNEL = 24;
 const MOST_CHANGED = 0.02;
 // Pairs that have no switch to look at, and why.
