@@ -407,7 +407,7 @@ TEST(ApplyThemeEffect, TheSwitchWeighsWhatTheMarksPaint) {
       {"a few hundred points", dots(300, 5), "deluxe", false},
       {"as many large points", dots(300, 40), "deluxe", true},
       {"36 bands over the plot", bands(36), "prism", true},
-      {"3 bands", bands(3), "prism", false},
+      {"a band", bands(1), "prism", false},
       {"36 bands under the light glow filter", bands(36), "glow", false},
       {"a thousand points under the glow", dots(1000, 5), "glow", false},
       {"a thousand points under the frost", dots(1000, 5), "frost", true},
@@ -439,6 +439,11 @@ TEST(ApplyThemeEffect, AMarksFilterRegionHoldsWhatItPaintsPastIt) {
       {"grouped marks keep it too", many(8000, [](std::size_t i) {
          return "<circle data-idx=\"" + num(i) + "\" r=\"2\"/>";
        }), "neon", "<filter id='neon-p12' x='-60%' y='-60%' width='220%' height='220%'>"},
+      // a group over the plot: its own share would paint 60 % of the plot past
+      // each side, where the neon blurs reach 27 px
+      {"a group over the plot holds what its filter reaches", many(8000, [](std::size_t i) {
+         return "<circle data-idx=\"" + num(i) + "\" cx=\"" + num(i % 900) + "\" cy=\"" + num(i / 900 * 50) + "\" r=\"2\"/>";
+       }), "neon", "<filter id='neon-p12' x='-3%' y='-7%' width='106%' height='114%'>"},
   };
   for (const auto& c : cases) EXPECT_EQ(region(kp::apply_theme_effect(plot_of(c.marks), c.word)), c.want) << c.name;
 }

@@ -25,6 +25,9 @@ Region region_of(ThemeEffect effect) noexcept {
   }
 }
 
+// The least share a fitted region holds past a group's box.
+constexpr double kLeastFit = 0.01;
+
 // A share as a whole percentage, rounded up.
 void percent(std::string& out, double share) {
   char buf[24];
@@ -256,7 +259,10 @@ void cosmic(Out& o, bool bar) {
 }
 
 void open_filter(Out& o, std::string_view id, double share, RegionMargin least, bool srgb) {
-  const double x = std::min(std::max(share, least.x), kMostMargin), y = std::min(std::max(share, least.y), kMostMargin);
+  const auto margin = [&](double want) {
+    return least.fit ? std::clamp(want, kLeastFit, share) : std::min(std::max(share, want), kMostMargin);
+  };
+  const double x = margin(least.x), y = margin(least.y);
   o << "<filter id='" << id << "' x='-";
   percent(o.s, x);
   o << "' y='-";

@@ -12,9 +12,12 @@ namespace korv::plot::theme {
 // The least share of a mark's box past each side (across, down) the filter
 // regions hold, so that what a filter paints past a small mark is not cut
 // at a square; the regions hold at least their own shares, at most
-// kMostMargin.
+// kMostMargin (or, fitted, these shares up to their own).
 struct RegionMargin {
   double x = 0, y = 0;
+  // the regions hold these shares exactly (a group's box is large: its own
+  // share of it would paint far past what the filter reaches)
+  bool fit = false;
 };
 inline constexpr double kMostMargin = 4;
 

@@ -202,6 +202,9 @@ struct Box {
     }
     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
   }
+  void add(const Box& b) noexcept {
+    if (b.any) add(b.x0, b.y0), add(b.x1, b.y1);
+  }
   double w() const noexcept { return any ? x1 - x0 : 0; }
   double h() const noexcept { return any ? y1 - y0 : 0; }
 };
@@ -259,12 +262,13 @@ void path_box(SV d, Box& b) noexcept {
 Box mark_box(SV name, SV tag) noexcept {
   Box b;
   if (name == "rect") {
-    b.add(0, 0), b.add(std::fabs(number_attr(tag, "width")), std::fabs(number_attr(tag, "height")));
-  } else if (name == "circle") {
-    const double r = std::fabs(number_attr(tag, "r"));
-    b.add(0, 0), b.add(2 * r, 2 * r);
-  } else if (name == "ellipse") {
-    b.add(0, 0), b.add(2 * std::fabs(number_attr(tag, "rx")), 2 * std::fabs(number_attr(tag, "ry")));
+    const double x = number_attr(tag, "x"), y = number_attr(tag, "y");
+    b.add(x, y), b.add(x + std::fabs(number_attr(tag, "width")), y + std::fabs(number_attr(tag, "height")));
+  } else if (name == "circle" || name == "ellipse") {
+    const double x = number_attr(tag, "cx"), y = number_attr(tag, "cy");
+    const double rx = std::fabs(number_attr(tag, name == "circle" ? "r" : "rx"));
+    const double ry = name == "circle" ? rx : std::fabs(number_attr(tag, "ry"));
+    b.add(x - rx, y - ry), b.add(x + rx, y + ry);
   } else if (name == "path") {
     path_box(attr_value(tag, "d"), b);
   } else {
@@ -293,6 +297,7 @@ std::pair<double, double> svg_size(SV tag) noexcept {
 struct ThemedMarks::Tree {
   SV page;
   std::vector<Node> nodes;
+  std::vector<Box> boxes;  // each node's marks' box, in its own units
   std::vector<std::uint32_t> roots;  // the outer svgs inside the wrapper
   std::size_t marks = 0;
   bool first_bar = false;
@@ -300,10 +305,11 @@ struct ThemedMarks::Tree {
   double painted = 0;
   double svg_w = 0, svg_h = 0;  // the size of the outer svg the marks are in
   double least_w = 0, least_h = 0;
+  // the least box of a group's marks, as grouped() last wrote them
+  mutable double least_group_w = 0, least_group_h = 0;
 
   // What a filter given to the mark paints (ThemedMarks::painted).
-  void add_painted(SV name, SV tag) noexcept {
-    const Box b = mark_box(name, tag);
+  void add_painted(const Box& b) noexcept {
     if (b.w() > 0 && (least_w == 0 || b.w() < least_w)) least_w = b.w();
     if (b.h() > 0 && (least_h == 0 || b.h() < least_h)) least_h = b.h();
     const auto clipped = [](double v, double to) { return to > 0 ? std::min(v, to) : v; };
@@ -316,7 +322,9 @@ struct ThemedMarks::Tree {
     else nodes[p.last].next = child;
     p.last = child;
   }
-  void add_counts(std::uint32_t parent, const Node& c) {
+  void add_counts(std::uint32_t parent, std::uint32_t child) {
+    boxes[parent].add(boxes[child]);
+    const Node& c = nodes[child];
     Node& p = nodes[parent];
     p.indexed = p.indexed || c.indexed;
     p.bars = sat_add(p.bars, c.bars);
@@ -361,6 +369,8 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
   // an element takes some 100 bytes of a page; the estimate is capped and the
   // list grows past it
   nodes.reserve(std::min<std::size_t>(page.size() / 100, std::size_t{1} << 16));
+  boxes.reserve(nodes.capacity());
+  Box mark_at;  // the box of the mark leaf() adds next
   std::size_t series_open = 0;
   const auto leaf = [&](std::size_t begin, std::size_t end, Role r, bool indexed = false) {
     Node n;
@@ -374,15 +384,16 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     if ((r == Role::Bar || r == Role::Shape) && marks++ == 0) first_bar = r == Role::Bar;
     const auto id = static_cast<std::uint32_t>(nodes.size());
     nodes.push_back(n);
+    boxes.push_back(r == Role::Bar || r == Role::Shape ? mark_at : Box{});
     adopt(open.back(), id);
-    add_counts(open.back(), n);
+    add_counts(open.back(), id);
   };
   const auto close_top = [&](std::size_t end) {
     const std::uint32_t id = open.back();
     open.pop_back();
     nodes[id].end = end;
     if (nodes[id].series) --series_open;
-    if (!open.empty()) add_counts(open.back(), nodes[id]);
+    if (!open.empty()) add_counts(open.back(), id);
   };
   for (std::size_t lt = page.find('<'); lt != npos && nodes.size() < kNone - 1; lt = page.find('<', lt)) {
     const char c = lt + 1 < page.size() ? page[lt + 1] : 0;
@@ -436,6 +447,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
         roots.push_back(static_cast<std::uint32_t>(nodes.size()));
         open.push_back(static_cast<std::uint32_t>(nodes.size()));
         nodes.push_back(root);
+        boxes.emplace_back();
       } else if (!empty && name == wrapper_name) {
         ++wrapper_depth;
       }
@@ -449,7 +461,8 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
       continue;
     }
     const Role mark = mark_role(name, tag, series_open > 0);
-    if (mark != Role::Other) add_painted(name, tag);
+    mark_at = mark != Role::Other ? mark_box(name, tag) : Box{};
+    if (mark != Role::Other) add_painted(mark_at);
     if (empty || mark != Role::Other || unpainted(name) || open.size() >= kMaxDepth) {
       // a mark with content (a title, an animation) is one mark
       const std::size_t e = empty ? after : skip_element(page, name, after);
@@ -465,6 +478,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     if (n.series) ++series_open;
     const auto id = static_cast<std::uint32_t>(nodes.size());
     nodes.push_back(n);
+    boxes.emplace_back();
     adopt(open.back(), id);
     open.push_back(id);
     lt = after;
@@ -569,6 +583,13 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
       if (p.layer == layer) append_unfiltered(out, page, p.begin, p.end);
   };
   put(Layer::Under);
+  // the box of each group's marks, for the region of the group filter
+  Box group;
+  const auto close_group = [&] {
+    if (group.w() > 0 && (least_group_w == 0 || group.w() < least_group_w)) least_group_w = group.w();
+    if (group.h() > 0 && (least_group_h == 0 || group.h() < least_group_h)) least_group_h = group.h();
+    group = Box{};
+  };
   const bool one = groups > kMaxGroupsInRun;
   kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
   open_group(out, kind);
@@ -577,11 +598,14 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     const Role r = role(nodes[p.node]);
     if (!one && mark_like(r) && r != kind) {
       out.append("</g>");
+      close_group();
       open_group(out, kind = r);
     }
+    group.add(boxes[p.node]);
     append_unfiltered(out, page, p.begin, p.end);
   }
   out.append("</g>");
+  close_group();
   put(Layer::Over);
   for (const Piece& p : run)
     if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
@@ -644,12 +668,16 @@ double ThemedMarks::painted() const noexcept { return tree_->painted; }
 double ThemedMarks::least_width() const noexcept { return tree_->least_w; }
 double ThemedMarks::least_height() const noexcept { return tree_->least_h; }
 
+double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
+double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }
+
 std::string ThemedMarks::grouped(std::size_t room) const {
   const Tree& t = *tree_;
   std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);
   Tree::Scratch run;
+  t.least_group_w = t.least_group_h = 0;
   std::size_t p = 0;
   for (std::uint32_t r : t.roots) {
     const Node& n = t.nodes[r];

@@ -64,6 +64,10 @@ class ThemedMarks {
   // higher than 0).
   double least_width() const noexcept;
   double least_height() const noexcept;
+  // The least width and height of the box of a group's marks, as the last
+  // grouped() drew them.
+  double least_group_width() const noexcept;
+  double least_group_height() const noexcept;
   // Whether a filter of this cost goes to the groups (grouped()) rather than
   // to each mark: the one rule of the switch.
   bool by_group(FilterCost cost) const noexcept { return cost.weight * painted() > kPaintBudget; }
