@@ -408,7 +408,11 @@ TEST(ApplyThemeEffect, TheSwitchWeighsWhatTheMarksPaint) {
       {"as many large points", dots(300, 40), "deluxe", true},
       {"36 bands over the plot", bands(36), "prism", true},
       {"a band", bands(1), "prism", false},
-      {"36 bands under the light glow filter", bands(36), "glow", false},
+      // their regions hold 180-220 % of the plot each way
+      {"36 bands under the light glow filter", bands(36), "glow", true},
+      {"3 bands under the light glow filter", bands(3), "glow", false},
+      // a region stretched to hold the glow of a small point stretches the bands'
+      {"3 bands beside a small point", bands(3) + "<circle data-idx=\"9\" r=\"2\"/>", "glow", true},
       {"a thousand points under the glow", dots(1000, 5), "glow", false},
       {"a thousand points under the frost", dots(1000, 5), "frost", true},
   };

@@ -49,8 +49,14 @@ def catalog_pages():
 
 
 # Catalog families whose example marks paint the plot many times over, so that
-# the heavier words give their filters to the groups, and why.
-GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen of them paint it many times"}
+# the words give their filters to the groups, and why. A region that holds
+# what a filter paints past a page's small marks holds as large a share of
+# its large ones.
+BESIDE = "lines or areas across the plot beside small points: their regions hold the plot many times over"
+GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen of them paint it many times",
+                    "area": BESIDE, "line": BESIDE, "radar": BESIDE, "ridgeline": BESIDE, "violin": BESIDE,
+                    "circle_pack": "circles across the plot beside small ones", "heatmap": "its bubble variant's large "
+                    "and small bubbles"}
 
 
 def test_catalog_pages_keep_a_rule_a_mark():
@@ -58,7 +64,7 @@ def test_catalog_pages_keep_a_rule_a_mark():
     a dark page too): the marks keep their own rules, the page no group of
     the theme's, and a dark page's ink script its plain form; but the rows
     of the families that paint the plot many times over, grouped under some
-    words."""
+    words (and the others never)."""
     wrong, grouped = [], set()
     for key, call, payload in catalog_pages():
         if key.split("/")[0] in GROUPED_FAMILIES:

@@ -346,6 +346,7 @@ FilterCost cost_of(ThemeEffect effect) {
   const double blur = largest_after(text, "stdDeviation='").first;
   const double shift = std::max(largest_after(text, "dx='").first, largest_after(text, "dy='").first);
   c.spread = 3 * blur + shift;
+  c.share = std::min(region_of(effect).shape, region_of(effect).bar);
   c.reach = c.spread + largest_after(tail, "0 0 ").first;
   return c;
 }

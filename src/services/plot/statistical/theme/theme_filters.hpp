@@ -19,7 +19,6 @@ struct RegionMargin {
   // share of it would paint far past what the filter reaches)
   bool fit = false;
 };
-inline constexpr double kMostMargin = 4;
 
 // Appends <filter id='shape_id'>...</filter><filter id='bar_id'>...</filter>;
 // nothing for ThemeEffect::None.

@@ -303,6 +303,7 @@ struct ThemedMarks::Tree {
   bool first_bar = false;
   double reach = 0;
   double painted = 0;
+  double boxed = 0;  // the marks' boxes alone, clipped
   double svg_w = 0, svg_h = 0;  // the size of the outer svg the marks are in
   double least_w = 0, least_h = 0;
   // the least box of a group's marks, as grouped() last wrote them
@@ -314,6 +315,7 @@ struct ThemedMarks::Tree {
     if (b.h() > 0 && (least_h == 0 || b.h() < least_h)) least_h = b.h();
     const auto clipped = [](double v, double to) { return to > 0 ? std::min(v, to) : v; };
     painted += kPassArea + clipped(b.w() + 2 * reach, svg_w) * clipped(b.h() + 2 * reach, svg_h);
+    boxed += clipped(b.w(), svg_w) * clipped(b.h(), svg_h);
   }
 
   void adopt(std::uint32_t parent, std::uint32_t child) {
@@ -667,6 +669,25 @@ bool ThemedMarks::first_is_bar() const noexcept { return tree_->first_bar; }
 double ThemedMarks::painted() const noexcept { return tree_->painted; }
 double ThemedMarks::least_width() const noexcept { return tree_->least_w; }
 double ThemedMarks::least_height() const noexcept { return tree_->least_h; }
+
+namespace {
+double share_for(double spread, double least, double share) noexcept {
+  return least > 0 ? std::min(std::max(share, spread / least), kMostMargin) : share;
+}
+}  // namespace
+
+double ThemedMarks::region_share_x(FilterCost cost) const noexcept {
+  return share_for(cost.spread, tree_->least_w, cost.share);
+}
+double ThemedMarks::region_share_y(FilterCost cost) const noexcept {
+  return share_for(cost.spread, tree_->least_h, cost.share);
+}
+
+bool ThemedMarks::by_group(FilterCost cost) const noexcept {
+  const double regions = static_cast<double>(tree_->marks) * kPassArea +
+                         (1 + 2 * region_share_x(cost)) * (1 + 2 * region_share_y(cost)) * tree_->boxed;
+  return cost.weight * std::max(painted(), regions) > kPaintBudget;
+}
 
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
 double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }

@@ -24,7 +24,11 @@ struct FilterCost {
   double weight = 0;  // the filter's primitives
   double reach = 0;   // px past the mark's box, its mark tail's shadows too
   double spread = 0;  // px past the mark's box the filter itself paints
+  double share = 0;   // the least share of a mark's box its region holds past each side
 };
+
+// The most share of a mark's box its filter region holds past each side.
+inline constexpr double kMostMargin = 4;
 
 // Each filtered element also costs a pass of its own, whatever its size: as
 // if it painted this many more px.
@@ -70,7 +74,14 @@ class ThemedMarks {
   double least_group_height() const noexcept;
   // Whether a filter of this cost goes to the groups (grouped()) rather than
   // to each mark: the one rule of the switch.
-  bool by_group(FilterCost cost) const noexcept { return cost.weight * painted() > kPaintBudget; }
+  // The browser paints each mark's whole region, and a region that holds
+  // what the filter paints past the page's least mark (region_share_x/y)
+  // holds as large a share of every mark.
+  bool by_group(FilterCost cost) const noexcept;
+  // The share of a mark's box past each side (across, down) the regions
+  // hold so that they cut nothing the filter paints past the least mark.
+  double region_share_x(FilterCost cost) const noexcept;
+  double region_share_y(FilterCost cost) const noexcept;
 
   // The page with every run of marks among the children of one element
   // (with the shapes drawn between them, in their order) inside a g of the
