@@ -89,7 +89,14 @@ test('a themed page draws its marks alike on both sides of its switch to group f
       await step(page.goto(pathToFileURL(file).href, { waitUntil: 'load' }), 'load');
       await step(page.evaluate(afterInk), 'first answer');
       const clip = await step(page.evaluate(sharedBox), 'plot box');
-      const png = await step(page.screenshot({ clip }), 'screenshot');
+      // a loaded machine may draw a heavy page's tiles over a few frames: the
+      // picture is the one two screenshots in turn agree on
+      let png = await step(page.screenshot({ clip }), 'screenshot');
+      for (let k = 0; k < 20; ++k) {
+        const again = await step(page.screenshot({ clip }), 'screenshot');
+        if (again.equals(png)) break;
+        png = again;
+      }
       return `data:image/png;base64,${png.toString('base64')}`;
     });
     const faults = [];
