@@ -181,7 +181,10 @@ namespace {
 
 namespace th = korv::plot::theme;
 
-const std::size_t kPast = th::kMarksFilteredOneByOne + 1;
+// Marks without a size of their own: as many as a scatter's points keep their
+// own filters under every word, and many more go to their groups.
+const std::size_t kFew = 400;
+const std::size_t kPast = 8000;
 
 std::string num(std::size_t i) { return std::to_string(i); }
 std::string bar(std::size_t i) { return "<rect data-idx=\"" + num(i) + "\"/>"; }
@@ -248,7 +251,7 @@ TEST(ThemedMarks, OnlyTheChartsOwnSvgsCount) {
 }
 
 TEST(ApplyThemeEffect, AFewHundredMarksKeepTheirOwnRules) {
-  const std::string marks = many(kPast - 1, bar);
+  const std::string marks = many(kFew, bar);
   const std::string r = kp::apply_theme_effect(svg_page("zkp12", marks), "cosmic");
   EXPECT_NE(r.find(".zk-t-cosmic svg rect[data-idx]{filter:url(#cosmic-p12-f) "), std::string::npos);
   EXPECT_EQ(r.find("zk-tf"), std::string::npos);
@@ -333,7 +336,7 @@ TEST(ApplyThemeEffect, ThePageInkScriptReadsTheGroupsFilters) {
   want.replace(want.find(h::kPageInkThemeCheck), h::kPageInkThemeCheck.size(), h::kPageInkGroupCheck);
   EXPECT_EQ(grouped, want);
   const std::string script = "<script>" + plain + "zkPageInk(['#475569']);</script>";
-  for (const std::size_t n : {kPast - 1, kPast}) {
+  for (const std::size_t n : {kFew, kPast}) {
     const std::string r = kp::apply_theme_effect(svg_page("zkp12", many(n, bar) + script), "glass");
     const bool by_group = r.find(h::kThemeGroupOpen) != std::string::npos;
     EXPECT_EQ(by_group, n == kPast);
@@ -341,4 +344,110 @@ TEST(ApplyThemeEffect, ThePageInkScriptReadsTheGroupsFilters) {
     // and a background chosen after the theme writes the form the page needs
     EXPECT_EQ(h::page_ink_js(r), by_group ? std::string_view(grouped) : h::kPageInkJs) << n;
   }
+}
+
+namespace {
+
+// A themed page's svg of 900 x 480 holding `marks`.
+std::string plot_of(const std::string& marks) {
+  std::string p = svg_page("zkp12", "");
+  p.replace(p.find("<svg width=\"600\" height=\"400\">"), 30, "<svg width=\"900\" height=\"480\">" + marks);
+  return p;
+}
+
+}  // namespace
+
+TEST(ThemedMarks, PaintedIsTheMarksBoxesClippedToTheirSvg) {
+  // reach 0: each mark's box, and the pass a filtered mark costs
+  const struct {
+    const char* mark;
+    double area;
+  } cases[] = {
+      {"<rect data-idx=\"0\" x=\"5\" width=\"20\" height=\"10\"/>", 200},
+      {"<circle data-idx=\"0\" cx=\"50\" r=\"5\"/>", 100},
+      {"<ellipse data-idx=\"0\" rx=\"4\" ry=\"2\"/>", 32},
+      {"<polygon data-idx=\"0\" points=\"10,10 30,10 30,50\"/>", 800},
+      {"<path data-idx=\"0\" d=\"M10,10L30,10L30,50Z\"/>", 800},
+      // relative steps, lines across and down, numbers run together
+      {"<path data-idx=\"0\" d=\"m10 10h20v40-5-5z\"/>", 800},
+      // the control points of a curve count
+      {"<path data-idx=\"0\" d=\"M0,0C0,40 20,40 20,0\"/>", 800},
+      // a larger arc takes its radii around the point it starts from
+      {"<path data-idx=\"0\" d=\"M 100,100 A 10,10 0 1,1 110,100 Z\"/>", 400},
+      {"<path data-idx=\"0\" d=\"M 100,100 A 10,10 0 0,1 110,100 Z\"/>", 0},
+      // clipped to the svg: a box wider than the plot paints the plot
+      {"<rect data-idx=\"0\" width=\"5000\" height=\"2\"/>", 1800},
+      // a broken path counts up to where it breaks
+      {"<path data-idx=\"0\" d=\"M0,0 L10,10 L20,x\"/>", 100},
+      {"<path data-idx=\"0\" d=\"\"/>", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string page = plot_of(c.mark);
+    EXPECT_DOUBLE_EQ(th::ThemedMarks(page, "zkp12").painted(), th::kPassArea + c.area) << c.mark;
+  }
+  // the reach grows each side of the box
+  const std::string page = plot_of("<circle data-idx=\"0\" r=\"5\"/>");
+  EXPECT_DOUBLE_EQ(th::ThemedMarks(page, "zkp12", 10).painted(), th::kPassArea + 30.0 * 30.0);
+}
+
+TEST(ApplyThemeEffect, TheSwitchWeighsWhatTheMarksPaint) {
+  const auto dots = [](std::size_t n, int r) {
+    return many(n, [&](std::size_t i) { return "<circle data-idx=\"" + num(i) + "\" r=\"" + std::to_string(r) + "\"/>"; });
+  };
+  // a band across the whole plot, as a stacked area draws each series
+  const auto bands = [](std::size_t n) {
+    return many(n, [](std::size_t i) { return "<path data-idx=\"" + num(i) + "\" d=\"M0,0H900V480H0Z\"/>"; });
+  };
+  const struct {
+    const char* name;
+    std::string marks;
+    const char* word;
+    bool grouped;
+  } cases[] = {
+      {"a few hundred points", dots(300, 5), "deluxe", false},
+      {"as many large points", dots(300, 40), "deluxe", true},
+      {"36 bands over the plot", bands(36), "prism", true},
+      {"a band", bands(1), "prism", false},
+      // their regions hold 180-220 % of the plot each way
+      {"36 bands under the light glow filter", bands(36), "glow", true},
+      {"3 bands under the light glow filter", bands(3), "glow", false},
+      // a region stretched to hold the glow of a small point stretches the bands'
+      {"3 bands beside a small point", bands(3) + "<circle data-idx=\"9\" r=\"2\"/>", "glow", true},
+      {"a thousand points under the glow", dots(1000, 5), "glow", false},
+      {"a thousand points under the frost", dots(1000, 5), "frost", true},
+  };
+  for (const auto& c : cases) {
+    const std::string r = kp::apply_theme_effect(plot_of(c.marks), c.word);
+    EXPECT_EQ(r.find("<g class=\"zk-tf") != std::string::npos, c.grouped) << c.name;
+  }
+}
+
+TEST(ApplyThemeEffect, AMarksFilterRegionHoldsWhatItPaintsPastIt) {
+  const auto region = [](const std::string& page) {
+    const std::size_t at = page.find("<filter id='");
+    return page.substr(at, page.find('>', at) - at + 1);
+  };
+  const struct {
+    const char* name;
+    std::string marks;
+    const char* word;
+    const char* want;
+  } cases[] = {
+      // the deluxe shadow reaches 25 px past a mark: 250% of a point 10 px wide
+      {"small points", "<circle data-idx=\"0\" r=\"5\"/>", "deluxe",
+       "<filter id='deluxe-p12' x='-250%' y='-250%' width='600%' height='600%' color-interpolation-filters='sRGB'>"},
+      {"a bar thin across", "<rect data-idx=\"0\" width=\"5\" height=\"250\"/>", "frost",
+       "<filter id='frost-p12' x='-400%' y='-30%' width='900%' height='160%' color-interpolation-filters='sRGB'>"},
+      {"large marks keep the region's own share", "<circle data-idx=\"0\" r=\"200\"/>", "glow",
+       "<filter id='glow-p12' x='-60%' y='-60%' width='220%' height='220%'>"},
+      {"grouped marks keep it too", many(8000, [](std::size_t i) {
+         return "<circle data-idx=\"" + num(i) + "\" r=\"2\"/>";
+       }), "neon", "<filter id='neon-p12' x='-60%' y='-60%' width='220%' height='220%'>"},
+      // a group over the plot: its own share would paint 60 % of the plot past
+      // each side, where the neon blurs reach 27 px
+      {"a group over the plot holds what its filter reaches", many(8000, [](std::size_t i) {
+         return "<circle data-idx=\"" + num(i) + "\" cx=\"" + num(i % 900) + "\" cy=\"" + num(i / 900 * 50) + "\" r=\"2\"/>";
+       }), "neon", "<filter id='neon-p12' x='-3%' y='-7%' width='106%' height='114%'>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(region(kp::apply_theme_effect(plot_of(c.marks), c.word)), c.want) << c.name;
 }

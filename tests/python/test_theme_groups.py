@@ -48,12 +48,29 @@ def catalog_pages():
                 yield f"{f}/{v} {word} {bg or 'light'}", call, dict(payload, theme=word, **({"background": bg} if bg else {}))
 
 
+# Catalog families whose example marks paint the plot many times over, so that
+# the words give their filters to the groups, and why. A region that holds
+# what a filter paints past a page's small marks holds as large a share of
+# its large ones.
+BESIDE = "lines or areas across the plot beside small points: their regions hold the plot many times over"
+GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen of them paint it many times",
+                    "area": BESIDE, "line": BESIDE, "radar": BESIDE, "ridgeline": BESIDE, "violin": BESIDE,
+                    "circle_pack": "circles across the plot beside small ones", "heatmap": "its bubble variant's large "
+                    "and small bubbles"}
+
+
 def test_catalog_pages_keep_a_rule_a_mark():
     """Every catalog row under every theme word (the rows that read the word on
     a dark page too): the marks keep their own rules, the page no group of
-    the theme's, and a dark page's ink script its plain form."""
-    wrong = []
+    the theme's, and a dark page's ink script its plain form; but the rows
+    of the families that paint the plot many times over, grouped under some
+    words (and the others never)."""
+    wrong, grouped = [], set()
     for key, call, payload in catalog_pages():
+        if key.split("/")[0] in GROUPED_FAMILIES:
+            if GROUP in render(call, payload)[0]:
+                grouped.add(key.split("/")[0])
+            continue
         page = render(call, payload)[0]
         style = theme_rules(page)
         if style is None:
@@ -72,6 +89,7 @@ def test_catalog_pages_keep_a_rule_a_mark():
         elif "zkPageInk(" in page and "&&!!s.closest(TH);" not in page:
             wrong.append(f"{key}: the ink script is not its plain form")
     assert wrong == []
+    assert grouped == set(GROUPED_FAMILIES)
 
 
 def marks_in_order(page):
@@ -106,7 +124,7 @@ def groups_of(page):
 # pair of dots, a series group a dot, a group a density, violins of points
 # beside their own texts, bars and milestones in turn, a track, bands and a
 # target around each bar, and the styled bars of the deluxe word.
-GROWN = [("bar/basic", "frost"), ("dumbbell/basic", "glow"), ("scatter/categorical", "neon"), ("kde/basic", "aurora"),
+GROWN = [("bar/basic", "frost"), ("dumbbell/basic", "neon"), ("scatter/categorical", "neon"), ("kde/basic", "aurora"),
          ("violin/points", "inferno"), ("gantt/milestone", "glass"), ("bullet/basic", "cosmic"),
          ("candlestick/basic", "prism"), ("bar/horizontal", "deluxe")]
 

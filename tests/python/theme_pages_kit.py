@@ -5,7 +5,15 @@ under theme words, for the browser sweeps and benches that time them.
 
 "none" among the words is the default page. Prints one JSON list: for each
 word, the page's file, its size and the seconds the call took (or the
-error that left it unmade)."""
+error that left it unmade).
+
+  python3 tests/python/theme_pages_kit.py switch < {"layout", "words", "dir"}
+
+writes, for each word, a page of the layout ("scatter" or "bubble") on each
+side of the theme's switch to group filters: the same marks spaced apart on
+the left of the plot (the shared marks), and on the right as many more as
+the page takes to switch. Prints for each word the two files and their
+marks, or why there is no switch below the layout's most marks."""
 import json
 import os
 import sys
@@ -19,6 +27,47 @@ def theme_words():
     import korvanth
     t = json.loads(korvanth._chart_themes_json())
     return [r["key"] for r in t["themes"] if r["key"] != t["default"]]
+
+
+# The shared marks: a grid on the left of the plot, spaced past what a filter
+# paints around them, with the plot's corners fixing the axes.
+SHARED = [(0.04 + 0.08 * i, 0.06 + 0.11 * j) for i in range(5) for j in range(9)] + [(0.0, 0.0), (1.0, 1.0)]
+# the most marks a layout draws in svg (a scatter draws on a canvas past 3000)
+MOST = {"scatter": 2900, "bubble": 2900}
+
+
+def switch_payload(layout, more):
+    """The layout's payload: the shared marks, then `more` on the right."""
+    golden = 0.6180339887498949
+    extra = [(0.68 + 0.32 * ((i * golden) % 1.0), (i * 0.7548776662466927) % 1.0) for i in range(more)]
+    pts = SHARED + extra
+    out = {"title": "Switch", "x": [round(x, 5) for x, _ in pts], "y": [round(y, 5) for _, y in pts]}
+    if layout == "bubble":
+        out["sizes"] = [20] * len(pts)
+    return out
+
+
+def switch_pages(layout, word, folder):
+    import re
+    grouped = lambda n: '<g class="zk-tf' in catalog_kit.render(layout, dict(switch_payload(layout, n), theme=word))[0]
+    most = MOST[layout] - len(SHARED)
+    if not grouped(most):
+        return {"word": word, "none": f"no switch below {MOST[layout]} marks"}
+    lo, hi = 0, most  # per mark at lo, grouped at hi
+    if grouped(lo):
+        return {"word": word, "none": "grouped with the shared marks alone"}
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        lo, hi = (lo, mid) if grouped(mid) else (mid, hi)
+    out = {"word": word}
+    for side, n in (("below", lo), ("above", hi)):
+        page = catalog_kit.render(layout, dict(switch_payload(layout, n), theme=word))[0]
+        name = os.path.join(folder, f"switch-{layout}-{word}-{side}.html")
+        with open(name, "w", encoding="utf-8") as f:
+            f.write(page)
+        out[side] = {"file": name, "marks": len(SHARED) + n, "grouped": '<g class="zk-tf' in page,
+                     "circles": len(re.findall(r"<circle\b[^>]*data-idx=", page))}
+    return out
 
 
 def main():
@@ -42,7 +91,10 @@ def main():
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["words"]:
+    if sys.argv[1:] == ["switch"]:
+        ask = json.loads(sys.stdin.read())
+        print(json.dumps([switch_pages(ask["layout"], w, ask["dir"]) for w in ask["words"]]))
+    elif sys.argv[1:] == ["words"]:
         print(json.dumps(theme_words()))
     elif sys.argv[1:] == ["rows"]:
         print(json.dumps([f"{f}/{v}" for f, v in catalog_kit.rows()]))

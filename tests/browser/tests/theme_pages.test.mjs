@@ -5,7 +5,8 @@
 // own once held the tab 13-30 s, or for good); the seconds grow with the
 // machine's own lag, measured on a catalog page in the same browser, so that
 // a loaded machine does not fail it. In CI: the rows the stalls
-// were found on, the rows the deluxe and prism words draw their own way, and
+// were found on, the rows of a few large marks at the size where they cover
+// the plot, the rows the deluxe and prism words draw their own way, and
 // a sample of the catalog by a fixed seed, each under a couple of theme
 // words drawn by the same seed. KORV_THEME_SWEEP=all sweeps every row under
 // every word (bench/bench_theme_pages.mjs prints the times of that sweep).
@@ -30,6 +31,10 @@ const bound = (plain, lag) => 3 * waited(plain) + 3000 + 10 * lag;
 // answered in 75-690 ms).
 const NAMED = ['bar/basic', 'area/spline', 'candlestick/basic', 'heatmap/cluster', 'heatmap/annotated', 'gantt/basic',
   'dumbbell/basic', 'funnel/grouped', 'bubble/labeled'];
+// Rows of a few large marks, each timed at the size where its marks cover the
+// plot (a theme's filters on each of them once held the tab 6-43 s): the
+// size in items, where it is not ITEMS.
+const COVERING = { 'radar/stacked': ITEMS, 'parcats/basic': ITEMS, 'ridgeline/rug': 1000, 'stackplot/basic': 2700 };
 // Rows the deluxe and prism words draw with renderers of their own.
 const STYLED = { 'bar/horizontal': ['deluxe', 'prism'], 'histogram/basic': ['deluxe'], 'bubble/basic': ['deluxe', 'prism'],
   'parallel/basic': ['deluxe'] };
@@ -71,7 +76,7 @@ function plan(rows, words) {
   };
   const out = {};
   const add = (row, ws) => { out[row] = [...new Set([...(out[row] || []), ...ws])]; };
-  for (const row of NAMED) add(row, pick(words, WORDS_A_ROW));
+  for (const row of [...NAMED, ...Object.keys(COVERING)]) add(row, pick(words, WORDS_A_ROW));
   for (const [row, ws] of Object.entries(STYLED)) add(row, ws);
   for (const row of pick(open.filter((r) => !(r in out)), SAMPLED)) add(row, pick(words, WORDS_A_ROW));
   return out;
@@ -90,7 +95,7 @@ after(() => { if (dir) rmSync(dir, { recursive: true, force: true }); });
 
 test('the sweep\'s tables name catalog rows and theme words', { skip: !haveModule }, () => {
   const families = new Set(rows.map((r) => r.split('/')[0]));
-  assert.deepEqual([...NAMED, ...Object.keys(STYLED)].filter((r) => !rows.includes(r)), []);
+  assert.deepEqual([...NAMED, ...Object.keys(COVERING), ...Object.keys(STYLED)].filter((r) => !rows.includes(r)), []);
   assert.deepEqual(Object.keys(SKIP).filter((k) => !rows.includes(k) && !families.has(k)), []);
   assert.deepEqual(Object.values(STYLED).flat().filter((w) => !words.includes(w)), []);
 });
@@ -114,7 +119,8 @@ test(`a themed page of ${ITEMS} items answers within 3 x its default page's time
         while (todo.length) {
           const [row, ws] = todo.shift();
           const [family, variant] = row.split('/');
-          const pages = py([], JSON.stringify({ family, variant, items: ITEMS, words: ['none', ...ws], dir: sub }));
+          const items = COVERING[row] || ITEMS;
+          const pages = py([], JSON.stringify({ family, variant, items, words: ['none', ...ws], dir: sub }));
           const unmade = pages.filter((p) => p.error);
           assert.deepEqual(unmade.map((p) => `${row} ${p.word}: ${p.error}`), []);
           // the default page, then each themed one; one that passes its

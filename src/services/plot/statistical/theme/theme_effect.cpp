@@ -163,11 +163,24 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
   f.append(s.name).append("-").append(suffix);
   std::string fb = f + "-f";
 
-  // Past a few hundred marks the chains go to the groups that hold them.
+  // Where a filter a mark would paint more than the page's budget, the
+  // chains go to the groups that hold the marks.
   std::string grouped;
+  theme::RegionMargin least;
   {
-    const theme::ThemedMarks marks(page, found);
-    if (marks.count() > theme::kMarksFilteredOneByOne) grouped = marks.grouped(16384);
+    const theme::FilterCost cost = theme::filter_cost(effect);
+    const theme::ThemedMarks marks(page, found, cost.reach);
+    if (marks.by_group(cost)) {
+      grouped = marks.grouped(16384);
+      // each group's region holds what its filter paints past its marks
+      least.fit = true;
+      least.x = marks.least_group_width() > 0 ? cost.spread / marks.least_group_width() : 1;
+      least.y = marks.least_group_height() > 0 ? cost.spread / marks.least_group_height() : 1;
+    } else {
+      // each mark's region holds what its filter paints past it
+      if (marks.least_width() > 0) least.x = cost.spread / marks.least_width();
+      if (marks.least_height() > 0) least.y = cost.spread / marks.least_height();
+    }
   }
   const bool by_group = !grouped.empty();
   const std::string_view src = by_group ? std::string_view(grouped) : std::string_view(page);
@@ -186,7 +199,7 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
   std::string defs;
   defs.reserve(8192);
   defs.append("<defs>");
-  theme::append_theme_filters(defs, effect, f, fb);
+  theme::append_theme_filters(defs, effect, f, fb, least);
   defs.append("</defs></svg>");
 
   std::string redirect;

@@ -31,8 +31,8 @@ std::string_view theme_mark_tail(ThemeEffect effect) noexcept;
 
 // The page restyled by the theme word; None leaves it as it is. Pages nested
 // in srcdoc attributes are not visited. Each data mark takes the filters by
-// a rule of its own, or past theme::kMarksFilteredOneByOne marks each group
-// of them does (theme_groups.hpp).
+// a rule of its own, or, where the marks' filters would paint past
+// theme::kPaintBudget, each group of them does (theme_groups.hpp).
 std::string apply_theme_effect(std::string page, std::string_view theme);
 
 }  // namespace korv::plot

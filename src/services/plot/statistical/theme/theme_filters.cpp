@@ -1,16 +1,39 @@
 #include "services/plot/statistical/theme/theme_filters.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
 namespace korv::plot::theme {
 namespace {
 
-// Filter regions; the lit and glass filters work in sRGB so that their
-// colour matrices act on the colours as written.
-constexpr std::string_view kRegionLit = "x='-30%' y='-30%' width='160%' height='160%' color-interpolation-filters='sRGB'";
-constexpr std::string_view kRegionLitBar = "x='-20%' y='-20%' width='140%' height='140%' color-interpolation-filters='sRGB'";
-constexpr std::string_view kRegionWide = "x='-60%' y='-60%' width='220%' height='220%'";
-constexpr std::string_view kRegionWideBar = "x='-40%' y='-40%' width='180%' height='180%'";
-constexpr std::string_view kRegionCosmic = "x='-35%' y='-35%' width='170%' height='170%' color-interpolation-filters='sRGB'";
-constexpr std::string_view kRegionCosmicBar = "x='-25%' y='-25%' width='150%' height='150%' color-interpolation-filters='sRGB'";
+// Filter regions: the share of a mark's box they hold past each side, shape
+// filter then bar filter. The lit and glass filters work in sRGB so that
+// their colour matrices act on the colours as written.
+struct Region {
+  double shape, bar;
+  bool srgb;
+};
+Region region_of(ThemeEffect effect) noexcept {
+  switch (effect) {
+    case ThemeEffect::Glow:
+    case ThemeEffect::Neon: return {0.6, 0.4, false};
+    case ThemeEffect::Cosmic: return {0.35, 0.25, true};
+    default: return {0.3, 0.2, true};
+  }
+}
+
+// The least share a fitted region holds past a group's box.
+constexpr double kLeastFit = 0.01;
+
+// A share as a whole percentage, rounded up.
+void percent(std::string& out, double share) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(std::ceil(share * 100 - 1e-9)));
+  out.append(buf, r.ptr).push_back('%');
+}
 
 // Colour steps; each ends in result 'c0'.
 constexpr std::string_view kColourDeluxe =
@@ -235,24 +258,31 @@ void cosmic(Out& o, bool bar) {
   o << "<feMerge><feMergeNode in='halo'/><feMergeNode in='body'/><feMergeNode in='rim'/></feMerge>";
 }
 
-void open_filter(Out& o, std::string_view id, std::string_view region) {
-  o << "<filter id='" << id << "' " << region << ">";
+void open_filter(Out& o, std::string_view id, double share, RegionMargin least, bool srgb) {
+  const auto margin = [&](double want) {
+    return least.fit ? std::clamp(want, kLeastFit, share) : std::min(std::max(share, want), kMostMargin);
+  };
+  const double x = margin(least.x), y = margin(least.y);
+  o << "<filter id='" << id << "' x='-";
+  percent(o.s, x);
+  o << "' y='-";
+  percent(o.s, y);
+  o << "' width='";
+  percent(o.s, 1 + 2 * x);
+  o << "' height='";
+  percent(o.s, 1 + 2 * y);
+  o << (srgb ? "' color-interpolation-filters='sRGB'>" : "'>");
 }
 
 }  // namespace
 
-void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view shape_id, std::string_view bar_id) {
+void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view shape_id, std::string_view bar_id,
+                          RegionMargin least) {
   Out o{out};
-  std::string_view shape_region = kRegionLit, bar_region = kRegionLitBar;
-  switch (effect) {
-    case ThemeEffect::None: return;
-    case ThemeEffect::Glow:
-    case ThemeEffect::Neon: shape_region = kRegionWide, bar_region = kRegionWideBar; break;
-    case ThemeEffect::Cosmic: shape_region = kRegionCosmic, bar_region = kRegionCosmicBar; break;
-    default: break;
-  }
+  if (effect == ThemeEffect::None) return;
+  const Region region = region_of(effect);
 
-  open_filter(o, shape_id, shape_region);
+  open_filter(o, shape_id, region.shape, least, region.srgb);
   switch (effect) {
     case ThemeEffect::Deluxe: lit_shape(o, kShapeDeluxe); break;
     case ThemeEffect::Prism: lit_shape(o, kShapePrism); break;
@@ -267,7 +297,7 @@ void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view
   }
   o << "</filter>";
 
-  open_filter(o, bar_id, bar_region);
+  open_filter(o, bar_id, region.bar, least, region.srgb);
   switch (effect) {
     case ThemeEffect::Deluxe: lit_bar(o, kBarDeluxe); break;
     case ThemeEffect::Prism: lit_bar(o, kBarPrism); break;
@@ -281,6 +311,56 @@ void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view
     case ThemeEffect::None: break;
   }
   o << "</filter>";
+}
+
+namespace {
+
+// The largest number after each `key` in the text, and how many keys.
+std::pair<double, std::size_t> largest_after(std::string_view text, std::string_view key) {
+  double most = 0;
+  std::size_t n = 0;
+  for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
+    ++n;
+    double v = 0;
+    const char* b = text.data() + at + key.size();
+    if (*b == '-') ++b;
+    if (std::from_chars(b, text.data() + text.size(), v).ec == std::errc()) most = std::max(most, v);
+  }
+  return {most, n};
+}
+
+FilterCost cost_of(ThemeEffect effect) {
+  std::string text;
+  text.reserve(8192);
+  append_theme_filters(text, effect, "s", "b");
+  // what a mark's filter is drawn through after it: the tail's drop shadows
+  const std::string_view tail = theme_mark_tail(effect);
+  FilterCost c;
+  // primitives: every fe element but the nodes and lights inside them
+  const auto primitives = [](std::string_view f) {
+    return static_cast<double>(largest_after(f, "<fe").second - largest_after(f, "<feMergeNode").second -
+                               largest_after(f, "<feDistantLight").second);
+  };
+  const std::size_t cut = text.find("</filter>");
+  c.weight = std::max(primitives(std::string_view(text).substr(0, cut)), primitives(std::string_view(text).substr(cut)));
+  const double blur = largest_after(text, "stdDeviation='").first;
+  const double shift = std::max(largest_after(text, "dx='").first, largest_after(text, "dy='").first);
+  c.spread = 3 * blur + shift;
+  c.share = std::min(region_of(effect).shape, region_of(effect).bar);
+  c.reach = c.spread + largest_after(tail, "0 0 ").first;
+  return c;
+}
+
+}  // namespace
+
+FilterCost filter_cost(ThemeEffect effect) {
+  static const std::array<FilterCost, 10> costs = [] {
+    std::array<FilterCost, 10> out{};
+    for (std::size_t i = 1; i < out.size(); ++i) out[i] = cost_of(static_cast<ThemeEffect>(i));
+    return out;
+  }();
+  const auto i = static_cast<std::size_t>(effect);
+  return i < costs.size() ? costs[i] : FilterCost{};
 }
 
 }  // namespace korv::plot::theme

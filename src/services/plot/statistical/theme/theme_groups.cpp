@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <span>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace korv::plot::theme {
@@ -168,14 +172,151 @@ struct Node {
 
 std::uint32_t sat_add(std::uint32_t a, std::uint32_t b) noexcept { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
+// The number at `p` past the separators before it; false at a letter or the end.
+bool next_number(SV s, std::size_t& p, double& v) noexcept {
+  while (p < s.size() && (is_space(s[p]) || s[p] == ',')) ++p;
+  if (p < s.size() && s[p] == '+') ++p;
+  if (p >= s.size()) return false;
+  const char c = s[p];
+  if (c != '-' && c != '.' && (c < '0' || c > '9')) return false;
+  const auto [end, ec] = std::from_chars(s.data() + p, s.data() + s.size(), v);
+  if (ec != std::errc() || !std::isfinite(v)) return false;
+  p = static_cast<std::size_t>(end - s.data());
+  return true;
+}
+
+double number_attr(SV tag, SV name) noexcept {
+  const SV v = attr_value(tag, name);
+  std::size_t p = 0;
+  double x = 0;
+  return next_number(v, p, x) ? x : 0;
+}
+
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  void add(double x, double y) noexcept {
+    if (!any) {
+      x0 = x1 = x, y0 = y1 = y, any = true;
+      return;
+    }
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  void add(const Box& b) noexcept {
+    if (b.any) add(b.x0, b.y0), add(b.x1, b.y1);
+  }
+  double w() const noexcept { return any ? x1 - x0 : 0; }
+  double h() const noexcept { return any ? y1 - y0 : 0; }
+};
+
+// The box of a path's points and control points (it holds the curve); an arc
+// adds its ends, and its radii where it is the larger arc.
+void path_box(SV d, Box& b) noexcept {
+  std::size_t p = 0;
+  char cmd = 0;
+  double cx = 0, cy = 0, sx = 0, sy = 0, a[7];
+  while (p < d.size()) {
+    while (p < d.size() && (is_space(d[p]) || d[p] == ',')) ++p;
+    if (p >= d.size()) break;
+    const char c = d[p];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      cmd = c;
+      ++p;
+      if (c == 'z' || c == 'Z') cx = sx, cy = sy;
+      continue;
+    }
+    const char u = static_cast<char>(cmd & ~0x20);
+    const int n = u == 'H' || u == 'V' ? 1 : u == 'C' ? 6 : u == 'S' || u == 'Q' ? 4 : u == 'A' ? 7 : 2;
+    if (!cmd || u == 'Z') break;
+    int k = 0;
+    while (k < n && next_number(d, p, a[k])) ++k;
+    if (k < n) break;
+    const double ox = cmd >= 'a' ? cx : 0, oy = cmd >= 'a' ? cy : 0;
+    switch (u) {
+      case 'M':
+        cx = sx = ox + a[0], cy = sy = oy + a[1];
+        cmd = cmd >= 'a' ? 'l' : 'L';
+        break;
+      case 'H': cx = ox + a[0]; break;
+      case 'V': cy = oy + a[0]; break;
+      case 'C':
+        b.add(ox + a[0], oy + a[1]), b.add(ox + a[2], oy + a[3]);
+        cx = ox + a[4], cy = oy + a[5];
+        break;
+      case 'S':
+      case 'Q':
+        b.add(ox + a[0], oy + a[1]);
+        cx = ox + a[2], cy = oy + a[3];
+        break;
+      case 'A':
+        if (a[3] != 0) b.add(cx - std::fabs(a[0]), cy - std::fabs(a[1])), b.add(cx + std::fabs(a[0]), cy + std::fabs(a[1]));
+        cx = ox + a[5], cy = oy + a[6];
+        break;
+      default: cx = ox + a[0], cy = oy + a[1]; break;  // L, T
+    }
+    b.add(cx, cy);
+  }
+}
+
+// The box of a mark's geometry, in its own units.
+Box mark_box(SV name, SV tag) noexcept {
+  Box b;
+  if (name == "rect") {
+    const double x = number_attr(tag, "x"), y = number_attr(tag, "y");
+    b.add(x, y), b.add(x + std::fabs(number_attr(tag, "width")), y + std::fabs(number_attr(tag, "height")));
+  } else if (name == "circle" || name == "ellipse") {
+    const double x = number_attr(tag, "cx"), y = number_attr(tag, "cy");
+    const double rx = std::fabs(number_attr(tag, name == "circle" ? "r" : "rx"));
+    const double ry = name == "circle" ? rx : std::fabs(number_attr(tag, "ry"));
+    b.add(x - rx, y - ry), b.add(x + rx, y + ry);
+  } else if (name == "path") {
+    path_box(attr_value(tag, "d"), b);
+  } else {
+    const SV pts = attr_value(tag, "points");
+    std::size_t p = 0;
+    double x = 0, y = 0;
+    while (next_number(pts, p, x) && next_number(pts, p, y)) b.add(x, y);
+  }
+  return b;
+}
+
+// An svg's size: its width and height, else its viewBox's; 0 where unknown.
+std::pair<double, double> svg_size(SV tag) noexcept {
+  double w = number_attr(tag, "width"), h = number_attr(tag, "height");
+  const SV vb = attr_value(tag, "viewBox");
+  std::size_t p = 0;
+  double x = 0, y = 0, vw = 0, vh = 0;
+  if ((w <= 0 || h <= 0) && next_number(vb, p, x) && next_number(vb, p, y) && next_number(vb, p, vw) &&
+      next_number(vb, p, vh))
+    w = w > 0 ? w : vw, h = h > 0 ? h : vh;
+  return {w, h};
+}
+
 }  // namespace
 
 struct ThemedMarks::Tree {
   SV page;
   std::vector<Node> nodes;
+  std::vector<Box> boxes;  // each node's marks' box, in its own units
   std::vector<std::uint32_t> roots;  // the outer svgs inside the wrapper
   std::size_t marks = 0;
   bool first_bar = false;
+  double reach = 0;
+  double painted = 0;
+  double boxed = 0;  // the marks' boxes alone, clipped
+  double svg_w = 0, svg_h = 0;  // the size of the outer svg the marks are in
+  double least_w = 0, least_h = 0;
+  // the least box of a group's marks, as grouped() last wrote them
+  mutable double least_group_w = 0, least_group_h = 0;
+
+  // What a filter given to the mark paints (ThemedMarks::painted).
+  void add_painted(const Box& b) noexcept {
+    if (b.w() > 0 && (least_w == 0 || b.w() < least_w)) least_w = b.w();
+    if (b.h() > 0 && (least_h == 0 || b.h() < least_h)) least_h = b.h();
+    const auto clipped = [](double v, double to) { return to > 0 ? std::min(v, to) : v; };
+    painted += kPassArea + clipped(b.w() + 2 * reach, svg_w) * clipped(b.h() + 2 * reach, svg_h);
+    boxed += clipped(b.w(), svg_w) * clipped(b.h(), svg_h);
+  }
 
   void adopt(std::uint32_t parent, std::uint32_t child) {
     Node& p = nodes[parent];
@@ -183,7 +324,9 @@ struct ThemedMarks::Tree {
     else nodes[p.last].next = child;
     p.last = child;
   }
-  void add_counts(std::uint32_t parent, const Node& c) {
+  void add_counts(std::uint32_t parent, std::uint32_t child) {
+    boxes[parent].add(boxes[child]);
+    const Node& c = nodes[child];
     Node& p = nodes[parent];
     p.indexed = p.indexed || c.indexed;
     p.bars = sat_add(p.bars, c.bars);
@@ -228,6 +371,8 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
   // an element takes some 100 bytes of a page; the estimate is capped and the
   // list grows past it
   nodes.reserve(std::min<std::size_t>(page.size() / 100, std::size_t{1} << 16));
+  boxes.reserve(nodes.capacity());
+  Box mark_at;  // the box of the mark leaf() adds next
   std::size_t series_open = 0;
   const auto leaf = [&](std::size_t begin, std::size_t end, Role r, bool indexed = false) {
     Node n;
@@ -241,15 +386,16 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     if ((r == Role::Bar || r == Role::Shape) && marks++ == 0) first_bar = r == Role::Bar;
     const auto id = static_cast<std::uint32_t>(nodes.size());
     nodes.push_back(n);
+    boxes.push_back(r == Role::Bar || r == Role::Shape ? mark_at : Box{});
     adopt(open.back(), id);
-    add_counts(open.back(), n);
+    add_counts(open.back(), id);
   };
   const auto close_top = [&](std::size_t end) {
     const std::uint32_t id = open.back();
     open.pop_back();
     nodes[id].end = end;
     if (nodes[id].series) --series_open;
-    if (!open.empty()) add_counts(open.back(), nodes[id]);
+    if (!open.empty()) add_counts(open.back(), id);
   };
   for (std::size_t lt = page.find('<'); lt != npos && nodes.size() < kNone - 1; lt = page.find('<', lt)) {
     const char c = lt + 1 < page.size() ? page[lt + 1] : 0;
@@ -296,12 +442,14 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
           wrapper_depth = 1;
         }
       } else if (!empty && name == "svg") {
+        std::tie(svg_w, svg_h) = svg_size(tag);
         Node root;
         root.begin = lt;
         root.container = true;
         roots.push_back(static_cast<std::uint32_t>(nodes.size()));
         open.push_back(static_cast<std::uint32_t>(nodes.size()));
         nodes.push_back(root);
+        boxes.emplace_back();
       } else if (!empty && name == wrapper_name) {
         ++wrapper_depth;
       }
@@ -315,6 +463,8 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
       continue;
     }
     const Role mark = mark_role(name, tag, series_open > 0);
+    mark_at = mark != Role::Other ? mark_box(name, tag) : Box{};
+    if (mark != Role::Other) add_painted(mark_at);
     if (empty || mark != Role::Other || unpainted(name) || open.size() >= kMaxDepth) {
       // a mark with content (a title, an animation) is one mark
       const std::size_t e = empty ? after : skip_element(page, name, after);
@@ -330,6 +480,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     if (n.series) ++series_open;
     const auto id = static_cast<std::uint32_t>(nodes.size());
     nodes.push_back(n);
+    boxes.emplace_back();
     adopt(open.back(), id);
     open.push_back(id);
     lt = after;
@@ -434,6 +585,13 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
       if (p.layer == layer) append_unfiltered(out, page, p.begin, p.end);
   };
   put(Layer::Under);
+  // the box of each group's marks, for the region of the group filter
+  Box group;
+  const auto close_group = [&] {
+    if (group.w() > 0 && (least_group_w == 0 || group.w() < least_group_w)) least_group_w = group.w();
+    if (group.h() > 0 && (least_group_h == 0 || group.h() < least_group_h)) least_group_h = group.h();
+    group = Box{};
+  };
   const bool one = groups > kMaxGroupsInRun;
   kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
   open_group(out, kind);
@@ -442,11 +600,14 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     const Role r = role(nodes[p.node]);
     if (!one && mark_like(r) && r != kind) {
       out.append("</g>");
+      close_group();
       open_group(out, kind = r);
     }
+    group.add(boxes[p.node]);
     append_unfiltered(out, page, p.begin, p.end);
   }
   out.append("</g>");
+  close_group();
   put(Layer::Over);
   for (const Piece& p : run)
     if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
@@ -494,8 +655,10 @@ void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) 
   out.append(page.substr(gap, n.end - gap));
 }
 
-ThemedMarks::ThemedMarks(std::string_view page, std::string_view wrapper_id) : tree_(std::make_unique<Tree>()) {
+ThemedMarks::ThemedMarks(std::string_view page, std::string_view wrapper_id, double reach)
+    : tree_(std::make_unique<Tree>()) {
   tree_->page = page;
+  tree_->reach = std::isfinite(reach) && reach > 0 ? reach : 0;
   tree_->build(wrapper_id);
 }
 
@@ -503,6 +666,31 @@ ThemedMarks::~ThemedMarks() = default;
 
 std::size_t ThemedMarks::count() const noexcept { return tree_->marks; }
 bool ThemedMarks::first_is_bar() const noexcept { return tree_->first_bar; }
+double ThemedMarks::painted() const noexcept { return tree_->painted; }
+double ThemedMarks::least_width() const noexcept { return tree_->least_w; }
+double ThemedMarks::least_height() const noexcept { return tree_->least_h; }
+
+namespace {
+double share_for(double spread, double least, double share) noexcept {
+  return least > 0 ? std::min(std::max(share, spread / least), kMostMargin) : share;
+}
+}  // namespace
+
+double ThemedMarks::region_share_x(FilterCost cost) const noexcept {
+  return share_for(cost.spread, tree_->least_w, cost.share);
+}
+double ThemedMarks::region_share_y(FilterCost cost) const noexcept {
+  return share_for(cost.spread, tree_->least_h, cost.share);
+}
+
+bool ThemedMarks::by_group(FilterCost cost) const noexcept {
+  const double regions = static_cast<double>(tree_->marks) * kPassArea +
+                         (1 + 2 * region_share_x(cost)) * (1 + 2 * region_share_y(cost)) * tree_->boxed;
+  return cost.weight * std::max(painted(), regions) > kPaintBudget;
+}
+
+double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
+double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }
 
 std::string ThemedMarks::grouped(std::size_t room) const {
   const Tree& t = *tree_;
@@ -510,6 +698,7 @@ std::string ThemedMarks::grouped(std::size_t room) const {
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);
   Tree::Scratch run;
+  t.least_group_w = t.least_group_h = 0;
   std::size_t p = 0;
   for (std::uint32_t r : t.roots) {
     const Node& n = t.nodes[r];

@@ -13,11 +13,31 @@
 
 namespace korv::plot::theme {
 
-// A page whose rules would match more marks than this gives the filters to
-// their groups instead: past it, one pass over the plot costs less than a
-// pass per mark (measured by bench/bench_theme_pages.mjs), and no catalog
-// page comes near it.
+// The styled renderers (deluxe bubbles, styled bars) that draw their own
+// layers past this many marks.
 inline constexpr std::size_t kMarksFilteredOneByOne = 400;
+
+// What a theme's filter costs the browser on each mark it is given to: a pass
+// a primitive over the region it paints, the mark's box grown by how far the
+// filter paints past it (its blurs and offsets).
+struct FilterCost {
+  double weight = 0;  // the filter's primitives
+  double reach = 0;   // px past the mark's box, its mark tail's shadows too
+  double spread = 0;  // px past the mark's box the filter itself paints
+  double share = 0;   // the least share of a mark's box its region holds past each side
+};
+
+// The most share of a mark's box its filter region holds past each side.
+inline constexpr double kMostMargin = 4;
+
+// Each filtered element also costs a pass of its own, whatever its size: as
+// if it painted this many more px.
+inline constexpr double kPassArea = 2500;
+// Past this weighted area (px x primitives) a page's filters go to the groups
+// that hold its marks: 400 points of radius 5 under the deluxe filter (18
+// primitives reaching 33 px), where one pass over the plot began to cost less
+// than a pass per mark (bench/bench_theme_pages.mjs).
+inline constexpr double kPaintBudget = 400 * (kPassArea + 76.0 * 76.0) * 18;
 
 // The classes of the groups that take the shape filter and the bar filter
 // (the page ink script knows them too).
@@ -28,7 +48,8 @@ inline constexpr std::string_view kBarGroupClass = html::kThemeBarGroup;
 // `wrapper_id`) hold their data marks.
 class ThemedMarks {
  public:
-  ThemedMarks(std::string_view page, std::string_view wrapper_id);
+  // `reach`: how far past each mark's box its filter paints (FilterCost).
+  ThemedMarks(std::string_view page, std::string_view wrapper_id, double reach = 0);
   ThemedMarks(const ThemedMarks&) = delete;
   ThemedMarks& operator=(const ThemedMarks&) = delete;
   ~ThemedMarks();
@@ -40,6 +61,27 @@ class ThemedMarks {
   std::size_t count() const noexcept;
   // Whether the first mark is a bar.
   bool first_is_bar() const noexcept;
+  // The px a filter given to each mark paints: each mark's box grown by the
+  // reach and clipped to the size of its svg, and kPassArea a mark.
+  double painted() const noexcept;
+  // The least width and height of a mark's box (0 where none is wider or
+  // higher than 0).
+  double least_width() const noexcept;
+  double least_height() const noexcept;
+  // The least width and height of the box of a group's marks, as the last
+  // grouped() drew them.
+  double least_group_width() const noexcept;
+  double least_group_height() const noexcept;
+  // Whether a filter of this cost goes to the groups (grouped()) rather than
+  // to each mark: the one rule of the switch.
+  // The browser paints each mark's whole region, and a region that holds
+  // what the filter paints past the page's least mark (region_share_x/y)
+  // holds as large a share of every mark.
+  bool by_group(FilterCost cost) const noexcept;
+  // The share of a mark's box past each side (across, down) the regions
+  // hold so that they cut nothing the filter paints past the least mark.
+  double region_share_x(FilterCost cost) const noexcept;
+  double region_share_y(FilterCost cost) const noexcept;
 
   // The page with every run of marks among the children of one element
   // (with the shapes drawn between them, in their order) inside a g of the
