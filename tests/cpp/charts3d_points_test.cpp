@@ -77,14 +77,24 @@ TEST(DensityCurves, NonFiniteValues) {
 
 TEST(HeatmapPoints, LabelsCutTheCells) {
   const std::vector<Nums> m{{1, 2, 3}, {4, 5, 6}};
-  Points3D p = heatmap_points(m, Texts{"a", "b"}, Texts{"a", "b"});
-  EXPECT_EQ(p.cl, (Texts{"a/a", "a/b", "b/a", "b/b"}));
+  // The page names cell i rows[Y[i]] + "/" + cols[X[i]].
+  const auto names = [](const Points3D& q) {
+    Texts t;
+    for (std::size_t i = 0; i < q.x.size(); ++i)
+      t.push_back(q.rows[static_cast<std::size_t>(q.y[i])] + "/" + q.cols[static_cast<std::size_t>(q.x[i])]);
+    return t;
+  };
+  const Texts ab{"a", "b"}, rs{"r", "s"}, xyz{"x", "y", "z"};
+  Points3D p = heatmap_points(m, ab, ab);
+  EXPECT_EQ(names(p), (Texts{"a/a", "a/b", "b/a", "b/b"}));
+  EXPECT_TRUE(p.cl.empty());  // each name is written once, not per cell
   EXPECT_EQ(p.z, (Nums{1, 2, 4, 5}));
   EXPECT_EQ(p.x, (Nums{0, 1, 0, 1}));
   EXPECT_EQ(p.c, (Nums{0, 1, 2, 3}));  // each cell names itself in its tooltip
   const std::vector<Nums> ragged{{1}, {2, 3, 4}};
-  p = heatmap_points(ragged, Texts{"r", "s"}, Texts{"x", "y", "z"});
-  EXPECT_EQ(p.cl, (Texts{"r/x", "s/x", "s/y", "s/z"}));
+  p = heatmap_points(ragged, rs, xyz);
+  EXPECT_EQ(names(p), (Texts{"r/x", "s/x", "s/y", "s/z"}));
+  EXPECT_EQ(p.cols.size(), 3u);
   EXPECT_TRUE(heatmap_points(m, {}, Texts{"a"}).x.empty());
 }
 

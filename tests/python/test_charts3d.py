@@ -228,13 +228,20 @@ def test_density_single_value_curve():
     assert v["Z"][0] == pytest.approx(0.396080, abs=0.005)
 
 
+def cell_names(v):
+    """The names the page composes for its cells: row by Y, column by X."""
+    return [v["CR"][int(y)] + "/" + v["CC"][int(x)] for x, y in zip(v["X"], v["Y"])]
+
+
 def test_heatmap_cells():
-    v = page_vars(call("heatmap3d", {"matrix": [[1, 2, 3], [4, 5, 6]], "labels": ["a", "b"]}), "Z", "C", "CL")
-    assert v["CL"] == ["a/a", "a/b", "b/a", "b/b"] and v["Z"] == [1, 2, 4, 5]
+    v = page_vars(call("heatmap3d", {"matrix": [[1, 2, 3], [4, 5, 6]], "labels": ["a", "b"]}),
+                  "X", "Y", "Z", "C", "CL", "CR", "CC")
+    assert cell_names(v) == ["a/a", "a/b", "b/a", "b/b"] and v["Z"] == [1, 2, 4, 5]
     assert v["C"] == [0, 1, 2, 3], "a cell's tooltip must name that cell"
-    v = page_vars(call("heatmap3d", {"matrix": [[1, 2], [3, 4]], "categories": ["r", "s"], "labels": ["x", "y"]}),
-                  "CL")
-    assert v["CL"] == ["r/x", "r/y", "s/x", "s/y"]
+    assert v["CL"] == [] and v["CR"] == v["CC"] == ["a", "b"], "each name is written once"
+    page = call("heatmap3d", {"matrix": [[1, None], [3, 4]], "categories": ["r", "s"], "labels": ["x", "y", "z"]})
+    v = page_vars(page, "X", "Y", "CR", "CC")
+    assert cell_names(v) == ["r/x", "s/x", "s/y"] and v["CC"] == ["x", "y"]
     assert call("heatmap3d", {"matrix": [[1, 2]]}) == ""
 
 

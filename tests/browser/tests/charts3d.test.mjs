@@ -26,7 +26,13 @@ const cidOf = (html) => html.match(/cid='(c3d\d+)'/)[1];
 function lists(html) {
   const line = html.slice(html.indexOf('<script>'), html.indexOf('\n', html.indexOf('<script>')));
   const arr = (name) => JSON.parse(line.match(new RegExp(`[ ,]${name}=(\\[[^\\]]*\\])`))[1].replace(/'/g, '"'));
-  return { X: arr('X'), Y: arr('Y'), Z: arr('Z'), C: arr('C'), CL: arr('CL') };
+  const l = { X: arr('X'), Y: arr('Y'), Z: arr('Z'), C: arr('C'), CL: arr('CL') };
+  // Grid cells write their row and column names once; cell i is named by its Y and X.
+  if (/[ ,;]CR=\[/.test(line)) {
+    const rows = arr('CR'), cols = arr('CC');
+    l.CL = l.X.map((x, i) => `${rows[l.Y[i]]}/${cols[x]}`);
+  }
+  return l;
 }
 
 const canvasState = (cid) => ({ img: document.getElementById(cid + 'c').toDataURL(),

@@ -368,3 +368,23 @@ print(json.dumps([korvanth._korv_call("scatter3d", json.dumps(p)), korvanth._kor
     }
   }
 });
+
+// The labels tool reads a page's names from its text: a grid's cells, written
+// as row and column names once each, get one pill per cell, named as the
+// page's tooltips name them (a missing cell has none).
+test('labels tool names grid cells by row and column (canvas)', { skip: !haveModule }, async () => {
+  const { html } = pythonJson(`
+import json, korvanth
+hm = korvanth._korv_call("heatmap3d", json.dumps({"matrix": [[1, None, 3], [4, 5, 6]],
+                                                 "categories": ["north", "south"], "labels": ["a", "b", "c"]}))
+bare = korvanth.Chart("<html><head></head><body><p></p></body></html>").show_labels("top").html
+tool = next("<script>" + s.split("</script>")[0] + "</script>" for s in bare.split("<script>")[1:] if "__SL__" in s)
+print(json.dumps({"html": hm.replace("</body>", tool + "</body>", 1)}))
+`);
+  const { page, errors, close } = await openPage(browsers.canvas, { html, viewport: { width: 960, height: 640 } });
+  await page.waitForSelector('.zk-sl-pill', { timeout: 60000 });
+  const pills = await page.locator('.zk-sl-pill').allTextContents();
+  assert.deepEqual(pills.map((t) => t.trim()), ['north/a', 'north/c', 'south/a', 'south/b', 'south/c']);
+  assertNoErrors(errors);
+  await close();
+});

@@ -52,9 +52,16 @@ constexpr std::string_view kLabelsFns =
     "function catItems(svg){var r=[],seen={};svg.querySelectorAll('[data-idx][data-lbl]').forEach(function(e){"
     "var l=e.getAttribute('data-lbl');if(Object.prototype.hasOwnProperty.call(seen,l))return;seen[l]=1;"
     "r.push({lb:l,co:e.getAttribute('fill')||'',se:null,idx:e.getAttribute('data-idx')});});return r;}"
+    "function texts3d(t){var ls=[];if(t!=null){try{ls=JSON.parse('['+t+']');}catch(e){ls=[];"
+    "var re=/'((?:[^'\\\\]|\\\\.)*)'/g,x;while((x=re.exec(t)))ls.push(x[1].replace(/\\\\(.)/g,'$1'));}}return ls;}"
+    "function nums3d(m){try{return m?JSON.parse('['+m[1]+']'):[];}catch(e){return[];}}"
     "function items3d(){var src='';document.querySelectorAll('script').forEach(function(s){src+=s.textContent+'\\n';});"
-    "var m=/var CL=\\[([\\s\\S]*?)\\];/.exec(src),ls=[];if(m){try{ls=JSON.parse('['+m[1]+']');}catch(e){ls=[];"
-    "var re=/'((?:[^'\\\\]|\\\\.)*)'/g,x;while((x=re.exec(m[1])))ls.push(x[1].replace(/\\\\(.)/g,'$1'));}}"
+    "var m=/var CL=\\[([\\s\\S]*?)\\];/.exec(src),ls=texts3d(m?m[1]:null);"
+    // Grid cells carry their row and column names once each: cell i is
+    // named from its Y and X, as the page names it.
+    "var g=/var CR=\\[([\\s\\S]*?)\\];var CC=\\[([\\s\\S]*?)\\];var xl=/.exec(src);if(g){var rn=texts3d(g[1]),"
+    "cn=texts3d(g[2]),xs=nums3d(/var X=\\[([^\\]]*)\\]/.exec(src)),ys=nums3d(/\\],Y=\\[([^\\]]*)\\]/.exec(src));"
+    "ls=[];for(var i=0;i<xs.length&&i<ys.length;i++)ls.push(rn[ys[i]]+'/'+cn[xs[i]]);}"
     "var p=/var PAL=\\[([\\s\\S]*?)\\];/.exec(src),pal=[];if(p){try{pal=JSON.parse('['+p[1]+']');}catch(e){pal=[];}}"
     "var r=[],seen={};ls.forEach(function(l){l=String(l);if(Object.prototype.hasOwnProperty.call(seen,l))return;"
     "seen[l]=1;var k=r.length;r.push({lb:l,co:pal.length?String(pal[k%pal.length]):'',se:null});});return r;}"

@@ -70,6 +70,13 @@ void quoted(std::string& out, std::string_view s) {
   out += '\'';
 }
 
+void names(std::string& out, std::span<const std::string> list) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ',';
+    quoted(out, list[i]);
+  }
+}
+
 // The style rule takes the background only when it is a colour; a text
 // that is none (a quote, "<", ";" or a brace in it) would end the rule.
 std::string_view page_background(const std::optional<std::string_view>& bg) noexcept {
@@ -128,6 +135,8 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   // move it to a larger buffer.
   std::uint64_t texts = pg.title.size() + pg.x_label.size() + pg.y_label.size() + pg.z_label.size();
   for (const std::string& l : pg.point_labels) texts += l.size() + 3;
+  for (const std::string& l : pg.row_names) texts += l.size() + 3;
+  for (const std::string& l : pg.col_names) texts += l.size() + 3;
   const std::uint64_t want = 32768ull + engine.size() + pg.extra_script.size() + 4 * texts +
                              40ull * std::min<std::uint64_t>(n, 1ull << 26);
   // A page of its own takes the thread's page buffer: room lent by the
@@ -194,9 +203,12 @@ void build_3d_page(std::string& out, const Page3D& pg) {
   out += "];var PAL=[";
   out += kPalette;
   out += "];var CL=[";
-  for (std::size_t i = 0; i < pg.point_labels.size(); ++i) {
-    if (i) out += ',';
-    quoted(out, pg.point_labels[i]);
+  if (pg.row_names.empty()) names(out, pg.point_labels);
+  else {
+    out += "];var CR=[";
+    names(out, pg.row_names);
+    out += "];var CC=[";
+    names(out, pg.col_names);
   }
   out += "];var xl=";
   quoted(out, pg.x_label);

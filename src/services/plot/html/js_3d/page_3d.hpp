@@ -30,6 +30,11 @@ struct Page3D {
   std::string_view x_label, y_label, z_label;
   std::span<const double> color_values;      // palette index per point; ignored when shorter than x, y, z
   std::span<const std::string> point_labels; // names by colour value: legend rows, tooltip headings
+  // Cells of a grid, each its own colour value: cell i is named
+  // "<row_names[Y[i]]>/<col_names[X[i]]>", composed by the page, so each
+  // name is written once however many cells share it. Used when row_names
+  // is not empty, in place of point_labels.
+  std::span<const std::string> row_names, col_names;
   std::int32_t width = 900, height = 560;
   std::optional<std::string_view> background;  // absent, "none", "transparent" or no colour: transparent
   std::string_view style = "default";           // scene style word

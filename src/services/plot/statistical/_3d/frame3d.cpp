@@ -39,6 +39,8 @@ void write_3d_page(std::string& out, const Frame3D& f, std::uint8_t kind, const 
   pg.z_label = f.z_label;
   pg.color_values = lists.c;
   pg.point_labels = lists.cl;
+  pg.row_names = lists.rows;
+  pg.col_names = lists.cols;
   pg.width = f.width;
   pg.height = f.height;
   if (f.background) pg.background = std::string_view(*f.background);

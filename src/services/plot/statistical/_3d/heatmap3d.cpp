@@ -25,7 +25,7 @@ void build_heatmap3d_chart(std::string_view json, std::string& out) {
     const Points3D p = heatmap_points(matrix, rows, cols);
     const Frame3D f = read_frame(all);
     std::string page;
-    write_3d_page(page, f, KIND_HEATMAP, {p.x, p.y, p.z, p.c, p.cl, {}});
+    write_3d_page(page, f, KIND_HEATMAP, {p.x, p.y, p.z, p.c, {}, {}, false, p.rows, p.cols});
     deliver(std::move(page), all.options, out);
   });
 }
@@ -42,24 +42,25 @@ Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<c
   p.y.reserve(cells);
   p.z.reserve(cells);
   p.c.reserve(cells);
-  p.cl.reserve(cells);
+  std::size_t widest = 0;
   for (std::size_t r = 0; r < R; ++r) {
     const std::size_t cols = std::min(matrix[r].size(), col_labels.size());
+    widest = std::max(widest, cols);
     for (std::size_t c = 0; c < cols; ++c) {
       if (is_missing(matrix[r][c])) continue;  // no column for a missing cell
       p.x.push_back(static_cast<double>(c));
       p.y.push_back(static_cast<double>(r));
       p.z.push_back(matrix[r][c]);
       // Each cell is its own colour index, so its tooltip is titled by its own
-      // label (the page colours the columns by height, not by index).
-      p.c.push_back(static_cast<double>(p.cl.size()));
-      std::string lbl;
-      lbl.reserve(row_labels[r].size() + 1 + col_labels[c].size());
-      lbl += row_labels[r];
-      lbl += '/';
-      lbl += col_labels[c];
-      p.cl.push_back(std::move(lbl));
+      // row and column (the page colours the columns by height, not by index).
+      p.c.push_back(static_cast<double>(p.c.size()));
     }
+  }
+  // The names are written once each; the page composes a cell's from its
+  // X and Y, so a long name is not repeated along its row or column.
+  if (!p.x.empty()) {
+    p.rows = row_labels.first(R);
+    p.cols = col_labels.first(widest);
   }
   return p;
 }

@@ -12,6 +12,8 @@ namespace korv::plot::stat3d {
 struct Points3D {
   std::vector<double> x, y, z, c;
   std::vector<std::string> cl;
+  // Grid cells: the names of the rows and columns that hold a cell.
+  std::span<const std::string> rows, cols;
 };
 
 // The first n = min(x, y, z[, s]) points that have all their coordinates
@@ -32,7 +34,8 @@ void say_point_lists(std::string_view family, std::span<const double> x, std::sp
                      std::string_view sizes_key = {});
 
 // One cell per matrix entry with a row and a column label: X column, Y row,
-// C the cell's number and the label "row/column".
+// C the cell's number; rows and cols the labels the cells index, so the
+// page names cell i "rows[Y[i]]/cols[X[i]]".
 Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,
                         std::span<const std::string> col_labels);
 
