@@ -257,7 +257,7 @@ app.text_input("big").chart("b", "")
 app.text_input("q").chart("o", "")
 app.chart("live", "")
 def big(v):
-    held = bytearray(int(v) << 20)
+    held = bytearray(int(v or 0) << 20)
     time.sleep(0.3)  # work on it, as a real callback would, without the interpreter lock
     return "big %d" % len(held)
 app.add_callback(["big"], "b", big)
@@ -267,9 +267,8 @@ app.serve(int(sys.argv[2]))
 """
 # limit MB, big sessions, events each, MB asked for (in turn over the sessions)
 SHORTAGES = [
-    (512, 12, 3, (64, 128, 200)),
     (768, 20, 2, (64, 100, 150, 200)),
-    (1024, 20, 3, (96, 200)),
+    (1024, 20, 2, (96, 200)),
 ]
 # The whole form: every 128 MB from 512 to 1,024 MB, more sessions and
 # rounds, and a lasting shortage where most of the clients never fit at once.
@@ -340,14 +339,12 @@ def quick_and_timer(port, stop, deadline):
             got.append("answered" if json.loads(payload)["html"] == "quick %d" % k else payload[:200])
             time.sleep(0.05)
         # the ticks after the last answer, for a moment
-        c.sock.settimeout(0.3)
+        c.sock.settimeout(WAIT_BOUND_S)
         end = time.monotonic() + 0.5
         while time.monotonic() < end:
             op, payload, _ = c.recv_frame()
             if op == 1 and b'"id":"live-wrap"' in payload:
                 ticks.append(float(json.loads(payload)["html"][4:-3]))
-    except socket.timeout:
-        pass
     except (OSError, EOFError) as e:
         got.append("no answer: " + repr(e))
     finally:
