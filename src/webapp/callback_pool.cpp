@@ -465,10 +465,13 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
     }
     ++c.returned;
     q->quick = quick;
+    // A light job short twice is run as the others are: its last run has
+    // no other job beside it.
+    const bool light_next = was_light && next == 1;
     // A queue that ran short waits for the re-runs until one of its jobs
     // has run beside others again.
     if (next) {
-      if (!was_light) q->heavy = true;
+      if (!light_next) q->heavy = true;
     } else {
       q->known = true;
       if (!again) q->heavy = false;
@@ -482,13 +485,13 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
       try {
         q->jobs.push_front(std::move(job));
         queued = true;
-        c.ready.insert(c.ready.begin() + std::ptrdiff_t(was_light ? c.light_again : c.again), q);
+        c.ready.insert(c.ready.begin() + std::ptrdiff_t(light_next ? c.light_again : c.again), q);
         q->again = next;
-        q->light_rerun = was_light;
+        q->light_rerun = light_next;
         q->short_at = Clock::now();
         q->returned_at = c.returned;
         ++c.again;
-        if (was_light) ++c.light_again;
+        if (light_next) ++c.light_again;
         c.cv.notify_all();
         c.watch.notify_all();
         continue;

@@ -20,19 +20,21 @@
 // keeps its order; without a spare runner, or when it cannot take the job,
 // the job is dropped, so its owner learns of it from the job's destruction.
 // A job whose work ran out of memory beside others may ask to be run again
-// (`RunAgainAlone`): it goes back to the front of its queue. A job of a light
-// queue (its last job returned soon and did not run short) ran short at a
-// peak of the others: it runs again once a job has returned since, or the
-// running work holds little. The others run again one at a time, in the
-// order they ran short, each once the running work holds little (only
-// light jobs in their first moments). Light queues keep starting beside the
-// waiting and running re-runs, so sessions whose callbacks fit keep their
-// answers coming; queues that are not light wait for the re-runs. A re-run
-// that has waited `kRerunWait` stops all new starts until it has begun. A
-// job that runs short again asks once more; a heavy one then runs with no
-// other job beside it: none starts until the running ones are done, and the
-// free threads end but one, so that it has all the memory there is. A job
-// short of memory on its last run says so. A thread that has found no work for
+// (`RunAgainAlone`): it goes back to the front of its queue. A job of a
+// queue whose last job was quick and fitted ran short at a peak of the
+// others and needs little: it runs again once a job has returned since, or
+// the running work holds little. The other jobs that ran short run again one
+// at a time, in the order they ran short, each once the running work holds
+// little (only quick jobs in their first moments). Queues whose last job did
+// not run short (light) keep starting beside the waiting and running
+// re-runs, so sessions whose callbacks fit keep their answers coming; the
+// queues that ran short wait for the re-runs. A re-run that has waited
+// `kRerunWait` for its turn stops all new starts until it has begun. A job
+// that runs short again asks once more and then runs with no other job
+// beside it: none starts until the running ones are done, and the free
+// threads end but one, so that it has all the memory there is; short even
+// then, it may not ask again (its owner says the shortage). A thread that
+// has found no work for
 // `kIdleEnd` ends (but the last), so that the stacks and allocator segments a
 // burst took go back to the system.
 // A stop waits a short while for the running jobs and leaves the ones that
