@@ -407,7 +407,8 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
     const int again = q->again;
     // Whether its queue's jobs were quick and fitted before this run: one
     // that runs short ran short at a peak of the others, and needs little.
-    const bool was_light = again ? q->light_rerun : q->known && q->quick && !q->heavy;
+    // Any of its last few, since a peak slows every job down.
+    const bool was_light = again ? q->light_rerun : (q->recent_quick & 0xF) != 0 && !q->heavy;
     if (again) {
       q->again = 0;
       --c.again;
@@ -466,15 +467,17 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
     ++c.returned;
     q->quick = quick;
     // A light job short twice is run as the others are: its last run has
-    // no other job beside it.
+    // no other job beside it. It has had its wait, and goes first of them.
     const bool light_next = was_light && next == 1;
+    const bool light_last = was_light && next == 2;
     // A queue that ran short waits for the re-runs until one of its jobs
-    // has run beside others again.
+    // has run beside others again, or its re-run returned and its jobs
+    // have lately been quick.
     if (next) {
       if (!light_next) q->heavy = true;
     } else {
-      q->known = true;
-      if (!again) q->heavy = false;
+      q->recent_quick = std::uint8_t(q->recent_quick << 1 | (quick ? 1 : 0));
+      if (!again || (q->recent_quick & 0xF)) q->heavy = false;
     }
     c.settled.notify_all();
     if (next && !c.closed) {
@@ -485,7 +488,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made) {
       try {
         q->jobs.push_front(std::move(job));
         queued = true;
-        c.ready.insert(c.ready.begin() + std::ptrdiff_t(light_next ? c.light_again : c.again), q);
+        c.ready.insert(c.ready.begin() + std::ptrdiff_t(light_next || light_last ? c.light_again : c.again), q);
         q->again = next;
         q->light_rerun = light_next;
         q->short_at = Clock::now();

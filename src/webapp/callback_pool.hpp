@@ -21,8 +21,8 @@
 // the job is dropped, so its owner learns of it from the job's destruction.
 // A job whose work ran out of memory beside others may ask to be run again
 // (`RunAgainAlone`): it goes back to the front of its queue. A job of a
-// queue whose last job was quick and fitted ran short at a peak of the
-// others and needs little: it runs again once a job has returned since, or
+// queue that fitted and one of whose last few jobs was quick ran short at a
+// peak of the others and needs little: it runs again once a job has returned since, or
 // the running work holds little. The other jobs that ran short run again one
 // at a time, in the order they ran short, each once the running work holds
 // little (only quick jobs in their first moments). Queues whose last job did
@@ -45,6 +45,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -157,7 +158,7 @@ class CallbackPool {
     int again = 0;           // its first job runs again: the how-manieth time (1 or 2)
     bool light_rerun = false;  // that re-run is of a light queue (see light)
     bool heavy = false;      // its last job ran short of memory, its queue not light
-    bool known = false;      // a job of it has returned: `quick` is known, not presumed
+    std::uint8_t recent_quick = 0;  // of its last jobs that returned, one bit each: quick (newest lowest)
     std::chrono::steady_clock::time_point short_at{};  // when its first job ran short
     std::size_t returned_at = 0;  // the pool's count of returned jobs then
   };

@@ -1,6 +1,9 @@
 """Loopback load: 1,000 concurrent WebSocket sessions, each of which gets
-every push; and a server short of CPU (one core shared with busy loops) that
-still takes a crowd of clients, answers pages and publishes less often."""
+every push; a server short of CPU (one core shared with busy loops) that
+still takes a crowd of clients, answers pages and publishes less often; and
+a server short of memory whose callbacks run again after a shortage while a
+quick session and a timer keep their pace (KORV_LOAD_SWEEP=1: every limit
+from 512 MB to 1 GB and a lasting shortage of 100 clients)."""
 import json
 import os
 import selectors
@@ -279,9 +282,9 @@ WAIT_BOUND_S = 5  # a loaded machine still answers a quick event, and ticks, wel
 SHORT_RUN_S = 120
 
 
-def short_session(port, name, values, deadline):
+def big_session(port, values, deadline):
     """(what each event got, the seconds each waited) for the events of
-    `values` on input `name`, one after another."""
+    `values` on the input of the big callback, one after another."""
     c = WsClient(port)
     got, waits = [], []
     try:
@@ -289,18 +292,17 @@ def short_session(port, name, values, deadline):
         for v in values:
             c.sock.settimeout(max(0.5, deadline - time.monotonic()))
             t0 = time.monotonic()
-            c.send(1, b'{"type":"event","id":"%s","value":"%s"}' % (name.encode(), v.encode()))
-            want = b'"id":"%s-wrap"' % (b"b" if name == "big" else b"o")
+            c.send(1, b'{"type":"event","id":"big","value":"%s"}' % v.encode())
             while True:
                 op, payload, _ = c.recv_frame()
                 if op == 8:
                     got.append("closed: " + payload[2:].decode(errors="replace"))
                     return got, waits
-                if op == 1 and want in payload:
+                if op == 1 and b'"id":"b-wrap"' in payload:
                     break
             waits.append(time.monotonic() - t0)
             html = json.loads(payload)["html"]
-            if html in ("big %d" % (int(v) << 20), "quick " + v):
+            if html == "big %d" % (int(v) << 20):
                 got.append("answered")
             elif "could not be updated" in html and "MemoryError" in html:
                 got.append("named shortage")
@@ -373,7 +375,7 @@ def shortage(limit, sessions, rounds, sizes):
             quick = pool.submit(quick_and_timer, port, stop, deadline)
             time.sleep(0.5)  # the quick session and the timer are going before the crowd comes
             values = [[str(sizes[(i + r) % len(sizes)]) for r in range(rounds)] for i in range(sessions)]
-            bigs = list(pool.map(lambda vs: short_session(port, "big", vs, deadline), values))
+            bigs = list(pool.map(lambda vs: big_session(port, vs, deadline), values))
             stop.set()
             q_got, q_waits, ticks = quick.result()
     finally:
