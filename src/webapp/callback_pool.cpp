@@ -32,7 +32,7 @@ constexpr std::size_t kWatcherStack = std::size_t(256) << 10;
 struct Current {
   std::mutex* mu = nullptr;
   std::string* name = nullptr;
-  bool alone = false;  // the job running is a run alone
+  int again = 0;  // the job running is a re-run: its Queue::again
 };
 thread_local Current t_current;
 
@@ -158,7 +158,7 @@ void CallbackPool::name_running(std::string what) {
   *t_current.name = std::move(what);
 }
 
-bool CallbackPool::may_run_again_alone() noexcept { return t_current.mu && !t_current.alone; }
+bool CallbackPool::may_run_again_alone() noexcept { return t_current.mu && t_current.again < 2; }
 
 void CallbackPool::said_failed() noexcept {
   try {
@@ -174,22 +174,57 @@ std::size_t CallbackPool::thread_limit(const Core& c) {
   return std::min({c.max_threads + c.overran, kGrowth * c.max_threads, c.ceiling});
 }
 
-std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c) {
-  // A job to run alone waits for the running ones, and nothing starts
-  // beside it: it may need all the memory there is.
-  if (c.alone) {
-    // The free threads end first, so it may have their memory too.
+bool CallbackPool::small_work(const Core& c, Clock::time_point now) noexcept {
+  for (const Worker& w : c.workers)
+    if (w.running && (w.share != Share::fresh || now - w.began >= kQuick)) return false;
+  return true;
+}
+
+std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c, Clock::time_point now) {
+  // A job to run with none beside it waits for the running ones, and nothing
+  // starts beside it: it may need all the memory there is. The free threads
+  // end first, so it may have their memory too.
+  if (c.rerunning == 2) return c.ready.end();
+  if (clearing(c)) {
     if (c.running || c.workers.size() > 1) return c.ready.end();
-    return std::find_if(c.ready.begin(), c.ready.end(), [](const auto& q) { return q->alone; });
+    return c.ready.begin() + std::ptrdiff_t(c.light_again);
   }
   // Jobs that ran long from a quick queue hold no place: they run on the
   // threads started in their stead, and the pool's size is the others'.
   const std::size_t held = c.running - c.overran;
-  if (held + c.kept < c.max_threads) return c.ready.begin();
+  if (!c.again && !c.rerunning) {
+    if (held + c.kept < c.max_threads) return c.ready.begin();
+    if (held >= c.max_threads) return c.ready.end();
+    for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
+      if ((*it)->quick) return it;
+    return c.ready.end();
+  }
   if (held >= c.max_threads) return c.ready.end();
-  for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
-    if ((*it)->quick) return it;
-  return c.ready.end();
+  const bool small = small_work(c, now);
+  // A light job that ran short needs little: memory came back once a job
+  // has returned since.
+  const auto heavy_first = c.ready.begin() + std::ptrdiff_t(c.light_again);
+  for (auto it = c.ready.begin(); it != heavy_first; ++it)
+    if (small || (*it)->returned_at != c.returned) return it;
+  // The others one at a time, once the running work holds little; past its
+  // wait, nothing new starts before it.
+  if (c.again > c.light_again && !c.rerunning) {
+    if (small) return heavy_first;
+    if (now - std::max((*heavy_first)->short_at, c.turn) >= kRerunWait) return c.ready.end();
+  }
+  // Beside them, the light queues only: the others may be what holds the
+  // memory the re-runs need.
+  return std::find_if(c.ready.begin() + std::ptrdiff_t(c.again), c.ready.end(),
+                      [](const auto& q) { return light(*q); });
+}
+
+std::size_t CallbackPool::wanted(const Core& c) {
+  if (!c.again && !c.rerunning) return c.ready.size();
+  if (clearing(c)) return 0;  // the thread that stays takes it
+  std::size_t n = c.light_again + (c.again > c.light_again && !c.rerunning ? 1 : 0);
+  for (auto it = c.ready.begin() + std::ptrdiff_t(c.again); it != c.ready.end(); ++it)
+    if (light(**it)) ++n;
+  return n;
 }
 
 bool CallbackPool::lend(const std::shared_ptr<Core>& core, const std::shared_ptr<Queue>& q) {
@@ -227,8 +262,8 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   Core& c = *core;
   // One thread for each job waiting past the free ones: a burst that has
   // just been given places is taken at once, not a thread per turn.
-  // While a job waits to run alone, no more threads are wanted.
-  while (!c.alone && c.ready.size() > c.idle && c.workers.size() < thread_limit(c)) {
+  // Only jobs a thread may take now want one.
+  while (wanted(c) > c.idle && c.workers.size() < thread_limit(c)) {
     // No room for one more thread and its work: the jobs wait for a thread
     // that runs already, or go to the spare runner.
     if (c.may_start && !c.may_start()) break;
@@ -267,8 +302,10 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   // in order; those it cannot take are dropped, which tells their owners.
   std::deque<std::shared_ptr<Queue>> ready;
   ready.swap(c.ready);
+  c.again = c.light_again = 0;
   for (auto& q : ready) {
     q->scheduled = false;
+    q->again = 0;
     while (!q->jobs.empty())
       if (!lend(core, q)) q->jobs.clear();
   }
@@ -386,10 +423,10 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
   for (;;) {
     auto it = c.ready.end();
     const bool woke = c.cv.wait_until(lk, idle_end, [&] {
-      // While a job waits to run alone, the free threads go but one: their
-      // stacks and segments may be the memory it needs.
-      return c.closed || (it = pick(c)) != c.ready.end() || c.workers.size() > thread_limit(c) ||
-             (c.alone && c.workers.size() > 1);
+      // While a job waits to run with none beside it, the free threads go
+      // but one: their stacks and segments may be the memory it needs.
+      return c.closed || (it = pick(c, Clock::now())) != c.ready.end() || c.workers.size() > thread_limit(c) ||
+             (clearing(c) && c.workers.size() > 1);
     });
     if (c.closed) break;
     if (it == c.ready.end()) {
@@ -415,20 +452,28 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     }
     std::shared_ptr<Queue> q = std::move(*it);
     c.ready.erase(it);
-    const bool alone = q->alone;
-    if (alone) {
-      q->alone = false;
-      --c.alone;
+    const int again = q->again;
+    // Whether its queue's jobs were quick and fitted before this run: one
+    // that runs short ran short at a peak of the others, and needs little.
+    // Any of its last few, since a peak slows every job down.
+    const bool was_light = again ? q->light_rerun : (q->recent_quick & 0xF) != 0 && !q->heavy;
+    if (again) {
+      q->again = 0;
+      --c.again;
+      if (was_light) --c.light_again;
+      else c.rerunning = again;
     }
-    t_current.alone = alone;
+    t_current.again = again;
     std::function<void()> job = std::move(q->jobs.front());
     q->jobs.pop_front();
     --c.idle;
     ++c.running;
     self->running = true;
     self->began = Clock::now();
-    self->share = q->quick ? Share::fresh : Share::slow;
-    if (q->quick) {
+    // A re-run, and a job of a queue that ran short, may hold much memory.
+    const bool fresh = q->quick && !q->heavy && (!again || was_light);
+    self->share = fresh ? Share::fresh : Share::slow;
+    if (fresh) {
       ++c.fresh;
       c.watch.notify_all();
     }
@@ -437,18 +482,18 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     lk.unlock();
     for (SizedThread& t : ended) t.join();
     ended.clear();
-    bool again = false;
+    int next = 0;  // the run it asks for: its Queue::again
     try {
       job();
     } catch (abi::__forced_unwind&) {
       throw;  // a thread ended by force unwinds to its end
     } catch (const RunAgainAlone&) {
-      again = !alone;
-      if (alone) said_failed();
+      next = again < 2 ? again + 1 : 0;
+      if (!next) said_failed();
     } catch (...) {
       said_failed();
     }
-    if (!again) job = nullptr;
+    if (!next) job = nullptr;
     const bool quick = Clock::now() - self->began < kQuick;
     idle_end = Clock::now() + kIdleEnd;
     lk.lock();
@@ -463,18 +508,41 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     self->name.clear();
     --c.running;
     ++c.idle;
+    if (again && !was_light) {
+      c.rerunning = 0;
+      c.turn = Clock::now();
+    }
+    ++c.returned;
     q->quick = quick;
+    // A light job short twice is run as the others are: its last run has
+    // no other job beside it. It has had its wait, and goes first of them.
+    const bool light_next = was_light && next == 1;
+    const bool light_last = was_light && next == 2;
+    // A queue that ran short waits for the re-runs until one of its jobs
+    // has run beside others again, or its re-run returned and its jobs
+    // have lately been quick.
+    if (next) {
+      if (!light_next) q->heavy = true;
+    } else {
+      q->recent_quick = std::uint8_t(q->recent_quick << 1 | (quick ? 1 : 0));
+      if (!again || (q->recent_quick & 0xF)) q->heavy = false;
+    }
     c.settled.notify_all();
-    if (again && !c.closed) {
-      // First in its queue again, and its queue first to go once the others
-      // are done. Without room to queue it, it fails as it did.
+    if (next && !c.closed) {
+      // First in its queue again, and its queue behind the re-runs already
+      // waiting, so they go in the order they ran short. Without room to
+      // queue it, it fails as it did.
       bool queued = false;
       try {
         q->jobs.push_front(std::move(job));
         queued = true;
-        c.ready.push_front(q);
-        q->alone = true;
-        ++c.alone;
+        c.ready.insert(c.ready.begin() + std::ptrdiff_t(light_next || light_last ? c.light_again : c.again), q);
+        q->again = next;
+        q->light_rerun = light_next;
+        q->short_at = Clock::now();
+        q->returned_at = c.returned;
+        ++c.again;
+        if (light_next) ++c.light_again;
         c.cv.notify_all();
         c.watch.notify_all();
         continue;
@@ -484,8 +552,8 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
       }
     }
     job = nullptr;
-    // The last job running is done: a job waiting to run alone may start.
-    if (c.alone && c.running == 0) wake = true;
+    // Less work runs: a waiting re-run may start, or its room be there.
+    if (c.again || again) wake = true;
     // Behind the other queues waiting, so one busy session does not keep a
     // thread to itself.
     q->scheduled = false;
@@ -514,6 +582,7 @@ void CallbackPool::close() {
     std::lock_guard<std::mutex> lk(core_->mu);
     core_->closed = true;
     dropped.swap(core_->ready);
+    core_->again = core_->light_again = 0;
   }
   core_->cv.notify_all();
   core_->watch.notify_all();

@@ -19,12 +19,23 @@
 // jobs of its queue after it follow it there until it is done, so a queue
 // keeps its order; without a spare runner, or when it cannot take the job,
 // the job is dropped, so its owner learns of it from the job's destruction.
-// A job whose work ran out of memory beside others may ask, once, to be run
-// again alone (`run_again_alone`): it goes back to the front of its queue,
-// no other job starts until the running ones are done, and it then runs with
-// no other job of the pool beside it. A thread that has found no work for
-// `kIdleEnd` ends (but the last), so that the stacks and allocator segments a
-// burst took go back to the system.
+// A job whose work ran out of memory beside others may ask to be run again
+// (`RunAgainAlone`): it goes back to the front of its queue. A job of a
+// queue that fitted, one of whose last few jobs was quick, ran short at a
+// peak of the others and needs little: it runs again once a job has
+// returned since, or the running work holds little. The other jobs that ran
+// short run again one at a time, in the order they ran short, each once the
+// running work holds little (only quick jobs in their first moments).
+// Queues whose last job did not run short (light) keep starting beside the
+// waiting and running re-runs, so sessions whose callbacks fit keep their
+// answers coming; the queues that ran short wait for the re-runs. A re-run
+// that has waited `kRerunWait` for its turn stops all new starts until it
+// has begun. A job that runs short again asks once more and then runs with
+// no other job beside it: none starts until the running ones are done, and
+// the free threads end but one, so that it has all the memory there is;
+// short even then, it may not ask again (its owner says the shortage).
+// A thread that has found no work for `kIdleEnd` ends (but the last), so
+// that the stacks and allocator segments a burst took go back to the system.
 // A stop waits a short while for the running jobs and leaves the ones that
 // do not return behind on their own threads.
 #include <pthread.h>
@@ -33,6 +44,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
@@ -151,17 +163,24 @@ class CallbackPool {
     bool scheduled = false;  // in the ready list or running
     bool quick = false;      // its last job returned soon enough for the kept threads
     std::atomic<std::size_t> lent{0};  // its jobs with the spare runner, not yet done
-    bool alone = false;      // its first job runs again, with no other job beside it
+    int again = 0;           // its first job runs again: the how-manieth time (1 or 2)
+    bool light_rerun = false;  // that re-run needs little: it does not wait its turn
+    bool heavy = false;      // a job of it ran short, and it waits for the re-runs (see light)
+    std::uint8_t recent_quick = 0;  // of its last jobs that returned, one bit each: quick (newest lowest)
+    std::chrono::steady_clock::time_point short_at{};  // when its first job ran short
+    std::size_t returned_at = 0;  // the pool's count of returned jobs then
   };
 
   // Thrown by a job on a pool thread (see may_run_again_alone) to be run
-  // again once no other job runs.
+  // again when the memory others hold is back.
   struct RunAgainAlone {};
   // Whether the job running on the calling thread may throw RunAgainAlone:
-  // on a pool thread, other than for its run alone.
+  // on a pool thread, other than for its run with no other job beside it.
   static bool may_run_again_alone() noexcept;
   // How long a thread waits for work before it ends.
   static constexpr std::chrono::milliseconds kIdleEnd{1500};
+  // How long a re-run whose turn has come lets new work start before it has begun.
+  static constexpr std::chrono::milliseconds kRerunWait{1000};
 
   using Spare = PoolSpare;
   using Host = PoolHost;
@@ -230,7 +249,13 @@ class CallbackPool {
     std::size_t running = 0;
     std::size_t fresh = 0;    // running jobs in Share::fresh
     std::size_t overran = 0;  // running jobs in Share::overran
-    std::size_t alone = 0;    // ready queues whose first job runs alone
+    // Ready queues whose first job runs again, at the front of ready: those
+    // of light queues first, then the others, each in the order they ran short.
+    std::size_t again = 0;
+    std::size_t light_again = 0;
+    int rerunning = 0;          // the re-run taking its turn now: its `again`, or 0
+    std::size_t returned = 0;   // jobs returned so far
+    std::chrono::steady_clock::time_point turn{};  // when the last re-run that took its turn ended
     bool closed = false;
     bool stopped = false;  // waited for once; later stops return at once
     bool start_failed = false;  // said once
@@ -241,7 +266,21 @@ class CallbackPool {
   // What a pool thread does first: `start`, then it lets its starter go on.
   static void begin(Core& c, sync::ThreadKind kind, sync::StartSignal& started);
   // The first ready queue this thread may take, or ready.end().
-  static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c);
+  static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c, std::chrono::steady_clock::time_point now);
+  // Whether a job to run with none beside it waits or runs: the pool then
+  // starts nothing else, and its free threads end but one.
+  static bool clearing(const Core& c) noexcept {
+    return c.rerunning == 2 ||
+           (c.again > c.light_again && c.ready.size() > c.light_again && c.ready[c.light_again]->again == 2);
+  }
+  // A queue whose jobs are presumed to fit beside the re-runs: none ran
+  // short lately. (How long a job ran says little here: a burst slows every
+  // job down.)
+  static bool light(const Queue& q) noexcept { return !q.heavy; }
+  // Whether the running work holds little: only quick jobs in their first moments.
+  static bool small_work(const Core& c, std::chrono::steady_clock::time_point now) noexcept;
+  // Ready queues a thread could take now (pick's answer for each free thread).
+  static std::size_t wanted(const Core& c);
   // Threads the pool may have now: its size, plus one for each job that gave
   // up its place, within four times its size and the ceiling.
   static std::size_t thread_limit(const Core& c);

@@ -332,12 +332,13 @@ int threads_now() {
 
 }  // namespace
 
-// A job that ran short beside others runs again once they are done, with no
-// other job beside it, and its queue's next job waits behind it.
+// A job that ran short beside others runs again once they are done; short
+// again, it runs once more with no other job beside it, and may not ask a
+// third time; its queue's next job waits behind it.
 TEST(WebappPool, AJobAskingToRunAgainAloneRunsWhenNoOtherDoes) {
   Board b;
   std::atomic<int> active{0};
-  std::atomic<int> beside_second{-1};
+  std::atomic<int> beside_last{-1};
   std::atomic<int> runs{0};
   CallbackPool pool(4, 0, nullptr);
   auto a = pool.queue(), c = pool.queue(), d = pool.queue();
@@ -345,13 +346,14 @@ TEST(WebappPool, AJobAskingToRunAgainAloneRunsWhenNoOtherDoes) {
   pool.submit(d, [&] { ++active; b.hold("d"); --active; });
   ASSERT_TRUE(b.wait_for(2));
   pool.submit(a, [&] {
-    if (runs++ == 0) {
+    const int run = runs++;
+    if (run < 2) {
       EXPECT_TRUE(CallbackPool::may_run_again_alone());
-      b.mark("a short");
+      b.mark(run == 0 ? "a short" : "a short again");
       throw CallbackPool::RunAgainAlone{};
     }
     EXPECT_FALSE(CallbackPool::may_run_again_alone());
-    beside_second = active.load();
+    beside_last = active.load();
     b.mark("a alone");
   });
   pool.submit(a, [&] { b.mark("a next"); });
@@ -359,11 +361,81 @@ TEST(WebappPool, AJobAskingToRunAgainAloneRunsWhenNoOtherDoes) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(b.seen().size(), 3u);  // a waits for c and d
   b.release();
-  ASSERT_TRUE(b.wait_for(5));
+  ASSERT_TRUE(b.wait_for(6));
   const auto seen = b.seen();
-  EXPECT_EQ(std::vector<std::string>(seen.begin() + 3, seen.end()), (std::vector<std::string>{"a alone", "a next"}));
-  EXPECT_EQ(beside_second.load(), 0);
+  EXPECT_EQ(std::vector<std::string>(seen.begin() + 3, seen.end()),
+            (std::vector<std::string>{"a short again", "a alone", "a next"}));
+  EXPECT_EQ(beside_last.load(), 0);
   EXPECT_FALSE(CallbackPool::may_run_again_alone());  // not a pool thread
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// While a re-run waits for the work that may hold memory, queues that did
+// not run short start beside it; past its wait, nothing new starts before it.
+TEST(WebappPool, QueuesThatFitRunBesideAWaitingReRunUntilItsWaitIsOver) {
+  Board b;
+  std::atomic<int> runs{0};
+  CallbackPool pool(4, 0, nullptr);
+  auto slow = pool.queue(), a = pool.queue(), fits = pool.queue();
+  pool.submit(slow, [&] { b.hold("slow"); });
+  ASSERT_TRUE(b.wait_for(1));
+  pool.submit(a, [&] {
+    if (runs++ == 0) {
+      b.mark("a short");
+      throw CallbackPool::RunAgainAlone{};
+    }
+    b.mark("a again");
+  });
+  ASSERT_TRUE(b.wait_for(2));
+  pool.submit(fits, [&] { b.mark("fits"); });
+  ASSERT_TRUE(b.wait_for(3, std::chrono::seconds(5)));
+  EXPECT_EQ(b.seen()[2], "fits");
+  std::this_thread::sleep_for(CallbackPool::kRerunWait + std::chrono::milliseconds(200));
+  pool.submit(fits, [&] { b.mark("fits late"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(b.seen().size(), 3u);
+  b.release();
+  ASSERT_TRUE(b.wait_for(5));
+  EXPECT_EQ(runs.load(), 2);
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// A job of a queue whose jobs were quick and fitted ran short at a peak of
+// the others: it runs again once a job has returned since, without waiting
+// for the slow work still running.
+TEST(WebappPool, AQuickQueueThatRanShortRunsAgainOnceAJobHasReturned) {
+  Board b;
+  std::atomic<int> runs{0};
+  CallbackPool pool(4, 0, nullptr);
+  auto slow = pool.queue(), q = pool.queue(), other = pool.queue();
+  // Its last job quick: one seen to return soon (a loaded machine may
+  // take a few tries).
+  std::size_t n = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    const auto t0 = std::chrono::steady_clock::now();
+    pool.submit(q, [&] { b.mark("q first"); });
+    ASSERT_TRUE(b.wait_for(++n));
+    if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(40)) break;
+  }
+  {
+    std::lock_guard<std::mutex> lk(b.mu);
+    b.began.clear();
+  }
+  pool.submit(slow, [&] { b.hold("slow"); });
+  ASSERT_TRUE(b.wait_for(1));
+  pool.submit(q, [&] {
+    if (runs++ == 0) {
+      b.mark("q short");
+      throw CallbackPool::RunAgainAlone{};
+    }
+    b.mark("q again");
+  });
+  ASSERT_TRUE(b.wait_for(2));
+  pool.submit(other, [&] { b.mark("other"); });
+  ASSERT_TRUE(b.wait_for(4, std::chrono::seconds(10)));
+  const auto seen = b.seen();
+  EXPECT_EQ(std::vector<std::string>(seen.begin() + 2, seen.end()), (std::vector<std::string>{"other", "q again"}));
+  b.release();
   pool.stop(std::chrono::steady_clock::now() + kLimit);
 }
 

@@ -1,6 +1,9 @@
 """Loopback load: 1,000 concurrent WebSocket sessions, each of which gets
-every push; and a server short of CPU (one core shared with busy loops) that
-still takes a crowd of clients, answers pages and publishes less often."""
+every push; a server short of CPU (one core shared with busy loops) that
+still takes a crowd of clients, answers pages and publishes less often; and
+a server short of memory whose callbacks run again after a shortage while a
+quick session and a timer keep their pace (KORV_LOAD_SWEEP=1: every limit
+from 512 MB to 1 GB and a lasting shortage of 100 clients)."""
 import json
 import os
 import selectors
@@ -9,12 +12,14 @@ import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
 import korvanth
-from webapp_client import UPGRADE, free_port, mask_frame, serve
+from webapp_client import UPGRADE, WsClient, free_port, mask_frame, serve
 
 SESSIONS = 1000
 PUSHES = 5
@@ -236,3 +241,166 @@ def test_short_of_cpu_the_server_takes_clients_and_publishes_less_often(open_fil
     print(f"\n{STARVED_SESSIONS} sessions on one core with {BUSY_LOOPS} busy loops: slowest handshake "
           f"{max(waits):.2f} s, pages {', '.join(f'{t * 1000:.0f} ms' for t in get_s)}, "
           f"{rate:.1f} publications a second (period {PERIOD_S} s)")
+
+
+
+# ---- short of memory -------------------------------------------------------------
+
+# Sessions whose callbacks each ask for much memory, under an address-space
+# limit that holds a few of them at once but not all: those that ran short
+# beside the others run again in turn. Beside them one session asks for
+# nothing and a 10 Hz timer ticks: neither may wait on the queue of re-runs.
+SHORT_SERVER = r"""
+import resource, sys, time
+limit = int(sys.argv[1]) << 20
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+import korvanth
+app = korvanth.App("m")
+app.text_input("big").chart("b", "")
+app.text_input("q").chart("o", "")
+app.chart("live", "")
+def big(v):
+    held = bytearray(int(v or 0) << 20)
+    time.sleep(0.3)  # work on it, as a real callback would, without the interpreter lock
+    return "big %d" % len(held)
+app.add_callback(["big"], "b", big)
+app.add_callback(["q"], "o", lambda v: "quick " + v)
+app.interval(0.1, "live", lambda: "<!--%.6f-->" % time.monotonic())
+app.serve(int(sys.argv[2]))
+"""
+# limit MB, big sessions, events each, MB asked for (in turn over the sessions)
+SHORTAGES = [
+    (768, 20, 2, (64, 100, 150, 200)),
+    (1024, 20, 2, (96, 200)),
+]
+# The whole form: every 128 MB from 512 to 1,024 MB, more sessions and
+# rounds, and a lasting shortage where most of the clients never fit at once.
+SHORTAGES_WHOLE = [(limit, 20, 6, (64, 100, 150, 200)) for limit in range(512, 1025, 128)] + [
+    (768, 100, 2, (128,)),
+]
+WAIT_BOUND_S = 5  # a loaded machine still answers a quick event, and ticks, well within this
+SHORT_RUN_S = 120
+
+
+def big_session(port, values, deadline):
+    """(what each event got, the seconds each waited) for the events of
+    `values` on the input of the big callback, one after another."""
+    c = WsClient(port)
+    got, waits = [], []
+    try:
+        c.sync()
+        for v in values:
+            c.sock.settimeout(max(0.5, deadline - time.monotonic()))
+            t0 = time.monotonic()
+            c.send(1, b'{"type":"event","id":"big","value":"%s"}' % v.encode())
+            while True:
+                op, payload, _ = c.recv_frame()
+                if op == 8:
+                    got.append("closed: " + payload[2:].decode(errors="replace"))
+                    return got, waits
+                if op == 1 and b'"id":"b-wrap"' in payload:
+                    break
+            waits.append(time.monotonic() - t0)
+            html = json.loads(payload)["html"]
+            if html == "big %d" % (int(v) << 20):
+                got.append("answered")
+            elif "could not be updated" in html and "MemoryError" in html:
+                got.append("named shortage")
+            else:
+                got.append(html[:200])
+    except (OSError, EOFError) as e:
+        got.append("no answer: " + repr(e))
+    finally:
+        c.close()
+    return got, waits
+
+
+def quick_and_timer(port, stop, deadline):
+    """The quick session's answers and waits, and the timer's publication
+    times as this session received them, until `stop` is set."""
+    c = WsClient(port)
+    got, waits, ticks = [], [], []
+    try:
+        c.sync()
+        k = 0
+        while not stop.is_set() and time.monotonic() < deadline:
+            k += 1
+            c.sock.settimeout(max(0.5, deadline - time.monotonic()))
+            t0 = time.monotonic()
+            c.send(1, b'{"type":"event","id":"q","value":"%d"}' % k)
+            while True:
+                op, payload, _ = c.recv_frame()
+                if op == 8:
+                    got.append("closed")
+                    return got, waits, ticks
+                if op == 1 and b'"id":"live-wrap"' in payload:
+                    ticks.append(float(json.loads(payload)["html"][4:-3]))
+                elif op == 1 and b'"id":"o-wrap"' in payload:
+                    break
+            waits.append(time.monotonic() - t0)
+            got.append("answered" if json.loads(payload)["html"] == "quick %d" % k else payload[:200])
+            time.sleep(0.05)
+        # the ticks after the last answer, for a moment
+        c.sock.settimeout(WAIT_BOUND_S)
+        end = time.monotonic() + 0.5
+        while time.monotonic() < end:
+            op, payload, _ = c.recv_frame()
+            if op == 1 and b'"id":"live-wrap"' in payload:
+                ticks.append(float(json.loads(payload)["html"][4:-3]))
+    except (OSError, EOFError) as e:
+        got.append("no answer: " + repr(e))
+    finally:
+        c.close()
+    return got, waits, ticks
+
+
+def shortage(limit, sessions, rounds, sizes):
+    port = free_port()
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.abspath(korvanth.__file__)))
+    env.pop("MALLOC_ARENA_MAX", None)
+    proc = subprocess.Popen([sys.executable, "-c", SHORT_SERVER, str(limit), str(port)], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + 30
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                assert proc.poll() is None and time.monotonic() < deadline, "no server at %d MB" % limit
+                time.sleep(0.05)
+        deadline = time.monotonic() + SHORT_RUN_S
+        stop = threading.Event()
+        with ThreadPoolExecutor(max_workers=sessions + 1) as pool:
+            quick = pool.submit(quick_and_timer, port, stop, deadline)
+            time.sleep(0.5)  # the quick session and the timer are going before the crowd comes
+            values = [[str(sizes[(i + r) % len(sizes)]) for r in range(rounds)] for i in range(sessions)]
+            bigs = list(pool.map(lambda vs: big_session(port, vs, deadline), values))
+            stop.set()
+            q_got, q_waits, ticks = quick.result()
+    finally:
+        proc.kill()
+        err = proc.communicate(timeout=SHORT_RUN_S)[1]
+    big_got = [g for got, _ in bigs for g in got]
+    gaps = [b - a for a, b in zip(ticks, ticks[1:])]
+    return {
+        "big": {a: big_got.count(a) for a in set(big_got)},
+        "quick": {a: q_got.count(a) for a in set(q_got)},
+        "slowest quick wait": max(q_waits, default=None),
+        "longest tick gap": max(gaps, default=None),
+        "slowest big wait": max((w for _, ws in bigs for w in ws), default=None),
+    }, err[-1500:]
+
+
+@pytest.mark.parametrize("limit, sessions, rounds, sizes",
+                         SHORTAGES_WHOLE if os.environ.get("KORV_LOAD_SWEEP") == "1" else SHORTAGES)
+def test_re_runs_after_a_shortage_hold_no_other_session_nor_the_timer(limit, sessions, rounds, sizes):
+    got, err = shortage(limit, sessions, rounds, sizes)
+    print(f"\n{limit} MB, {sessions} sessions of {sizes} MB: {got}")
+    # every big event is answered: with its page, or a note naming the shortage
+    assert set(got["big"]) <= {"answered", "named shortage"}, (got, err)
+    assert sum(got["big"].values()) == sessions * rounds, (got, err)
+    assert set(got["quick"]) == {"answered"}, (got, err)
+    assert got["slowest quick wait"] < WAIT_BOUND_S, (got, err)
+    assert got["longest tick gap"] is not None and got["longest tick gap"] < WAIT_BOUND_S, (got, err)
+    assert "terminate called" not in err
