@@ -20,20 +20,33 @@ GROWTH = 200
 CANVAS_GROWTH = 4
 
 CHILD = r"""
-import json, re, sys
-import catalog_kit, growth_kit
+import json, sys
+import catalog_kit, far_growth_kit, growth_kit
 ask = json.loads(sys.stdin.read())
 if ask.get("rows"):
     print(json.dumps(catalog_kit.rows()))
     sys.exit(0)
 call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]])
 page, err = catalog_kit.render_text(call, texts[0])
-page = page or ""
-svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
-lines = [l for l in err.splitlines() if l.startswith("korvanth:")]
-print(json.dumps({"request": len(texts[0]), "page": len(page), "svg": svg, "canvas": "<canvas" in page,
-                  "err": lines[-3:]}))
+print(json.dumps(far_growth_kit.facts(texts[0], page, err)))
 """
+
+# What a page's budget reads of a call: the request's and the page's bytes,
+# the bytes of its svg, whether it draws on a canvas, its last lines.
+PLAIN_CHILD = r"""
+import json, sys
+import catalog_kit, far_growth_kit
+call, text = json.loads(sys.stdin.read())
+page, err = catalog_kit.render_text(call, text)
+print(json.dumps(far_growth_kit.facts(text, page, err)))
+"""
+
+
+def facts(text, page, err):
+    page = page or ""
+    svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
+    lines = [line for line in err.splitlines() if line.startswith("korvanth:")]
+    return {"request": len(text), "page": len(page), "svg": svg, "canvas": "<canvas" in page, "err": lines[-3:]}
 
 
 def budget(request):

@@ -10,7 +10,9 @@ STRIDE_1E6-th at 10^6 (the two builds from offsets of their own, moved by
 KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds at both
 sizes, as bench/bench_catalog_growth.py --pages does."""
 import json
+import math
 import os
+import re
 
 import pytest
 
@@ -98,25 +100,74 @@ PLAIN = [
     ("heatmap", {**flat_cells(1, N), "variant": "bubble"}),
 ]
 
-PLAIN_CHILD = r"""
-import json, re, sys
-import catalog_kit
-call, text = json.loads(sys.stdin.read())
-page, err = catalog_kit.render_text(call, text)
-page = page or ""
-svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
-print(json.dumps({"request": len(text), "page": len(page), "svg": svg, "canvas": "<canvas" in page,
-                  "err": [l for l in err.splitlines() if l.startswith("korvanth:")][-3:]}))
-"""
 
 
 @pytest.fixture(scope="module")
 def plain_pages():
     import catalog_kit
-    return catalog_kit.in_children(PLAIN_CHILD, [(c, json.dumps(p)) for c, p in PLAIN], timeout=600)
+    return catalog_kit.in_children(far_growth_kit.PLAIN_CHILD, [(c, json.dumps(p)) for c, p in PLAIN], timeout=600)
 
 
 @pytest.mark.parametrize("at", range(len(PLAIN)), ids=[f"{c}-{p.get('variant', 'basic')}" for c, p in PLAIN])
 def test_a_plain_call_of_many_items_stays_within_its_budget(plain_pages, at):
     out = plain_pages[at]
     assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out.get("err"))
+
+
+def leading(payload, keep):
+    """The payload as the page door cuts it: every list to its leading `keep`
+    items at every depth, a grid's cells to those of its kept rows and
+    columns (two axes row by row; three, x fastest)."""
+    import catalog_kit
+    cells, axes = catalog_kit.grid_axes(payload)
+
+    def cut(v):
+        return [cut(x) for x in v[:keep]] if isinstance(v, list) else (
+            {k: cut(x) for k, x in v.items()} if isinstance(v, dict) else v)
+
+    out = {k: cut(v) for k, v in payload.items() if k != cells}
+    if axes:
+        n = [len(payload[a]) for a in axes]
+        k = [min(m, keep) for m in n]
+        vals = payload[cells]
+        if len(axes) == 2:
+            out[cells] = [vals[r * n[1] + c] for r in range(k[0]) for c in range(k[1])]
+        else:
+            out[cells] = [vals[x + n[0] * (y + n[1] * z)] for z in range(k[2]) for y in range(k[1]) for x in range(k[0])]
+        out = {key: out[key] for key in payload}
+    return out
+
+
+def same_page(a, b):
+    return len(a) == len(b) and re.sub(r"(zkp|c3d)\d+", "id", a) == re.sub(r"(zkp|c3d)\d+", "id", b)
+
+
+def volume(n):
+    # many folds: a surface of many triangles
+    return {"x": list(range(n)), "y": list(range(n)), "z": list(range(n)),
+            "field": [math.sin(x * 0.7) * math.sin(y * 0.5) * math.sin(z * 0.3)
+                      for z in range(n) for y in range(n) for x in range(n)], "iso_level": 0.1}
+
+
+# (call, payload) whose page passes its budget: lists side by side, a
+# matrix, a grid of cells in one list (row by row, and x fastest)
+CUT = [PLAIN[0], PLAIN[1], PLAIN[4], PLAIN[7], ("isosurface", volume(60))]
+
+
+@pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])
+def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, payload):
+    import catalog_kit
+    text = json.dumps(payload)
+    page, err = catalog_kit.render_text(call, text)
+    said = re.findall(r"korvanth: \S+ draws its first (\d+) of (\d+) items \((\d+) left out: "
+                      r"the page would pass its size budget\)", err)
+    assert len(said) == 1, err
+    keep, total, cut = map(int, said[0])
+    assert 4 <= keep < total and cut == total - keep
+    assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
+    # every list followed the same plan: the page is the one its leading items draw
+    again, again_err = catalog_kit.render_text(call, json.dumps(leading(payload, keep)))
+    # (the page's element ids count the pages drawn)
+    assert same_page(page, again)
+    # and what that draw said is all the page's draws said, beside the cut
+    assert err.replace(re.search(r"korvanth: \S+ draws its first.*\n", err).group(0), "") == again_err
