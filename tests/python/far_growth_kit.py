@@ -18,6 +18,7 @@ CEILING = 8 << 20
 GROWTH = 200
 # A canvas page writes its numbers once, about as long as the request wrote them.
 CANVAS_GROWTH = 4
+SIZES = (100_000, 1_000_000)
 
 CHILD = r"""
 import json, sys

@@ -38,7 +38,7 @@ def keys():
     out = []
     for b, (build, where) in enumerate(BUILDS.items()):
         rows = far_growth_kit.rows(where)
-        for items, stride in ((100_000, STRIDE_1E5), (1_000_000, STRIDE_1E6)):
+        for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
             at = (SEED + b * stride // 2) % stride
             out += [(f, v, items, build) for f, v in rows[at::stride] if f"{f}/{v}" not in SKIP]
     return out
