@@ -151,7 +151,7 @@ def volume(n):
 
 # (call, payload) whose page passes its budget: lists side by side, a
 # matrix, a grid of cells in one list (row by row, and x fastest)
-CUT = [PLAIN[0], PLAIN[1], PLAIN[4], PLAIN[7], ("isosurface", volume(60))]
+CUT = [PLAIN[0], PLAIN[1], PLAIN[8], PLAIN[7], ("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])

@@ -193,12 +193,18 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
     const double was_page = double(page.size()), was_keep = double(keep);
     keep = std::clamp(std::size_t(was_keep * std::pow(0.9 * budget / was_page, 1.0 / growth)), kLeastKept, keep - 1);
     const std::string text = leading_request(whole, grid, keep);
-    std::string again;
+    // the page past its budget goes before the next is drawn: a draw's
+    // memory is a few times its page
+    std::string().swap(page);
     drop_lines(lines);
-    draw(self, text, again);
-    // a draw that wrote nothing keeps the page before it
-    if (again.empty()) break;
-    page.swap(again);
+    draw(self, text, page);
+    if (page.empty()) {
+      // a draw of less that writes nothing: the whole page, as it was
+      drop_lines(lines);
+      draw(self, request, page);
+      drawn = total;
+      break;
+    }
     drawn = keep;
     if (page.size() < was_page && keep < was_keep)
       growth = std::clamp(std::log(was_page / double(page.size())) / std::log(was_keep / double(keep)), 1.0, 3.0);
