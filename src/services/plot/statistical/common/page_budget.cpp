@@ -206,6 +206,19 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
       break;
     }
     drawn = keep;
+    if (turn == 0) {
+      // What the page takes whatever its items (a map's land, a scene's
+      // frame): when that alone passes the budget, fewer items cannot help,
+      // and the whole page is drawn as it was.
+      const double per_item = (was_page - double(page.size())) / (was_keep - double(keep));
+      if (was_page - per_item * was_keep >= 0.9 * budget) {
+        std::string().swap(page);
+        drop_lines(lines);
+        draw(self, request, page);
+        drawn = total;
+        break;
+      }
+    }
     if (page.size() < was_page && keep < was_keep)
       growth = std::clamp(std::log(was_page / double(page.size())) / std::log(was_keep / double(keep)), 1.0, 3.0);
   }
