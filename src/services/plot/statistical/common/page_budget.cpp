@@ -206,21 +206,16 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
       break;
     }
     drawn = keep;
-    if (turn == 0) {
-      // What the page takes whatever its items (a map's land, a scene's
-      // frame): when that alone passes the budget, fewer items cannot help,
-      // and the whole page is drawn as it was.
-      const double per_item = (was_page - double(page.size())) / (was_keep - double(keep));
-      if (was_page - per_item * was_keep >= 0.9 * budget) {
-        std::string().swap(page);
-        drop_lines(lines);
-        draw(self, request, page);
-        drawn = total;
-        break;
-      }
-    }
     if (page.size() < was_page && keep < was_keep)
       growth = std::clamp(std::log(was_page / double(page.size())) / std::log(was_keep / double(keep)), 1.0, 3.0);
+  }
+  if (drawn < total && keep <= kLeastKept && !within_page_budget(page, request.size())) {
+    // Its fewest items still pass the budget: the page's own parts do (a
+    // map's land), and fewer items cannot help. It is drawn whole.
+    std::string().swap(page);
+    drop_lines(lines);
+    draw(self, request, page);
+    drawn = total;
   }
   std::string name(chart);
   std::replace(name.begin(), name.end(), '_', ' ');
