@@ -13,6 +13,11 @@ Run by hand after a build:
     PYTHONPATH=build/python /usr/bin/python3 bench/bench_catalog_growth.py [--earlier] [--only FAMILY ...] [--jobs 4]
 --earlier times the earlier build's rows (build/earlier/python) instead;
 --module DIR another build (one from before a change, say) beside nothing.
+
+--pages grows every row of both builds (or of --module's) to 10^5 and 10^6
+items instead and measures each page against its budget (the whole sweep
+that tests/python/test_far_growth.py takes a share of); it exits 1 when a
+page passes it.
 """
 import argparse
 import os
@@ -21,6 +26,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
+import far_growth_kit  # noqa: E402
 import growth_kit  # noqa: E402
 
 SIZES = [1_000, 10_000, 30_000]
@@ -35,7 +41,10 @@ def main():
     ap.add_argument("--module", help="folder of the module to time")
     ap.add_argument("--only", nargs="*")
     ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--pages", action="store_true")
     a = ap.parse_args()
+    if a.pages:
+        sys.exit(pages(a))
     where = a.module or (os.path.join(os.path.dirname(growth_kit.MODULE_DIR), "earlier", "python") if a.earlier
                          else growth_kit.MODULE_DIR)
     rows = [r for r in growth_kit.rows(where) if not a.only or r[0] in a.only]
@@ -68,6 +77,25 @@ def main():
                   f" {last:7.2f} {got[-1][2] / 1e6:7.1f}" + ("  PAST n log n" if past else ""), flush=True)
     print(f"{len(flagged)} of {len(cases)} rows grow past n log n" + (": " + ", ".join(flagged) if flagged else ""))
     sys.exit(1 if flagged else 0)
+
+
+def pages(a):
+    builds = [a.module] if a.module else [growth_kit.MODULE_DIR,
+                                          os.path.join(os.path.dirname(growth_kit.MODULE_DIR), "earlier", "python")]
+    cases = [(f, v, n, where) for where in builds for f, v in far_growth_kit.rows(where)
+             if not a.only or f in a.only for n in far_growth_kit.SIZES]
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores; {len(cases)} pages")
+    past = []
+    for (f, v, n, where), out in zip(cases, far_growth_kit.measure_many(cases, workers=a.jobs)):
+        why = far_growth_kit.verdict(out)
+        name = f"{f}/{v} {n} {where}"
+        if why:
+            past.append(name)
+        mb = out.get("page", 0) / 1e6
+        print(f"{name:70} {mb:8.1f} MB{'  canvas' if out.get('canvas') else ''}" + (f"  PAST: {why[:120]}" if why else ""),
+              flush=True)
+    print(f"{len(past)} of {len(cases)} pages past their budget" + (": " + ", ".join(past) if past else ""))
+    return 1 if past else 0
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #pragma once
 // Diagnostics: one whole line to stderr, never interleaved with another
 // writer's line.
+#include <string>
 #include <string_view>
 
 namespace korv::diag {
@@ -11,5 +12,23 @@ void write_line(std::string_view text) noexcept;
 // How many lines this thread has written so far: a caller compares two
 // readings to learn whether the work between them said anything.
 unsigned long lines_written() noexcept;
+
+// Keeps this thread's lines from stderr while it lives and writes them when
+// it ends, unless dropped: a call that is drawn again from less says only
+// what its last draw said. Holds nest.
+class Hold {
+ public:
+  Hold() noexcept;
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+  // Forgets the lines held so far.
+  void drop() noexcept { held_.clear(); }
+
+ private:
+  friend void write_line(std::string_view text) noexcept;
+  Hold* saved_;
+  std::string held_;
+};
 
 }  // namespace korv::diag

@@ -356,7 +356,7 @@ def test_long_results_reach_python_whole(text):
 
 
 BIG_BARS = 25_000  # a page of about 10 MB, written straight into the returned str
-BIG_SIDE = 400     # a heatmap page of about 26 MB, whose room grows once
+BIG_SIDE = 200     # a heatmap page of about 6 MB, the largest grid drawn cell by cell within its budget
 
 
 def big_bar(labels):
@@ -366,7 +366,7 @@ def big_bar(labels):
 
 def big_heatmap(row_labels):
     cols = [f"k{i}" for i in range(BIG_SIDE)]
-    # Tall enough that each of the 400 rows keeps a cell of its own, where the
+    # Tall enough that each of the 200 rows keeps a cell of its own, where the
     # default height would draw them in blocks.
     return "heatmap", json.dumps({"labels": row_labels, "col_labels": cols, "height": 1000,
                                   "values": [float(i % 13) for i in range(BIG_SIDE * BIG_SIDE)]})

@@ -1,6 +1,11 @@
 #include "services/plot/statistical/common/page_budget.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/diag.hpp"
+#include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
@@ -25,6 +30,196 @@ void report_leading_drawn(std::string_view chart, std::string_view verb, std::si
   diag::write_line("korvanth: " + std::string(chart) + " " + std::string(verb) + " its first " +
                    std::to_string(drawn) + " of " + std::to_string(total) + " " + std::string(items) + " (" +
                    std::to_string(total - drawn) + " left out: " + std::string(why) + ")\n");
+}
+
+namespace {
+
+// The fewest items a list keeps: a range, a point or a colour (two to four
+// numbers) is not an item list.
+constexpr std::size_t kLeastKept = 4;
+
+std::size_t svg_bytes(std::string_view page) noexcept {
+  std::size_t n = 0;
+  for (std::size_t at = page.find("<svg"); at != std::string_view::npos; at = page.find("<svg", at)) {
+    const std::size_t end = page.find("</svg>", at);
+    if (end == std::string_view::npos) return n + (page.size() - at);
+    n += end + 6 - at;
+    at = end + 6;
+  }
+  return n;
+}
+
+// A grid given as its axes and its cells in one flat list (a heatmap's row
+// and column names and its values): the cells' member, and its axes' in
+// the order they are given. A grid of two axes holds its cells row by row
+// (the first axis slowest); one of three, as volumes do, x fastest.
+struct Grid {
+  std::size_t cells = 0;
+  std::vector<std::size_t> axes;
+  bool found() const noexcept { return !axes.empty(); }
+};
+
+bool flat_list(const json::Value& v) noexcept {
+  if (!v.is_array() || v.items().size() < 2) return false;
+  for (const json::Value& x : v.items())
+    if (x.is_array() || x.is_object()) return false;
+  return true;
+}
+
+Grid find_grid(const json::Value& v) {
+  Grid g;
+  if (!v.is_object()) return g;
+  const json::Object& m = v.members();
+  std::vector<std::size_t> flat;
+  for (std::size_t i = 0; i < m.size(); ++i)
+    if (flat_list(m[i].value)) flat.push_back(i);
+  if (flat.size() < 3) return g;
+  auto len = [&](std::size_t i) { return m[i].value.items().size(); };
+  const std::size_t cells = *std::max_element(flat.begin(), flat.end(),
+                                              [&](std::size_t a, std::size_t b) { return len(a) < len(b); });
+  std::vector<std::size_t> others;
+  for (std::size_t i : flat)
+    if (i != cells) others.push_back(i);
+  const std::size_t n = others.size();
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b)
+      if (sat_mul(len(others[a]), len(others[b])) == len(cells)) return {cells, {others[a], others[b]}};
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b)
+      for (std::size_t c = b + 1; c < n; ++c)
+        if (sat_mul(sat_mul(len(others[a]), len(others[b])), len(others[c])) == len(cells))
+          return {cells, {others[a], others[b], others[c]}};
+  return g;
+}
+
+std::size_t longest_list(const json::Value& v, const Grid& grid) noexcept {
+  std::size_t n = 0;
+  if (v.is_array()) {
+    n = v.items().size();
+    for (const json::Value& x : v.items())
+      if (x.is_array() || x.is_object()) n = std::max(n, longest_list(x, Grid{}));
+  } else if (v.is_object()) {
+    const json::Object& m = v.members();
+    for (std::size_t i = 0; i < m.size(); ++i)
+      if (!grid.found() || i != grid.cells) n = std::max(n, longest_list(m[i].value, Grid{}));
+  }
+  return n;
+}
+
+void keep_leading(json::Value& v, std::size_t keep) {
+  if (v.is_array()) {
+    json::Array& a = v.items();
+    if (a.size() > keep) a.erase(a.begin() + std::ptrdiff_t(keep), a.end());
+    for (json::Value& x : a)
+      if (x.is_array() || x.is_object()) keep_leading(x, keep);
+  } else if (v.is_object()) {
+    for (json::Member& m : v.members()) keep_leading(m.value, keep);
+  }
+}
+
+// The cells of the grid's leading rows and columns (every axis cut to
+// `keep`), from the whole request's cells.
+json::Array kept_cells(const json::Value& whole, const Grid& g, std::size_t keep) {
+  const json::Object& m = whole.members();
+  const json::Array& cells = m[g.cells].value.items();
+  std::size_t n[3] = {1, 1, 1}, k[3] = {1, 1, 1};
+  for (std::size_t a = 0; a < g.axes.size(); ++a) {
+    n[a] = m[g.axes[a]].value.items().size();
+    k[a] = std::min(n[a], keep);
+  }
+  json::Array out;
+  out.reserve(k[0] * k[1] * k[2]);
+  if (g.axes.size() == 2) {
+    for (std::size_t r = 0; r < k[0]; ++r)
+      for (std::size_t c = 0; c < k[1]; ++c) out.push_back(cells[r * n[1] + c]);
+  } else {
+    for (std::size_t z = 0; z < k[2]; ++z)
+      for (std::size_t y = 0; y < k[1]; ++y)
+        for (std::size_t x = 0; x < k[0]; ++x) out.push_back(cells[x + n[0] * (y + n[1] * z)]);
+  }
+  return out;
+}
+
+// The request with every list cut to its leading `keep` items, a grid's
+// cells to those of its kept rows and columns.
+std::string leading_request(const json::Value& whole, const Grid& grid, std::size_t keep) {
+  json::Value cut;
+  if (grid.found()) {
+    // the cells are gathered from the whole, not copied whole first
+    cut = json::Value::object();
+    const json::Object& m = whole.members();
+    for (std::size_t i = 0; i < m.size(); ++i) {
+      if (i == grid.cells) {
+        cut.members().push_back({m[i].key, json::Value(kept_cells(whole, grid, keep))});
+      } else {
+        json::Value v = m[i].value;
+        keep_leading(v, keep);
+        cut.members().push_back({m[i].key, std::move(v)});
+      }
+    }
+  } else {
+    cut = whole;
+    keep_leading(cut, keep);
+  }
+  std::string text;
+  json::write(cut, text);
+  return text;
+}
+
+}  // namespace
+
+bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
+  const std::size_t budget = page_budget(request_bytes);
+  if (page.size() <= budget) return true;
+  if (page.find("<canvas") == std::string_view::npos) return false;
+  return page.size() <= std::max(budget, sat_mul(request_bytes, kCanvasGrowth)) && svg_bytes(page) <= budget;
+}
+
+void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
+                           void* self, void (*drop_lines)(void*), void* lines) {
+  // Only pages: an answer of numbers or records is what was asked for.
+  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  json::Value whole;
+  if (!json::try_parse(request, whole)) return;
+  const Grid grid = find_grid(whole);
+  const std::size_t total = longest_list(whole, grid);
+  if (total <= kLeastKept) return;
+  const double budget = double(page_budget(request.size()));
+  std::size_t keep = total, drawn = total;
+  // How fast the page grows with its lists: at least as they do, faster
+  // where it draws a mark a pair (a matrix of names); read from each draw.
+  double growth = 1.0;
+  for (int turn = 0; turn < 12 && keep > kLeastKept && !within_page_budget(page, request.size()); ++turn) {
+    const double was_page = double(page.size()), was_keep = double(keep);
+    keep = std::clamp(std::size_t(was_keep * std::pow(0.9 * budget / was_page, 1.0 / growth)), kLeastKept, keep - 1);
+    const std::string text = leading_request(whole, grid, keep);
+    // the page past its budget goes before the next is drawn: a draw's
+    // memory is a few times its page
+    std::string().swap(page);
+    drop_lines(lines);
+    draw(self, text, page);
+    if (page.empty()) {
+      // a draw of less that writes nothing: the whole page, as it was
+      drop_lines(lines);
+      draw(self, request, page);
+      drawn = total;
+      break;
+    }
+    drawn = keep;
+    if (page.size() < was_page && keep < was_keep)
+      growth = std::clamp(std::log(was_page / double(page.size())) / std::log(was_keep / double(keep)), 1.0, 3.0);
+  }
+  if (drawn < total && keep <= kLeastKept && !within_page_budget(page, request.size())) {
+    // Its fewest items still pass the budget: the page's own parts do (a
+    // map's land), and fewer items cannot help. It is drawn whole.
+    std::string().swap(page);
+    drop_lines(lines);
+    draw(self, request, page);
+    drawn = total;
+  }
+  std::string name(chart);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  report_leading_drawn(name, "draws", drawn, total, "items");
 }
 
 }  // namespace korv::plot

@@ -49,4 +49,29 @@ void report_tip_cut(std::string_view chart, std::size_t left_out);
 void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
                           std::string_view items, std::string_view why = "the page would pass its size budget");
 
+// Whether a page drawn from a request of request_bytes holds its budget: its
+// bytes within it; or, for marks on a canvas (a page holding a <canvas>),
+// its svg within it and the whole within kCanvasGrowth bytes a request byte,
+// since such a page holds its data as numbers, written about once.
+inline constexpr std::size_t kCanvasGrowth = 4;
+bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept;
+
+// Every page an HTML call writes goes through here. A page past its budget
+// is drawn again by `draw` from the request with every list cut to its
+// leading items (lists side by side keep the same items; a list of lists is
+// cut at each depth), fewer each turn until it fits, and one line says how
+// many it left out; `drop_lines` forgets what the draws before said. A page
+// within its budget is left as it is, at the cost of one comparison.
+using PageDraw = void (*)(void* self, std::string_view request, std::string& page);
+void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
+                           void* self, void (*drop_lines)(void*), void* lines);
+
+template <class Draw, class Drop>
+void hold_page_budget(std::string_view chart, std::string_view request, std::string& page, Draw& draw, Drop& drop) {
+  if (page.size() <= page_budget(request.size())) return;
+  hold_page_budget_past(
+      chart, request, page, [](void* d, std::string_view text, std::string& out) { (*static_cast<Draw*>(d))(text, out); },
+      &draw, [](void* d) { (*static_cast<Drop*>(d))(); }, &drop);
+}
+
 }  // namespace korv::plot

@@ -386,6 +386,10 @@ void block_names(std::span<const std::string> names, std::size_t k, std::vector<
 
 }  // namespace
 
+// What a drawn block takes of the page (its rect, fill and index): 160 to
+// 170 bytes.
+constexpr std::size_t kBytesPerBlock = 170;
+
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   const std::size_t R = spec.row_labels.size();
@@ -398,8 +402,15 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   const GridLayout L = heatmap_grid_layout(spec, cols, cols);
   const bool weighted_x = spec.x_widths.size() == C, weighted_y = spec.y_heights.size() == R;
   const std::size_t GW = static_cast<std::size_t>(L.GW), GH = static_cast<std::size_t>(L.GH);
-  const std::size_t kx = C > GW ? (C + GW - 1) / GW : 1;
-  const std::size_t ky = R > GH ? (R + GH - 1) / GH : 1;
+  std::size_t kx = C > GW ? (C + GW - 1) / GW : 1;
+  std::size_t ky = R > GH ? (R + GH - 1) / GH : 1;
+  // A block a unit of the picture can still be more cells than a page holds
+  // within its budget (a 1000 x 1000 grid: 125,000 blocks, 20 MB): blocks
+  // grow, the longer side first, until they fit.
+  constexpr std::size_t kMostBlocks = kPageCeiling * 17 / 20 / kBytesPerBlock;
+  auto blocks = [&] { return ((R + ky - 1) / ky) * ((C + kx - 1) / kx); };
+  const bool by_picture = kx > 1 || ky > 1;
+  while (blocks() > kMostBlocks) ((C + kx - 1) / kx >= (R + ky - 1) / ky ? kx : ky) += 1;
   if (kx == 1 && ky == 1) {
     draw_grid(out, spec, nullptr);
     return;
@@ -444,13 +455,15 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   if (kx > 1) blocked.x_widths = x_blocks;
   if (ky > 1) blocked.y_heights = y_blocks;
   Blocks names{row_axis, col_axis, cols, {}};
+  const std::string px = std::to_string(GW) + " x " + std::to_string(GH) + " px";
   names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
-               " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than the grid's " +
-               std::to_string(GW) + " \xC3\x97 " + std::to_string(GH) + " px";
+               " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than " +
+               (by_picture ? "the grid's " + std::to_string(GW) + " \xC3\x97 " + std::to_string(GH) + " px"
+                           : std::string("a page holds within its size budget"));
   diag::write_line("korvanth: heatmap: " + std::to_string(C) + " columns and " + std::to_string(R) +
                    " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
-                   " cells, each the mean of its values (more cells than the grid's " + std::to_string(GW) + " x " +
-                   std::to_string(GH) + " px)\n");
+                   " cells, each the mean of its values (more cells than " +
+                   (by_picture ? "the grid's " + px : std::string("a page holds within its size budget")) + ")\n");
   draw_grid(out, blocked, &names);
 }
 

@@ -1,0 +1,110 @@
+"""Catalog rows grown far (10^5 and 10^6 distinct, spread items, the way
+catalog_kit.grown grows them), each drawn in a child interpreter of its own
+on the build it is asked of, and the page measured against its budget.
+
+A page whose marks are on a canvas holds its data as numbers: one with a
+<canvas> whose svg (axes, keys, texts) stays within the budget may pass it,
+as long as it stays within a few bytes of page per byte of request. Every
+other page stays within its budget."""
+import json
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FLOOR = 1 << 20
+CEILING = 8 << 20
+GROWTH = 200
+# A canvas page writes its numbers once, about as long as the request wrote them.
+CANVAS_GROWTH = 4
+SIZES = (100_000, 1_000_000)
+
+CHILD = r"""
+import json, sys
+import catalog_kit, far_growth_kit, growth_kit
+ask = json.loads(sys.stdin.read())
+if ask.get("rows"):
+    print(json.dumps(catalog_kit.rows()))
+    sys.exit(0)
+call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]])
+page, err = catalog_kit.render_text(call, texts[0])
+print(json.dumps(far_growth_kit.facts(texts[0], page, err)))
+"""
+
+# What a page's budget reads of a call: the request's and the page's bytes,
+# the bytes of its svg, whether it draws on a canvas, its last lines.
+PLAIN_CHILD = r"""
+import json, sys
+import catalog_kit, far_growth_kit
+call, text = json.loads(sys.stdin.read())
+page, err = catalog_kit.render_text(call, text)
+print(json.dumps(far_growth_kit.facts(text, page, err)))
+"""
+
+
+def facts(text, page, err):
+    page = page or ""
+    svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
+    lines = [line for line in err.splitlines() if line.startswith("korvanth:")]
+    return {"request": len(text), "page": len(page), "svg": svg, "canvas": "<canvas" in page, "err": lines[-3:]}
+
+
+def budget(request):
+    return min(max(FLOOR, GROWTH * request), CEILING)
+
+
+def bound(request):
+    # the budget is an estimate made before the page is written: a tenth of slack
+    return budget(request) * 11 // 10
+
+
+def canvas_bound(request):
+    return max(bound(request), CANVAS_GROWTH * request)
+
+
+def verdict(out):
+    """None when the page holds its promise, else why not."""
+    if "error" in out:
+        return out["error"]
+    req, page = out["request"], out["page"]
+    if page == 0:
+        return "no page: " + " / ".join(out["err"])
+    if out["canvas"] and out["svg"] <= bound(req):
+        if page <= canvas_bound(req):
+            return None
+        return f"a canvas page of {page} bytes from {req}: past {canvas_bound(req)}"
+    if page <= bound(req):
+        return None
+    return f"a page of {page} bytes (svg {out['svg']}) from {req}: past {bound(req)}"
+
+
+def _run(ask, module_dir, timeout):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
+    try:
+        p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps(ask), capture_output=True, text=True,
+                           env=env, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {"error": f"no page in {timeout} s"}
+    if p.returncode:
+        return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
+    return json.loads(p.stdout.strip().splitlines()[-1])
+
+
+def rows(module_dir):
+    """(family, variant) of every catalog row of the build in module_dir."""
+    out = _run({"rows": True}, module_dir, 300)
+    assert isinstance(out, list), out
+    return [tuple(r) for r in out]
+
+
+def measure(family, variant, items, module_dir, timeout=900):
+    return _run({"family": family, "variant": variant, "items": items}, module_dir, timeout)
+
+
+def measure_many(cases, workers=None, timeout=900):
+    """measure() of each (family, variant, items, module_dir), several at a time."""
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(max_workers=workers or min(6, os.cpu_count() or 1)) as pool:
+        return list(pool.map(lambda c: measure(*c, timeout=timeout), cases))
+

@@ -1,0 +1,173 @@
+"""Pages of catalog rows grown far past their examples (10^5 and 10^6
+distinct, spread items, catalog_kit.grown) in both builds, and of the plain
+calls that once wrote tens of megabytes: each page within its budget (a page
+whose marks are on a canvas may pass it by the bytes its numbers take), and a
+chart that drew less says so on stderr. Each page is drawn in a child
+interpreter of its own.
+
+CI takes every STRIDE_1E5-th row of each build at 10^5 items and every
+STRIDE_1E6-th at 10^6 (the two builds from offsets of their own, moved by
+KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds at both
+sizes, as bench/bench_catalog_growth.py --pages does."""
+import json
+import math
+import os
+import re
+
+import pytest
+
+import earlier_kit
+import far_growth_kit
+import growth_kit
+
+WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
+SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
+STRIDE_1E5 = 1 if WHOLE else 24
+STRIDE_1E6 = 1 if WHOLE else 120
+BUILDS = {"current": growth_kit.MODULE_DIR, "earlier": earlier_kit.module_dir()}
+
+# Rows the sweep cannot grow this far, with the reason.
+SKIP = {}
+
+# Pages known to pass their budget ("family/variant items build"), with why.
+# Strict, so a mend shows here.
+OVER = {}
+
+
+def keys():
+    out = []
+    for b, (build, where) in enumerate(BUILDS.items()):
+        rows = far_growth_kit.rows(where)
+        for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
+            at = (SEED + b * stride // 2) % stride
+            out += [(f, v, items, build) for f, v in rows[at::stride] if f"{f}/{v}" not in SKIP]
+    return out
+
+
+def key_name(key):
+    f, v, items, build = key
+    return f"{f}/{v} {items} {build}"
+
+
+KEYS = keys()
+
+
+@pytest.fixture(scope="module")
+def far_pages():
+    answers = far_growth_kit.measure_many([(f, v, n, BUILDS[b]) for f, v, n, b in KEYS])
+    return dict(zip(map(key_name, KEYS), answers))
+
+
+def test_named_rows_are_catalog_rows():
+    names = {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
+    assert set(SKIP) <= names
+    assert {k.split(" ")[0] for k in OVER} <= names
+
+
+@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=OVER[key_name(k)],
+                                                                                  strict=True))
+                                 if key_name(k) in OVER else key_name(k) for k in KEYS])
+def test_a_far_grown_page_stays_within_its_budget(far_pages, key):
+    out = far_pages[key]
+    assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out.get("err"))
+
+
+def grid(rows, cols):
+    return [[float((i * j) % 17 + 1) for i in range(cols)] for j in range(rows)]
+
+
+def flat_cells(rows, cols):
+    return {"labels": [f"r{j}" for j in range(rows)], "col_labels": [f"c{i}" for i in range(cols)],
+            "values": [float((i * j) % 17 + 1) for j in range(rows) for i in range(cols)]}
+
+
+N = 100_000
+# (call, payload) of plain calls that wrote pages of tens of megabytes
+PLAIN = [
+    ("bar", {"variant": "stacked", "labels": [f"L{i}" for i in range(1000)], "series": grid(300, 1000),
+             "series_names": [f"s{j}" for j in range(300)]}),
+    ("chord", {"labels": [f"n{i}" for i in range(1000)], "matrix": grid(1000, 1000)}),
+    ("treemap", {"labels": [f"t{i}" for i in range(N)], "values": [i % 97 + 1 for i in range(N)],
+                 "parents": [f"p{i % 100}" for i in range(N)]}),
+    ("parallel", {"axes": ["a", "b", "c", "d", "e"], "series": [[i % 7, i % 5, i % 3, i % 11, i % 13] for i in range(N)]}),
+    ("heatmap", flat_cells(1000, 1000)),
+    ("venn", {"labels": [f"v{i}" for i in range(N)], "values": [i % 50 + 1 for i in range(N)]}),
+    ("correlogram", {"labels": [f"m{i}" for i in range(1000)],
+                     "matrix": [[1.0 if i == j else ((i * j) % 19 - 9) / 10 for i in range(1000)]
+                                for j in range(1000)], "variant": "circle"}),
+    ("line", {"variant": "band", "x_labels": [f"x{i}" for i in range(1000)], "series": grid(200, 1000)}),
+    ("heatmap", {**flat_cells(300, 300), "variant": "polar"}),
+    ("heatmap", {**flat_cells(1, N), "variant": "bubble"}),
+]
+
+
+
+@pytest.fixture(scope="module")
+def plain_pages():
+    import catalog_kit
+    return catalog_kit.in_children(far_growth_kit.PLAIN_CHILD, [(c, json.dumps(p)) for c, p in PLAIN], timeout=600)
+
+
+@pytest.mark.parametrize("at", range(len(PLAIN)), ids=[f"{c}-{p.get('variant', 'basic')}" for c, p in PLAIN])
+def test_a_plain_call_of_many_items_stays_within_its_budget(plain_pages, at):
+    out = plain_pages[at]
+    assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out.get("err"))
+
+
+def leading(payload, keep):
+    """The payload as the page door cuts it: every list to its leading `keep`
+    items at every depth, a grid's cells to those of its kept rows and
+    columns (two axes row by row; three, x fastest)."""
+    import catalog_kit
+    cells, axes = catalog_kit.grid_axes(payload)
+
+    def cut(v):
+        return [cut(x) for x in v[:keep]] if isinstance(v, list) else (
+            {k: cut(x) for k, x in v.items()} if isinstance(v, dict) else v)
+
+    out = {k: cut(v) for k, v in payload.items() if k != cells}
+    if axes:
+        n = [len(payload[a]) for a in axes]
+        k = [min(m, keep) for m in n]
+        vals = payload[cells]
+        if len(axes) == 2:
+            out[cells] = [vals[r * n[1] + c] for r in range(k[0]) for c in range(k[1])]
+        else:
+            out[cells] = [vals[x + n[0] * (y + n[1] * z)] for z in range(k[2]) for y in range(k[1]) for x in range(k[0])]
+        out = {key: out[key] for key in payload}
+    return out
+
+
+def same_page(a, b):
+    return len(a) == len(b) and re.sub(r"(zkp|c3d)\d+", "id", a) == re.sub(r"(zkp|c3d)\d+", "id", b)
+
+
+def volume(n):
+    # many folds: a surface of many triangles
+    return {"x": list(range(n)), "y": list(range(n)), "z": list(range(n)),
+            "field": [math.sin(x * 0.7) * math.sin(y * 0.5) * math.sin(z * 0.3)
+                      for z in range(n) for y in range(n) for x in range(n)], "iso_level": 0.1}
+
+
+# (call, payload) whose page passes its budget: lists side by side, a
+# matrix, a grid of cells in one list (row by row, and x fastest)
+CUT = [PLAIN[0], PLAIN[1], PLAIN[8], PLAIN[7], ("isosurface", volume(60))]
+
+
+@pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])
+def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, payload):
+    import catalog_kit
+    text = json.dumps(payload)
+    page, err = catalog_kit.render_text(call, text)
+    said = re.findall(r"korvanth: \S+ draws its first (\d+) of (\d+) items \((\d+) left out: "
+                      r"the page would pass its size budget\)", err)
+    assert len(said) == 1, err
+    keep, total, cut = map(int, said[0])
+    assert 4 <= keep < total and cut == total - keep
+    assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
+    # every list followed the same plan: the page is the one its leading items draw
+    again, again_err = catalog_kit.render_text(call, json.dumps(leading(payload, keep)))
+    # (the page's element ids count the pages drawn)
+    assert same_page(page, again)
+    # and what that draw said is all the page's draws said, beside the cut
+    assert err.replace(re.search(r"korvanth: \S+ draws its first.*\n", err).group(0), "") == again_err
