@@ -40,6 +40,14 @@ ONCE_SQUARE = [
 ONCE_LATE = {
     # +-1e308 beside small values: each value text asked every stem near it
     ("lollipop", "diverging", True): (30_000, 300_000),
+    # calls once reported at many seconds: exclusive regions of 10^5 sets,
+    # and grids of 10^5 and 10^6 cells in the variants with renderers of
+    # their own
+    ("venn", "exclusive", False): (10_000, 100_000),
+    ("heatmap", "marginal", False): (10_000, 100_000),
+    ("heatmap", "pivot", False): (10_000, 100_000),
+    ("heatmap", "bubble", False): (100_000, 1_000_000),
+    ("heatmap", "polar", False): (100_000, 1_000_000),
 }
 
 # Rows that are no sweep's business, with the reason.

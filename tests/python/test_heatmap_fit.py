@@ -128,6 +128,38 @@ def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows
         assert e.get("data-r") == (rl[r0] if r0 == r1 else f"{rl[r0]} \u2013 {rl[r1]}")
 
 
+# Bubbles keep their 8 units and the page grows to hold them, but only up
+# to as many bubbles as the band asked has units: past that, blocks of cells
+# are drawn as one bubble, the mean of their present values, so the page
+# stays bounded (a row of 10^5 cells was once 800,190 px wide).
+@pytest.mark.parametrize("rows,cols,kx,ky", [(1, 100_000, 189, 1), (700, 30, 1, 3), (610, 1100, 3, 3),
+                                             (250, 400, 1, 1)])
+def test_bubbles_past_the_band_are_drawn_in_blocks(capfd, rows, cols, kx, ky):
+    rng = np.random.default_rng(rows + cols)
+    z = rng.normal(size=(rows, cols))
+    z[0, 0] = np.nan
+    rl, cl = [f"r{i}" for i in range(rows)], [f"c{j}" for j in range(cols)]
+    values = [None if math.isnan(x) else x for x in z.ravel().tolist()]
+    capfd.readouterr()
+    root = svg_of(hm(labels=rl, col_labels=cl, values=values, variant="bubble", width=720, height=440))
+    err = capfd.readouterr().err
+    w, h = page_box(root)
+    assert w <= 190 + 8 * 530 and h <= 140 + 8 * 300 + 200, (w, h)
+    assert (f"blocks of {kx} x {ky} cells" in err) == (kx * ky > 1), err
+    cells = [e for e in root.iter(NS + "circle") if e.get("data-idx") is not None]
+    nr, nc = -(-rows // ky), -(-cols // kx)
+    # a cell of no value is left empty, a block of some keeps their mean
+    assert sorted(int(e.get("data-idx")) for e in cells) == list(range(kx * ky == 1, nr * nc))
+    for e in cells:
+        x1, y1, x2, y2, area = mark_box(e)
+        assert area > 0 and x1 >= 0 and y1 >= 0 and x2 <= w + 1e-6 and y2 <= h + 1e-6
+        i, j = divmod(int(e.get("data-idx")), nc)
+        want = np.nanmean(z[i * ky:(i + 1) * ky, j * kx:(j + 1) * kx])
+        assert float(e.get("data-v")) == pytest.approx(want, abs=0.005 + 1e-9)
+        c0, c1 = j * kx, min(cols, (j + 1) * kx) - 1
+        assert e.get("data-c") == (cl[c0] if c0 == c1 else f"{cl[c0]} \u2013 {cl[c1]}")
+
+
 # Cells shrink to the band, not past it: the grid of equal cells spans the
 # same width whatever the column count, and its cells tile it without a gap.
 def test_shrunk_cells_tile_the_band():

@@ -390,6 +390,36 @@ void block_names(std::span<const std::string> names, std::size_t k, std::vector<
 // 170 bytes.
 constexpr std::size_t kBytesPerBlock = 170;
 
+CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::string> cols, std::size_t kx,
+                               std::size_t ky) {
+  CellBlocks b;
+  const std::size_t R = spec.row_labels.size(), C = cols.size();
+  block_names(spec.row_labels, ky, b.row_axis, b.row_card);
+  block_names(cols, kx, b.col_axis, b.col_card);
+  const std::size_t R2 = b.row_card.size(), C2 = b.col_card.size();
+  // Each value is divided by its block's count before it is added, so that
+  // no sum passes the largest double; the sums are compensated.
+  std::vector<double>& mean = b.mean;
+  mean.assign(R2 * C2, 0.0);
+  std::vector<double> comp(R2 * C2, 0.0);
+  std::vector<std::uint32_t> count(R2 * C2, 0);
+  const double* m = spec.flat_matrix.data();
+  auto each_present = [&](auto&& f) {
+    for (std::size_t r = 0; r < R; ++r)
+      for (std::size_t c = 0; c < C; ++c)
+        if (const double x = m[r * C + c]; is_present(x)) f((r / ky) * C2 + c / kx, x);
+  };
+  each_present([&](std::size_t i, double) { ++count[i]; });
+  each_present([&](std::size_t i, double x) {
+    const double a = x / count[i], t = mean[i] + a;
+    comp[i] += std::fabs(mean[i]) >= std::fabs(a) ? (mean[i] - t) + a : (a - t) + mean[i];
+    mean[i] = t;
+  });
+  for (std::size_t i = 0; i < mean.size(); ++i)
+    mean[i] = count[i] ? mean[i] + comp[i] : std::numeric_limits<double>::quiet_NaN();
+  return b;
+}
+
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   const std::size_t R = spec.row_labels.size();
@@ -415,28 +445,10 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     draw_grid(out, spec, nullptr);
     return;
   }
-  std::vector<std::string> row_axis, row_card, col_axis, col_card;
-  block_names(spec.row_labels, ky, row_axis, row_card);
-  block_names(cols, kx, col_axis, col_card);
-  const std::size_t R2 = row_card.size(), C2 = col_card.size();
-  // Each value is divided by its block's count before it is added, so that
-  // no sum passes the largest double; the sums are compensated.
-  std::vector<double> mean(R2 * C2, 0.0), comp(R2 * C2, 0.0);
-  std::vector<std::uint32_t> count(R2 * C2, 0);
-  const double* m = spec.flat_matrix.data();
-  auto each_present = [&](auto&& f) {
-    for (std::size_t r = 0; r < R; ++r)
-      for (std::size_t c = 0; c < C; ++c)
-        if (const double x = m[r * C + c]; is_present(x)) f((r / ky) * C2 + c / kx, x);
-  };
-  each_present([&](std::size_t b, double) { ++count[b]; });
-  each_present([&](std::size_t b, double x) {
-    const double a = x / count[b], t = mean[b] + a;
-    comp[b] += std::fabs(mean[b]) >= std::fabs(a) ? (mean[b] - t) + a : (a - t) + mean[b];
-    mean[b] = t;
-  });
-  for (std::size_t b = 0; b < mean.size(); ++b)
-    mean[b] = count[b] ? mean[b] + comp[b] : std::numeric_limits<double>::quiet_NaN();
+  const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
+  const std::vector<std::string>&row_axis = cb.row_axis, &row_card = cb.row_card, &col_axis = cb.col_axis,
+                                  &col_card = cb.col_card;
+  const std::vector<double>& mean = cb.mean;
   HeatmapSpec blocked = spec;
   blocked.row_labels = row_card;
   blocked.col_labels = col_card;

@@ -128,6 +128,16 @@ GridLayout heatmap_grid_layout(const HeatmapSpec& spec, std::span<const std::str
 void say_heatmap_size(std::string_view chart, std::int64_t asked_w, std::int64_t asked_h, std::int64_t w,
                       std::int64_t h);
 
+// Cells in blocks of kx x ky drawn as one: each block's first names (for
+// the axes), its cards' names (first and last) and the mean of its present
+// values (NaN where it has none), row-major.
+struct CellBlocks {
+  std::vector<std::string> row_axis, row_card, col_axis, col_card;
+  std::vector<double> mean;
+};
+CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::string> cols, std::size_t kx,
+                               std::size_t ky);
+
 // Each writes the whole page into `out`, or leaves it empty when the matrix
 // is missing or short.
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec);

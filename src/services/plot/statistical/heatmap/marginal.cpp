@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -219,6 +220,29 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
   Shape sh;
   if (!shape_of(spec, sh)) return;
   const std::size_t R = sh.R, C = sh.C;
+  // Bubbles keep their 8 units and the page grows to hold them, but no
+  // further than 8 units a unit of the band asked: more columns (or rows, at
+  // a height asked) than the band has units are drawn in blocks, each bubble
+  // the mean of its cells, as the grid draws them.
+  const auto fit = [](std::int64_t side, std::int64_t margin) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(40, side - margin));
+  };
+  const std::size_t fit_c = fit(spec.width, 190), fit_r = spec.height > 0 ? fit(spec.height, 140) : R;
+  if (C > fit_c || R > fit_r) {
+    const std::size_t kx = (C + fit_c - 1) / fit_c, ky = (R + fit_r - 1) / fit_r;
+    const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
+    HeatmapSpec blocked = spec;
+    blocked.row_labels = cb.row_card;
+    blocked.col_labels = cb.col_card;
+    blocked.flat_matrix = cb.mean;
+    blocked.hover = nullptr;  // the slots name single cells
+    diag::write_line("korvanth: heatmap bubble: " + std::to_string(C) + " columns and " + std::to_string(R) +
+                     " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
+                     " cells, each bubble the mean of its values (more cells than the band's " +
+                     std::to_string(fit_c) + " x " + std::to_string(fit_r) + " px)\n");
+    render_bubble_heatmap(out, blocked);
+    return;
+  }
   const double range = sh.vmax - sh.vmin, span = std::max(range, 1e-12);
   const double maxabs = std::max({std::fabs(sh.vmin), std::fabs(sh.vmax), 1e-12});
   const std::int64_t cw =
