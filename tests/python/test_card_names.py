@@ -21,6 +21,10 @@ SKIP = {
     "sunburst/zoomable": "drawn by its page script from its data arrays: its cards are the script's own",
 }
 
+# Families whose marks stand for a whole distribution, with no one value
+# for a card to show: their cards name them.
+NO_VALUE = {"kde": "a curve stands for a whole distribution"}
+
 NO_CARD = "its marks carry no name: every card reads \"Point N\""
 # Rows ("family/variant", or "family/variant build" for one build) whose
 # cards still do not name their items, each with why. Strict, so a mend
@@ -58,13 +62,12 @@ KNOWN = {
     "bubble/split": "a bubble's card names neither of its two categories",
     **{f"gantt/{v}": "a task's card names the task, not its lane" for v in ("basic", "milestone", "progress")},
     "lollipop/office": "a stem's card names its label, not its colour group",
-    "funnel/grouped": "a row's card names its group, not its stage",
     "violin/horizontal": "a violin's card names its row and shows no value",
     "wordcloud/image": "the image cloud has one card for all its words",
-    "radar/band": "the band's card names its series, not the axes, and shows no value",
     "line/multi": "a line's card names its series and shows no value",
     **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
     **{f"dendrogram/compact {b}": NO_CARD for b in FILES},
+    **{f"kde/{v}": "a point of the two-dimensional map names no layer" for v in ("contour", "levels")},
 }
 
 
@@ -73,7 +76,7 @@ def check_tables():
     families = {f for f, _ in catalog_kit.rows()}
     assert {k for k in SKIP if "/" in k} <= rows and {k for k in SKIP if "/" not in k} <= families
     assert {k.split(" ")[0] for k in KNOWN} <= rows and {k.split(" ")[1] for k in KNOWN if " " in k} <= set(FILES)
-    assert not {k.split(" ")[0] for k in KNOWN} & set(SKIP)
+    assert not {k.split(" ")[0] for k in KNOWN} & set(SKIP) and set(NO_VALUE) <= families
 
 
 REPORTS = """
@@ -126,5 +129,6 @@ def test_every_card_names_the_item_its_payload_names(which, row):
     assert "error" not in out, out["error"]
     assert out["fallback"] == [], f"cards say {out['fallback']} where the payload names {out['names']} items"
     assert out["unnamed"] == [], f"cards name none of the payload's names: {out['unnamed']}"
-    assert out["valueless"] == [], f"cards show no value: {out['valueless']}"
+    if row.split("/")[0] not in NO_VALUE:
+        assert out["valueless"] == [], f"cards show no value: {out['valueless']}"
     assert out["off_cards"] == {}, f"names on no card: {out['off_cards']}"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 
 namespace korv::plot {
 
@@ -31,12 +32,7 @@ void add_point_card_names(std::string& out, std::span<const std::string> names, 
   std::string title;
   for (std::size_t j = a; j < e; ++j) {
     if (j != a) lbls.push_back(',');
-    const std::string_view name = j < names.size() ? std::string_view(names[j]) : std::string_view();
-    if (series.empty()) {
-      text::hover_json_string(lbls, name);
-      continue;
-    }
-    title.assign(series).append(" \xe2\x80\x94 ").append(name);
+    card_name(title, series, j < names.size() ? std::string_view(names[j]) : std::string_view());
     text::hover_json_string(lbls, title);
   }
   lbls.push_back(']');

@@ -147,7 +147,6 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const bool labelled = f.show_text && s % label_every == 0;
     // Right of the page's edge and short of the widest stage's left end.
     const std::string name = fitted_name(f.labels[s], 11.0, 134.0, 22);
-    const bool name_cut = name != f.labels[s];
     double prev_sum = 0.0;
     for (double p : prev) prev_sum += p;
     double xT = CX - prev_sum * scale / 2.0;
@@ -169,11 +168,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
       push_tip_text(svg, g.name, cut);
       svg.append("\" data-group=\"");
       push_tip_text(svg, g.name, cut);
-      // The card names the stage, whole, where its row shows it cut.
-      if (name_cut) {
-        svg.append("\" data-kv-Stage=\"");
-        push_tip_text(svg, f.labels[s], cut);
-      }
+      // The card names the segment's stage, whole, cut or not on its row.
+      svg.append("\" data-kv-Stage=\"");
+      push_tip_text(svg, f.labels[s], cut);
       put_v(svg, "\" data-v=\"", c);
       put_f2(svg, "\" d=\"M", xT);
       put_i(svg, ",", top);
