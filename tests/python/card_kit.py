@@ -48,8 +48,9 @@ def _attr_card(tag, a, idx):
 
 
 def cards(page):
-    """(title, [(key, value)], html) of every card the page's marks show, in
-    the marks' order; nested pages count."""
+    """(title, [(key, value)], html, whether it is a point's card on a line)
+    of every card the page's marks show, in the marks' order; nested pages
+    count."""
     if "<svg" not in page and "srcdoc=" in page:
         return [c for m in re.findall(r'srcdoc="([^"]*)"', page) for c in cards(html.unescape(m))]
     data = _value_after(page, _HOVER)
@@ -63,7 +64,7 @@ def cards(page):
             title = str(s.get("title") or "")
             if s.get("title_tail") is not None and isinstance(shared, list) and s["title_tail"] < len(shared):
                 title += str(shared[s["title_tail"]])
-            out.append((title, [tuple(map(str, p[:2])) for p in s.get("kv") or ()], str(s.get("html") or "")))
+            out.append((title, [tuple(map(str, p[:2])) for p in s.get("kv") or ()], str(s.get("html") or ""), False))
             continue
         if tag == "polyline" and "data-pts" in a:
             try:
@@ -72,16 +73,16 @@ def cards(page):
                 names = []
             for k, v in enumerate(a["data-pts"].split(",")):
                 lb = names[k] if k < len(names) else None
-                out.append((str(lb) if lb not in (None, "") else f"Point {idx + k + 1}", [("Valeur", v)], ""))
+                out.append((str(lb) if lb not in (None, "") else f"Point {idx + k + 1}", [("Valeur", v)], "", True))
             continue
         title, kv = _attr_card(tag, a, idx)
-        out.append((title, kv, ""))
+        out.append((title, kv, "", False))
     return out
 
 
 def card_words(card):
     """The texts a reader sees on a card: its title, its rows, its markup's text."""
-    title, kv, markup = card
+    title, kv, markup = card[:3]
     return "\n".join([title] + [x for p in kv for x in p] + [html.unescape(re.sub(r"<[^>]*>", " ", markup))])
 
 
@@ -96,7 +97,9 @@ def card_report(row):
     """What the cards of a catalog row's example say of the names its payload
     gives (those of the lists its page reads): the cards titled with the
     script's fallback "Point N", the cards that name none of the names, the
-    cards that show no value, and per list of names those on no card."""
+    cards that show no value (where no line's points carry cards of their
+    own: there a mark of a whole series names it, its points give the
+    values), and per list of names those on no card."""
     import catalog_kit
     import crowd_kit
     family, variant = row.split("/")
@@ -112,12 +115,13 @@ def card_report(row):
         return report
     words = [card_words(c) for c in shown]
     every = "\n".join(words)
+    points = any(c[3] for c in shown)
     for c, w in zip(shown, words):
         if FALLBACK.fullmatch(c[0]):
             report["fallback"].append(c[0])
         if not any(re.search(crowd_kit.word(n), w) for n in names):
             report["unnamed"].append(w)
-        if not _DIGIT.search(w):
+        if not points and not _DIGIT.search(w):
             report["valueless"].append(w)
     for p in sorted(paths):
         off = sorted(n for n in crowd_kit.given_names(payload, {p}) if not re.search(crowd_kit.word(n), every))

@@ -67,6 +67,7 @@ KNOWN = {
     "line/multi": "a line's card names its series and shows no value",
     **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
     **{f"dendrogram/compact {b}": NO_CARD for b in FILES},
+    "stackplot/radial": "a ring's card names its series, shows no value, and its spokes' labels reach no card",
     **{f"kde/{v}": "a point of the two-dimensional map names no layer" for v in ("contour", "levels")},
 }
 

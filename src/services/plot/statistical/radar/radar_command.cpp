@@ -11,6 +11,7 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -39,36 +40,23 @@ std::string radar_cards_json(const RadarSpec& spec, std::size_t cards, std::size
   std::size_t names = 0;
   for (const RadarSeries& s : spec.series) names = sat_add(names, s.name.size());
   const std::size_t row = sat_add(sat_mul(lists_per_card, 30), 8);
-  std::string out;
-  out.reserve(sat_add(sat_add(sat_mul(6, names), sat_mul(cards, 32)),
-                      sat_mul(cards, sat_add(sat_mul(6, text_bytes(spec.axes)), sat_mul(q, row)))));
-  out.push_back('[');
+  CardList list(sat_add(sat_add(sat_mul(6, names), sat_mul(cards, 32)),
+                        sat_mul(cards, sat_add(sat_mul(6, text_bytes(spec.axes)), sat_mul(q, row)))));
   for (std::size_t k = 0; k < cards; ++k) {
     const RadarSeries* first = &spec.series[k * lists_per_card];
-    out.append(k ? ",{\"title\":" : "{\"title\":");
-    text::hover_json_string(out, lists_per_card == 1 ? first->name : band_label(first->name));
-    out.append(",\"kv\":[");
+    list.open(lists_per_card == 1 ? first->name : band_label(first->name), {});
     std::size_t end = q;
     for (std::size_t l = 0; l < lists_per_card; ++l) end = std::min(end, first[l].values.size());
-    bool any = false;
     for (std::size_t j = 0; j < end; ++j) {
       bool whole = true;
       for (std::size_t l = 0; l < lists_per_card && whole; ++l) whole = is_present(first[l].values[j]);
       if (!whole) continue;
-      out.append(any ? ",[" : "[");
-      any = true;
-      text::hover_json_string(out, spec.axes[j]);
-      out.append(",\"");
-      for (std::size_t l = 0; l < lists_per_card; ++l) {
-        if (l) out.append(" \xe2\x80\x93 ");
-        text::append_value(out, first[l].values[j]);
-      }
-      out.append("\"]");
+      list.open_row(spec.axes[j]);
+      for (std::size_t l = 0; l < lists_per_card; ++l) list.value(first[l].values[j]);
+      list.close_row();
     }
-    out.append("]}");
   }
-  out.push_back(']');
-  return out;
+  return std::move(list).take();
 }
 
 namespace {
