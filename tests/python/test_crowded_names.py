@@ -46,9 +46,6 @@ KNOWN = {
        "before the page" for v in ("basic", "bilateral", "directed", "minimal", "weighted")},
     **{f"pulse/{v}": OUTSIDE + "a name set outward from its sector's end is not fitted to the room left to "
        "the page" for v in ("filled", "outlined", "radial")},
-    "boxplot/horizontal": OUTSIDE + "row names end at the plot's left edge and are cut to 22 bytes, not to "
-                          "the margin",
-    "violin/horizontal": OUTSIDE + "row names end at the plot's left edge, whole, past a narrow margin",
     "funnel/compare": OUTSIDE + "the two sides' stage names are centred over their columns' outer ends",
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
@@ -62,7 +59,6 @@ KNOWN = {
                         "example leaves names it cannot fit on no card",
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
-    "slope/highlighted": "only the highlighted lines are named, at any size: the others' names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
     "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
     "stackplot/radial": "its thinned spoke names have no mark of their own to carry them",
