@@ -9,7 +9,10 @@ names unnamed. The example keeps every name the same way. Texts are measured
 as Chromium draws them here (catalog_kit.drawn_width); each row runs in a
 child interpreter of its own. CI takes every third row (and its theme
 words); KORV_CROWD_SWEEP=1 takes every row and every theme word, not only
-those that change what the example writes."""
+those that change what the example writes. The names come in other forms
+too: 60 characters long, in CJK characters and in a right-to-left script,
+at 20 and at 1,000 names ("family/variant form:count"); CI takes every
+twelfth of those keys, KORV_CROWD_SWEEP=1 all of them."""
 import json
 import os
 import re
@@ -24,6 +27,9 @@ CROWD = 142
 
 FULL = os.environ.get("KORV_CROWD_SWEEP") == "1"
 STRIDE = 1 if FULL else 3
+# The names' other forms, each at a few names and at many.
+FORM_COUNTS = [(form, count) for form in crowd_kit.NAME_FORMS for count in (20, 1000)]
+FORM_STRIDE = 1 if FULL else 12
 
 # Families or rows a crowd cannot be read from, and why.
 SKIP = {
@@ -71,7 +77,7 @@ CHILD = """
 import json, sys
 import crowd_kit
 ask = json.loads(sys.stdin.read())
-print(json.dumps(crowd_kit.crowd_report(ask["row"], ask["theme"], ask["count"])))
+print(json.dumps(crowd_kit.crowd_report(ask["row"], ask["theme"], ask["count"], ask["form"])))
 """
 
 
@@ -101,8 +107,10 @@ def theme_words(row):
 
 
 def keys():
-    """"family/variant" of every row that lists names, and "family/variant
-    theme" of each themed row under each of its words; those skipped aside."""
+    """"family/variant" of every row that lists names, "family/variant
+    theme" of each themed row under each of its words, and "family/variant
+    form:count" of each row with its names in each other form; those
+    skipped aside."""
     out = []
     for f, v in catalog_kit.rows():
         row = f"{f}/{v}"
@@ -111,10 +119,11 @@ def keys():
         call, payload = catalog_kit.demo_call(f, v)
         if crowd_kit.name_lists(payload):
             out.append(row)
+    formed = [f"{row} {form}:{count}" for row in out for form, count in FORM_COUNTS][::FORM_STRIDE]
     out = out[::STRIDE]
     themed = set(themed_rows())
     out += [f"{row} {w}" for row in out if row in themed for w in theme_words(row)]
-    return out
+    return out + formed
 
 
 KEYS = keys()
@@ -130,10 +139,23 @@ def params():
     return [pytest.param(k, marks=pytest.mark.xfail(reason=known(k), strict=True)) if known(k) else k for k in KEYS]
 
 
+def ask_of(key):
+    """The theme, the number of names and their form a key asks for."""
+    word = (key.split(" ") + [None])[1]
+    if word and ":" in word:
+        form, count = word.split(":")
+        return {"theme": None, "count": int(count), "form": form}
+    return {"theme": word, "count": CROWD, "form": None}
+
+
 @pytest.fixture(scope="module")
-def sweep():
-    asks = [{"row": k.split(" ")[0], "theme": (k.split(" ") + [None])[1], "count": CROWD} for k in KEYS]
-    return dict(zip(KEYS, catalog_kit.in_children(CHILD, asks)))
+def sweep(request):
+    # only the keys this run selected
+    chosen = {item.callspec.params["key"] for item in request.session.items
+              if hasattr(item, "callspec") and "key" in item.callspec.params}
+    keys = [k for k in KEYS if k in chosen]
+    asks = [dict(row=k.split(" ")[0], **ask_of(k)) for k in keys]
+    return dict(zip(keys, catalog_kit.in_children(CHILD, asks)))
 
 
 def test_named_rows_are_catalog_rows():
@@ -153,7 +175,8 @@ def test_a_crowd_of_names_stands_apart_and_every_name_is_written_or_on_a_card(sw
     example = out["example"]
     assert example["pairs"] == [] and example["outside"] == [], example
     assert example["missing"] <= example["said"], example
-    assert out["names"] >= CROWD, f"the crowd's longest list of names read holds {out['names']}"
+    count = ask_of(key)["count"]
+    assert out["names"] >= count, f"the crowd's longest list of names read holds {out['names']}"
     assert out["pairs"] == 0, f"{out['pairs']} pairs of names over one another, as {out['first_pairs']}"
     assert out["outside"] == [], out["outside"]
     assert out["stray_more"] == [], f"{out['stray_more']} beside a key written hidden"
