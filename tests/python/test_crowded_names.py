@@ -11,8 +11,8 @@ child interpreter of its own. CI takes every third row (and its theme
 words); KORV_CROWD_SWEEP=1 takes every row and every theme word, not only
 those that change what the example writes. The names come in other forms
 too: 60 characters long, in CJK characters and in a right-to-left script,
-at 20 and at 1,000 names ("family/variant form:count"); CI takes every
-twelfth of those keys, KORV_CROWD_SWEEP=1 all of them."""
+at 20 and at 1,000 names ("family/variant form:count"); CI takes a share
+of those keys (FORM_COUNTS), KORV_CROWD_SWEEP=1 all of them."""
 import json
 import os
 import re
@@ -27,9 +27,11 @@ CROWD = 142
 
 FULL = os.environ.get("KORV_CROWD_SWEEP") == "1"
 STRIDE = 1 if FULL else 3
-# The names' other forms, each at a few names and at many.
-FORM_COUNTS = [(form, count) for form in crowd_kit.NAME_FORMS for count in (20, 1000)]
-FORM_STRIDE = 1 if FULL else 12
+# The names' other forms, each at a few names and at many: {count: the
+# share of keys taken}. CI takes every fourth key of the few (each form in
+# turn); a crowd of 1,000 takes minutes on some rows, so only the whole
+# sweep draws those.
+FORM_COUNTS = {20: 1, 1000: 1} if FULL else {20: 4}
 
 # Families or rows a crowd cannot be read from, and why.
 SKIP = {
@@ -71,6 +73,41 @@ KNOWN = {
     **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
        "category" for w in ("deluxe", "prism")},
     "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
+}
+
+LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
+# Keys of the names' other forms that still fail ("family/variant
+# form:count"), each with what fails. A row's fault in KNOWN may not show
+# at 20 names, so these are named key by key.
+FORMED_KNOWN = {
+    "arc_diagram/basic long:20": LONG + "written past the svg's edge",
+    "arc_diagram/weighted long:20": LONG + "written past the svg's edge",
+    "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "bar/population_pyramid long:20": LONG + "some on no card",
+    "boxplot/grouped long:20": LONG + "some on no card",
+    "bubble/split rtl:20": RTL + "some on no card",
+    "circle_pack/leaf_focus long:20": LONG + "some on no card",
+    "facet/faceted_histogram long:20": LONG + "written past the svg's edge",
+    "gantt/basic long:20": LONG + "written past the svg's edge",
+    "hive/basic long:20": LONG + "written past the svg's edge",
+    "hive/weighted long:20": LONG + "written past the svg's edge",
+    "line/sparkline long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "orbita/bubble long:20": LONG + "written past the svg's edge",
+    "orbita/minimal long:20": LONG + "written past the svg's edge",
+    "parallel/categorical long:20": LONG + "written past the svg's edge",
+    "parallel/smooth long:20": LONG + "written past the svg's edge",
+    "pie/subplots long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "pulse/dot long:20": LONG + "written past the svg's edge",
+    "pulse/wave long:20": LONG + "written past the svg's edge, some on no card",
+    "sankey/basic long:20": LONG + "written over one another",
+    "sankey/sorted long:20": LONG + "written over one another",
+    "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
+    "stackplot/radial rtl:20": RTL + "some on no card",
+    "treemap/flat long:20": LONG + "written past the svg's edge",
+    "venn/euler long:20": LONG + "written past the svg's edge",
+    "wordcloud/cosmos long:20": LONG + "written past the svg's edge",
+    "wordcloud/neuron long:20": LONG + "written past the svg's edge",
+
 }
 
 CHILD = """
@@ -119,7 +156,8 @@ def keys():
         call, payload = catalog_kit.demo_call(f, v)
         if crowd_kit.name_lists(payload):
             out.append(row)
-    formed = [f"{row} {form}:{count}" for row in out for form, count in FORM_COUNTS][::FORM_STRIDE]
+    formed = [k for count, stride in FORM_COUNTS.items()
+              for k in [f"{row} {form}:{count}" for row in out for form in crowd_kit.NAME_FORMS][::stride]]
     out = out[::STRIDE]
     themed = set(themed_rows())
     out += [f"{row} {w}" for row in out if row in themed for w in theme_words(row)]
@@ -131,7 +169,10 @@ KEYS = keys()
 
 def known(key):
     """Why a key still fails: its own row in KNOWN, else its row's (a row's
-    fault holds under every theme word)."""
+    fault holds under every theme word); a key of the names' other forms in
+    FORMED_KNOWN."""
+    if ask_of(key)["form"]:
+        return FORMED_KNOWN.get(key)
     return KNOWN.get(key) or KNOWN.get(key.split(" ")[0])
 
 
@@ -164,6 +205,7 @@ def test_named_rows_are_catalog_rows():
     assert {k for k in SKIP if "/" in k} <= rows and {k for k in SKIP if "/" not in k} <= families
     assert {k.split(" ")[0] for k in KNOWN} <= rows
     assert not set(KNOWN) & set(SKIP)
+    assert {k.split(" ")[0] for k in FORMED_KNOWN} <= rows and all(ask_of(k)["form"] for k in FORMED_KNOWN)
 
 
 @pytest.mark.parametrize("key", params())
