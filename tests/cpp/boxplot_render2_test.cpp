@@ -171,11 +171,19 @@ TEST(BoxHorizontal, LabelsAreCutAndEscaped) {
   const std::string label = "abcdefghijklmnop\xc3\xa9<z";
   const std::string svg = hbox(R"("labels":[")" + label + R"(","b"],"values":[1,2])");
   EXPECT_TRUE(well_formed(svg));
-  EXPECT_NE(svg.find("fill=\"#6b7280\">abcdefghijklmnop\xe2\x80\xa6</text>"), std::string::npos);
+  // the margin holds a row name whole, up to a third of the page
+  EXPECT_NE(svg.find("fill=\"#6b7280\">abcdefghijklmnop\xc3\xa9&lt;z</text>"), std::string::npos);
   EXPECT_NE(svg.find("data-lbl=\"abcdefghijklmnop\xc3\xa9&lt;z\""), std::string::npos);
   EXPECT_NE(svg.find("aria-label=\"abcdefghijklm\xe2\x80\xa6\""), std::string::npos);  // legend: 14 bytes
   const std::string exact = hbox(R"("labels":["abcdefghijklmnopqr"],"values":[1])");
   EXPECT_NE(exact.find(">abcdefghijklmnopqr</text>"), std::string::npos);
+  // a longer one is cut at the margin, whole in its title, and the plot
+  // starts where the margin ends
+  const std::string wide(300, 'w');
+  const std::string cut = hbox(R"("labels":[")" + wide + R"(","b"],"values":[1,2])");
+  EXPECT_TRUE(well_formed(cut));
+  EXPECT_NE(cut.find("\xe2\x80\xa6<title>" + wide + "</title></text>"), std::string::npos);
+  EXPECT_EQ(cut.find(">" + wide + "</text>"), std::string::npos);
 }
 
 TEST(BoxHorizontal, SortOrderColoursAndHover) {

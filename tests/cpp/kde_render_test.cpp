@@ -95,7 +95,8 @@ TEST(KdeRender, TwoSeriesLegendAndPlotWidth) {
   EXPECT_EQ(count(svg, "data-legend=\"1\""), 2u);
   EXPECT_NE(svg.find("<rect x=\"772\" y=\"42\""), std::string::npos);
   EXPECT_NE(svg.find("<rect x=\"772\" y=\"64\""), std::string::npos);
-  EXPECT_NE(svg.find("<g data-series=\"1\" data-idx=\"1\"><path"), std::string::npos);
+  // each curve's group names it on its card
+  EXPECT_NE(svg.find("<g data-series=\"1\" data-idx=\"1\" data-lbl=\"beta\"><path"), std::string::npos);
   EXPECT_NE(svg.find("fill=\"#ef553b\""), std::string::npos);
 }
 
@@ -104,7 +105,7 @@ TEST(KdeRender, FillAndGridOptions) {
   spec.filled = false;
   std::string svg = svg_of(render(spec));
   EXPECT_EQ(count(svg, "<path"), 0u);
-  EXPECT_NE(svg.find("<g data-series=\"0\" data-idx=\"0\"><polyline"), std::string::npos);
+  EXPECT_NE(svg.find("<g data-series=\"0\" data-idx=\"0\" data-lbl=\"Series\"><polyline"), std::string::npos);
 
   const struct {
     std::uint8_t alpha;
@@ -152,7 +153,7 @@ TEST(KdeRender, PaletteWrapsAndLongNamesAreCut) {
   EXPECT_NE(svg.find("aria-label=\"series-number\xe2\x80\xa6\""), std::string::npos);  // 14 bytes
   spec.palette = {0x112233, 0xabcdef};
   svg = svg_of(render(spec));
-  // (the key cuts the name, so its marks' group carries it whole)
+  // (the key cuts the name; its marks' group carries it whole)
   EXPECT_NE(svg.find("<g data-series=\"2\" data-idx=\"2\" data-lbl=\"series-number-2\"><path d=\""),
             std::string::npos);
   EXPECT_EQ(count(svg, "#112233"), 6u * 3);  // area, outline and legend of series 0, 2, ..., 10
@@ -195,7 +196,8 @@ TEST(KdeRender, OutlineStrokesOnly) {
   EXPECT_EQ(count(svg, "<path"), 0u);
   EXPECT_EQ(count(svg, "\" fill=\"none\" stroke=\"#"), 2u);
   EXPECT_EQ(count(svg, "stroke-width=\"2.4\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/></g>"), 2u);
-  EXPECT_NE(svg.find("<g data-series=\"0\" data-idx=\"0\"><polyline points=\"56.00,"), std::string::npos);
+  EXPECT_NE(svg.find("<g data-series=\"0\" data-idx=\"0\" data-lbl=\"alpha\"><polyline points=\"56.00,"),
+            std::string::npos);
   EXPECT_EQ(count(svg, "data-legend=\"1\""), 2u);
   EXPECT_EQ(polyline_ends(svg).second, "760.00");
 }

@@ -36,6 +36,34 @@ def real_name(i):
     return c[i % len(c)] + (f" {i // len(c) + 1}" if i >= len(c) else "")
 
 
+# Other forms of the i-th name: 60 characters long, in CJK characters, in
+# a right-to-left script; each distinct, none the start of another.
+_LONG_TAIL = " Federal Democratic Republic of the Northern Provinces and Islands"
+_CJK = "東西南北中山川河海島京城市州縣村田林石金"
+_HEBREW = "".join(chr(c) for c in range(0x05D0, 0x05EB) if chr(c) not in "\u05da\u05dd\u05df\u05e3\u05e5")
+NAME_FORMS = ("long", "cjk", "rtl")
+
+
+def _digits(i, alphabet):
+    out = ""
+    while True:
+        out = alphabet[i % len(alphabet)] + out
+        i //= len(alphabet)
+        if not i:
+            return out
+
+
+def formed_name(i, form=None):
+    """The i-th name in a form of NAME_FORMS (None: the real one)."""
+    if form == "long":
+        return (real_name(i) + _LONG_TAIL)[:60]
+    if form == "cjk":
+        return "新" + _digits(i, _CJK) + "市"
+    if form == "rtl":
+        return "\u05de\u05d3\u05d9\u05e0\u05ea " + _digits(i, _HEBREW)
+    return real_name(i)
+
+
 def name_lists(value):
     """Lists of texts anywhere in a payload (names, categories, words,
     parents), in the payload's order."""
@@ -79,12 +107,13 @@ def most_names(payload, paths=None):
                 if paths is None or p in paths), default=0)
 
 
-def crowded(payload, count, paths=None):
+def crowded(payload, count, paths=None, form=None):
     """The payload grown by whole repeats (distinct names, numbers of their
     own) until one of its lists (of those at `paths`, where given) holds
     `count` distinct names or more, every name then one of the real ones:
     one map over the whole payload, so that a name given in two lists (a
-    node and its parent, an edge's ends) stays one name."""
+    node and its parent, an edge's ends) stays one name; names in `form`
+    (formed_name) where given."""
     most = catalog_kit.leaves(payload)
     cells, axes = catalog_kit.grid_axes(payload)
     depth = len(axes) if axes else 1
@@ -108,7 +137,7 @@ def crowded(payload, count, paths=None):
     for lst in name_lists(grown):
         for s in lst:
             if _is_name(s) and s not in names:
-                names[s] = real_name(len(names))
+                names[s] = formed_name(len(names), form)
     return renamed(grown, names)
 
 
@@ -430,12 +459,12 @@ def said_left_out(err):
     return sum(int(n) for n in _SAID.findall(err))
 
 
-def crowd_report(row, theme, count):
+def crowd_report(row, theme, count, form=None):
     """What a row makes of a crowd of `count` real names (under a theme word,
     where given), beside its example: the name lists the example shows, the
     pairs of names over one another, the names neither written nor on a card,
     the names past the svg, and the items its standard error says it left
-    out."""
+    out; the crowd's names in `form` where given."""
     family, variant = row.split("/")
     call, payload = catalog_kit.demo_call(family, variant)
     payload = catalog_kit.payload_with_variant(family, variant, payload)
@@ -448,7 +477,7 @@ def crowd_report(row, theme, count):
     report["example"] = {"pairs": [[a.text, b.text] for a, b in pairs[:3]], "missing": len(missing),
                          "first_missing": sorted(missing)[:3], "outside": outside(example, payload, paths)[:3],
                          "said": said_left_out(err)}
-    grown = crowded(payload, count, paths)
+    grown = crowded(payload, count, paths, form)
     page, err = catalog_kit.render(call, grown)
     pairs, missing = crowd_faults(page, grown, paths)
     report.update(names=most_names(grown, paths), pairs=len(pairs), missing=len(missing),

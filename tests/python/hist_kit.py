@@ -25,7 +25,7 @@ def page_marks(page):
 
 # A density chart's bars, in one group per series, and the hexbin marginals'
 # bars: the x histogram's 40 above the plot, then the y histogram's beside it.
-_DENSITY_GROUP = re.compile(r'<g data-series="\d+" data-idx="(\d+)">(.*?)</g>', re.S)
+_DENSITY_GROUP = re.compile(r'<g data-series="\d+" data-idx="(\d+)"[^>]*>(.*?)</g>', re.S)
 _DENSITY_BAR = re.compile(r'<rect [^>]*height="([^"]*)"[^>]*rx="1"/>')
 _MARGIN_BAR = re.compile(r'<rect [^>]*width="([^"]*)" height="([^"]*)" fill="#64748b"')
 

@@ -64,7 +64,7 @@ def test_inputs_labels_series_and_names():
     both = svg_of(call(dict(BASE, labels=["x", "y"])))
     assert [t.text for t in tags(both, "text") if t.get("class") == "zk-xt"] == ["a", "b", "c", "d"]
     only_values = svg_of(call({"labels": ["x", "y"], "values": [1, 2], "series_names": ["V"]}))
-    assert [c.get("data-lbl") for c in tags(only_values, "circle")] == ["V", "V"]
+    assert [c.get("data-lbl") for c in tags(only_values, "circle")] == ["V \u2014 x", "V \u2014 y"]
     ignored = svg_of(call(dict(BASE, values=[100, 100, 100, 100])))
     assert len(areas(ignored)) == 2
     assert "<svg" not in call({"series": [[1, 2]]})
@@ -82,7 +82,8 @@ def test_series_names(names, drawn):
         p["series_names"] = names
     root = svg_of(call(p))
     assert len(areas(root)) == 3
-    assert [c.get("data-lbl") for c in tags(root, "circle")][::2] == drawn
+    # each marker's card: its series (where named) and its label
+    assert [c.get("data-lbl") for c in tags(root, "circle")][::2] == [f"{d} \u2014 a" if d else "a" for d in drawn]
 
 
 def test_two_labels_geometry_and_markers():
@@ -139,7 +140,7 @@ def test_markers_labels_and_legend():
                         "series_names": ["N" * 40 + "<&"]}))
     circles = tags(root, "circle")
     assert [c.get("data-idx") for c in circles] == [str(i) for i in range(0, 31, 2)]
-    assert circles[0].get("data-lbl") == "N" * 40 + "<&" and circles[0].get("opacity") == "0"
+    assert circles[0].get("data-lbl") == "N" * 40 + "<& \u2014 abcdefghijk\u00e9" and circles[0].get("opacity") == "0"
     xt = [t for t in tags(root, "text") if t.get("class") == "zk-xt"]
     assert len(xt) == 11 and xt[0].text == "abcdefghijk\u2026"
     legend = [g for g in root.iter(NS + "g") if g.get("data-legend")]
@@ -154,11 +155,11 @@ def test_sort_reorders_series_and_keeps_their_tooltips():
                  "sort_order": "desc", "hover_json": json.dumps(slots)})
     root = svg_of(page)
     first = [c for c in tags(root, "circle") if c.get("data-series") == "0"]
-    assert first[0].get("data-lbl") == "big" and first[0].get("fill") == "#636efa"
+    assert first[0].get("data-lbl") == "big \u2014 a" and first[0].get("fill") == "#636efa"
     hover = hover_of(page)
     for c in tags(root, "circle"):
         i = int(c.get("data-idx")) % n
-        assert hover[int(c.get("data-idx"))]["title"] == f"{c.get('data-lbl')}{i}"
+        assert hover[int(c.get("data-idx"))]["title"] == c.get("data-lbl").split(" \u2014 ")[0] + str(i)
     unsorted = svg_of(call({"x_labels": ["a", "b"], "series": [[1, 1], [9, 9]], "sort_order": "none"}))
     assert tags(unsorted, "circle")[0].get("data-y") == "1.00"
 

@@ -9,7 +9,10 @@ names unnamed. The example keeps every name the same way. Texts are measured
 as Chromium draws them here (catalog_kit.drawn_width); each row runs in a
 child interpreter of its own. CI takes every third row (and its theme
 words); KORV_CROWD_SWEEP=1 takes every row and every theme word, not only
-those that change what the example writes."""
+those that change what the example writes. The names come in other forms
+too: 60 characters long, in CJK characters and in a right-to-left script,
+at 20 and at 1,000 names ("family/variant form:count"); CI takes a share
+of those keys (FORM_COUNTS), KORV_CROWD_SWEEP=1 all of them."""
 import json
 import os
 import re
@@ -24,6 +27,11 @@ CROWD = 142
 
 FULL = os.environ.get("KORV_CROWD_SWEEP") == "1"
 STRIDE = 1 if FULL else 3
+# The names' other forms, each at a few names and at many: {count: the
+# share of keys taken}. CI takes every fourth key of the few (each form in
+# turn); a crowd of 1,000 takes minutes on some rows, so only the whole
+# sweep draws those.
+FORM_COUNTS = {20: 1, 1000: 1} if FULL else {20: 4}
 
 # Families or rows a crowd cannot be read from, and why.
 SKIP = {
@@ -46,9 +54,6 @@ KNOWN = {
        "before the page" for v in ("basic", "bilateral", "directed", "minimal", "weighted")},
     **{f"pulse/{v}": OUTSIDE + "a name set outward from its sector's end is not fitted to the room left to "
        "the page" for v in ("filled", "outlined", "radial")},
-    "boxplot/horizontal": OUTSIDE + "row names end at the plot's left edge and are cut to 22 bytes, not to "
-                          "the margin",
-    "violin/horizontal": OUTSIDE + "row names end at the plot's left edge, whole, past a narrow margin",
     "funnel/compare": OUTSIDE + "the two sides' stage names are centred over their columns' outer ends",
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
@@ -62,7 +67,6 @@ KNOWN = {
                         "example leaves names it cannot fit on no card",
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
-    "slope/highlighted": "only the highlighted lines are named, at any size: the others' names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
     "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
     "stackplot/radial": "its thinned spoke names have no mark of their own to carry them",
@@ -71,11 +75,46 @@ KNOWN = {
     "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
 }
 
+LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
+# Keys of the names' other forms that still fail ("family/variant
+# form:count"), each with what fails. A row's fault in KNOWN may not show
+# at 20 names, so these are named key by key.
+FORMED_KNOWN = {
+    "arc_diagram/basic long:20": LONG + "written past the svg's edge",
+    "arc_diagram/weighted long:20": LONG + "written past the svg's edge",
+    "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "bar/population_pyramid long:20": LONG + "some on no card",
+    "boxplot/grouped long:20": LONG + "some on no card",
+    "bubble/split rtl:20": RTL + "some on no card",
+    "circle_pack/leaf_focus long:20": LONG + "some on no card",
+    "facet/faceted_histogram long:20": LONG + "written past the svg's edge",
+    "gantt/basic long:20": LONG + "written past the svg's edge",
+    "hive/basic long:20": LONG + "written past the svg's edge",
+    "hive/weighted long:20": LONG + "written past the svg's edge",
+    "line/sparkline long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "orbita/bubble long:20": LONG + "written past the svg's edge",
+    "orbita/minimal long:20": LONG + "written past the svg's edge",
+    "parallel/categorical long:20": LONG + "written past the svg's edge",
+    "parallel/smooth long:20": LONG + "written past the svg's edge",
+    "pie/subplots long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "pulse/dot long:20": LONG + "written past the svg's edge",
+    "pulse/wave long:20": LONG + "written past the svg's edge, some on no card",
+    "sankey/basic long:20": LONG + "written over one another",
+    "sankey/sorted long:20": LONG + "written over one another",
+    "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
+    "stackplot/radial rtl:20": RTL + "some on no card",
+    "treemap/flat long:20": LONG + "written past the svg's edge",
+    "venn/euler long:20": LONG + "written past the svg's edge",
+    "wordcloud/cosmos long:20": LONG + "written past the svg's edge",
+    "wordcloud/neuron long:20": LONG + "written past the svg's edge",
+
+}
+
 CHILD = """
 import json, sys
 import crowd_kit
 ask = json.loads(sys.stdin.read())
-print(json.dumps(crowd_kit.crowd_report(ask["row"], ask["theme"], ask["count"])))
+print(json.dumps(crowd_kit.crowd_report(ask["row"], ask["theme"], ask["count"], ask["form"])))
 """
 
 
@@ -105,8 +144,10 @@ def theme_words(row):
 
 
 def keys():
-    """"family/variant" of every row that lists names, and "family/variant
-    theme" of each themed row under each of its words; those skipped aside."""
+    """"family/variant" of every row that lists names, "family/variant
+    theme" of each themed row under each of its words, and "family/variant
+    form:count" of each row with its names in each other form; those
+    skipped aside."""
     out = []
     for f, v in catalog_kit.rows():
         row = f"{f}/{v}"
@@ -115,10 +156,12 @@ def keys():
         call, payload = catalog_kit.demo_call(f, v)
         if crowd_kit.name_lists(payload):
             out.append(row)
+    formed = [k for count, stride in FORM_COUNTS.items()
+              for k in [f"{row} {form}:{count}" for row in out for form in crowd_kit.NAME_FORMS][::stride]]
     out = out[::STRIDE]
     themed = set(themed_rows())
     out += [f"{row} {w}" for row in out if row in themed for w in theme_words(row)]
-    return out
+    return out + formed
 
 
 KEYS = keys()
@@ -126,7 +169,10 @@ KEYS = keys()
 
 def known(key):
     """Why a key still fails: its own row in KNOWN, else its row's (a row's
-    fault holds under every theme word)."""
+    fault holds under every theme word); a key of the names' other forms in
+    FORMED_KNOWN."""
+    if ask_of(key)["form"]:
+        return FORMED_KNOWN.get(key)
     return KNOWN.get(key) or KNOWN.get(key.split(" ")[0])
 
 
@@ -134,10 +180,23 @@ def params():
     return [pytest.param(k, marks=pytest.mark.xfail(reason=known(k), strict=True)) if known(k) else k for k in KEYS]
 
 
+def ask_of(key):
+    """The theme, the number of names and their form a key asks for."""
+    word = (key.split(" ") + [None])[1]
+    if word and ":" in word:
+        form, count = word.split(":")
+        return {"theme": None, "count": int(count), "form": form}
+    return {"theme": word, "count": CROWD, "form": None}
+
+
 @pytest.fixture(scope="module")
-def sweep():
-    asks = [{"row": k.split(" ")[0], "theme": (k.split(" ") + [None])[1], "count": CROWD} for k in KEYS]
-    return dict(zip(KEYS, catalog_kit.in_children(CHILD, asks)))
+def sweep(request):
+    # only the keys this run selected
+    chosen = {item.callspec.params["key"] for item in request.session.items
+              if hasattr(item, "callspec") and "key" in item.callspec.params}
+    keys = [k for k in KEYS if k in chosen]
+    asks = [dict(row=k.split(" ")[0], **ask_of(k)) for k in keys]
+    return dict(zip(keys, catalog_kit.in_children(CHILD, asks)))
 
 
 def test_named_rows_are_catalog_rows():
@@ -146,6 +205,7 @@ def test_named_rows_are_catalog_rows():
     assert {k for k in SKIP if "/" in k} <= rows and {k for k in SKIP if "/" not in k} <= families
     assert {k.split(" ")[0] for k in KNOWN} <= rows
     assert not set(KNOWN) & set(SKIP)
+    assert {k.split(" ")[0] for k in FORMED_KNOWN} <= rows and all(ask_of(k)["form"] for k in FORMED_KNOWN)
 
 
 @pytest.mark.parametrize("key", params())
@@ -157,7 +217,8 @@ def test_a_crowd_of_names_stands_apart_and_every_name_is_written_or_on_a_card(sw
     example = out["example"]
     assert example["pairs"] == [] and example["outside"] == [], example
     assert example["missing"] <= example["said"], example
-    assert out["names"] >= CROWD, f"the crowd's longest list of names read holds {out['names']}"
+    count = ask_of(key)["count"]
+    assert out["names"] >= count, f"the crowd's longest list of names read holds {out['names']}"
     assert out["pairs"] == 0, f"{out['pairs']} pairs of names over one another, as {out['first_pairs']}"
     assert out["outside"] == [], out["outside"]
     assert out["stray_more"] == [], f"{out['stray_more']} beside a key written hidden"

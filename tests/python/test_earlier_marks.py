@@ -386,7 +386,7 @@ def test_gradient_kde_worked_example(sizes):
                 f'<stop offset="0%" stop-color="{colour}" stop-opacity="0.85"/>'
                 f'<stop offset="60%" stop-color="{colour}" stop-opacity="0.30"/>'
                 f'<stop offset="100%" stop-color="{colour}" stop-opacity="0"/></linearGradient>') in s
-        group = re.search(rf'<g data-series="{k}" data-idx="{k}"><path d="([^"]*)" fill="url\(#zk-kdeg-{k}\)"/>'
+        group = re.search(rf'<g data-series="{k}" data-idx="{k}" data-lbl="[^"]*"><path d="([^"]*)" fill="url\(#zk-kdeg-{k}\)"/>'
                           rf'<polyline points="([^"]*)" fill="none" stroke="{colour}" stroke-width="2" '
                           r'stroke-linejoin="round"/></g>', s)
         assert group, k
@@ -417,7 +417,7 @@ def test_gradient_kde_one_series_and_grid():
     s = svg(out["one"])
     assert s.count("<linearGradient") == 1 and 'width="12"' not in s
     assert len(re.findall(r'<line [^>]*class="zk-gl"', s)) == 5
-    assert ">Density</text>" in s and re.search(r'<g data-series="0" data-idx="0">', s)
+    assert ">Density</text>" in s and re.search(r'<g data-series="0" data-idx="0" data-lbl="[^"]*">', s)
     assert "<svg" not in out["none"]
 
 
@@ -447,7 +447,7 @@ def test_gradient_kde_areas_carry_their_drawn_index_and_keep_their_tooltips():
     for word, drawn in [("none", ["low", "high", "mid"]), ("desc", ["high", "mid", "low"]),
                         ("asc", ["low", "mid", "high"])]:
         page = out[word]
-        assert re.findall(r'<g data-series="(\d+)" data-idx="(\d+)">', page) == [("0", "0"), ("1", "1"), ("2", "2")]
+        assert re.findall(r'<g data-series="(\d+)" data-idx="(\d+)" data-lbl="[^"]*">', page) == [("0", "0"), ("1", "1"), ("2", "2")]
         # hover slot k is the one of the series drawn k-th
         assert re.findall(r'\{"title":"(\w+)","kv":\[\]\}', page) == drawn, word
 

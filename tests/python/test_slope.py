@@ -119,11 +119,12 @@ def test_highlighted_top_three_movers_drawn_last():
     p = {"variant": "highlighted", "labels": ["p0", "p1", "p2", "p3"], "left": [0, 0, 0, 0], "right": [2, 5, 5, 1]}
     root = svg_of(call(p))
     m = marks(root)
-    assert [x.get("data-lbl") for x in m] == ["p0", "p1", "p2"]
+    # the muted row first, under the movers, named on its card as they are
+    assert [x.get("data-lbl") for x in m] == ["p3", "p0", "p1", "p2"]
     lines = tags(root, "line")
-    muted = [l for l in lines if l.get("data-idx") is None and l.get("class") is None]
-    assert len(muted) == 1 and muted[0].get("y2") == str(56 + int((1 - 1 / 5) * 414))
-    assert lines.index(muted[0]) < lines.index(m[0])
+    muted = [l for l in lines if l.get("stroke") == "#6b7280" and l.get("class") is None]
+    assert [l.get("data-lbl") for l in muted] == ["p3"] and muted[0].get("y2") == str(56 + int((1 - 1 / 5) * 414))
+    assert lines.index(muted[0]) < lines.index(m[1])
     small = svg_of(call(dict(p, labels=p["labels"][:3])))
     assert len(marks(small)) == 3
 

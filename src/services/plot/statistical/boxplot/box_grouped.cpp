@@ -7,6 +7,7 @@
 #include "services/plot/statistical/boxplot/box_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 
 namespace korv::plot {
 
@@ -70,7 +71,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
     const bool named = j % name_every == 0;
     for (std::size_t s : live) {
       const std::int32_t x = add32(a, text::to_px((static_cast<double>(s) + 0.5) * e));
-      if (!named) card.assign(name_of(s)).append(" \xe2\x80\x94 ").append(categories[j]);
+      if (!named) card_name(card, name_of(s), categories[j]);
       const std::uint32_t colour = series_colour(spec.palette, s);
       text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(s));
       o.append("\">");

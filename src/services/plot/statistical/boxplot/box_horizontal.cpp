@@ -44,9 +44,13 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   f.chart_id = id;
   f.width = spec.width;
   f.height = spec.height;
-  f.left = 110;
+  // Row names take the room they need left of the plot, up to a third of
+  // the page; a longer one is cut there with the whole name in its title.
+  constexpr std::int32_t kNameGap = 8;
+  const RowNamesMargin names = row_names_margin(boxes.names, 10.0, kNameGap, 110, spec.width / 3);
+  f.left = names.left;
   f.top = 44;
-  f.plot_width = add32(spec.width, n < 2 ? -130 : -240);
+  f.plot_width = sub32(add32(spec.width, n < 2 ? -20 : -130), f.left);
   f.plot_height = add32(spec.height, -98);
   const std::uint32_t right = n < 2 ? 20 : 130;
   const double pw = static_cast<double>(f.plot_width);
@@ -131,10 +135,10 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
     }
 
     if (i % name_every == 0) {
-      put_i(o, "<text x=\"", add32(f.left, -8));
+      put_i(o, "<text x=\"", add32(f.left, -kNameGap));
       put_i(o, "\" y=\"", add32(yc, 4));
       o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-      push_marked_name(o, boxes.names[i], 18);
+      append_row_name(o, boxes.names[i], 10.0, names.room);
       o.append("</text>");
     }
     o.append("</g>");

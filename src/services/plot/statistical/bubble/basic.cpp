@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 
 namespace korv::plot {
 
@@ -113,12 +114,9 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       }
     } else if (v != BUBBLE_LABELED && I < spec.labels.size()) {
       o.append("\" data-lbl=\"");
-      text::push_xml_escaped(o, spec.labels[I]);
       // a category the key cuts, whole on the card
-      if (outlined && I < spec.categories.size() && spec.categories[I].size() > kKeyLimit) {
-        o.append(" \xe2\x80\x94 ");
-        text::push_xml_escaped(o, spec.categories[I]);
-      }
+      const bool cut = outlined && I < spec.categories.size() && spec.categories[I].size() > kKeyLimit;
+      append_card_name(o, spec.labels[I], cut ? std::string_view(spec.categories[I]) : std::string_view());
     } else if (v == BUBBLE_LABELED && I < spec.labels.size() && !spec.labels[I].empty() &&
                (!placed[I] || spec.labels[I].size() > kLimit)) {
       o.append("\" data-lbl=\"");

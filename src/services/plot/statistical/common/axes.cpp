@@ -249,6 +249,26 @@ bool append_fitted_name(std::string& out, std::string_view name, double font_px,
   return !f.whole;
 }
 
+RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept {
+  // right of the value axis title, rotated at x = 14
+  constexpr double kAxisTitle = 24.0;
+  double widest = 0.0;
+  for (const std::string& name : names) widest = std::max(widest, name_text_width(name, font_px));
+  const double top = std::max(static_cast<double>(least), static_cast<double>(most));
+  RowNamesMargin m;
+  m.left = static_cast<std::int32_t>(std::clamp(std::ceil(widest) + gap + kAxisTitle, static_cast<double>(least), top));
+  m.room = static_cast<double>(m.left) - gap - kAxisTitle;
+  return m;
+}
+
+void append_row_name(std::string& out, std::string_view name, double font_px, double room) {
+  if (!append_fitted_name(out, name, font_px, room)) return;
+  out.append("<title>");
+  text::push_xml_escaped(out, name);
+  out.append("</title>");
+}
+
 double value_text_px(std::string_view s, double room) noexcept {
   const double avail = room - 2.0;
   const double w = number_text_width(s, kValueShownPx, true);

@@ -156,6 +156,20 @@ std::string fitted_name(std::string_view name, double font_px, double room, std:
 bool append_fitted_name(std::string& out, std::string_view name, double font_px, double room,
                         std::size_t limit = kAnyLength, bool bold = false);
 
+// Row names written right-aligned `gap` px left of a plot, right of the
+// rotated value axis title at its left: the plot's left edge where the
+// widest of them fits at font_px, at least `least` and at most `most`, and
+// the room it leaves a name (a wider one is cut to it).
+struct RowNamesMargin {
+  std::int32_t left = 0;
+  double room = 0.0;
+};
+RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept;
+// A row name fitted to `room`, escaped, with the whole name as its title
+// where it is cut; the caller opens and closes its text element.
+void append_row_name(std::string& out, std::string_view name, double font_px, double room);
+
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 // Tick k of an axis whose texts are written in one form.

@@ -88,8 +88,9 @@ void slope_label(std::string& o, std::int32_t x, std::int32_t y, std::string_vie
   o.append(anchor);
   o.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#374151\">");
   const std::size_t at = o.size();
+  // the compact form: a value near the largest double leaves its name room
   o.append(" (");
-  text::append_label(o, value);
+  text::append_compact_label(o, value);
   o.append(")");
   const std::string value_text = o.substr(at);
   o.resize(at);

@@ -22,21 +22,24 @@ using text::to_px;
 namespace {
 
 // The raw pieces of a stage's shape (see text::Room): kShapeMost bytes and
-// six per byte of the label cover the widest of them, the chevron (244).
-constexpr std::size_t kShapeMost = 256;
+// six per byte of the label cover the widest of them, the chevron (244),
+// with the stage's value.
+constexpr std::size_t kShapeMost = 256 + 10 + text::kValueMax;
 // The conversion variant's drop text under a stage: at most 277 bytes.
 constexpr std::size_t kDropMost = 280;
 
 // Literal pieces are template arguments: a copy of a known size inlines,
 // where a run-time length calls the library.
 template <std::size_t N>
-char* open_shape(char* p, const char (&tag)[N], std::size_t i, std::string_view label) noexcept {
+char* open_shape(char* p, const char (&tag)[N], std::size_t i, std::string_view label, double value) noexcept {
   *p++ = '<';
   p = text::write_lit(p, tag);
   p = text::write_lit(p, " data-idx=\"");
   p = text::write_int(p, static_cast<std::int64_t>(i));
   p = text::write_lit(p, "\" data-lbl=\"");
   p = text::write_xml_escaped(p, label);
+  p = text::write_lit(p, "\" data-v=\"");
+  p = text::write_value(p, value);
   *p++ = '"';
   return p;
 }
@@ -124,7 +127,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
       switch (v) {
         case FUNNEL_STEPPED: {
           const std::int32_t wd = px(ratio);
-          p = open_shape(p, "rect", i, L.labels[i]);
+          p = open_shape(p, "rect", i, L.labels[i], L.values[i]);
           p = text::write_lit(p, " x=\"");
           p = text::write_int(p, sub32w(c, wd / 2));
           p = text::write_lit(p, "\" y=\"");
@@ -144,7 +147,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
         case FUNNEL_CHEVRON: {
           const std::int32_t wd = px(ratio);
           const std::int32_t l = sub32w(c, wd / 2), r = add32w(c, wd / 2);
-          p = open_shape(p, "path", i, L.labels[i]);
+          p = open_shape(p, "path", i, L.labels[i], L.values[i]);
           p = text::write_lit(p, " d=\"");
           p = put_xy(p, "M ", l, t);
           p = put_xy(p, " L ", sub32w(r, 16), t);
@@ -160,7 +163,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
         case FUNNEL_PYRAMID: {
           const double q = pyramid_ratio(n, i, ratio);
           const std::int32_t tw = px(prev_q), bw = px(q);
-          p = open_shape(p, "path", i, L.labels[i]);
+          p = open_shape(p, "path", i, L.labels[i], L.values[i]);
           p = text::write_lit(p, " d=\"");
           p = put_xy(p, "M ", sub32w(c, tw / 2), t);
           p = put_xy(p, " L ", add32w(c, tw / 2), t);
@@ -175,7 +178,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
         }
         case FUNNEL_INVERTED: {
           const double above = j == 0 || is_missing(L.values[i + 1]) ? ratio : L.values[i + 1] / M;
-          p = open_shape(p, "path", i, L.labels[i]);
+          p = open_shape(p, "path", i, L.labels[i], L.values[i]);
           p = put_trapezoid(p, c, t, b, px(above), px(ratio));
           p = put_fill(p, colour, "0.9");
           room = width_at_middle(px(above), px(ratio), h, 11.0) - 8.0;
@@ -183,7 +186,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           break;
         }
         default: {  // basic and conversion
-          p = open_shape(p, "path", i, L.labels[i]);
+          p = open_shape(p, "path", i, L.labels[i], L.values[i]);
           p = put_trapezoid(p, c, t, b, px(prev_q), px(ratio));
           p = put_fill(p, colour, "0.9");
           room = width_at_middle(px(prev_q), px(ratio), h, 11.0) - 8.0;

@@ -188,13 +188,11 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   // The name of the row at hand: right of the page's edge and short of the
   // widest stage's left end.
   std::string name;
-  bool name_cut = false;
   std::size_t named = rows;
   const auto name_row = [&](std::size_t s) {
     if (named == s) return;
     named = s;
     name = fitted_name(f.labels[s], 11.0, 134.0, 22);
-    name_cut = name != f.labels[s];
   };
   const auto row_done = [&](std::size_t s, std::int32_t top) {
     if (s % label_every != 0) return;
@@ -216,11 +214,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     push_tip_text(svg, g.name, cut);
     svg.append("\" data-group=\"");
     push_tip_text(svg, g.name, cut);
-    // The card names the stage, whole, where its row shows it cut.
-    if (name_cut) {
-      svg.append("\" data-kv-Stage=\"");
-      push_tip_text(svg, f.labels[s], cut);
-    }
+    // The card names the segment's stage, whole, cut or not on its row.
+    svg.append("\" data-kv-Stage=\"");
+    push_tip_text(svg, f.labels[s], cut);
     put_v(svg, "\" data-v=\"", c);
     put_f2(svg, "\" d=\"M", sides->top_left);
     put_i(svg, ",", sides->top);

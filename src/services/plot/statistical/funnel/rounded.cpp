@@ -21,8 +21,9 @@ char* pt(char* p, std::int32_t x, std::int32_t y) noexcept {
   return text::write_int(p, y);
 }
 
-// A stage's path without its label: 16 points and the literals around them.
-constexpr std::size_t kStageMost = 560;
+// A stage's path without its label: 16 points and the literals around them,
+// and its value.
+constexpr std::size_t kStageMost = 560 + 10 + text::kValueMax;
 
 }  // namespace
 
@@ -55,6 +56,8 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
       p = text::write_int(p, static_cast<std::int64_t>(i));
       p = text::write_lit(p, "\" data-lbl=\"");
       p = text::write_xml_escaped(p, L.labels[i]);
+      p = text::write_lit(p, "\" data-v=\"");
+      p = text::write_value(p, L.values[i]);
       p = text::write_lit(p, "\" d=\"M");
       p = pt(p, add32w(xlt, 10), yt);
       // Each side, then its rounded corner: L to where the curve starts, Q

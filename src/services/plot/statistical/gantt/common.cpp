@@ -16,6 +16,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 
 namespace korv::plot {
 
@@ -185,12 +186,10 @@ void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) 
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   text::put_derived(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
   out.append("\" data-lbl=\"");
-  text::push_xml_escaped(out, g.labels[i]);
   // a category the key cuts, whole on the card
-  if (i < g.categories.size() && g.categories[i].size() > kKeyLimit && g.category_colors.count(g.categories[i])) {
-    out.append(" \xe2\x80\x94 ");
-    text::push_xml_escaped(out, g.categories[i]);
-  }
+  const bool cut =
+      i < g.categories.size() && g.categories[i].size() > kKeyLimit && g.category_colors.count(g.categories[i]);
+  append_card_name(out, g.labels[i], cut ? std::string_view(g.categories[i]) : std::string_view());
   out.push_back('"');
 }
 

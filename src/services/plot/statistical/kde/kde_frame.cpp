@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
@@ -73,7 +74,8 @@ void open_density_group(std::string& out, std::size_t i, std::size_t idx, std::s
   text::put_i(out, "<g data-series=\"", static_cast<std::int64_t>(i));
   text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(idx));
   out.push_back('"');
-  append_cut_name_card(out, name);
+  // a key of many curves is written hidden: each curve names itself
+  append_card_label(out, name, {});
   out.push_back('>');
 }
 

@@ -27,8 +27,8 @@ struct DensityPrep {
   double bandwidth = 0.0;
 };
 
-// "<g data-series="i" data-idx="idx">" of a series' marks, naming it on
-// their cards where the key cuts its name.
+// "<g data-series="i" data-idx="idx" data-lbl="name">" of a series' marks,
+// naming it on their cards.
 void open_density_group(std::string& out, std::size_t i, std::size_t idx, std::string_view name);
 
 // Ordered series and their common grid with the variant's grid floor;

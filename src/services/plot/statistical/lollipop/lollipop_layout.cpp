@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 
 namespace korv::plot {
 
@@ -92,11 +93,7 @@ void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std:
   text::put_i(o, " data-idx=\"", static_cast<std::int64_t>(rows.order[i]));
   text::put_v(o, "\" data-y=\"", rows.values[i]);
   o.append("\" data-lbl=\"");
-  text::push_xml_escaped(o, rows.labels[i]);
-  if (!group.empty()) {
-    o.append(" \xe2\x80\x94 ");
-    text::push_xml_escaped(o, group);
-  }
+  append_card_name(o, rows.labels[i], group);
   o.push_back('"');
 }
 

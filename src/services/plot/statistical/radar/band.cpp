@@ -69,7 +69,7 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
   // A band writes under 150 bytes a spoke: both edges, the centre line and
   // its dot.
   PlotFrame f = open_svg_in_page(spec.title, capped_reserve(radar_frame_bytes(spec, 320), 150, sat_mul(q, bands)),
-                                 html::hover_data_json(spec.hover));
+                                 radar_cards_json(spec, bands, 2));
   std::string& svg = f.out;
   write_svg_open(svg, spec.width, spec.height);
   write_svg_title(svg, spec.title, text::to_px(g.cx), spec.title.empty() ? 0 : 24);

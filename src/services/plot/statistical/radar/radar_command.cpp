@@ -10,7 +10,10 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/radar/radar_drawers.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -27,6 +30,33 @@ void open_radar_group(std::string& svg, std::size_t i, std::string_view name) {
     text::push_xml_escaped(svg, name);
   }
   svg.append("\">");
+}
+
+std::string radar_cards_json(const RadarSpec& spec, std::size_t cards, std::size_t lists_per_card) {
+  if (!spec.hover.empty() || cards == 0 || lists_per_card == 0) return html::hover_data_json(spec.hover);
+  const std::size_t q = spec.axes.size();
+  // Escaped for JSON a text takes at most six bytes a byte; a value at most
+  // 26 with its quotes, and a row 8 more.
+  std::size_t names = 0;
+  for (const RadarSeries& s : spec.series) names = sat_add(names, s.name.size());
+  const std::size_t row = sat_add(sat_mul(lists_per_card, 30), 8);
+  CardList list(sat_add(sat_add(sat_mul(6, names), sat_mul(cards, 32)),
+                        sat_mul(cards, sat_add(sat_mul(6, text_bytes(spec.axes)), sat_mul(q, row)))));
+  for (std::size_t k = 0; k < cards; ++k) {
+    const RadarSeries* first = &spec.series[k * lists_per_card];
+    list.open(lists_per_card == 1 ? first->name : band_label(first->name), {});
+    std::size_t end = q;
+    for (std::size_t l = 0; l < lists_per_card; ++l) end = std::min(end, first[l].values.size());
+    for (std::size_t j = 0; j < end; ++j) {
+      bool whole = true;
+      for (std::size_t l = 0; l < lists_per_card && whole; ++l) whole = is_present(first[l].values[j]);
+      if (!whole) continue;
+      list.open_row(spec.axes[j]);
+      for (std::size_t l = 0; l < lists_per_card; ++l) list.value(first[l].values[j]);
+      list.close_row();
+    }
+  }
+  return std::move(list).take();
 }
 
 namespace {
@@ -80,7 +110,7 @@ void render_radar(std::string& page, const RadarSpec& spec) {
 
   PlotFrame f = open_svg_in_page(
       spec.title, capped_reserve(radar_frame_bytes(spec, 512), bytes_per_vertex(spec.variant), sat_mul(q, n)),
-      html::hover_data_json(spec.hover));
+      radar_cards_json(spec, n, 1));
   std::string& svg = f.out;
   write_svg_open(svg, spec.width, spec.height);
   write_svg_title(svg, spec.title, text::to_px(g.cx), spec.title.empty() ? 0 : 24);

@@ -61,4 +61,10 @@ std::size_t radar_frame_bytes(const RadarSpec& spec, std::size_t per_series);
 // "low" suffixes.
 std::string band_label(std::string_view name);
 
+// The hover data of a radar: the payload's own slots where it gives any,
+// else one card a mark: card k titled title(k), with a row per axis holding
+// the values lists(k) have there (joined by a dash), an axis where any of
+// them is missing left out.
+std::string radar_cards_json(const RadarSpec& spec, std::size_t cards, std::size_t lists_per_card);
+
 }  // namespace korv::plot

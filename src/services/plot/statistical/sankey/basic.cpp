@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -31,9 +32,9 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
                                          add32(in.height, -52), in.node_width, in.node_gap, sorted);
   const std::uint64_t id = next_chart_id();
   const std::string hover = html::hover_data_json(in.hover);
-  // About 200 bytes a node with its label, 400 a ribbon.
+  // About 200 bytes a node with its label (twice), 400 a ribbon.
   std::size_t svg = sat_add(capped_reserve(8192, 200, n), capped_reserve(0, 400, m));
-  for (std::size_t i = 0; i < n; ++i) svg = sat_add(svg, 6 * in.labels[i].size());
+  for (std::size_t i = 0; i < n; ++i) svg = sat_add(svg, 12 * in.labels[i].size());
   out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
   text::put_i(out, " width=\"", in.width);
@@ -45,7 +46,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
 
   auto colour = [&](std::size_t i) { return series_colour(in.palette, i); };
   auto ok = [&](std::int32_t v) { return v >= 0 && static_cast<std::size_t>(v) < n; };
-  std::vector<double> src_off(n, 0.0), tgt_off(n, 0.0);
+  std::vector<double> src_off(n, 0.0), tgt_off(n, 0.0), flow_in(n, 0.0), flow_out(n, 0.0);
   const auto drawn = [&](std::size_t k) {
     return ok(in.sources[k]) && ok(in.targets[k]) && !is_missing(in.weights[k]);
   };
@@ -71,6 +72,8 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     const double y0 = L.y[s] + src_off[s], y1 = L.y[t] + tgt_off[t];
     src_off[s] += t0;
     tgt_off[t] += t1;
+    flow_out[s] += w;
+    flow_in[t] += w;
     const std::uint32_t c = colour(s);
     if (in.gradient) {
       text::put_i(out, "<path fill=\"url(#sg", static_cast<std::int64_t>(k));
@@ -117,14 +120,12 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     text::put_f2(out, "\" height=\"", L.h[i]);
     text::put_hex(out, "\" fill=\"", colour(i));
     text::put_i(out, "\" rx=\"2\" data-idx=\"", static_cast<std::int64_t>(i));
-    if (!named[i]) {
-      // a node left unnamed on the page is named by its card
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, in.labels[i]);
-      out.append("\"/>");
-      continue;
-    }
+    // Every node's card names it and the flow through it, written or not.
+    out.push_back('"');
+    append_card_label(out, in.labels[i], {});
+    text::put_derived(out, " data-v=\"", std::max(flow_in[i], flow_out[i]));
     out.append("\"/>");
+    if (!named[i]) continue;
     // Labels of the last column stand to the node's left, inside the chart.
     const bool last = L.n_cols > 1 && L.col[i] + 1 == L.n_cols;
     text::put_f2(out, "<text x=\"", last ? L.x[i] - 4 : L.x[i] + in.node_width + 4);

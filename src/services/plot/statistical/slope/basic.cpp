@@ -85,13 +85,8 @@ void render_slope_highlighted(std::string& out, const SlopeRenderSpec& spec) {
   for (std::size_t i = 0; i < n; ++i) {
     if (hot[i]) continue;
     const std::int32_t yl = slope::y_of(*l, l->left_values[i]), yr = slope::y_of(*l, l->right_values[i]);
-    if (slope::row_complete(*l, i)) {
-      put_i(svg, "<line x1=\"", l->x_left);
-      put_i(svg, "\" y1=\"", yl);
-      put_i(svg, "\" x2=\"", l->x_right);
-      put_i(svg, "\" y2=\"", yr);
-      svg.append("\" stroke=\"#6b7280\" stroke-width=\"1.2\" stroke-linecap=\"round\" opacity=\"0.5\"/>");
-    }
+    // a muted row is unnamed on the page: its card names it
+    if (slope::row_complete(*l, i)) row_line(svg, i, *l, yl, yr, "#6b7280", "1.2", "0.5");
     if (is_present(l->left_values[i])) write_slope_dot(svg, l->x_left, yl, "#cbd5e1", 2.5);
     if (is_present(l->right_values[i])) write_slope_dot(svg, l->x_right, yr, "#cbd5e1", 2.5);
   }

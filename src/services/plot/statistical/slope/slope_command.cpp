@@ -6,6 +6,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -91,6 +92,24 @@ void write_row_ends(std::string& svg, const SlopeRenderSpec& spec, const SlopeLa
     write_slope_right_label(svg, l.x_right, places.right[i], l.labels[i], right, spec.width);
 }
 
+namespace {
+
+// Each row's card where the payload gives none: its name and its value in
+// each column that has one.
+std::string row_cards_json(const SlopeRenderSpec& spec, const SlopeLayout& l) {
+  // JSON takes at most six bytes a byte of a text; a value 32 with its row.
+  const std::size_t titles = 6 * (spec.left_title.size() + spec.right_title.size()) + 80;
+  CardList list(sat_add(sat_mul(6, text_bytes(l.labels)), sat_mul(l.count, titles + 32)));
+  for (std::size_t i = 0; i < l.count; ++i) {
+    list.open(l.labels[i], {});
+    if (is_present(l.left_values[i])) list.row(spec.left_title, l.left_values[i]);
+    if (is_present(l.right_values[i])) list.row(spec.right_title, l.right_values[i]);
+  }
+  return std::move(list).take();
+}
+
+}  // namespace
+
 PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std::size_t per_row) {
   const std::size_t svg_bytes =
       capped_reserve(2048 + 6 * (spec.title.size() + spec.left_title.size() + spec.right_title.size()) +
@@ -98,6 +117,7 @@ PlotFrame open_slope_page(const SlopeRenderSpec& spec, const SlopeLayout& l, std
                      per_row, l.count);
   bool moved = false;
   for (std::size_t i = 0; i < l.order.size() && !moved; ++i) moved = l.order[i] != i;
+  if (spec.hover_slots.empty()) return open_svg_in_page(spec.title, svg_bytes, row_cards_json(spec, l));
   if (!moved || spec.hover_slots.size() < l.count)
     return open_svg_in_page(spec.title, svg_bytes, html::hover_data_json(spec.hover_slots));
   std::vector<HoverSlot> hover;

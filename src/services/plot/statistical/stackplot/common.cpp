@@ -6,6 +6,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -119,7 +120,12 @@ PlotFrame open_stack_page(const StackplotSpec& spec, const StackLayers& layers, 
   f.chart_id = next_chart_id();
   f.hover_json = spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover);
   std::size_t svg = capped_reserve(8192 + 12 * 256, per_cell, sat_mul(layers.points, layers.series_count));
-  for (const auto& s : spec.series) svg = sat_add(svg, 600 + 6 * s.name.size());
+  // Each layer's name on its card, and its points' cards: a value, a place
+  // and "series — label" quoted for markup a point.
+  const std::size_t labels = text_bytes(spec.labels, layers.points);
+  for (const auto& s : spec.series)
+    svg = sat_add(svg, sat_add(600 + 12 * s.name.size(),
+                               sat_add(sat_mul(layers.points, 40 + 3 * s.name.size()), sat_mul(3, labels))));
   f.out = html::chart_page_buffer(spec.title, f.chart_id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(f.hover_json.size()), svg));
   return f;
 }

@@ -1,6 +1,7 @@
 // The basic, streamgraph and normalized stackplots, and the family's dispatch.
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 
 namespace korv::plot {
@@ -18,11 +19,13 @@ void render_axis_stackplot(std::string& out, const StackplotSpec& spec) {
   PlotFrame f = write_stackplot_frame(spec, *layers);
   const std::size_t n = layers->points;
   const double step = static_cast<double>(f.plot_width) / static_cast<double>(n - 1);
-  const AxisNameStep names = write_stack_x_labels(f, spec.labels, n, step);
+  write_stack_x_labels(f, spec.labels, n, step);
   for (std::size_t s = 0; s < layers->series_count; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
     put_i(f.out, "<path data-idx=\"", static_cast<std::int64_t>(s));
-    f.out.append("\" d=\"");
+    f.out.push_back('"');
+    append_card_label(f.out, spec.series[s].name, {});
+    f.out.append(" d=\"");
     write_layer_path(f, *layers, s, 56, 42, f.plot_height, step);
     put_hex(f.out, "\" fill=\"", c);
     switch (spec.variant) {
@@ -37,7 +40,8 @@ void render_axis_stackplot(std::string& out, const StackplotSpec& spec) {
         break;
     }
   }
-  if (!names.all_whole) write_layer_cards(f, spec, *layers, step);
+  // each point names its series and its label on its card, written or not
+  write_layer_cards(f, spec, *layers, step);
   write_stack_legend(f, spec);
   out = close_stack_page(std::move(f));
 }

@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
@@ -158,15 +159,18 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     const std::size_t m = layers->upper[s].size();
     if (m == 0) continue;
     put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(s));
+    o.push_back('"');
+    append_card_label(o, spec.series[s].name, {});
+    o.push_back(' ');
     if (m == n) {
       // A whole ring: its outer and inner outlines, the even-odd rule between.
-      o.append("\" d=\"M");
+      o.append("d=\"M");
       outline(layers->upper[s]);
       o.append("Z M");
       outline(layers->lower[s]);
     } else {
       // A series that ends early: a band over its own spokes only.
-      o.append("\" d=\"M");
+      o.append("d=\"M");
       for (std::size_t j = 0; j < m; ++j) {
         if (j) o.push_back('L');
         vertex(layers->upper[s][j], j);

@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 
@@ -31,7 +32,7 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
   PlotFrame f = write_stackplot_frame(spec, *layers);
   const std::size_t n = layers->points, S = layers->series_count;
   const double step = static_cast<double>(f.plot_width) / static_cast<double>(n - 1);
-  const AxisNameStep names = write_stack_x_labels(f, spec.labels, n, step);
+  write_stack_x_labels(f, spec.labels, n, step);
   const std::uint64_t id = f.chart_id;
   f.out.append("<defs>");
   for (std::size_t s = 0; s < S; ++s) {
@@ -65,7 +66,9 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
       bottom[m - 1 - i] = {x, y_of(layers->lower[s][i])};  // right to left
     }
     put_i(f.out, "<path data-idx=\"", static_cast<std::int64_t>(s));
-    f.out.append("\" filter=\"url(#");
+    f.out.push_back('"');
+    append_card_label(f.out, spec.series[s].name, {});
+    f.out.append(" filter=\"url(#");
     put_id(f.out, "zkRibShadow", id, s);
     put_f2(f.out, ")\" d=\"M", top[0].x);
     put_f2(f.out, ",", top[0].y);
@@ -78,7 +81,8 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
     put_hex(f.out, ")\" stroke=\"", c);
     f.out.append("\" stroke-width=\"1.4\" stroke-linejoin=\"round\"/>");
   }
-  if (!names.all_whole) write_layer_cards(f, spec, *layers, step);
+  // each point names its series and its label on its card, written or not
+  write_layer_cards(f, spec, *layers, step);
   write_stack_legend(f, spec);
   out = close_stack_page(std::move(f));
 }

@@ -47,20 +47,28 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   html::take_planned_background(f.out, f.out.size());
   f.width = r.width;
   f.height = r.height;
-  f.left = 62;
+  // Row names take the room they need left of the plot, up to a third of
+  // the page; a longer one is cut there with the whole name in its title.
+  std::vector<std::string> names;
+  names.reserve(n);
+  for (const ViolinGroup& g : groups) names.push_back(g.label);
+  constexpr std::int32_t kNameGap = 6;
+  const RowNamesMargin margin = row_names_margin(names, 10.0, kNameGap, 62, r.width / 3);
+  const std::int32_t L = margin.left;
+  f.left = L;
   f.top = 46;
-  f.plot_width = sub32(add32(r.width, -62), right);
+  f.plot_width = sub32(sub32(r.width, L), right);
   f.plot_height = add32(r.height, -102);
   std::string& o = f.out;
   write_svg_open(o, f.width, f.height);
-  write_svg_title(o, r.title, add32(62, f.plot_width / 2), 26);
+  write_svg_title(o, r.title, add32(L, f.plot_width / 2), 26);
   const double pw = static_cast<double>(f.plot_width);
   const std::int32_t bottom = add32(46, f.plot_height);
   double tick_values[6], tick_xs[6];
   for (int k = 0; k <= 5; ++k) {
     const double t = static_cast<double>(k) / 5.0;
     tick_values[k] = span_point(lo2, hi2, t);
-    tick_xs[k] = add32(62, text::to_px(pw * t));
+    tick_xs[k] = add32(L, text::to_px(pw * t));
   }
   const AxisTickTexts ticks(tick_values, tick_xs, TickAnchor::middle, TickForm::x_rule,
                             saturated_span(lo2, hi2) / 5.0);
@@ -69,9 +77,9 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     if (k >= 1) write_v_grid_line(o, x, 46, bottom, r.gridlines);
     write_x_tick_label(o, x, add32(bottom, 14), ticks, static_cast<std::size_t>(k));
   }
-  write_axis_lines(o, 62, 46, f.plot_width, f.plot_height);
+  write_axis_lines(o, L, 46, f.plot_width, f.plot_height);
 
-  auto X = [&](double v) { return add32(62, text::to_px(pw * axis_part(v, lo2, hi2, span))); };
+  auto X = [&](double v) { return add32(L, text::to_px(pw * axis_part(v, lo2, hi2, span))); };
   const double band = static_cast<double>(f.plot_height) / static_cast<double>(n);
   const std::int32_t hw = text::to_px(0.42 * band);
   const std::int32_t q = text::to_px(0.25 * static_cast<double>(hw));
@@ -91,7 +99,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     if (!(dmax > 0.0)) dmax = 1e-12;  // (densities near 1e-309 keep their scale)
     auto off = [&](std::size_t j) { return text::to_px((d[j] / dmax) * static_cast<double>(hw)); };
     auto xj = [&](std::size_t j) {
-      return add32(62, text::to_px(pw * (static_cast<double>(j) / static_cast<double>(steps))));
+      return add32(L, text::to_px(pw * (static_cast<double>(j) / static_cast<double>(steps))));
     };
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     put_i(o, "\"><path data-idx=\"", static_cast<std::int64_t>(g.index));
@@ -126,16 +134,14 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     text::push_xml_escaped(o, g.label);
     o.append("\"/>");
     if (i % name_every == 0) {
-      put_i(o, "<text x=\"56\" y=\"", add32(cy, 4));
+      put_i(o, "<text x=\"", sub32(L, kNameGap));
+      put_i(o, "\" y=\"", add32(cy, 4));
       o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\">");
-      push_marked_name(o, g.label, 14);
+      append_row_name(o, g.label, 10.0, margin.room);
       o.append("</text>");
     }
     o.append("</g>");
   }
-  std::vector<std::string> names;
-  names.reserve(n);
-  for (const ViolinGroup& g : groups) names.push_back(g.label);
   write_box_legend_and_titles(f, names, r.palette, r.x_label, r.y_label, static_cast<std::uint32_t>(right));
   out = close_svg_with_tail(std::move(f), hover);
 }

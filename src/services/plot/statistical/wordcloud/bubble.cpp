@@ -230,9 +230,9 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
   write_wordcloud_title(svg, spec.width, spec.title);
   // the words shrink with their bubbles
   const double lo = scale * spec.min_font, hi = scale * 0.65 * spec.max_font;
-  // A word is written where it crosses no word written before it; else
-  // smaller, within its own bubble, where that is free; else the bubble
-  // carries it on its card.
+  // A word is written inside its own bubble (smaller where it must be)
+  // where it crosses no word written before it; else the bubble carries it
+  // on its card.
   constexpr double kLeastWordPx = 6.0;
   LabelRoom room;
   const auto card = [&](std::size_t i, double f, double pct) {
@@ -253,14 +253,11 @@ void render_bubbles(std::string& out, const WordCloudSpec& spec) {
       const double half = 0.5 * name_text_width(pw->words[i], px, true), base = b.y + 0.38 * px;
       return room.take(b.x - half, base - 0.8 * px, b.x + half, base + 0.25 * px, 0.0);
     };
-    bool written = box_free(fs);
-    if (!written) {
-      const double w = name_text_width(pw->words[i], fs, true), room_w = 2.0 * b.r - 4.0;
-      if (w > room_w && w > 0.0) {
-        fs *= room_w / w;
-        written = fs >= kLeastWordPx && box_free(fs);
-      }
-    }
+    // A word keeps inside its bubble, smaller where it must: its ink is
+    // chosen for the bubble, and the bubbles keep inside the page.
+    const double w = name_text_width(pw->words[i], fs, true), room_w = 2.0 * b.r - 4.0;
+    if (w > room_w && w > 0.0) fs *= std::max(room_w, 0.0) / w;
+    const bool written = fs >= kLeastWordPx && box_free(fs);
     put_f2(svg, "<circle cx=\"", b.x);
     put_f2(svg, "\" cy=\"", b.y);
     put_f2(svg, "\" r=\"", b.r);

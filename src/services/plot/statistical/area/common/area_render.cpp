@@ -16,6 +16,7 @@
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
@@ -175,6 +176,11 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   for (const NamedSeries& sr : spec.series) names += sr.name.size();
   std::size_t svg_bytes =
       sat_add(capped_reserve(16048 + 200 * names, 12288, S), capped_reserve(0, stack_mode != 0 ? 160 : 80, drawn));
+  // and each marker its point's label
+  std::size_t marker_labels = 0;
+  for (std::size_t i = 0; i < n && i < spec.labels.size(); i += std::max<std::size_t>(1, (n + 29) / 30))
+    marker_labels += spec.labels[i].size();
+  svg_bytes = sat_add(svg_bytes, sat_mul(S, sat_mul(6, marker_labels)));
   const AxisNameStep names_step =
       axis_name_step(spec.labels, n, step, 8.0, 12, std::max<std::size_t>(1, (n + 11) / 12));
   // Point cards, where names are thinned: per point its value, place and
@@ -255,13 +261,10 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   }
 
   const std::size_t m = std::max<std::size_t>(1, (n + 29) / 30);
-  std::string name;
   if (!names_step.all_whole)
     write_card_names(o, spec.labels, n, S, [&](std::size_t s) { return std::string_view(ser(s).name); });
   for (std::size_t s = 0; s < S; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
-    name.clear();
-    text::push_xml_escaped(name, ser(s).name);
     // point i of series s names its x on the card of its marker's slot
     if (!names_step.all_whole)
       for_each_run(
@@ -281,8 +284,9 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(s));
       put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(std::min(sat_mul(s, n) + i, std::size_t(INT64_MAX))));
       put_v(o, "\" data-y=\"", own(s, i));
+      // "series — label": the marker's card names its place as well
       o.append("\" data-lbl=\"");
-      o.append(name);
+      append_card_name(o, ser(s).name, i < spec.labels.size() ? std::string_view(spec.labels[i]) : std::string_view());
       put_f2(o, "\" cx=\"", p.x);
       put_f2(o, "\" cy=\"", p.y);
       put_hex(o, "\" r=\"2.5\" fill=\"", c);

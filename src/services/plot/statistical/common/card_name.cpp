@@ -1,0 +1,68 @@
+#include "services/plot/statistical/common/card_name.hpp"
+
+#include "platform/text/escape.hpp"
+#include "platform/text/numtext.hpp"
+
+namespace korv::plot {
+
+namespace {
+constexpr std::string_view kJoin = " \xe2\x80\x94 ";
+}  // namespace
+
+void card_name(std::string& out, std::string_view owner, std::string_view item) {
+  out.assign(owner);
+  if (!owner.empty() && !item.empty()) out.append(kJoin);
+  out.append(item);
+}
+
+void append_card_name(std::string& out, std::string_view owner, std::string_view item) {
+  text::push_xml_escaped(out, owner);
+  if (!owner.empty() && !item.empty()) out.append(kJoin);
+  text::push_xml_escaped(out, item);
+}
+
+void append_card_label(std::string& out, std::string_view owner, std::string_view item) {
+  if (owner.empty() && item.empty()) return;
+  out.append(" data-lbl=\"");
+  append_card_name(out, owner, item);
+  out.push_back('"');
+}
+
+CardList::CardList(std::size_t bytes) {
+  out_.reserve(bytes < 2 ? 2 : bytes);
+  out_.push_back('[');
+}
+
+void CardList::open(std::string_view owner, std::string_view item) {
+  if (card_open_) out_.append("]},");
+  card_open_ = true;
+  any_row_ = false;
+  card_name(name_, owner, item);
+  out_.append("{\"title\":");
+  text::hover_json_string(out_, name_);
+  out_.append(",\"kv\":[");
+}
+
+void CardList::open_row(std::string_view key) {
+  out_.append(any_row_ ? ",[" : "[");
+  any_row_ = true;
+  any_value_ = false;
+  text::hover_json_string(out_, key);
+  out_.append(",\"");
+}
+
+void CardList::value(double v) {
+  if (any_value_) out_.append(" \xe2\x80\x93 ");
+  any_value_ = true;
+  text::append_value(out_, v);
+}
+
+void CardList::close_row() { out_.append("\"]"); }
+
+std::string CardList::take() && {
+  if (card_open_) out_.append("]}");
+  out_.push_back(']');
+  return std::move(out_);
+}
+
+}  // namespace korv::plot

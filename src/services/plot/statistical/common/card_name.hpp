@@ -1,0 +1,43 @@
+#pragma once
+// The name a mark's card opens with: what it belongs to and what it is,
+// joined by a dash ("2007 — Kuwait", "North — Q1"), either alone where the
+// other is empty. Every family names its marks' cards through here, so
+// that cards read alike across the charts.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace korv::plot {
+
+// Sets `out` to the plain text.
+void card_name(std::string& out, std::string_view owner, std::string_view item);
+// Appends the text escaped for markup.
+void append_card_name(std::string& out, std::string_view owner, std::string_view item);
+// Appends ` data-lbl="..."` (escaped), nothing where both are empty.
+void append_card_label(std::string& out, std::string_view owner, std::string_view item);
+
+// Cards written as a page's hover data (card k for the mark whose data-idx
+// is k), straight into one text reserved up front: each card its name, then
+// rows of a key and its values as the data writes them.
+class CardList {
+ public:
+  explicit CardList(std::size_t bytes);
+  void open(std::string_view owner, std::string_view item);
+  // A row's values are joined by a dash ("3 – 5").
+  void open_row(std::string_view key);
+  void value(double v);
+  void close_row();
+  void row(std::string_view key, double v) {
+    open_row(key);
+    value(v);
+    close_row();
+  }
+  // The JSON array of the cards.
+  std::string take() &&;
+
+ private:
+  std::string out_, name_;
+  bool card_open_ = false, any_row_ = false, any_value_ = false;
+};
+
+}  // namespace korv::plot

@@ -1,0 +1,135 @@
+"""Every catalog row, in each build: the cards its marks show name the items
+its payload names. A card is read from what the page writes, the way the
+page script composes it (card_kit.cards); where the payload gives names
+(those of the lists the page reads), no card falls back to "Point N", every
+card names one of them and shows a value, and every name of those lists is
+on some card. One child interpreter a build reads every row."""
+import json
+
+import pytest
+
+import catalog_kit
+from earlier_kit import FILES, run_json
+
+# Each build runs in an interpreter of its own ("" is the current one's folder).
+BUILDS = ("",) + FILES
+
+# Families or rows whose cards cannot be read from the page, and why.
+SKIP = {
+    **{f: "drawn on a WebGL canvas from its data arrays: its cards are the page script's own"
+       for f in catalog_kit.SCRIPT_DRAWN},
+    "sunburst/zoomable": "drawn by its page script from its data arrays: its cards are the script's own",
+}
+
+# Families whose marks stand for a whole distribution, with no one value
+# for a card to show: their cards name them.
+NO_VALUE = {"kde": "a curve stands for a whole distribution"}
+
+NO_CARD = "its marks carry no name: every card reads \"Point N\""
+# Rows ("family/variant", or "family/variant build" for one build) whose
+# cards still do not name their items, each with why. Strict, so a mend
+# shows here.
+KNOWN = {
+    **{f"arc_diagram/{v}": NO_CARD for v in ("basic", "bilateral", "directed", "minimal", "weighted")},
+    "bar/pictogram": NO_CARD + " (its icons)",
+    "bubble/labeled": NO_CARD,
+    **{f"chord/{v}": NO_CARD for v in ("arc", "basic", "directed", "mono", "ribbon")},
+    **{f"circle_pack/{v}": NO_CARD for v in ("basic", "bubble", "flat", "leaf_focus", "outlined")},
+    **{f"correlogram/{v}": NO_CARD + " (its cells)"
+       for v in ("circle", "circle_legend", "ellipse", "heatmap", "mixed", "pie_square")},
+    **{f"dendrogram/{v}": NO_CARD for v in ("elegant", "horizontal", "radial", "triangular", "vertical")},
+    "dumbbell/barbell": NO_CARD,
+    **{f"eventplot/{v}": NO_CARD for v in ("basic", "connected", "density")},
+    **{f"heatmap/{v}": NO_CARD + " (its cells)" for v in ("marginal", "pivot")},
+    **{f"hive/{v}": NO_CARD for v in ("basic", "curved", "directed", "minimal", "weighted")},
+    **{f"line/{v}": NO_CARD + " (a line without point names is one mark)"
+       for v in ("connected_scatter", "dashed", "filled", "gapped", "sparkline", "spline", "stepped")},
+    **{f"orbita/{v}": NO_CARD for v in ("basic", "bubble", "classic", "delta", "glow", "minimal", "trail")},
+    **{f"parallel/{v}": NO_CARD + " (its axis marks)" for v in ("basic", "categorical", "highlight", "smooth")},
+    **{f"parcats/{v}": NO_CARD + " (its ribbons)" for v in ("basic", "highlight")},
+    **{f"pulse/{v}": NO_CARD for v in ("dot", "filled", "outlined", "radial")},
+    **{f"ridgeline/{v}": NO_CARD for v in ("basic", "heatmap", "lines", "mean", "quartiles", "rug", "spaced")},
+    **{f"scatter/{v}": NO_CARD + " (its points name no category)"
+       for v in ("dual_style", "facet", "labeled", "wide_form")},
+    "scatterternary/labeled": NO_CARD,
+    "splom/correlation": NO_CARD + " (its cells)",
+    **{f"venn/{v}": NO_CARD for v in ("basic", "euler", "exclusive", "filled", "minimal")},
+    "bar/distribution": "a strip's card names its row's category, not the names it leaves unwritten",
+    **{f"bar/{v}": "a cell's card names its series, not its row's category"
+       for v in ("marimekko", "multicategory", "population_pyramid")},
+    "boxplot/grouped": "a box's card names its series, not its group",
+    "bubble/outlined": "a bubble's card names no category",
+    "bubble/split": "a bubble's card names neither of its two categories",
+    **{f"gantt/{v}": "a task's card names the task, not its lane" for v in ("basic", "milestone", "progress")},
+    "lollipop/office": "a stem's card names its label, not its colour group",
+    "violin/horizontal": "a violin's card names its row and shows no value",
+    "wordcloud/image": "the image cloud has one card for all its words",
+    "line/multi": "a line's card names its series and shows no value",
+    **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
+    **{f"dendrogram/compact {b}": NO_CARD for b in FILES},
+    "stackplot/radial": "a ring's card names its series, shows no value, and its spokes' labels reach no card",
+    **{f"kde/{v}": "a point of the two-dimensional map names no layer" for v in ("contour", "levels")},
+}
+
+
+def check_tables():
+    rows = {f"{f}/{v}" for f, v in catalog_kit.rows()}
+    families = {f for f, _ in catalog_kit.rows()}
+    assert {k for k in SKIP if "/" in k} <= rows and {k for k in SKIP if "/" not in k} <= families
+    assert {k.split(" ")[0] for k in KNOWN} <= rows and {k.split(" ")[1] for k in KNOWN if " " in k} <= set(FILES)
+    assert not {k.split(" ")[0] for k in KNOWN} & set(SKIP) and set(NO_VALUE) <= families
+
+
+REPORTS = """
+import json, catalog_kit, card_kit
+skip = json.loads(%r)
+out = {}
+for f, v in catalog_kit.rows():
+    row = f"{f}/{v}"
+    if f in skip or row in skip:
+        continue
+    try:
+        out[row] = card_kit.card_report(row)
+    except Exception as e:
+        out[row] = {"error": repr(e)[:400]}
+print(json.dumps(out))
+"""
+
+_REPORTS = {}
+
+
+def reports(which):
+    if which not in _REPORTS:
+        _REPORTS[which] = run_json(REPORTS % json.dumps(sorted(SKIP)), which)
+    return _REPORTS[which]
+
+
+def params():
+    out = []
+    for which in BUILDS:
+        for f, v in catalog_kit.rows():
+            row = f"{f}/{v}"
+            if f in SKIP or row in SKIP:
+                continue
+            why = KNOWN.get(f"{row} {which}") or KNOWN.get(row)
+            marks = [pytest.mark.xfail(reason=why, strict=True)] if why else []
+            out.append(pytest.param(which, row, marks=marks, id=f"{which or 'current'}-{row}"))
+    return out
+
+
+def test_tabled_rows_are_catalog_rows():
+    check_tables()
+
+
+@pytest.mark.parametrize("which,row", params())
+def test_every_card_names_the_item_its_payload_names(which, row):
+    got = reports(which)
+    if row not in got:
+        pytest.skip(f"{row} is not in the catalog of the {which} build")
+    out = got[row]
+    assert "error" not in out, out["error"]
+    assert out["fallback"] == [], f"cards say {out['fallback']} where the payload names {out['names']} items"
+    assert out["unnamed"] == [], f"cards name none of the payload's names: {out['unnamed']}"
+    if row.split("/")[0] not in NO_VALUE:
+        assert out["valueless"] == [], f"cards show no value: {out['valueless']}"
+    assert out["off_cards"] == {}, f"names on no card: {out['off_cards']}"
