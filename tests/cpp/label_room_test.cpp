@@ -222,7 +222,9 @@ TEST(RingLabels, BoxesAroundARingAreKeptWhereTheyClearTheirNeighbours) {
     ASSERT_FALSE(at.empty());
     EXPECT_EQ(at.front(), 0.0);
     for (std::size_t k = 1; k < at.size(); ++k) EXPECT_GE(at[k] - at[k - 1], c.width + 2.0);
-    if (at.size() > 1) EXPECT_GE(turn - at.back(), c.width + 2.0);
+    if (at.size() > 1) {
+      EXPECT_GE(turn - at.back(), c.width + 2.0);
+    }
   }
 }
 

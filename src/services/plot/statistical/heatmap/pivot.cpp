@@ -58,7 +58,7 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
 // font or smaller (down to 7 px), else the compact label where that does;
 // empty where neither does. `px` is the size it is written at.
 struct CellTexts {
-  double room;
+  double room = 0;
   std::size_t asked = 0, shown = 0;
   double px = 0;
 
@@ -228,7 +228,8 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6366f1\" "
            "font-weight=\"800\">TOTAL</text>");
   // A text keeps a unit of its cell free at each side.
-  CellTexts texts{static_cast<double>(cw) - 2.0};
+  CellTexts texts;
+  texts.room = static_cast<double>(cw) - 2.0;
   if (value_rows) {
     for (double val : v)
       if (!is_missing(val)) texts.note(val, 10.0, false);
