@@ -131,9 +131,11 @@ def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows
 # Bubbles keep their 8 units and the page grows to hold them, but only up
 # to as many bubbles as the band asked has units: past that, blocks of cells
 # are drawn as one bubble, the mean of their present values, so the page
-# stays bounded (a row of 10^5 cells was once 800,190 px wide).
-@pytest.mark.parametrize("rows,cols,kx,ky", [(1, 100_000, 189, 1), (700, 30, 1, 3), (610, 1100, 3, 3),
-                                             (250, 400, 1, 1)])
+# stays bounded (a row of 10^5 cells was once 800,190 px wide); and past as
+# many bubbles as a page holds within its size budget, blocks grow, the
+# longer side first, until it holds them (100,000 bubbles: about 18 MB).
+@pytest.mark.parametrize("rows,cols,kx,ky", [(1, 100_000, 189, 1), (700, 30, 1, 3), (610, 1100, 6, 3),
+                                             (250, 400, 2, 2), (120, 300, 1, 1)])
 def test_bubbles_past_the_band_are_drawn_in_blocks(capfd, rows, cols, kx, ky):
     rng = np.random.default_rng(rows + cols)
     z = rng.normal(size=(rows, cols))
@@ -141,8 +143,11 @@ def test_bubbles_past_the_band_are_drawn_in_blocks(capfd, rows, cols, kx, ky):
     rl, cl = [f"r{i}" for i in range(rows)], [f"c{j}" for j in range(cols)]
     values = [None if math.isnan(x) else x for x in z.ravel().tolist()]
     capfd.readouterr()
-    root = svg_of(hm(labels=rl, col_labels=cl, values=values, variant="bubble", width=720, height=440))
+    page = hm(labels=rl, col_labels=cl, values=values, variant="bubble", width=720, height=440)
     err = capfd.readouterr().err
+    assert len(page) <= 8 << 20
+    assert "left out" not in err, err
+    root = svg_of(page)
     w, h = page_box(root)
     assert w <= 190 + 8 * 530 and h <= 140 + 8 * 300 + 200, (w, h)
     assert (f"blocks of {kx} x {ky} cells" in err) == (kx * ky > 1), err

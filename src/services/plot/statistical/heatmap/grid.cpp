@@ -390,6 +390,13 @@ void block_names(std::span<const std::string> names, std::size_t k, std::vector<
 // 170 bytes.
 constexpr std::size_t kBytesPerBlock = 170;
 
+void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_block, std::size_t& kx,
+                           std::size_t& ky) noexcept {
+  const std::size_t most = kPageCeiling * 17 / 20 / std::max<std::size_t>(1, bytes_per_block);
+  auto blocks = [&] { return sat_mul((R + ky - 1) / ky, (C + kx - 1) / kx); };
+  while (blocks() > most) ((C + kx - 1) / kx >= (R + ky - 1) / ky ? kx : ky) += 1;
+}
+
 CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::string> cols, std::size_t kx,
                                std::size_t ky) {
   CellBlocks b;
@@ -437,10 +444,8 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   // A block a unit of the picture can still be more cells than a page holds
   // within its budget (a 1000 x 1000 grid: 125,000 blocks, 20 MB): blocks
   // grow, the longer side first, until they fit.
-  constexpr std::size_t kMostBlocks = kPageCeiling * 17 / 20 / kBytesPerBlock;
-  auto blocks = [&] { return ((R + ky - 1) / ky) * ((C + kx - 1) / kx); };
   const bool by_picture = kx > 1 || ky > 1;
-  while (blocks() > kMostBlocks) ((C + kx - 1) / kx >= (R + ky - 1) / ky ? kx : ky) += 1;
+  grow_blocks_to_budget(R, C, kBytesPerBlock, kx, ky);
   if (kx == 1 && ky == 1) {
     draw_grid(out, spec, nullptr);
     return;

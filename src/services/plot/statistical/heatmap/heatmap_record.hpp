@@ -137,6 +137,11 @@ struct CellBlocks {
 };
 CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::string> cols, std::size_t kx,
                                std::size_t ky);
+// Grows blocks of kx x ky cells, the longer side first, until a page of a
+// mark a block, bytes_per_block each, stays within the page budget's
+// ceiling (a unit of the picture can still hold more cells than that).
+void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_block, std::size_t& kx,
+                           std::size_t& ky) noexcept;
 
 // Each writes the whole page into `out`, or leaves it empty when the matrix
 // is missing or short.

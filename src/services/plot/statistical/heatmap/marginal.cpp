@@ -228,8 +228,12 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     return static_cast<std::size_t>(std::max<std::int64_t>(40, side - margin));
   };
   const std::size_t fit_c = fit(spec.width, 190), fit_r = spec.height > 0 ? fit(spec.height, 140) : R;
-  if (C > fit_c || R > fit_r) {
-    const std::size_t kx = (C + fit_c - 1) / fit_c, ky = (R + fit_r - 1) / fit_r;
+  // A bubble, its data and its place take about this much of the page.
+  constexpr std::size_t kBytesPerBubble = 180;
+  std::size_t kx = (C + fit_c - 1) / fit_c, ky = (R + fit_r - 1) / fit_r;
+  const bool by_band = kx > 1 || ky > 1;
+  grow_blocks_to_budget(R, C, kBytesPerBubble, kx, ky);
+  if (kx > 1 || ky > 1) {
     const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
     HeatmapSpec blocked = spec;
     blocked.row_labels = cb.row_card;
@@ -238,8 +242,10 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     blocked.hover = nullptr;  // the slots name single cells
     diag::write_line("korvanth: heatmap bubble: " + std::to_string(C) + " columns and " + std::to_string(R) +
                      " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
-                     " cells, each bubble the mean of its values (more cells than the band's " +
-                     std::to_string(fit_c) + " x " + std::to_string(fit_r) + " px)\n");
+                     " cells, each bubble the mean of its values (more cells than " +
+                     (by_band ? "the band's " + std::to_string(fit_c) + " x " + std::to_string(fit_r) + " px"
+                              : std::string("a page holds within its size budget")) +
+                     ")\n");
     render_bubble_heatmap(out, blocked);
     return;
   }
