@@ -15,6 +15,18 @@ export const PAGE_MOST = Math.floor((8 << 20) * 1.1);
 // (`lag`, ms, as lagOf measures it).
 export const answerBound = (lag) => 5000 + 20 * lag;
 
+// A small page, the yardstick a grown page's answer is measured against, and
+// the catalog's rows, from a build's module.
+export const SMALL_PAGE_PY = `
+import json, sys, catalog_kit, korvanth
+call, payload = catalog_kit.demo_call("bar", "basic")
+print(json.dumps(korvanth._korv_call(call, json.dumps(payload))))
+`;
+export const CATALOG_ROWS_PY = `
+import json, catalog_kit
+print(json.dumps(["%s/%s" % r for r in catalog_kit.rows()]))
+`;
+
 // {"family/variant": {file, bytes, payload, err} or {error}} of the rows
 // named (every catalog row where null), written into `dir` by the module of
 // `pyDir`.

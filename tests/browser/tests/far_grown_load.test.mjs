@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { haveModule, haveEarlierModule, moduleDir, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
 import { tabs } from '../lib/tabs.mjs';
-import { answerBound, lagOf, openAndClick, writeGrown } from '../lib/grown_load.mjs';
+import { CATALOG_ROWS_PY, SMALL_PAGE_PY, answerBound, lagOf, openAndClick, writeGrown } from '../lib/grown_load.mjs';
 
 const ITEMS = 100000;
 const WHOLE = process.env.KORV_SWEEP_WHOLE === '1';
@@ -32,15 +32,6 @@ const KNOWN = {
   'earlier line/dashed': { checks: ['answer'], why: 'no answer in 45 s' },
 };
 
-const SMALL = `
-import json, sys, catalog_kit, korvanth
-call, payload = catalog_kit.demo_call("bar", "basic")
-print(json.dumps(korvanth._korv_call(call, json.dumps(payload))))
-`;
-const ROWS = `
-import json, catalog_kit
-print(json.dumps(["%s/%s" % r for r in catalog_kit.rows()]))
-`;
 
 let browser, dir, pages = [], small;
 before(async () => {
@@ -50,14 +41,14 @@ before(async () => {
   if (haveEarlierModule('earlier')) builds.push(['earlier', earlierModuleDir('earlier')]);
   builds.forEach(([build, pyDir], b) => {
     const at = (SEED + b * Math.floor(STRIDE / 2)) % STRIDE;
-    const want = pythonJsonIn(pyDir, ROWS).filter((_, i) => i % STRIDE === at);
+    const want = pythonJsonIn(pyDir, CATALOG_ROWS_PY).filter((_, i) => i % STRIDE === at);
     const out = join(dir, build);
     mkdirSync(out);
     const made = writeGrown(out, { rows: want, items: ITEMS, pyDir });
     for (const [row, p] of Object.entries(made)) pages.push({ build, row, ...p });
   });
   small = join(dir, 'small.html');
-  writeFileSync(small, pythonJsonIn(moduleDir, SMALL));
+  writeFileSync(small, pythonJsonIn(moduleDir, SMALL_PAGE_PY));
   browser = await tabs(TIMEOUT);
 });
 after(async () => {

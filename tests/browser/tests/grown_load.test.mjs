@@ -16,7 +16,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { haveModule, haveEarlierModule, moduleDir, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
 import { tabs } from '../lib/tabs.mjs';
-import { PAGE_MOST, answerBound, lagOf, openAndClick, shownRight, writeGrown } from '../lib/grown_load.mjs';
+import { PAGE_MOST, CATALOG_ROWS_PY, SMALL_PAGE_PY, answerBound, lagOf, openAndClick, shownRight, writeGrown } from '../lib/grown_load.mjs';
 
 const ITEMS = 10000;
 const STRIDE = 16;
@@ -54,21 +54,12 @@ const KNOWN = {
   'funnel3d/basic': { checks: ['answer'], why: '10,000 stages in one 3D scene: answers after 6.7 to 9 s' },
 };
 
-const SMALL = `
-import json, sys, catalog_kit, korvanth
-call, payload = catalog_kit.demo_call("bar", "basic")
-print(json.dumps(korvanth._korv_call(call, json.dumps(payload))))
-`;
-const ROWS = `
-import json, catalog_kit
-print(json.dumps(["%s/%s" % r for r in catalog_kit.rows()]))
-`;
 
 let browser, dir, pages = [], small, sample = [];
 before(async () => {
   if (!haveModule) return;
   dir = mkdtempSync(join(tmpdir(), 'korv-grown-load-'));
-  const rows = pythonJsonIn(moduleDir, ROWS);
+  const rows = pythonJsonIn(moduleDir, CATALOG_ROWS_PY);
   sample = rows.filter((_, i) => i % STRIDE === 0);
   const builds = [['current', moduleDir, [...new Set([...sample, ...Object.keys(NAMED), ...Object.keys(KNOWN)])]]];
   if (haveEarlierModule('earlier')) builds.push(['earlier', earlierModuleDir('earlier'), Object.keys(NAMED)]);
@@ -79,7 +70,7 @@ before(async () => {
     for (const [row, p] of Object.entries(made)) pages.push({ build, row, ...p });
   }
   small = join(dir, 'small.html');
-  writeFileSync(small, pythonJsonIn(moduleDir, SMALL));
+  writeFileSync(small, pythonJsonIn(moduleDir, SMALL_PAGE_PY));
   browser = await tabs(TIMEOUT);
 });
 after(async () => {
@@ -89,7 +80,7 @@ after(async () => {
 
 test(`catalog rows grown to ${ITEMS} items load and answer a click within seconds, within the page bound`,
   { skip: !haveModule, timeout: 1800000 }, async (t) => {
-    const rows = new Set(pythonJsonIn(moduleDir, ROWS));
+    const rows = new Set(pythonJsonIn(moduleDir, CATALOG_ROWS_PY));
     assert.deepEqual(Object.keys(NAMED).filter((r) => !rows.has(r)), [], 'named rows are catalog rows');
     assert.deepEqual(Object.keys(KNOWN).filter((r) => !rows.has(r)), [], 'tabled rows are catalog rows');
     assert.ok(sample.length >= rows.size / STRIDE - 1, `${sample.length} rows sampled`);
