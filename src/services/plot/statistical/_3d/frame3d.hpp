@@ -52,7 +52,7 @@ struct Lists3D {
   std::span<const std::string> cl;
   std::string_view extra;
   bool drawn = false;  // the chart's own shapes, not data points (Page3D::drawn)
-  std::span<const std::string> rows, cols;  // grid cells' names (Page3D::row_names)
+  std::span<const std::string> rows = {}, cols = {};  // grid cells' names (Page3D::row_names)
 };
 
 // The 3D page of one chart; empty when no point is drawn.
