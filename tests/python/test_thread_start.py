@@ -49,6 +49,14 @@ def mapped():
     with open("/proc/self/status") as f:
         return next(int(l.split()[1]) << 10 for l in f if l.startswith("VmSize:"))
 
+def whole_pool():
+    # The pool grows with the memory the process holds: held memory makes it
+    # whole now, so that the start below starts only the kind of thread its
+    # row is about.
+    ballast = b"\x01" * (512 << 20)
+    k._korv_call("build_bar_chart", json.dumps({"labels": ["c%d" % i for i in range(20000)], "values": [1] * 20000}))
+    del ballast
+
 {trigger}
 
 def watch():
@@ -67,7 +75,7 @@ def watch():
 
 if not hasattr(k, TRIGGER.needs):
     say(lacks=TRIGGER.needs)
-# The pool's threads start at the process's first loop: a warm process has them.
+# A warm process has its pool's threads.
 TRIGGER.warm()
 k._hold_threads(KIND)
 threading.Thread(target=watch, daemon=True).start()
@@ -87,8 +95,7 @@ class TRIGGER:
     needs = "_korv_call"
     @staticmethod
     def warm():  # a page under the size of the blocks kept for reuse
-        doc = {"labels": ["c%d" % i for i in range(20000)], "values": [1] * 20000}
-        k._korv_call("build_bar_chart", json.dumps(doc))
+        whole_pool()
     DOC = json.dumps({"labels": ["c%d" % i for i in range(200000)], "values": [i % 97 for i in range(200000)]})
     @classmethod
     def start(cls):
@@ -102,6 +109,7 @@ class TRIGGER:
     needs = "_korv_call"
     @classmethod
     def warm(cls):  # each pass starts its workers anew; the pool's threads start here
+        whole_pool()
         k._korv_call("build_dbscan_chart", cls.DOC)
     DOC = json.dumps({"x": [float(i % 97) for i in range(20000)], "y": [float(i % 89) for i in range(20000)],
                       "eps": 1.5, "min_samples": 3})
