@@ -52,6 +52,7 @@ void* run_body(void* arg) {
 SizedThread::SizedThread(sync::ThreadKind kind, std::size_t stack, std::function<void()> body) {
   start(kind, stack,
         [kind, body = std::move(body)](sync::StartSignal& started) {
+          if (!sync::take_thread_locals()) return started.refuse();
           started.ready();
           sync::held_at_entry(kind);
           body();
@@ -104,7 +105,11 @@ void SizedThread::start(sync::ThreadKind, std::size_t stack, std::function<void(
     throw std::system_error(e, std::generic_category(), "a thread could not start");
   }
   (void)owned.release();  // the thread's own now
-  started.wait();
+  if (!started.wait()) {
+    ::pthread_join(id_, nullptr);
+    if (map) ::munmap(map, mapped);
+    throw std::system_error(ENOMEM, std::generic_category(), "no room for a thread's locals");
+  }
   joinable_ = true;
   stack_ = map;
   mapped_ = mapped;
@@ -369,6 +374,7 @@ void CallbackPool::watch(std::shared_ptr<Core> core, sync::StartSignal& started)
   // takes one only once it starts threads itself (grow).
   started.let_go();
   sync::held_at_entry(sync::ThreadKind::pool_watcher);
+  bool owns_locals = false;
   std::unique_lock<std::mutex> lk(c.mu);
   while (!c.closed) {
     // Only a job waiting for a place needs the long runs marked.
@@ -391,7 +397,9 @@ void CallbackPool::watch(std::shared_ptr<Core> core, sync::StartSignal& started)
       }
     }
     if (marked) {
-      grow(core);
+      // Its first start of a thread touches its own blocks: where the memory
+      // for them is short, the marked jobs wait for a thread that runs.
+      if (owns_locals || (owns_locals = sync::take_thread_locals())) grow(core);
       c.cv.notify_all();
     }
     if (next != Clock::time_point::max()) c.watch.wait_until(lk, next);
@@ -401,6 +409,9 @@ void CallbackPool::watch(std::shared_ptr<Core> core, sync::StartSignal& started)
 
 void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sync::StartSignal& started) {
   Core& c = *core;
+  // Its host's seat and its start touch its thread-local blocks: without the
+  // memory for them it ends here, and its starter learns it did not start.
+  if (!sync::take_thread_locals()) return started.refuse();
   // What the host made for this thread is its own from the first to the
   // last (after the pool's lock is let go, and whichever way the thread ends).
   struct Seat {

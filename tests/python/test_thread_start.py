@@ -179,13 +179,10 @@ TRIGGERS = {
     "pool watcher": _APP,
 }
 # CI runs the rows of these kinds; KORV_SWEEP_WHOLE=1 runs every row. The
-# others still meet, inside the window the sweep opens, threads that take
-# their thread-local block late and end the process there: the pool's own
-# threads, started by the pool library as a loop asks, and the pool watcher,
-# which lets its starter go on before it takes its block (taken at its start,
-# the block costs it an arena of the C library's where the user chose their
-# count, room the callbacks under a limit need).
-IN_CI = {"purge"}
+# cluster row, and at times the purge rows, still meet inside the window the
+# sweep opens threads the pool library starts on its own as a loop asks,
+# which end the process where the system refuses them one.
+IN_CI = {"purge", "callback", "timer", "sockets", "pool watcher"}
 WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 # What a build lacks that a kind's start needs, and why that leaves the row out.
 LACKING = {

@@ -10,6 +10,7 @@
 #include <concepts>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -71,8 +72,9 @@ T reduce_leaves(Range& r, const T& identity, const F& f, const J& join) {
 // runtime's exception globals live there), which the C library allocates on
 // first use and, out of memory, cannot refuse without ending the process.
 // The pool's threads take it as the pool starts them (fit_pool); every body
-// touches it on entry too.
-using sync::own_thread_locals;
+// takes it on entry too, and a body on a thread the pool started after the
+// memory ran short fails its loop for want of memory instead.
+using sync::take_thread_locals;
 
 // Each loop runs in a task group of its own, not bound to the one of a loop
 // it may run inside: when an outer loop's body fails, the pool cancels the
@@ -104,10 +106,21 @@ class Failure {
     failed_.store(true, std::memory_order_relaxed);
   }
 
+  // Called from a body on a thread that could not take its thread-local
+  // blocks: the loop fails for want of memory, nothing of it thrown here.
+  void lack_room() noexcept {
+    no_room_.store(true, std::memory_order_relaxed);
+    failed_.store(true, std::memory_order_relaxed);
+    if (auto* ctx = tbb::task::current_context()) ctx->cancel_group_execution();
+  }
+
   // Runs f(args...) and records what it throws; false when it threw.
   template <class F, class... A>
   bool run(F& f, A&&... args) noexcept {
-    own_thread_locals();
+    if (!take_thread_locals()) {
+      lack_room();
+      return false;
+    }
     if (failed()) return false;
     try {
       f(std::forward<A>(args)...);
@@ -121,10 +134,12 @@ class Failure {
   // On the calling thread, after the loop.
   void rethrow() const {
     if (first_) std::rethrow_exception(first_);
+    if (no_room_.load(std::memory_order_relaxed)) throw std::bad_alloc();
   }
 
  private:
   std::atomic<bool> failed_{false};
+  std::atomic<bool> no_room_{false};
   std::mutex mu_;
   std::exception_ptr first_;
 };
@@ -142,7 +157,7 @@ void parallel_for(Index first, Index last, const F& f) {
   tbb::parallel_for(
       tbb::blocked_range<Index>(first, last),
       [&](const tbb::blocked_range<Index>& r) {
-        own_thread_locals();
+        if (!take_thread_locals()) return fail.lack_room();
         if (fail.failed()) return;
         try {
           for (Index i = r.begin(); i != r.end(); ++i) f(i);
@@ -182,7 +197,10 @@ struct GuardedReduce {
   const J& join;
   Failure& fail;
   T body(const Range& r, const T& acc) const noexcept {
-    own_thread_locals();
+    if (!take_thread_locals()) {
+      fail.lack_room();
+      return T{};
+    }
     if (fail.failed()) return T{};
     try {
       return f(r, acc);
@@ -192,7 +210,10 @@ struct GuardedReduce {
     }
   }
   T merge(const T& a, const T& b) const noexcept {
-    own_thread_locals();
+    if (!take_thread_locals()) {
+      fail.lack_room();
+      return T{};
+    }
     if (fail.failed()) return T{};
     try {
       return join(a, b);
@@ -279,7 +300,7 @@ void execute(tbb::task_arena& arena, const F& f) {
   }
   Failure fail;
   arena.execute([&]() noexcept {
-    own_thread_locals();
+    if (!take_thread_locals()) return fail.lack_room();
     try {
       f();
     } catch (...) {

@@ -128,19 +128,24 @@ std::size_t start_threads(PoolFit& f, std::size_t threads) {
   const std::size_t round = ++f.start_round;
   std::atomic<std::size_t> arrived{0};
   const auto until = std::chrono::steady_clock::now() + kStartWait;
-  execute(arena, [&] {
-    parallel_for(
-        tbb::blocked_range<std::size_t>(0, threads + 1, 1),
-        [&](const tbb::blocked_range<std::size_t>&) {
-          if (t_start_round != round) {
-            t_start_round = round;
-            arrived.fetch_add(1);
-          }
-          while (arrived.load() < threads + 1 && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        },
-        tbb::simple_partitioner());
-  });
+  try {
+    execute(arena, [&] {
+      parallel_for(
+          tbb::blocked_range<std::size_t>(0, threads + 1, 1),
+          [&](const tbb::blocked_range<std::size_t>&) {
+            if (t_start_round != round) {
+              t_start_round = round;
+              arrived.fetch_add(1);
+            }
+            while (arrived.load() < threads + 1 && std::chrono::steady_clock::now() < until)
+              std::this_thread::yield();
+          },
+          tbb::simple_partitioner());
+    });
+  } catch (...) {
+    // A thread that came without the memory for its blocks: the start
+    // counts those that arrived, and the cap keeps the rest from coming.
+  }
   const std::size_t n = arrived.load();
   return n > 0 ? n - 1 : 0;  // the calling thread is not a pool thread
 }

@@ -1,6 +1,10 @@
 #include "platform/sync/thread_start.hpp"
 
+#include <limits.h>
+#include <link.h>
 #include <pthread.h>
+
+#include <cstdlib>
 
 #include <atomic>
 #include <condition_variable>
@@ -31,7 +35,48 @@ struct Hold {
 };
 Hold g_hold;
 
+// What the thread-local blocks of every loaded object take, at most: the
+// C library makes those not in its static area on a thread's first touch.
+std::size_t thread_locals_bytes() noexcept {
+  static const std::size_t bytes = [] {
+    std::size_t sum = 0;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+          for (int i = 0; i < info->dlpi_phnum; ++i)
+            if (info->dlpi_phdr[i].p_type == PT_TLS)
+              *static_cast<std::size_t*>(out) += info->dlpi_phdr[i].p_memsz + info->dlpi_phdr[i].p_align;
+          return 0;
+        },
+        &sum);
+    return sum;
+  }();
+  return bytes;
+}
+
+// Set on a thread once it holds its blocks: kept in the thread's own record,
+// which asking reads without touching them.
+// Without a key of its own (none left), one no thread has: every call asks.
+const pthread_key_t g_holds = [] {
+  pthread_key_t key{};
+  return ::pthread_key_create(&key, nullptr) == 0 ? key : pthread_key_t(PTHREAD_KEYS_MAX);
+}();
+char g_yes;
+
 }  // namespace
+
+bool take_thread_locals() noexcept {
+  if (::pthread_getspecific(g_holds)) return true;
+  // Held while the blocks are made, so they come from what is left beside
+  // it: had it been handed back first, the C library could have returned
+  // that space to the system.
+  void* room = std::malloc(thread_locals_bytes() + 4096);
+  if (!room) return false;
+  own_thread_locals();
+  (void)std::uncaught_exceptions();  // the C++ runtime's block
+  std::free(room);
+  (void)::pthread_setspecific(g_holds, &g_yes);
+  return true;
+}
 
 const char* thread_kind_name(ThreadKind kind) noexcept { return kKindNames[std::size_t(kind)]; }
 
@@ -83,9 +128,17 @@ void StartSignal::let_go() noexcept {
   cv_.notify_one();  // under the lock: the starter may drop the signal once it is let go
 }
 
-void StartSignal::wait() noexcept {
+void StartSignal::refuse() noexcept {
+  std::lock_guard<std::mutex> lock(mu_);
+  refused_ = true;
+  ready_ = true;
+  cv_.notify_one();
+}
+
+bool StartSignal::wait() noexcept {
   std::unique_lock<std::mutex> lock(mu_);
   cv_.wait(lock, [this] { return ready_; });
+  return !refused_;
 }
 
 std::thread start_thread(ThreadKind kind, std::function<void()> f) {
@@ -93,11 +146,15 @@ std::thread start_thread(ThreadKind kind, std::function<void()> f) {
     throw std::system_error(std::make_error_code(std::errc::not_enough_memory), "no room for a thread");
   StartSignal started;
   std::thread t([&started, kind, f = std::move(f)] {
+    if (!take_thread_locals()) return started.refuse();
     started.ready();
     held_at_entry(kind);
     f();
   });
-  started.wait();
+  if (!started.wait()) {
+    t.join();
+    throw std::system_error(std::make_error_code(std::errc::not_enough_memory), "no room for a thread's locals");
+  }
   return t;
 }
 

@@ -34,12 +34,21 @@ inline constexpr std::size_t kThreadKinds = 7;
 // Its name, as the test switches list it.
 const char* thread_kind_name(ThreadKind kind) noexcept;
 
-// Takes this module's thread-local block for the calling thread, if it has
-// none yet; the first thing each thread of ours does.
+// Touches this module's thread-local block, which the C library makes for
+// the calling thread if it has none yet (see take_thread_locals).
 inline void own_thread_locals() noexcept {
   static thread_local volatile char touched = 0;
   if (!touched) touched = 1;
 }
+
+// Takes the calling thread's thread-local blocks (this module's, the C++
+// runtime's) only while the C library has the memory they are made from:
+// false, with none of them touched, where it has not. A thread may have
+// been started under a limit lowered after its starter found room (a stack
+// reused from the C library's cache maps nothing new): it must learn that
+// before its first touch, which would end the process. Once they are held,
+// it asks nothing of them: a thread records that outside them.
+bool take_thread_locals() noexcept;
 
 // Where a starter waits for the thread it started.
 class StartSignal {
@@ -50,13 +59,17 @@ class StartSignal {
   // The same, taking none of them: for a thread that has not the room to
   // spare for them at its start.
   void let_go() noexcept;
-  // On the starter.
-  void wait() noexcept;
+  // On a new thread that found no memory for its blocks: it ends at once,
+  // and its starter learns it did not start.
+  void refuse() noexcept;
+  // On the starter: whether the thread started (false: it refused and ends).
+  bool wait() noexcept;
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
   bool ready_ = false;
+  bool refused_ = false;
 };
 
 // A test switch: each thread of `kind` the library starts waits at its entry,
