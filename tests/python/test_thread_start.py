@@ -178,11 +178,12 @@ TRIGGERS = {
     "sockets": _APP,
     "pool watcher": _APP,
 }
-# CI runs the rows of these kinds; KORV_SWEEP_WHOLE=1 runs every row. The
-# cluster row, and at times the purge rows, still meet inside the window the
-# sweep opens threads the pool library starts on its own as a loop asks,
-# which end the process where the system refuses them one.
-IN_CI = {"purge", "callback", "timer", "sockets", "pool watcher"}
+# CI runs the rows of these kinds; KORV_SWEEP_WHOLE=1 runs every row (each
+# child warms its pool whole first: threads the pool library starts on its
+# own, as a loop asks for more, are no kind the library starts and cannot be
+# held, and a limit lowered while the system starts one ends the process in
+# the pool library).
+IN_CI = set(TRIGGERS)
 WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 # What a build lacks that a kind's start needs, and why that leaves the row out.
 LACKING = {
