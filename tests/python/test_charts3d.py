@@ -2,6 +2,7 @@
 chart hands to its page."""
 import json
 import math
+import re
 
 import pytest
 
@@ -339,20 +340,30 @@ def test_overflowing_vertices_never_reach_the_page(case):
     assert v["TI"], "the finite part of the mesh is still drawn"
 
 
-# Sizes that come from the request itself are bounded, and the cut is said.
+# Sizes that come from the request itself are bounded, and the cut is said:
+# (name, call, payload, its points, or None where the page draws `per` points
+# a category of those the cut's line says, the line)
 BOUNDS = [
     # a request whose 200 bytes a byte pass the page's ceiling: 8 MB of bars of
     # 48 bytes hold 174 categories of 1,000 series
     ("stacked bar categories", "stacked_bar3d", {"labels": ["c"] * 2000, "series": [[]] * 1000, "title": "t" * 250000},
      174 * 1000, "stacked bar 3D draws its first 174 of 2000 categories (1826 left out"),
+    # 2,000 categories of 120 points each pass the 200 bytes a byte of its
+    # request allows: the page is drawn from its leading categories
     ("density categories", "kde3d", {"values": list(range(2001)), "categories": [str(i) for i in range(2001)]},
-     2000 * 120, "density 3D chart cut to the first 2000 categories"),
+     None, "kde3d draws its first "),
 ]
+PER_CATEGORY = 120
 
 
 @pytest.mark.parametrize("case", BOUNDS, ids=[c[0] for c in BOUNDS])
 def test_request_sizes_bounded(case, capfd):
     _, name, payload, points, note = case
     page = call(name, payload)
-    assert note in capfd.readouterr().err
+    err = capfd.readouterr().err
+    assert note in err
+    if points is None:
+        drawn = re.search(r"draws its first (\d+) of", err)
+        assert drawn and len(page) <= min(max(1 << 20, 200 * len(json.dumps(payload))), 8 << 20)
+        points = PER_CATEGORY * int(drawn.group(1))
     assert len(page_var(page, "X")) == points

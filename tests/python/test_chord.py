@@ -184,8 +184,12 @@ def test_many_groups_keep_forward_arcs(n):
 def test_many_groups_keep_forward_arcs_in_the_earlier_build(which):
     code = ("import json, re, korvanth\n" + inspect.getsource(many_groups) +
             "print(json.dumps([re.findall(r'data-idx=\"\\d+\" d=\"([^\"]+)\"', korvanth._korv_call('chord', "
-            "json.dumps(many_groups(n, 'gradient')))) for n in (181, 500)]))")
-    for n, ds in zip((181, 500), earlier_kit.run_json(code, which)):
+            "json.dumps(many_groups(n, v)))) for n, v in SIZES]))")
+    # (past about 150 groups its gradient ribbons' n by n pass the page's size
+    # budget: the ring of many groups is read off its arcs alone)
+    SIZES = [(150, "gradient"), (181, "arc"), (500, "arc")]
+    code = code.replace("SIZES", repr(SIZES))
+    for (n, _), ds in zip(SIZES, earlier_kit.run_json(code, which)):
         assert_forward_arcs(ds, n)
 
 
@@ -313,11 +317,12 @@ def test_long_labels_keep_inside_the_page(size):
     assert all(n in COUNTRIES or len(n) >= 7 for n in names) and sum(n in COUNTRIES for n in names) >= 5
 
 
-# Three hundred groups, a few of them large: their labels are written first,
-# whatever their place on the ring.
+# Two hundred and fifty groups (their ribbons within the page's size
+# budget), a few of them large: their labels are written first, whatever
+# their place on the ring.
 def test_the_largest_groups_keep_their_labels():
-    n = 300
-    big = {7, 8, 9, 150, 151, 299}
+    n = 250
+    big = {7, 8, 9, 150, 151, 249}
     m = [[(50 if i in big else 1) for j in range(n)] for i in range(n)]
     payload = {"labels": [f"group {i}" for i in range(n)], "matrix": m}
     page = ch(payload)
@@ -329,8 +334,9 @@ def test_the_largest_groups_keep_their_labels():
 @pytest.mark.parametrize("which", earlier_kit.FILES)
 def test_labels_of_many_groups_keep_apart_in_the_earlier_build(which):
     code = ("import json, korvanth\n" + inspect.getsource(woven) +
-            "print(json.dumps(korvanth._korv_call('chord', json.dumps(dict(woven(300), variant='gradient')))))")
-    # the same labels as this build writes, the gradient ribbons laid out alike
-    labels = woven(300)["labels"]
+            "print(json.dumps(korvanth._korv_call('chord', json.dumps(dict(woven(150), variant='gradient')))))")
+    # the same labels as this build writes, the gradient ribbons laid out
+    # alike (past about 150 groups they pass the page's size budget)
+    labels = woven(150)["labels"]
     names = assert_labels_apart(earlier_kit.run_json(code, which), labels)
-    assert names == assert_labels_apart(ch(woven(300)), labels) and len(names) < 300
+    assert names == assert_labels_apart(ch(woven(150)), labels) and len(names) < 150
