@@ -61,7 +61,7 @@ KIND = {
     "build_radar_chart": "marks", "build_orbita": "marks", "build_pulse": "marks", "build_parallel": "line",
     "build_plot_web": "marks", "build_gauge": "marks", "build_bullet": "marks", "build_dumbbell": "marks",
     "build_lollipop_chart": "marks", "build_candlestick": "marks", "build_gantt": "marks",
-    "build_stackplot": "like zero", "build_multiline_chart": "line", "build_wordcloud": "marks",
+    "build_stackplot": "differs", "build_multiline_chart": "line", "build_wordcloud": "marks",
     "build_choropleth": "marks", "build_bubble_map": "marks",
     # 3D pages draw from their data arrays: the missing point is left out of them
     "build_scatter3d_chart": "points", "build_line3d_chart": "points", "build_lollipop3d_chart": "points",
@@ -77,8 +77,11 @@ KIND = {
 OTHER_RENDERER = set()
 # Variants whose marks are bins or layouts of the whole list rather than items.
 VARIANT_KIND = {("build_bar", "distribution"): "stats",
-                # stacks take a missing value as adding nothing; a filled outline only loses a vertex
-                ("build_radar_chart", "stacked"): "like zero", ("build_radar_chart", "polar_bar"): "like zero",
+                # stacks take a missing value as adding nothing, and their series'
+                # cards say which value is missing; a filled outline only loses a vertex
+                ("build_radar_chart", "stacked"): "differs", ("build_radar_chart", "polar_bar"): "differs",
+                # a ring's card names its series and shows no value
+                ("build_stackplot", "radial"): "like zero",
                 ("build_radar_chart", "filled"): "differs", ("build_pulse", "wave"): "line",
                 # these draw from some of the prices only
                 ("build_candlestick", "line"): "differs", ("build_candlestick", "mountain"): "differs",

@@ -51,6 +51,10 @@ FAMILIES = [
 ]
 
 
+# Families whose marks name their items on their cards whatever is written.
+CARDED = {"sankey"}
+
+
 def texts_and_cards(page):
     svg = ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6])
     written = {t.text for t in svg.iter(NS + "text")}
@@ -69,8 +73,9 @@ def test_every_name_is_written_or_in_its_marks_card(what, make, named, n):
     expected = set(named(payload))
     assert expected <= written | cards, sorted(expected - written - cards)[:5]
     if n == 4:
-        # a few names all stand on the page, and no card is added
-        assert expected <= written and not cards
+        # a few names all stand on the page, and no card is added (but where
+        # every mark's card names its item, as sankey nodes' do)
+        assert expected <= written and (what in CARDED or not cards)
     else:
         assert expected - written, "a crowd of names is thinned"
         assert written & expected, "a thinned crowd keeps some names"
