@@ -57,11 +57,13 @@ def dumbbell_payload(variant):
             "series_name_end": "After", "variant": variant}
 
 
-def web_payload(variant):
-    return {"title": "Services", "labels": [f"s{i}" for i in range(ROWS)],
-            "categories": [("core", "data", "edge")[i % 3] for i in range(ROWS)],
-            "x": [float(1 + i % 500) for i in range(ROWS)], "y": [float(i % 37) / 4 for i in range(ROWS)],
-            "sizes": [float(i % 60) for i in range(ROWS)], "x_label": "Latency", "y_label": "Load",
+def web_payload(variant, rows=ROWS * 4 // 5):
+    # (10,000 points of the radial web come to the page's size budget: a long
+    # name would cut the page, not cost its length)
+    return {"title": "Services", "labels": [f"s{i}" for i in range(rows)],
+            "categories": [("core", "data", "edge")[i % 3] for i in range(rows)],
+            "x": [float(1 + i % 500) for i in range(rows)], "y": [float(i % 37) / 4 for i in range(rows)],
+            "sizes": [float(i % 60) for i in range(rows)], "x_label": "Latency", "y_label": "Load",
             "z_label": "Calls", "variant": variant}
 
 

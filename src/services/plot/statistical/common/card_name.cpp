@@ -2,20 +2,30 @@
 
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot {
 
 namespace {
 constexpr std::string_view kJoin = " \xe2\x80\x94 ";
+
+// A card's texts are cut as every mark's title is: a card repeats them
+// once a mark, and past this no reader reads them there.
+std::string_view kept(std::string_view s) noexcept { return cut_name(s, kTipTextCut); }
 }  // namespace
 
 void card_name(std::string& out, std::string_view owner, std::string_view item) {
+  owner = kept(owner);
+  item = kept(item);
   out.assign(owner);
   if (!owner.empty() && !item.empty()) out.append(kJoin);
   out.append(item);
 }
 
 void append_card_name(std::string& out, std::string_view owner, std::string_view item) {
+  owner = kept(owner);
+  item = kept(item);
   text::push_xml_escaped(out, owner);
   if (!owner.empty() && !item.empty()) out.append(kJoin);
   text::push_xml_escaped(out, item);
@@ -47,7 +57,7 @@ void CardList::open_row(std::string_view key) {
   out_.append(any_row_ ? ",[" : "[");
   any_row_ = true;
   any_value_ = false;
-  text::hover_json_string(out_, key);
+  text::hover_json_string(out_, kept(key));
   out_.append(",\"");
 }
 
