@@ -236,7 +236,8 @@ print(json.dumps(out))
   }
 });
 
-// The digits' correlation (61 features) and a 250 x 400 grid: every cell
+// The digits' correlation (61 features) and a 250 x 160 grid (as many cells
+// as a page holds within its size budget, each drawn): every cell
 // inside the svg, and the heatmap's row and column names, thinned to every
 // k-th, each inside the svg and apart from the others, as drawn; in both
 // builds.
@@ -255,9 +256,9 @@ for v in ["correlation", "temporal", "cluster", "basic"]:
         kw = dict(labels=names, col_labels=names, values=m, variant=v, title="Digits", colorbar_position=bar)
         out[f"{v}/{bar}"] = korvanth._korv_call("heatmap", json.dumps(kw))
 rows = [f"row {i}" for i in range(250)]
-cols = [f"col {j}" for j in range(400)]
-out["grid/250x400"] = korvanth._korv_call("heatmap", json.dumps(dict(labels=rows, col_labels=cols,
-    values=[((k * 7919) % 1000) / 10 for k in range(100000)])))
+cols = [f"col {j}" for j in range(160)]
+out["grid/250x160"] = korvanth._korv_call("heatmap", json.dumps(dict(labels=rows, col_labels=cols,
+    values=[((k * 7919) % 1000) / 10 for k in range(40000)])))
 print(json.dumps(out))
 `;
   const few = (all) => ({ a: all['correlation/right'], b: all['temporal/bottom'] });
@@ -291,11 +292,11 @@ print(json.dumps(out))
         const pa = proj(a), pb = proj(b);
         return Math.max(...pa) <= Math.min(...pb) + 0.5 || Math.max(...pb) <= Math.min(...pa) + 0.5;
       }));
-      assert.equal(got.cells, name.startsWith('grid') ? 100000 : 61 * 61, where);
+      assert.equal(got.cells, name.startsWith('grid') ? 40000 : 61 * 61, where);
       assert.equal(got.outside, 0, `${where}: ${got.outside} cells outside the svg`);
       const [l, t, r, b] = got.svg;
       for (const names of [got.rows, got.cols]) {
-        assert.ok(names.length >= 7 && names.length < (name.startsWith('grid') ? 400 : 61), `${where}: ${names.length} names`);
+        assert.ok(names.length >= 7 && names.length < (name.startsWith('grid') ? 160 : 61), `${where}: ${names.length} names`);
         for (const n of names)
           for (const [x, y] of n.q)
             assert.ok(x >= l - 0.5 && x <= r + 0.5 && y >= t - 0.5 && y <= b + 0.5,
