@@ -206,8 +206,8 @@ std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Co
   }
   if (held >= c.max_threads) return c.ready.end();
   const bool small = small_work(c, now);
-  // A light job that ran short needs little: memory came back once a job
-  // has returned since.
+  // A light job that ran short needs little: memory came back once another
+  // job has returned since its run began.
   const auto heavy_first = c.ready.begin() + std::ptrdiff_t(c.light_again);
   for (auto it = c.ready.begin(); it != heavy_first; ++it)
     if (small || (*it)->returned_at != c.returned) return it;
@@ -481,6 +481,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     ++c.running;
     self->running = true;
     self->began = Clock::now();
+    self->returned_before = c.returned;
     // A re-run, and a job of a queue that ran short, may hold much memory.
     const bool fresh = q->quick && !q->heavy && (!again || was_light);
     self->share = fresh ? Share::fresh : Share::slow;
@@ -551,7 +552,9 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
         q->again = next;
         q->light_rerun = light_next;
         q->short_at = Clock::now();
-        q->returned_at = c.returned;
+        // Counted from its run's start: another job that returned while it
+        // ran, or before it was queued again here, gave memory back too.
+        q->returned_at = self->returned_before + 1;
         ++c.again;
         if (light_next) ++c.light_again;
         c.cv.notify_all();

@@ -168,7 +168,7 @@ class CallbackPool {
     bool heavy = false;      // a job of it ran short, and it waits for the re-runs (see light)
     std::uint8_t recent_quick = 0;  // of its last jobs that returned, one bit each: quick (newest lowest)
     std::chrono::steady_clock::time_point short_at{};  // when its first job ran short
-    std::size_t returned_at = 0;  // the pool's count of returned jobs then
+    std::size_t returned_at = 0;  // the pool's count of returned jobs with its own, from its run's start
   };
 
   // Thrown by a job on a pool thread (see may_run_again_alone) to be run
@@ -226,6 +226,7 @@ class CallbackPool {
     bool running = false;
     Share share = Share::slow;
     std::chrono::steady_clock::time_point began{};
+    std::size_t returned_before = 0;  // the pool's count of returned jobs as its job began
     std::string name;
   };
   struct Core {

@@ -144,7 +144,9 @@ TEST(FlowLayout, NodesHoldTheFlowThroughThem) {
   const FlowLayout C = lay(100, {0}, {1}, {1});
   double bottom = 0.0;
   for (std::size_t i = 0; i < 100; ++i) {
-    if (i >= 2) EXPECT_GT(C.h[0], C.h[i]) << i;
+    if (i >= 2) {
+      EXPECT_GT(C.h[0], C.h[i]) << i;
+    }
     bottom = std::max(bottom, C.y[i] + C.h[i]);
   }
   EXPECT_LE(bottom, 40.0 + 468.0 + 1e-9);

@@ -61,7 +61,9 @@ TEST(VennRegions, TheTwoHighestCirclesAlongEveryRay) {
         ASSERT_GE(s[at].second, 0);
         const double second = r[s[at].second];
         for (std::size_t i = 0; i < n; ++i) {
-          if (static_cast<std::int64_t>(i) != s[at].top) ASSERT_LE(r[i], second + 1e-9) << n << " circles at " << t;
+          if (static_cast<std::int64_t>(i) != s[at].top) {
+            ASSERT_LE(r[i], second + 1e-9) << n << " circles at " << t;
+          }
         }
       }
     }

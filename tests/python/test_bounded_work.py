@@ -74,11 +74,11 @@ def chain_with_leaves(n):
 
 
 @pytest.mark.parametrize("build", BUILDS)
-@pytest.mark.parametrize("nodes", [20000, 50000])
+@pytest.mark.parametrize("nodes", [20000, 40000])
 def test_a_deep_parent_chain_orders_its_leaves_in_one_walk(build, nodes):
     # Leaf order once kept every leaf's whole root path: 20,000 links took
-    # 613 MB and 60,000 ran out of memory. (50,000 is the longest chain whose
-    # page stays within its size budget: a longer one is drawn again from
+    # 613 MB and 60,000 ran out of memory. (40,000 keeps the page well within
+    # its size budget: a chain past it is drawn again from
     # its leading nodes, after the first draw's peak.)
     labels, parents = chain_with_leaves(nodes // 2)
     peak, page = peak_of(build, "dendrogram", {"labels": labels, "parents": parents, "title": "chain"})

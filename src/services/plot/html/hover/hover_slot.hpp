@@ -16,7 +16,7 @@ struct HoverSlot {
   std::optional<std::string> html;
   // On a page with shared tip texts: the text appended to the title, and
   // whether html names shared texts by "<!--tK-->".
-  std::optional<std::size_t> title_tail;
+  std::optional<std::size_t> title_tail = {};
   bool html_refs = false;
 };
 
