@@ -427,6 +427,40 @@ CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::str
   return b;
 }
 
+HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb) {
+  HeatmapSpec blocked = spec;
+  blocked.row_labels = cb.row_card;
+  blocked.col_labels = cb.col_card;
+  blocked.flat_matrix = cb.mean;
+  blocked.hover = nullptr;
+  return blocked;
+}
+
+GridTotals grid_totals(std::span<const double> v, std::size_t R, std::size_t C) {
+  GridTotals t{std::vector<double>(C, 0.0), std::vector<double>(R, 0.0)};
+  for (std::size_t c = 0; c < C; ++c)
+    for (std::size_t r = 0; r < R; ++r)
+      if (std::isfinite(v[r * C + c])) t.cols[c] += v[r * C + c];
+  for (std::size_t r = 0; r < R; ++r)
+    for (std::size_t c = 0; c < C; ++c)
+      if (std::isfinite(v[r * C + c])) t.rows[r] += v[r * C + c];
+  return t;
+}
+
+std::vector<double> block_sums(std::span<const double> totals, std::size_t k) {
+  std::vector<double> out((totals.size() + k - 1) / k, 0.0);
+  for (std::size_t i = 0; i < totals.size(); ++i) out[i / k] += totals[i];
+  return out;
+}
+
+void say_total_blocks(std::string_view chart, std::size_t R, std::size_t C, std::size_t kx, std::size_t ky) {
+  diag::write_line("korvanth: " + std::string(chart) + ": " + std::to_string(C) + " columns and " +
+                   std::to_string(R) + " rows are drawn in blocks of " + std::to_string(kx) + " x " +
+                   std::to_string(ky) +
+                   " cells, each the mean of its values and each total the sum of its cells (more cells than a "
+                   "page holds within its size budget)\n");
+}
+
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   const std::size_t R = spec.row_labels.size();
@@ -451,14 +485,8 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     return;
   }
   const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
-  const std::vector<std::string>&row_axis = cb.row_axis, &row_card = cb.row_card, &col_axis = cb.col_axis,
-                                  &col_card = cb.col_card;
-  const std::vector<double>& mean = cb.mean;
-  HeatmapSpec blocked = spec;
-  blocked.row_labels = row_card;
-  blocked.col_labels = col_card;
-  blocked.flat_matrix = mean;
-  blocked.hover = nullptr;  // the slots name single cells
+  const std::vector<std::string>&row_axis = cb.row_axis, &col_axis = cb.col_axis;
+  HeatmapSpec blocked = blocked_heatmap(spec, cb);
   // Weighted cells make blocks as wide (high) as their cells together.
   auto block_weights = [](std::span<const double> weights, std::size_t k) {
     const std::vector<double> counted = counted_weights(weights);
