@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
@@ -127,8 +128,8 @@ void total_cell(std::string& o, std::int64_t x, std::int64_t y, std::int64_t cw,
   o.append("</text>");
 }
 
-// Under 300 bytes a cell with its value.
-constexpr std::size_t kBytesPerCell = 300;
+// About 140 bytes a cell without its value text.
+constexpr std::size_t kBytesPerCell = 140;
 
 // The grid drawn with its column and row totals ct and rt.
 void draw_pivot(std::string& out, const HeatmapSpec& spec, std::span<const double> ct, std::span<const double> rt) {
@@ -304,15 +305,26 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   const GridTotals t = grid_totals(spec.flat_matrix.first(R * C), R, C);
   // More cells than a page holds within its budget are drawn in blocks,
   // each the mean of its cells, beside totals that stay the sums of theirs.
+  // Cells large enough for their value texts take about twice the bytes: a
+  // page past the budget is drawn again in blocks grown by what its cells
+  // took.
   std::size_t kx = 1, ky = 1;
   grow_blocks_to_budget(R, C, kBytesPerCell, kx, ky);
-  if (kx == 1 && ky == 1) {
-    draw_pivot(out, spec, t.cols, t.rows);
-    return;
+  auto draw = [&] {
+    if (kx == 1 && ky == 1) return draw_pivot(out, spec, t.cols, t.rows);
+    const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
+    draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
+  };
+  diag::Hold lines;
+  draw();
+  if (out.size() > kPageCeiling) {
+    lines.drop();
+    const std::size_t cells = sat_mul((R + ky - 1) / ky, (C + kx - 1) / kx);
+    grow_blocks_to_budget(R, C, out.size() / cells + 1, kx, ky);
+    std::string().swap(out);
+    draw();
   }
-  const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
-  say_total_blocks("heatmap pivot", R, C, kx, ky);
-  draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
+  if (kx > 1 || ky > 1) say_total_blocks("heatmap pivot", R, C, kx, ky);
 }
 
 void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
