@@ -22,12 +22,7 @@ const TIMEOUT = 45000;
 
 // Rows that still fail a check ('answer', 'errors'), with why. Strict: a
 // tabled row that passes fails the test until it is taken out.
-const KNOWN = {
-  // 5.8 MB of svg, within its budget: its dashed series of 100,000 points
-  // each give no answer in 45 s (not yet mended)
-  'current line/dashed': { checks: ['answer'], why: 'no answer in 45 s' },
-  'earlier line/dashed': { checks: ['answer'], why: 'no answer in 45 s' },
-};
+const KNOWN = {};
 
 
 let browser, pages = [], small, done;
