@@ -109,7 +109,8 @@ def drawn(surface, build, keep=0):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], far_growth_kit.HERE]))
     p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([SURFACES[surface][0], N, keep]),
                        capture_output=True, text=True, env=env, timeout=600)
-    assert p.returncode == 0, p.stderr[-800:]
+    if p.returncode:
+        return {"error": p.stderr[-800:] or f"exit {p.returncode}"}
     return json.loads(p.stdout.strip().splitlines()[-1])
 
 
@@ -121,10 +122,20 @@ def same_page(a, b):
     return re.sub(r"(zkp|zk-live-)\d+", "id", a) == re.sub(r"(zkp|zk-live-)\d+", "id", b)
 
 
+@pytest.fixture(scope="module")
+def grown():
+    """The page of every surface in every build from all N items, a few at a time."""
+    from concurrent.futures import ThreadPoolExecutor
+    keys = [(s, b) for s in SURFACES for b in BUILDS]
+    with ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as pool:
+        return dict(zip(keys, pool.map(lambda k: drawn(*k), keys)))
+
+
 @pytest.mark.parametrize("build", BUILDS)
 @pytest.mark.parametrize("surface", SURFACES)
-def test_a_grown_page_of_every_surface_holds_its_budget(surface, build):
-    out = drawn(surface, build)
+def test_a_grown_page_of_every_surface_holds_its_budget(grown, surface, build):
+    out = grown[(surface, build)]
+    assert "error" not in out, out.get("error")
     assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out["said"][-600:])
     cuts = CUT_LINE.findall(out["said"])
     form = SURFACES[surface][1]
@@ -137,5 +148,6 @@ def test_a_grown_page_of_every_surface_holds_its_budget(surface, build):
     assert 4 <= keep < total == N and left == N - keep
     # the page cut is the page its leading items draw
     again = drawn(surface, build, keep)
+    assert "error" not in again, again.get("error")
     assert not CUT_LINE.search(again["said"]), again["said"][-600:]
     assert same_page(out["text"], again["text"])
