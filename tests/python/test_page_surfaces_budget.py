@@ -38,9 +38,10 @@ SURFACES = {
 # Surfaces that write a page, not drawn here, with the reason.
 SKIPPED = {
     "korv_html_export_build, korv_html_export_save, the viewer's Export to HTML":
-        "the marks are the svg the caller hands over, written as given",
+        "the marks are the svg the caller hands over, written as given; its labels and values are those marks' "
+        "cards, which a cut would take from marks still drawn",
     "Canvas.build, Canvas.dev": "elements are added one call at a time, each what the caller asked for",
-    "App pages and App.chart": "they serve the pages handed to them, each drawn through the call door",
+    "App pages, App.chart and Chart(html)": "they hold the pages handed to them, as given",
     "Chart methods, compare and grid pages": "they edit or lay out pages already drawn",
     "plot_chart, facet and joint panels": "their builders run inside a call through the door, which holds the page",
 }
