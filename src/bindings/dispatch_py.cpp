@@ -48,26 +48,18 @@ Ref call_row(const CallEntry& entry, std::string_view name, std::string_view jso
     const alloc::LendingScope lending(
         {[](void* self, std::size_t bytes) { return static_cast<py::StrLoan*>(self)->lend(bytes); }, &loan});
     const audit::SizeScope sizes;
-    // A page past its budget is drawn again from less: what the draw before
-    // said is dropped with its page.
-    diag::Hold lines;
     auto draw = [row](std::string_view text, std::string& page) {
       row->handler(text, page);
       if (alloc::shortage_noted()) throw alloc::OutOfMemory();
     };
-    auto drop = [&lines] { lines.drop(); };
     if (build::is_earlier()) {
       // The earlier build ignores what it does not read without a word.
-      row->handler(json, out);
-      if (alloc::shortage_noted()) throw alloc::OutOfMemory();
-      plot::hold_page_budget(name, json, out, draw, drop);
+      plot::draw_page_held(name, json, out, draw);
     } else {
       // What the payload held and the call did not read is named after it.
       audit::Scope scope(json);
       const unsigned long said = diag::lines_written();
-      row->handler(json, out);
-      if (alloc::shortage_noted()) throw alloc::OutOfMemory();
-      plot::hold_page_budget(name, json, out, draw, drop);
+      plot::draw_page_held(name, json, out, draw);
       if (audit::CallAudit* a = scope.audit()) {
         catalog::report_chart_call(name, row->name, *a, out, diag::lines_written() != said);
         ml::report_unread_keys(name, *a, out);

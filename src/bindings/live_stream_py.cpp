@@ -10,6 +10,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/default/line_chart.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/registry/call_registry.hpp"
 
 namespace korv {
@@ -108,13 +109,24 @@ std::string draw_live_stream(const LiveStreamRecord& s) {
     at.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
       if (keep(i)) at.push_back(s.xs[i]);
-    plot::build_line_chart_at(p, at, page);
+    // A page past its budget is drawn from the leading samples of its
+    // lists: their positions are as many leading ones.
+    auto draw = [&](std::string_view text, std::string& out) {
+      const std::size_t k = text.data() == p.data() ? at.size() : plot::items_in_request(text, at.size());
+      plot::build_line_chart_at(text, std::span<const double>(at).first(k), out);
+      if (alloc::shortage_noted()) throw alloc::OutOfMemory();
+    };
+    plot::draw_page_held("live_stream_chart", p, page, draw);
     return page;
   }
   // The builder is reached through its call row, as `_korv_call` reaches it.
   const CallEntry* e = find_call("build_scatter_chart");
   if (!e) throw py::Fault("chart builder not registered");
-  e->handler(p, page);
+  auto draw = [e](std::string_view text, std::string& out) {
+    e->handler(text, out);
+    if (alloc::shortage_noted()) throw alloc::OutOfMemory();
+  };
+  plot::draw_page_held("live_stream_chart", p, page, draw);
   return page;
 }
 

@@ -61,15 +61,15 @@ def grid(rows, cols):
 @pytest.mark.parametrize("rows,cols", [(200, 10), (120, 120), (250, 120)])
 @pytest.mark.parametrize("variant", VARIANTS)
 def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant):
-    if variant == "contour" and rows * cols > 20_000:
-        pytest.xfail("its contour lines pass the page budget: the grid is drawn from its leading rows")
     rl, cl, values = grid(rows, cols)
     root = svg_of(hm(labels=rl, col_labels=cl, values=values, variant=variant))
     w, h = page_box(root)
     cells = [e for e in root.iter() if e.get("data-idx") is not None]
     idx = sorted(int(e.get("data-idx")) for e in cells)
-    # the clustered grid's trees leave 248 units for 250 rows: pairs of rows are drawn as one
-    if variant == "cluster" and rows == 250:
+    # the clustered grid's trees leave 248 units for 250 rows, and the
+    # contour lines over every cell would pass the page's budget: pairs of
+    # rows are drawn as one
+    if variant in ("cluster", "contour") and rows == 250:
         assert [t for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
         assert idx == list(range(125 * cols))
     else:
@@ -86,14 +86,17 @@ def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant)
 # row and column.
 # Blocks a unit of the picture each that would pass the page's size budget
 # (610 x 1100 in 3 x 3 blocks: 74,900 of them) grow along the longer side
-# until they fit.
+# until they fit, and further where the contour lines over their means would
+# pass it.
+CONTOUR_BLOCKS = {(610, 1100): (7, 4), (1300, 600): (4, 9)}
+
+
 @pytest.mark.parametrize("rows,cols,width,kx,ky", [(610, 1100, 720, 6, 3), (20, 1100, 720, 3, 1),
                                                    (700, 30, 720, 1, 3), (1300, 600, 720, 3, 7)])
 @pytest.mark.parametrize("variant", ["basic", "correlation", "contour", "cluster"])
 def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows, cols, width, kx, ky, variant):
-    if variant == "contour" and rows * cols > 300_000:
-        pytest.xfail("the contour lines over budget-sized blocks still pass the page budget: the grid is drawn "
-                     "from its leading columns instead")
+    if variant == "contour":
+        kx, ky = CONTOUR_BLOCKS.get((rows, cols), (kx, ky))
     rng = np.random.default_rng(rows + cols)
     z = rng.normal(size=(rows, cols))
     z[0, 0] = np.nan
@@ -163,6 +166,54 @@ def test_bubbles_past_the_band_are_drawn_in_blocks(capfd, rows, cols, kx, ky):
         assert float(e.get("data-v")) == pytest.approx(want, abs=0.005 + 1e-9)
         c0, c1 = j * kx, min(cols, (j + 1) * kx) - 1
         assert e.get("data-c") == (cl[c0] if c0 == c1 else f"{cl[c0]} \u2013 {cl[c1]}")
+
+
+# Grids with totals whose cells pass the page's budget (a million cells) are
+# drawn in blocks, each cell the mean of its block, beside totals that stay
+# the sums of every cell they cover: nothing is cut, and stderr says so.
+# The pivot's page is large enough for its totals' texts.
+@pytest.mark.parametrize("variant,rows,cols,size,kx,ky", [("marginal", 1000, 1000, {}, 5, 5),
+                                                          ("marginal", 300, 1000, {}, 4, 2),
+                                                          ("pivot", 1000, 1000, {"width": 8000, "height": 8000}, 6, 6),
+                                                          ("pivot", 1000, 301, {}, 2, 4)])
+def test_grids_with_totals_past_the_budget_keep_their_data_in_blocks(capfd, variant, rows, cols, size, kx, ky):
+    z = (np.arange(rows)[:, None] * np.arange(cols)[None, :] % 10).astype(float)
+    z[0, 0] = np.nan
+    rl, cl = [f"r{i}" for i in range(rows)], [f"c{j}" for j in range(cols)]
+    values = [None if math.isnan(x) else x for x in z.ravel().tolist()]
+    capfd.readouterr()
+    page = hm(labels=rl, col_labels=cl, values=values, variant=variant, **size)
+    err = capfd.readouterr().err
+    assert len(page) <= 8 << 20 and "left out: the page" not in err, err
+    assert f"blocks of {kx} x {ky} cells, each the mean of its values and each total the sum of its cells" in err
+    root = svg_of(page)
+    nr, nc = -(-rows // ky), -(-cols // kx)
+    cells = [e for e in root.iter(NS + "rect") if e.get("data-idx") is not None]
+    assert sorted(int(e.get("data-idx")) for e in cells) == list(range(nr * nc))
+    for e in cells:
+        i, j = divmod(int(e.get("data-idx")), nc)
+        assert float(e.get("data-v")) == pytest.approx(np.nanmean(z[i * ky:(i + 1) * ky, j * kx:(j + 1) * kx]))
+    col_sums = [np.nansum(z[:, j * kx:(j + 1) * kx]) for j in range(nc)]
+    row_sums = [np.nansum(z[i * ky:(i + 1) * ky, :]) for i in range(nr)]
+    if variant == "marginal":
+        bars = [r for r in root.iter(NS + "rect") if r.get("fill-opacity") == "0.75"]
+        col_bars = [int(r.get("height")) for r in bars if r.get("fill") == "#6366f1"]
+        row_bars = [int(r.get("width")) for r in bars if r.get("fill") == "#f43f5e"]
+        # (a bar's length is cut to whole units)
+        assert col_bars == [max(1, int(t / max(col_sums) * 60)) for t in col_sums]
+        assert row_bars == [max(1, int(t / max(row_sums) * 50)) for t in row_sums]
+    else:
+        # a text too wide for its cell takes its compact form: 19.50k
+        def read(t):
+            return float(t[:-1]) * {"k": 1e3, "M": 1e6}[t[-1]] if t[-1] in "kM" else float(t)
+
+        totals = [read(t.text) for t in root.iter(NS + "text") if t.get("fill") == "#fde68a"]
+        grand = [read(t.text) for t in root.iter(NS + "text") if t.get("fill") == "#fef3c7"]
+        if size:
+            assert totals == pytest.approx(row_sums + col_sums, rel=5e-4)
+            assert grand == pytest.approx([np.nansum(z)], rel=5e-4)
+        else:
+            assert not totals and "value and total texts are left out" in err
 
 
 # Cells shrink to the band, not past it: the grid of equal cells spans the

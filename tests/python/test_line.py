@@ -358,6 +358,45 @@ def test_dashed_single_series_and_negative_width():
     assert (pl.get("data-idx"), pl.get("stroke-dasharray"), pl.get("stroke-width")) == ("0", "8,4", "-1.50")
 
 
+def zigzag(n_series, n_points):
+    return {"variant": "dashed", "x_labels": [f"x{j}" for j in range(n_points)],
+            "series": [[float((j * 37 + i * 11) % 29) for j in range(n_points)] for i in range(n_series)]}
+
+
+# A page of series far denser than their dashes (a point a unit across,
+# rising and falling) held millions of dashes a browser stroked for tens of
+# seconds: past 20,000 dashes a page, each line tells a shorter length
+# (pathLength) by the same share, so its dashes grow and the page holds
+# 20,000. A page within that draws its dashes as asked, and a pattern that
+# does not read is no dashes at all.
+@pytest.mark.parametrize("payload,grown", [
+    (zigzag(150, 600), True),
+    ({**zigzag(40, 2000), "dash_pattern": "5,5"}, True),
+    ({**zigzag(40, 2000), "dash_pattern": "AUTO"}, False),
+    (zigzag(3, 50), False),
+    ({**zigzag(2, 3000), "dash_pattern": "1 1"}, True),
+])
+def test_dashed_lines_hold_a_bounded_count_of_dashes(payload, grown):
+    dashes, shares = 0.0, set()
+    for pl in tags(svg_of(call(payload)), "polyline"):
+        if pl.get("stroke-dasharray") is None:
+            continue
+        pts = [tuple(map(float, p.split(","))) for p in pl.get("points").split()]
+        length = sum(((x2 - x1) ** 2 + (y2 - y1) ** 2) ** 0.5 for (x1, y1), (x2, y2) in zip(pts, pts[1:]))
+        told = float(pl.get("pathLength", length))
+        shares.add(round(told / length, 3))
+        try:
+            period = sum(float(x) for x in re.split(r"[ ,]+", pl.get("stroke-dasharray").strip()))
+        except ValueError:
+            period = 0
+        dashes += told / period if period else 0
+    if grown:
+        assert len(shares) == 1 and shares.pop() < 1
+        assert dashes == pytest.approx(20000, rel=0.01)
+    else:
+        assert shares == {1.0} and dashes <= 20000
+
+
 # --- connected scatter ---------------------------------------------------------
 
 

@@ -6,6 +6,7 @@
 #include "bindings/utils/c_frame.hpp"
 #include "bindings/utils/lazy_builders.hpp"
 #include "services/plot/html/fast_builders.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace {
 
@@ -38,9 +39,15 @@ KORV_EXPORT char* korv_fast_build_html(void* handle, const char* const* labels, 
     if (count == 0) return korv::capi::new_c_string("");
     const std::vector<std::string> l = korv::capi::c_texts(labels, count);
     const std::vector<double> v(values, values + count);
-    const std::string svg = korv::plot::fast_page_svg(v);
-    std::string state;
-    korv::capi::append_fast_state(state, l, v);
-    return korv::capi::new_c_string(korv::plot::fast_page(h->title, svg, state));
+    std::string page;
+    auto draw = [&](std::size_t k, std::string& out) {
+      const std::span<const double> kv = std::span<const double>(v).first(k);
+      const std::string svg = korv::plot::fast_page_svg(kv);
+      std::string state;
+      korv::capi::append_fast_state(state, std::span<const std::string>(l).first(k), kv);
+      out = korv::plot::fast_page(h->title, svg, state);
+    };
+    korv::plot::draw_items_page_held("korv_fast_build_html", l, v, page, draw);
+    return korv::capi::new_c_string(page);
   });
 }

@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::capi {
@@ -183,7 +184,15 @@ KORV_EXPORT char* korv_create_fast_chart(int32_t kind, const char* title, const 
   return korv::capi::guarded([&] {
     const std::vector<double> copy(values, values + count);
     const std::vector<std::string> texts = korv::capi::c_texts(labels, count);
-    const auto svg = korv::capi::build_fast_chart(kind, korv::capi::c_text(title), texts, copy);
-    return svg ? korv::capi::new_c_string(*svg) : nullptr;
+    const std::string name = korv::capi::c_text(title);
+    std::optional<std::string> svg;
+    std::string page;
+    auto draw = [&](std::size_t k, std::string& out) {
+      svg = korv::capi::build_fast_chart(kind, name, std::span<const std::string>(texts).first(k),
+                                         std::span<const double>(copy).first(k));
+      out = svg ? std::move(*svg) : std::string();
+    };
+    korv::plot::draw_items_page_held("korv_create_fast_chart", texts, copy, page, draw);
+    return svg ? korv::capi::new_c_string(page) : nullptr;
   });
 }

@@ -2,8 +2,12 @@
 // the page loads, and a click at the middle of its plot is answered. Shared
 // by the load sweep and its bench.
 import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { moduleDir, pythonKitDir } from './harness.mjs';
+import { moduleDir, pythonJsonIn, pythonKitDir } from './harness.mjs';
+import { tabs } from './tabs.mjs';
 
 // What a browser draws in a few seconds: past this a page draws on a canvas
 // or cuts what it holds and says so (the engine's page budget, with the
@@ -52,6 +56,36 @@ function plotPoint() {
     }
   }
   return best;
+}
+
+// A sweep's pages: for each [build, pyDir, rows] the grown pages of its rows
+// written into a folder of its own under a new temporary folder, the small
+// page beside them, and a browser whose pages wait `timeout` ms each.
+// Gives {pages: [{build, row, file, ...}], small, browser, close}; close()
+// ends the browser and removes the folder.
+export async function setUpGrown(prefix, builds, { items, timeout }) {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  const pages = [];
+  let browser = null;
+  const close = async () => {
+    if (browser) await browser.close();
+    rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    for (const [build, pyDir, rows] of builds) {
+      const out = join(dir, build);
+      mkdirSync(out);
+      const made = writeGrown(out, { rows, items, pyDir });
+      for (const [row, p] of Object.entries(made)) pages.push({ build, row, ...p });
+    }
+    const small = join(dir, 'small.html');
+    writeFileSync(small, pythonJsonIn(moduleDir, SMALL_PAGE_PY));
+    browser = await tabs(timeout);
+    return { pages, small, browser, close };
+  } catch (e) {
+    await close();
+    throw e;
+  }
 }
 
 // Opens a page file in a tab of tabs() and clicks the middle of its plot: on

@@ -9,12 +9,9 @@
 // bytes against their budget are tests/python/test_far_growth.py's.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { haveModule, haveEarlierModule, moduleDir, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
-import { tabs } from '../lib/tabs.mjs';
-import { CATALOG_ROWS_PY, SMALL_PAGE_PY, answerBound, lagOf, openAndClick, writeGrown } from '../lib/grown_load.mjs';
+import { CATALOG_ROWS_PY, answerBound, lagOf, openAndClick, setUpGrown } from '../lib/grown_load.mjs';
 
 const ITEMS = 100000;
 const WHOLE = process.env.KORV_SWEEP_WHOLE === '1';
@@ -25,35 +22,22 @@ const TIMEOUT = 45000;
 
 // Rows that still fail a check ('answer', 'errors'), with why. Strict: a
 // tabled row that passes fails the test until it is taken out.
-const KNOWN = {
-  // 5.8 MB of svg, within its budget: its dashed series of 100,000 points
-  // each give no answer in 45 s (not yet mended)
-  'current line/dashed': { checks: ['answer'], why: 'no answer in 45 s' },
-  'earlier line/dashed': { checks: ['answer'], why: 'no answer in 45 s' },
-};
+const KNOWN = {};
 
 
-let browser, dir, pages = [], small;
+let browser, pages = [], small, done;
 before(async () => {
   if (!haveModule) return;
-  dir = mkdtempSync(join(tmpdir(), 'korv-far-grown-'));
   const builds = [['current', moduleDir]];
   if (haveEarlierModule('earlier')) builds.push(['earlier', earlierModuleDir('earlier')]);
-  builds.forEach(([build, pyDir], b) => {
+  const want = builds.map(([build, pyDir], b) => {
     const at = (SEED + b * Math.floor(STRIDE / 2)) % STRIDE;
-    const want = pythonJsonIn(pyDir, CATALOG_ROWS_PY).filter((_, i) => i % STRIDE === at);
-    const out = join(dir, build);
-    mkdirSync(out);
-    const made = writeGrown(out, { rows: want, items: ITEMS, pyDir });
-    for (const [row, p] of Object.entries(made)) pages.push({ build, row, ...p });
+    return [build, pyDir, pythonJsonIn(pyDir, CATALOG_ROWS_PY).filter((_, i) => i % STRIDE === at)];
   });
-  small = join(dir, 'small.html');
-  writeFileSync(small, pythonJsonIn(moduleDir, SMALL_PAGE_PY));
-  browser = await tabs(TIMEOUT);
+  ({ pages, small, browser, close: done } = await setUpGrown('korv-far-grown-', want, { items: ITEMS, timeout: TIMEOUT }));
 });
 after(async () => {
-  if (browser) await browser.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
+  if (done) await done();
 });
 
 test(`a share of the catalog grown to ${ITEMS} items loads and answers a click within seconds`,

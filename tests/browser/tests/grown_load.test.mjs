@@ -11,12 +11,9 @@
 // bench/bench_grown_load.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { haveModule, haveEarlierModule, moduleDir, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
-import { tabs } from '../lib/tabs.mjs';
-import { PAGE_MOST, CATALOG_ROWS_PY, SMALL_PAGE_PY, answerBound, lagOf, openAndClick, shownRight, writeGrown } from '../lib/grown_load.mjs';
+import { PAGE_MOST, CATALOG_ROWS_PY, answerBound, lagOf, openAndClick, setUpGrown, shownRight } from '../lib/grown_load.mjs';
 
 const ITEMS = 10000;
 const STRIDE = 16;
@@ -55,27 +52,17 @@ const KNOWN = {
 };
 
 
-let browser, dir, pages = [], small, sample = [];
+let browser, pages = [], small, sample = [], done;
 before(async () => {
   if (!haveModule) return;
-  dir = mkdtempSync(join(tmpdir(), 'korv-grown-load-'));
   const rows = pythonJsonIn(moduleDir, CATALOG_ROWS_PY);
   sample = rows.filter((_, i) => i % STRIDE === 0);
   const builds = [['current', moduleDir, [...new Set([...sample, ...Object.keys(NAMED), ...Object.keys(KNOWN)])]]];
   if (haveEarlierModule('earlier')) builds.push(['earlier', earlierModuleDir('earlier'), Object.keys(NAMED)]);
-  for (const [build, pyDir, want] of builds) {
-    const out = join(dir, build);
-    mkdirSync(out);
-    const made = writeGrown(out, { rows: want, items: ITEMS, pyDir });
-    for (const [row, p] of Object.entries(made)) pages.push({ build, row, ...p });
-  }
-  small = join(dir, 'small.html');
-  writeFileSync(small, pythonJsonIn(moduleDir, SMALL_PAGE_PY));
-  browser = await tabs(TIMEOUT);
+  ({ pages, small, browser, close: done } = await setUpGrown('korv-grown-load-', builds, { items: ITEMS, timeout: TIMEOUT }));
 });
 after(async () => {
-  if (browser) await browser.close();
-  if (dir) rmSync(dir, { recursive: true, force: true });
+  if (done) await done();
 });
 
 test(`catalog rows grown to ${ITEMS} items load and answer a click within seconds, within the page bound`,

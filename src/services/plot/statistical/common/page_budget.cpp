@@ -175,6 +175,33 @@ bool within_page_budget(std::string_view page, std::size_t request_bytes) noexce
   return page.size() <= std::max(budget, sat_mul(request_bytes, kCanvasGrowth)) && svg_bytes(page) <= budget;
 }
 
+std::string items_request(std::span<const std::string> labels, std::span<const double> values) {
+  std::string out;
+  std::size_t bytes = 32 + 24 * values.size();
+  for (const std::string& l : labels) bytes += l.size() + 3;
+  out.reserve(bytes);
+  out += "{\"labels\":[";
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i) out += ',';
+    json::write_string(out, labels[i]);
+  }
+  out += "],\"values\":[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ',';
+    if (std::isfinite(values[i])) json::write_f64(out, values[i], json::FloatForm::Short);
+    else out += "null";
+  }
+  out += "]}";
+  return out;
+}
+
+std::size_t items_in_request(std::string_view request, std::size_t most) {
+  json::Value v;
+  if (!json::try_parse(request, v)) return most;
+  const json::Value* l = v.find("labels");
+  return l && l->is_array() ? std::min(most, l->items().size()) : most;
+}
+
 void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
                            void* self, void (*drop_lines)(void*), void* lines) {
   // Only pages: an answer of numbers or records is what was asked for.

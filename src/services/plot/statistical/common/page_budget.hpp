@@ -5,9 +5,11 @@
 // left out.
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/diag.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
@@ -72,6 +74,39 @@ void hold_page_budget(std::string_view chart, std::string_view request, std::str
   hold_page_budget_past(
       chart, request, page, [](void* d, std::string_view text, std::string& out) { (*static_cast<Draw*>(d))(text, out); },
       &draw, [](void* d) { (*static_cast<Drop*>(d))(); }, &drop);
+}
+
+// A page drawn by `draw` from its request and held to its budget: every
+// surface that writes a chart page (the call door, a live stream) draws it
+// here, so none passes the budget unseen. What a draw past the budget said
+// is dropped with its page.
+template <class Draw>
+void draw_page_held(std::string_view chart, std::string_view request, std::string& page, Draw& draw) {
+  diag::Hold lines;
+  draw(request, page);
+  auto drop = [&lines] { lines.drop(); };
+  hold_page_budget(chart, request, page, draw, drop);
+}
+
+// The same for a page drawn from lists of labels and values handed over as
+// arrays (the C interface): `draw(k, page)` draws the leading k of them.
+// Their request is written only for a page past the least budget.
+std::string items_request(std::span<const std::string> labels, std::span<const double> values);
+std::size_t items_in_request(std::string_view request, std::size_t most);
+
+template <class Draw>
+void draw_items_page_held(std::string_view chart, std::span<const std::string> labels,
+                          std::span<const double> values, std::string& page, Draw& draw) {
+  diag::Hold lines;
+  const std::size_t n = std::min(labels.size(), values.size());
+  draw(n, page);
+  if (page.size() <= kPageFloor) return;
+  const std::string request = items_request(labels.first(n), values.first(n));
+  auto again = [&](std::string_view text, std::string& out) {
+    draw(text.data() == request.data() ? n : items_in_request(text, n), out);
+  };
+  auto drop = [&lines] { lines.drop(); };
+  hold_page_budget(chart, request, page, again, drop);
 }
 
 }  // namespace korv::plot

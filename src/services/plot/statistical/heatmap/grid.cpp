@@ -373,6 +373,48 @@ struct Blocks {
 
 void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks);
 
+// Each pair of neighbour cells of a grid of R x C values (row by row) whose
+// values straddle one of `levels` contour levels spread between vmin and
+// vmax, level by level: across(r, c) for the cells (r, c) and (r, c + 1),
+// then down(r, c) for (r, c) and (r + 1, c).
+template <class Across, class Down>
+void each_contour_step(std::span<const double> v, std::size_t R, std::size_t C, std::uint64_t levels, double vmin,
+                       double vmax, Across&& across, Down&& down) {
+  const double range = vmax - vmin;
+  for (std::uint64_t lk = 1; lk <= levels; ++lk) {
+    const double f = static_cast<double>(lk) / static_cast<double>(levels + 1);
+    const double L = std::isfinite(range) ? vmin + f * range : span_point(vmin, vmax, f);
+    for (std::size_t r = 0; r < R; ++r)
+      for (std::size_t c = 0; c + 1 < C; ++c) {
+        const double a = v[r * C + c], b = v[r * C + c + 1];
+        if ((b - L) * (a - L) < 0) across(r, c);
+      }
+    for (std::size_t c = 0; c < C; ++c)
+      for (std::size_t r = 0; r + 1 < R; ++r) {
+        const double a = v[r * C + c], b = v[(r + 1) * C + c];
+        if ((b - L) * (a - L) < 0) down(r, c);
+      }
+  }
+}
+
+// The contour lines' segments over a grid's values, as the grid draws them.
+std::size_t contour_steps(std::span<const double> v, std::size_t R, std::size_t C, std::uint64_t levels) {
+  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
+  for (double x : v)
+    if (std::isfinite(x)) {
+      vmin = std::min(vmin, x);
+      vmax = std::max(vmax, x);
+    }
+  if (!(vmin <= vmax)) {
+    vmin = 0;
+    vmax = 1;
+  }
+  std::size_t n = 0;
+  auto one = [&n](std::size_t, std::size_t) { ++n; };
+  each_contour_step(v, R, C, levels, vmin, vmax, one, one);
+  return n;
+}
+
 // n items in blocks of k: block b's first name, and its card's name (the
 // first and last of the block).
 void block_names(std::span<const std::string> names, std::size_t k, std::vector<std::string>& axis,
@@ -389,6 +431,8 @@ void block_names(std::span<const std::string> names, std::size_t k, std::vector<
 // What a drawn block takes of the page (its rect, fill and index): 160 to
 // 170 bytes.
 constexpr std::size_t kBytesPerBlock = 170;
+// A contour line's segment: its ends and stroke, 105 to 111 bytes.
+constexpr std::size_t kBytesPerStep = 111;
 
 void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_block, std::size_t& kx,
                            std::size_t& ky) noexcept {
@@ -427,6 +471,40 @@ CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::str
   return b;
 }
 
+HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb) {
+  HeatmapSpec blocked = spec;
+  blocked.row_labels = cb.row_card;
+  blocked.col_labels = cb.col_card;
+  blocked.flat_matrix = cb.mean;
+  blocked.hover = nullptr;
+  return blocked;
+}
+
+GridTotals grid_totals(std::span<const double> v, std::size_t R, std::size_t C) {
+  GridTotals t{std::vector<double>(C, 0.0), std::vector<double>(R, 0.0)};
+  for (std::size_t c = 0; c < C; ++c)
+    for (std::size_t r = 0; r < R; ++r)
+      if (std::isfinite(v[r * C + c])) t.cols[c] += v[r * C + c];
+  for (std::size_t r = 0; r < R; ++r)
+    for (std::size_t c = 0; c < C; ++c)
+      if (std::isfinite(v[r * C + c])) t.rows[r] += v[r * C + c];
+  return t;
+}
+
+std::vector<double> block_sums(std::span<const double> totals, std::size_t k) {
+  std::vector<double> out((totals.size() + k - 1) / k, 0.0);
+  for (std::size_t i = 0; i < totals.size(); ++i) out[i / k] += totals[i];
+  return out;
+}
+
+void say_total_blocks(std::string_view chart, std::size_t R, std::size_t C, std::size_t kx, std::size_t ky) {
+  diag::write_line("korvanth: " + std::string(chart) + ": " + std::to_string(C) + " columns and " +
+                   std::to_string(R) + " rows are drawn in blocks of " + std::to_string(kx) + " x " +
+                   std::to_string(ky) +
+                   " cells, each the mean of its values and each total the sum of its cells (more cells than a "
+                   "page holds within its size budget)\n");
+}
+
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   const std::size_t R = spec.row_labels.size();
@@ -446,19 +524,28 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
   // grow, the longer side first, until they fit.
   const bool by_picture = kx > 1 || ky > 1;
   grow_blocks_to_budget(R, C, kBytesPerBlock, kx, ky);
+  if (spec.contour && spec.contour_levels > 0 && !spec.categorical) {
+    // Contour lines take the page's room too: blocks grow, the longer side
+    // first, until their cells and the lines over their means fit (the
+    // lines are counted, not guessed: a twentieth is slack enough).
+    const std::uint64_t levels = std::min<std::uint64_t>(spec.contour_levels, 1000);
+    const std::size_t most = kPageCeiling * 19 / 20;
+    for (;;) {
+      const std::size_t nr = (R + ky - 1) / ky, nc = (C + kx - 1) / kx;
+      const std::size_t steps = kx == 1 && ky == 1
+                                    ? contour_steps(spec.flat_matrix.first(R * C), R, C, levels)
+                                    : contour_steps(heatmap_cell_blocks(spec, cols, kx, ky).mean, nr, nc, levels);
+      if (sat_mul(nr * nc, kBytesPerBlock) + sat_mul(steps, kBytesPerStep) <= most) break;
+      (nc >= nr ? kx : ky) += 1;
+    }
+  }
   if (kx == 1 && ky == 1) {
     draw_grid(out, spec, nullptr);
     return;
   }
   const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
-  const std::vector<std::string>&row_axis = cb.row_axis, &row_card = cb.row_card, &col_axis = cb.col_axis,
-                                  &col_card = cb.col_card;
-  const std::vector<double>& mean = cb.mean;
-  HeatmapSpec blocked = spec;
-  blocked.row_labels = row_card;
-  blocked.col_labels = col_card;
-  blocked.flat_matrix = mean;
-  blocked.hover = nullptr;  // the slots name single cells
+  const std::vector<std::string>&row_axis = cb.row_axis, &col_axis = cb.col_axis;
+  HeatmapSpec blocked = blocked_heatmap(spec, cb);
   // Weighted cells make blocks as wide (high) as their cells together.
   auto block_weights = [](std::span<const double> weights, std::size_t k) {
     const std::vector<double> counted = counted_weights(weights);
@@ -585,7 +672,6 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
   write_grid_cells(svg, spec, cmap, v, cols, colpos, rowpos, L, row_named, row_axis, T, values, after);
   // Contour marks: one segment per neighbour pair straddling a level.
   if (spec.contour && spec.contour_levels > 0 && !spec.categorical) {
-    const double range = vmax - vmin;
     const std::uint64_t n = std::min<std::uint64_t>(spec.contour_levels, 1000);
     auto seg = [&](double a, double b, double c2, double d) {
       put_at(svg, "<line x1=\"", a, fx);
@@ -594,29 +680,19 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
       put_at(svg, "\" y2=\"", d, fy);
       svg.append("\" stroke=\"#ffffff\" stroke-width=\"1.2\" stroke-opacity=\"0.85\"/>");
     };
-    for (std::uint64_t lk = 1; lk <= n; ++lk) {
-      const double f = static_cast<double>(lk) / static_cast<double>(n + 1);
-      const double L = std::isfinite(range) ? vmin + f * range : span_point(vmin, vmax, f);
-      for (std::size_t r = 0; r < R; ++r)
-        for (std::size_t c = 0; c + 1 < C; ++c) {
-          const double a = v[r * C + c], b = v[r * C + c + 1];
-          if ((b - L) * (a - L) < 0) {
-            const double X = x0 + colpos[c] + 0.5 * (colpos[c + 1] - colpos[c]);
-            const double Xw = fx ? X : text::to_px(X);
-            seg(Xw, cell_span(y0, rowpos[r], rowpos[r + 1], fy).at, Xw, cell_span(y0, rowpos[r + 1], rowpos[r + 1], fy).at);
-          }
-        }
-      for (std::size_t c = 0; c < C; ++c)
-        for (std::size_t r = 0; r + 1 < R; ++r) {
-          const double a = v[r * C + c], b = v[(r + 1) * C + c];
-          if ((b - L) * (a - L) < 0) {
-            const double Y = fy ? (2.0 * y0 + rowpos[r] + rowpos[r + 2]) / 2
-                                : static_cast<double>((2 * static_cast<std::int64_t>(y0) + static_cast<std::int64_t>(rowpos[r]) +
-                                                       static_cast<std::int64_t>(rowpos[r + 2])) / 2);
-            seg(cell_span(x0, colpos[c], colpos[c + 1], fx).at, Y, cell_span(x0, colpos[c + 1], colpos[c + 1], fx).at, Y);
-          }
-        }
-    }
+    each_contour_step(
+        v, R, C, n, vmin, vmax,
+        [&](std::size_t r, std::size_t c) {
+          const double X = x0 + colpos[c] + 0.5 * (colpos[c + 1] - colpos[c]);
+          const double Xw = fx ? X : text::to_px(X);
+          seg(Xw, cell_span(y0, rowpos[r], rowpos[r + 1], fy).at, Xw, cell_span(y0, rowpos[r + 1], rowpos[r + 1], fy).at);
+        },
+        [&](std::size_t r, std::size_t c) {
+          const double Y = fy ? (2.0 * y0 + rowpos[r] + rowpos[r + 2]) / 2
+                              : static_cast<double>((2 * static_cast<std::int64_t>(y0) + static_cast<std::int64_t>(rowpos[r]) +
+                                                     static_cast<std::int64_t>(rowpos[r + 2])) / 2);
+          seg(cell_span(x0, colpos[c], colpos[c + 1], fx).at, Y, cell_span(x0, colpos[c + 1], colpos[c + 1], fx).at, Y);
+        });
   }
   // Colour bar.
   if (!spec.categorical) {

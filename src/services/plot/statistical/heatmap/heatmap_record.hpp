@@ -142,6 +142,20 @@ CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::str
 // ceiling (a unit of the picture can still hold more cells than that).
 void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_block, std::size_t& kx,
                            std::size_t& ky) noexcept;
+// The grid of the blocks: their cards' names and means, no hover slots
+// (the slots name single cells). It reads from `cb`, which outlives it.
+HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb);
+// The sums of the finite values of each column and each row of a grid of
+// R x C values, row by row.
+struct GridTotals {
+  std::vector<double> cols, rows;
+};
+GridTotals grid_totals(std::span<const double> v, std::size_t R, std::size_t C);
+// Row or column totals summed over blocks of k: a block's total is its
+// cells' total.
+std::vector<double> block_sums(std::span<const double> totals, std::size_t k);
+// The line of a grid with totals drawn in blocks past the page's budget.
+void say_total_blocks(std::string_view chart, std::size_t R, std::size_t C, std::size_t kx, std::size_t ky);
 
 // Each writes the whole page into `out`, or leaves it empty when the matrix
 // is missing or short.

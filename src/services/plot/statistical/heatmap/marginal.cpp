@@ -110,21 +110,14 @@ double position(double v, double vmin, double vmax, double span) {
   return std::clamp(axis_part(v, vmin, vmax, span), 0.0, 1.0);
 }
 
-}  // namespace
+// Under 160 bytes a cell (its rect, value, place and fill).
+constexpr std::size_t kBytesPerCell = 160;
 
-void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
-  out.clear();
-  Shape sh;
-  if (!shape_of(spec, sh)) return;
+// The grid drawn with its column and row totals ct and rt.
+void draw_marginal(std::string& out, const HeatmapSpec& spec, const Shape& sh, std::span<const double> ct,
+                   std::span<const double> rt) {
   const std::size_t R = sh.R, C = sh.C;
   const double range = std::max(sh.vmax - sh.vmin, 1e-12);
-  std::vector<double> ct(C, 0.0), rt(R, 0.0);
-  for (std::size_t c = 0; c < C; ++c)
-    for (std::size_t r = 0; r < R; ++r)
-      if (std::isfinite(sh.v[r * C + c])) ct[c] += sh.v[r * C + c];
-  for (std::size_t r = 0; r < R; ++r)
-    for (std::size_t c = 0; c < C; ++c)
-      if (std::isfinite(sh.v[r * C + c])) rt[r] += sh.v[r * C + c];
   double cmax = 0, rmax = 0;
   for (double t : ct) cmax = std::max(cmax, t);
   for (double t : rt) rmax = std::max(rmax, t);
@@ -215,6 +208,30 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   out = close_svg_in_page(std::move(f));
 }
 
+}  // namespace
+
+void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  Shape sh;
+  if (!shape_of(spec, sh)) return;
+  const std::size_t R = sh.R, C = sh.C;
+  const GridTotals t = grid_totals(sh.v, R, C);
+  // More cells than a page holds within its budget are drawn in blocks,
+  // each the mean of its cells, beside totals that stay the sums of theirs.
+  std::size_t kx = 1, ky = 1;
+  grow_blocks_to_budget(R, C, kBytesPerCell, kx, ky);
+  if (kx == 1 && ky == 1) {
+    draw_marginal(out, spec, sh, t.cols, t.rows);
+    return;
+  }
+  const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
+  const HeatmapSpec blocked = blocked_heatmap(spec, cb);
+  Shape bs;
+  shape_of(blocked, bs);
+  say_total_blocks("heatmap marginal", R, C, kx, ky);
+  draw_marginal(out, blocked, bs, block_sums(t.cols, kx), block_sums(t.rows, ky));
+}
+
 void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
   out.clear();
   Shape sh;
@@ -235,11 +252,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
   grow_blocks_to_budget(R, C, kBytesPerBubble, kx, ky);
   if (kx > 1 || ky > 1) {
     const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
-    HeatmapSpec blocked = spec;
-    blocked.row_labels = cb.row_card;
-    blocked.col_labels = cb.col_card;
-    blocked.flat_matrix = cb.mean;
-    blocked.hover = nullptr;  // the slots name single cells
+    const HeatmapSpec blocked = blocked_heatmap(spec, cb);
     diag::write_line("korvanth: heatmap bubble: " + std::to_string(C) + " columns and " + std::to_string(R) +
                      " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
                      " cells, each bubble the mean of its values (more cells than " +

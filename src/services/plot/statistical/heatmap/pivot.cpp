@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_scale.hpp"
@@ -127,25 +128,18 @@ void total_cell(std::string& o, std::int64_t x, std::int64_t y, std::int64_t cw,
   o.append("</text>");
 }
 
-}  // namespace
+// About 140 bytes a cell without its value text.
+constexpr std::size_t kBytesPerCell = 140;
 
-void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
-  out.clear();
+// The grid drawn with its column and row totals ct and rt.
+void draw_pivot(std::string& out, const HeatmapSpec& spec, std::span<const double> ct, std::span<const double> rt) {
   const std::size_t R = spec.row_labels.size();
   const std::size_t C = spec.col_labels.empty() ? R : spec.col_labels.size();
   const auto cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
-  if (R == 0 || spec.flat_matrix.size() / R < C) return;
   const auto v = spec.flat_matrix.first(R * C);
   double lo, hi;
   minmax_finite(v, lo, hi);
   const double range = std::max(hi - lo, 1e-12);
-  std::vector<double> ct(C, 0.0), rt(R, 0.0);
-  for (std::size_t c = 0; c < C; ++c)
-    for (std::size_t r = 0; r < R; ++r)
-      if (std::isfinite(v[r * C + c])) ct[c] += v[r * C + c];
-  for (std::size_t r = 0; r < R; ++r)
-    for (std::size_t c = 0; c < C; ++c)
-      if (std::isfinite(v[r * C + c])) rt[r] += v[r * C + c];
   double grand = 0;
   for (double t : ct) grand += t;
   const std::int64_t Ci = static_cast<std::int64_t>(C), Ri = static_cast<std::int64_t>(R);
@@ -298,6 +292,39 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
                      " value and total texts are left out, their cells too small to hold them even in the compact "
                      "form (the cells' cards hold the values); a larger width or height would show them\n");
   out = close_svg_in_page(std::move(f));
+}
+
+}  // namespace
+
+void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  const std::size_t R = spec.row_labels.size();
+  const std::size_t C = spec.col_labels.empty() ? R : spec.col_labels.size();
+  const auto cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
+  if (R == 0 || spec.flat_matrix.size() / R < C) return;
+  const GridTotals t = grid_totals(spec.flat_matrix.first(R * C), R, C);
+  // More cells than a page holds within its budget are drawn in blocks,
+  // each the mean of its cells, beside totals that stay the sums of theirs.
+  // Cells large enough for their value texts take about twice the bytes: a
+  // page past the budget is drawn again in blocks grown by what its cells
+  // took.
+  std::size_t kx = 1, ky = 1;
+  grow_blocks_to_budget(R, C, kBytesPerCell, kx, ky);
+  auto draw = [&] {
+    if (kx == 1 && ky == 1) return draw_pivot(out, spec, t.cols, t.rows);
+    const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
+    draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
+  };
+  diag::Hold lines;
+  draw();
+  if (out.size() > kPageCeiling) {
+    lines.drop();
+    const std::size_t cells = sat_mul((R + ky - 1) / ky, (C + kx - 1) / kx);
+    grow_blocks_to_budget(R, C, out.size() / cells + 1, kx, ky);
+    std::string().swap(out);
+    draw();
+  }
+  if (kx > 1 || ky > 1) say_total_blocks("heatmap pivot", R, C, kx, ky);
 }
 
 void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
