@@ -408,11 +408,16 @@ TEST(ApplyThemeEffect, TheSwitchWeighsWhatTheMarksPaint) {
       {"as many large points", dots(300, 40), "deluxe", true},
       {"36 bands over the plot", bands(36), "prism", true},
       {"a band", bands(1), "prism", false},
-      // their regions hold 180-220 % of the plot each way
-      {"36 bands under the light glow filter", bands(36), "glow", true},
-      {"3 bands under the light glow filter", bands(3), "glow", false},
-      // a region stretched to hold the glow of a small point stretches the bands'
-      {"3 bands beside a small point", bands(3) + "<circle data-idx=\"9\" r=\"2\"/>", "glow", true},
+      // the glow's two primitives over the plot, a band: its region holds
+      // 220 % of the plot each way, but what lies past the svg is not painted
+      {"69 bands under the light glow filter", bands(69), "glow", true},
+      {"68 bands under the light glow filter", bands(68), "glow", false},
+      {"3 bands beside a small point", bands(3) + "<circle data-idx=\"9\" r=\"2\"/>", "glow", false},
+      // a region stretched to hold the glow of a small point stretches every
+      // mark's, within the svg
+      {"600 points of radius 20 under the glow", dots(600, 20), "glow", false},
+      {"600 points of radius 20 beside a small point", dots(600, 20) + "<circle data-idx=\"9\" r=\"2\"/>", "glow",
+       true},
       {"a thousand points under the glow", dots(1000, 5), "glow", false},
       {"a thousand points under the frost", dots(1000, 5), "frost", true},
   };

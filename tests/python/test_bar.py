@@ -104,9 +104,10 @@ def test_styled_themes_override_every_variant(variant, theme, gradient):
     assert [b.get("data-lbl") for b in bodies] == ["A", "B", "C"]
 
 
-# Past a few hundred bars the styled looks write one gradient a colour of
-# their cycle, not one a bar (20,000 gradients held a prism page's load 6 s):
-# each bar is drawn in the stops it takes on a page of a few hundred bars.
+# Where the theme gives its filters to the groups that hold the bars, the
+# styled looks write one gradient a colour of their cycle, not one a bar
+# (20,000 gradients held a prism page's load 6 s): each bar is drawn in the
+# stops it takes on a page of a few hundred bars.
 @pytest.mark.parametrize("theme,extra", [("deluxe", {}), ("prism", {}), ("deluxe", {"palette": [0x111111, 0x2563eb, 0xdc2626]}),
                                          ("prism", {"color_hex": 0x2563eb}), ("deluxe", {"variant": "horizontal"})])
 def test_many_styled_bars_share_a_gradient_a_colour(theme, extra):
@@ -120,6 +121,20 @@ def test_many_styled_bars_share_a_gradient_a_colour(theme, extra):
     many, written = stops_of(3000)
     assert len(many) == 3000 and many[:300] == few
     assert written <= 20
+
+
+@pytest.mark.parametrize("theme,variant", [("deluxe", "basic"), ("deluxe", "horizontal"), ("prism", "basic")])
+def test_styled_bars_share_their_gradients_where_the_theme_groups_them(theme, variant):
+    # one switch for both: by what the theme's filters paint
+    seen = set()
+    for n in (50, 100, 150, 200, 300):
+        page = bar(dict(labels=[f"c{i}" for i in range(n)], values=[float(1 + i % 7) for i in range(n)],
+                        theme=theme, variant=variant))
+        grouped = '<g class="zk-tfb"' in page
+        shared = len(re.findall(r'<linearGradient id="(?:dlxg|prsmg)\d', page)) < n
+        assert shared == grouped, n
+        seen.add(grouped)
+    assert seen == {False, True}
 
 
 def test_other_theme_effects_draw_the_variant():

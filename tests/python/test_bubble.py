@@ -273,10 +273,10 @@ def test_style_ids_carry_the_chart_id(theme, ids):
             assert ref in ia
 
 
-# A filtered element is a paint pass of its own on every frame: past a few
-# hundred bubbles the styled ones draw each blurred part in a layer that
-# takes its blur once, and bubbles of one colour share their gradients (2,000
-# plasma bubbles held the tab 20 s).
+# A filtered element is a paint pass of its own on every frame: where their
+# blurs would paint past the page's budget the styled bubbles draw each
+# blurred part in a layer that takes its blur once, and bubbles of one colour
+# share their gradients (2,000 plasma bubbles held the tab 20 s).
 @pytest.mark.parametrize("theme,blurred", [("deluxe", 1), ("prism", 2)])
 def test_many_styled_bubbles_take_their_blur_by_layer(theme, blurred):
     n = 2000
@@ -297,6 +297,20 @@ def test_many_styled_bubbles_take_their_blur_by_layer(theme, blurred):
     ids = set(re.findall(r'id="([^"]+)"', svg))
     assert len(re.findall(r"<radialGradient ", svg)) <= 14
     assert all(ref in ids for ref in re.findall(r"url\(#([^)]+)\)", svg))
+
+
+# The switch weighs what the blurs paint, not how many bubbles there are: as
+# many small bubbles keep a blur a part where large ones among them take it
+# by layer.
+@pytest.mark.parametrize("theme,n", [("deluxe", 1500), ("prism", 600)])
+def test_styled_bubbles_take_their_blur_by_layer_by_what_it_paints(theme, n):
+    def layered(sizes):
+        page = bub({"x": [(i * 0.618) % 1 for i in range(n)], "y": [(i * 0.7548) % 1 for i in range(n)],
+                    "sizes": sizes, "theme": theme})
+        svg = page[page.index("<svg"):page.rindex("</svg>")]
+        return bool(re.search(r'<g filter="url\(#(irdsf|plsf)', svg))
+    assert not layered([20.0] * n)
+    assert layered([5.0 + 50.0 * (i % 2) for i in range(n)])
 
 
 LONG = {"x": [float(i) for i in range(3001)], "y": [float(i % 97) for i in range(3001)], "sizes": [1.0] * 3001}

@@ -49,14 +49,11 @@ def catalog_pages():
 
 
 # Catalog families whose example marks paint the plot many times over, so that
-# the words give their filters to the groups, and why. A region that holds
-# what a filter paints past a page's small marks holds as large a share of
-# its large ones.
-BESIDE = "lines or areas across the plot beside small points: their regions hold the plot many times over"
+# the heavier words give their filters to the groups, and why. What a region
+# holds past its svg is not painted: lines and areas across the plot beside
+# small points paint the plot once a line.
 GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen of them paint it many times",
-                    "area": BESIDE, "line": BESIDE, "radar": BESIDE, "ridgeline": BESIDE, "violin": BESIDE,
-                    "circle_pack": "circles across the plot beside small ones", "heatmap": "its bubble variant's large "
-                    "and small bubbles"}
+                    "heatmap": "its bubble variant's bubbles, large and small, cover the plot"}
 
 
 def test_catalog_pages_keep_a_rule_a_mark():

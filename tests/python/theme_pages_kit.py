@@ -9,10 +9,11 @@ error that left it unmade).
 
   python3 tests/python/theme_pages_kit.py switch < {"layout", "words", "dir"}
 
-writes, for each word, a page of the layout ("scatter" or "bubble") on each
-side of the theme's switch to group filters: the same marks spaced apart on
-the left of the plot (the shared marks), and on the right as many more as
-the page takes to switch. Prints for each word the two files and their
+writes, for each word, a page of the layout ("scatter" or "bubble", marks
+spaced apart; "overlap", the bubbles of a catalog row lying over one
+another) on each side of the theme's switch to group filters: the same
+marks on the left of the plot (the shared marks), and on the right as many
+more as the page takes to switch. Prints for each word the two files and their
 marks, or why there is no switch below the layout's most marks."""
 import json
 import os
@@ -33,13 +34,36 @@ def theme_words():
 # paints around them, with the plot's corners fixing the axes.
 SHARED = [(0.04 + 0.08 * i, 0.06 + 0.11 * j) for i in range(5) for j in range(9)] + [(0.0, 0.0), (1.0, 1.0)]
 # the most marks a layout draws in svg (a scatter draws on a canvas past 3000)
-MOST = {"scatter": 2900, "bubble": 2900}
+MOST = {"scatter": 2900, "bubble": 2900, "overlap": 2900}
+
+
+# The overlapping layout's shared marks: the bubbles of a catalog row, their
+# layout squeezed onto a fifth of the plot's width and a third of its height,
+# where they lie over one another.
+OVERLAP_ROW = ("bubble", "basic")
+
+
+def overlap_marks():
+    """The row's bubbles (x, y, size) on the left of the plot, and the row's
+    least size at the plot's corners, fixing the axes and the radii."""
+    _, payload = catalog_kit.demo_call(*OVERLAP_ROW)
+    xs, ys, sizes = payload["x"], payload["y"], payload["sizes"]
+    x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
+    least = min(sizes)
+    pts = [(0.04 + 0.2 * (x - x0) / ((x1 - x0) or 1), 0.3 + 0.3 * (y - y0) / ((y1 - y0) or 1), s)
+           for x, y, s in zip(xs, ys, sizes)]
+    return pts + [(0.0, 0.0, least), (1.0, 1.0, least)], least
 
 
 def switch_payload(layout, more):
     """The layout's payload: the shared marks, then `more` on the right."""
     golden = 0.6180339887498949
     extra = [(0.68 + 0.32 * ((i * golden) % 1.0), (i * 0.7548776662466927) % 1.0) for i in range(more)]
+    if layout == "overlap":
+        shared, least = overlap_marks()
+        pts = shared + [(x, y, least) for x, y in extra]
+        return {"title": "Switch", "x": [round(x, 5) for x, _, _ in pts], "y": [round(y, 5) for _, y, _ in pts],
+                "sizes": [s for _, _, s in pts]}
     pts = SHARED + extra
     out = {"title": "Switch", "x": [round(x, 5) for x, _ in pts], "y": [round(y, 5) for _, y in pts]}
     if layout == "bubble":
@@ -49,8 +73,10 @@ def switch_payload(layout, more):
 
 def switch_pages(layout, word, folder):
     import re
-    grouped = lambda n: '<g class="zk-tf' in catalog_kit.render(layout, dict(switch_payload(layout, n), theme=word))[0]
-    most = MOST[layout] - len(SHARED)
+    call = "bubble" if layout == "overlap" else layout
+    grouped = lambda n: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, n), theme=word))[0]
+    shared = len(switch_payload(layout, 0)["x"])
+    most = MOST[layout] - shared
     if not grouped(most):
         return {"word": word, "none": f"no switch below {MOST[layout]} marks"}
     lo, hi = 0, most  # per mark at lo, grouped at hi
@@ -61,11 +87,11 @@ def switch_pages(layout, word, folder):
         lo, hi = (lo, mid) if grouped(mid) else (mid, hi)
     out = {"word": word}
     for side, n in (("below", lo), ("above", hi)):
-        page = catalog_kit.render(layout, dict(switch_payload(layout, n), theme=word))[0]
+        page = catalog_kit.render(call, dict(switch_payload(layout, n), theme=word))[0]
         name = os.path.join(folder, f"switch-{layout}-{word}-{side}.html")
         with open(name, "w", encoding="utf-8") as f:
             f.write(page)
-        out[side] = {"file": name, "marks": len(SHARED) + n, "grouped": '<g class="zk-tf' in page,
+        out[side] = {"file": name, "marks": shared + n, "grouped": '<g class="zk-tf' in page,
                      "circles": len(re.findall(r"<circle\b[^>]*data-idx=", page))}
     return out
 

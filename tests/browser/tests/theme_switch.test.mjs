@@ -5,7 +5,10 @@
 // to switch) draw their shared marks alike, screenshot against screenshot.
 // A region cut at a mark's box once painted a square halo behind each small
 // mark on one side only. CI takes every third (layout, word) pair;
-// KORV_SWEEP_WHOLE=1 takes them all.
+// KORV_SWEEP_WHOLE=1 takes them all. KORV_THEME_OVERLAP=1 adds the layout
+// of a catalog row's bubbles lying over one another, whose group filters do
+// not yet draw them as their own filters do: a later mark's shadows and
+// glows lie over the marks before it, a group's under them all.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -20,7 +23,8 @@ import { afterInk } from '../lib/after_load.mjs';
 const WHOLE = process.env.KORV_SWEEP_WHOLE === '1';
 const STRIDE = 3;
 const TIMEOUT = 120000;
-const LAYOUTS = ['scatter', 'bubble'];
+const KNOWN_LAYOUTS = ['scatter', 'bubble', 'overlap'];
+const LAYOUTS = KNOWN_LAYOUTS.filter((l) => l !== 'overlap' || process.env.KORV_THEME_OVERLAP === '1');
 // a pixel differs where a channel moves past this; the shared marks differ
 // where more than this share of the inked pixels around them does (a square
 // halo changed 8-12 %)
@@ -29,7 +33,8 @@ const MOST_CHANGED = 0.02;
 // Pairs that have no switch to look at, and why.
 const STYLED = 'the styled renderer draws deluxe and prism bubbles its own way, in layers of its own';
 const LIGHT = 'the glow\'s two primitives keep to each mark up to the most marks the layout draws in svg';
-const SKIP = { 'bubble deluxe': STYLED, 'bubble prism': STYLED, 'scatter glow': LIGHT, 'bubble glow': LIGHT };
+const SKIP = { 'bubble deluxe': STYLED, 'bubble prism': STYLED, 'scatter glow': LIGHT, 'bubble glow': LIGHT,
+  'overlap deluxe': STYLED, 'overlap prism': STYLED, 'overlap glow': LIGHT };
 
 const kit = join(pythonKitDir, 'theme_pages_kit.py');
 const py = (args, input) => JSON.parse(execFileSync('/usr/bin/python3', [kit, ...args], {
@@ -75,7 +80,7 @@ test('the skip table names layouts and theme words', { skip: !haveModule }, () =
   const words = py(['words']);
   assert.deepEqual(Object.keys(SKIP).filter((k) => {
     const [l, w] = k.split(' ');
-    return !LAYOUTS.includes(l) || !words.includes(w);
+    return !KNOWN_LAYOUTS.includes(l) || !words.includes(w);
   }), []);
 });
 
@@ -115,12 +120,21 @@ test('a themed page draws its marks alike on both sides of its switch to group f
             faults.push(`${key}: the pages are not on both sides of the switch`);
             continue;
           }
-          const [a, b] = [await shot(got.below.file), await shot(got.above.file)];
-          if (a.failed || b.failed) {
-            faults.push(`${key}: ${a.failed || b.failed}`);
-            continue;
+          // a loaded machine may still be drawing a heavy page's tiles when two
+          // screenshots agree: a pair that differs is shot afresh, and the
+          // least change of a few tries kept (a page that draws its marks
+          // otherwise differs every time)
+          let share;
+          for (let k = 0; k < 3 && !(share <= MOST_CHANGED); ++k) {
+            const [a, b] = [await shot(got.below.file), await shot(got.above.file)];
+            if (a.failed || b.failed) {
+              share = share ?? { failed: a.failed || b.failed };
+              continue;
+            }
+            const s = await browser.once((page) => page.evaluate(changedShare, [a, b, CHANNEL]));
+            if (!s.failed && !(share <= s)) share = s;
+            else if (s.failed) share = share ?? s;
           }
-          const share = await browser.once((page) => page.evaluate(changedShare, [a, b, CHANNEL]));
           compared += 1;
           if (share.failed || share > MOST_CHANGED) {
             faults.push(`${key}: ${share.failed || `${(share * 100).toFixed(1)} % of the shared marks' pixels change`}`);

@@ -55,7 +55,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
       "<feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
   const std::string_view direction =
       horizontal ? "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">" : "\" x1=\"0\" y1=\"1\" x2=\"0\" y2=\"0\">";
-  const std::size_t gradients = styled::gradient_count(in, n, DELUXE_PALETTE.size());
+  const std::size_t gradients = styled::gradient_count(in, f, DELUXE_PALETTE.size(), horizontal);
   for (std::size_t i = 0; i < gradients; ++i) {
     const std::uint32_t base = styled::bar_colour(in, i, DELUXE_PALETTE);
     const std::uint32_t light = styled::tint(base, 0.55);
@@ -71,7 +71,7 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
 
   if (horizontal) {
     const double band = f.ph / static_cast<double>(n);
-    const std::int32_t t = to_px(0.62 * band);
+    const std::int32_t t = styled::horizontal_thickness(f);
     const double offset = (band - t) * 0.5;
     const std::int32_t rise = add32(t / 2, 4);
     const std::int32_t bottom = add32(f.top, f.ph);
@@ -108,9 +108,8 @@ void render_deluxe_bar(std::string& out, const BarRenderInput& in, char orientat
     const std::size_t every = styled::label_every_across(band);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = in.values[i];
-      const std::int32_t L = to_px(f.pw * f.axis.share(v < 0.0 ? -v : v));
       const std::int32_t Y = add32(to_px(i * band + offset), f.top);
-      const std::int32_t drawn = L >= 2 ? L : 1;
+      const std::int32_t drawn = styled::horizontal_length(f, v);
       if (is_present(v)) write_body(out, i, i % gradients, in.labels[i], v, v < 0.0 ? sub32(zero, drawn) : zero, Y, drawn, t, "4");
       if (i % every != 0) continue;
       put_i(out, "<text x=\"", add32(f.left, -6));

@@ -29,7 +29,7 @@ void render_prism_bar(std::string& out, const BarRenderInput& in) {
       "<defs><filter id=\"prsmf\" x=\"-20%\" y=\"-20%\" width=\"140%\" height=\"140%\">"
       "<feGaussianBlur stdDeviation=\"2\" result=\"b\"/>"
       "<feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
-  const std::size_t gradients = styled::gradient_count(in, n, PRISM_PALETTE.size());
+  const std::size_t gradients = styled::gradient_count(in, f, PRISM_PALETTE.size(), false);
   for (std::size_t i = 0; i < gradients; ++i) {
     const std::uint32_t c = styled::bar_colour(in, i, PRISM_PALETTE);
     const std::uint32_t t35 = styled::tint(c, 0.35), t70 = styled::tint(c, 0.7);

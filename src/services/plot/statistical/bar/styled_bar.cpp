@@ -7,7 +7,9 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/theme/theme_filters.hpp"
 #include "services/plot/statistical/theme/theme_groups.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -48,8 +50,21 @@ std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<cons
   return builtin[i % builtin.size()];
 }
 
-std::size_t gradient_count(const BarRenderInput& in, std::size_t n, std::size_t builtin) {
-  if (n <= theme::kMarksFilteredOneByOne) return n;
+std::size_t gradient_count(const BarRenderInput& in, const Frame& f, std::size_t builtin, bool horizontal) {
+  const std::size_t n = f.n;
+  const auto effect = static_cast<ThemeEffect>(in.theme_effect);
+  const theme::FilterCost cost = theme::filter_cost(effect);
+  theme::MarkPaint paint(cost.reach);
+  paint.reserve(n);
+  const Geometry g = vertical_geometry(f);
+  const std::int32_t across = horizontal_thickness(f);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double v = in.values[i];
+    if (!is_present(v)) continue;
+    if (horizontal) paint.add(horizontal_length(f, v), across, in.width, in.height);
+    else paint.add(g.drawn_w, vertical_bar(f, g, i, v).drawn_h, in.width, in.height);
+  }
+  if (!paint.by_group(cost)) return n;
   const std::size_t cycle = !in.palette.empty() ? in.palette.size() : in.color_hex != 0 ? 1 : builtin;
   return std::min(n, std::max<std::size_t>(cycle, 1));
 }
@@ -94,6 +109,13 @@ Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v) {
   b.y = v < 0.0 ? zero : add32(zero, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(b.h)));
   b.drawn_h = b.h >= 2 ? b.h : 1;
   return b;
+}
+
+std::int32_t horizontal_thickness(const Frame& f) { return to_px(0.62 * (f.ph / static_cast<double>(f.n))); }
+
+std::int32_t horizontal_length(const Frame& f, double v) {
+  const std::int32_t L = to_px(f.pw * f.axis.share(v < 0.0 ? -v : v));
+  return L >= 2 ? L : 1;
 }
 
 std::size_t label_every_along(const BarRenderInput& in, const Frame& f, double slot) {

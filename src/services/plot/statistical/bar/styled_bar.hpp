@@ -29,11 +29,12 @@ Frame open_page(std::string& out, const BarRenderInput& in, std::size_t per_bar)
 
 // Base colour of bar i: palette, else color_hex, else the built-in list.
 std::uint32_t bar_colour(const BarRenderInput& in, std::size_t i, std::span<const std::uint32_t> builtin);
-// The gradients n bars of a styled look write: one a bar, or past a few
-// hundred bars one a colour of the cycle bar_colour runs through (bar i
-// takes gradient i % gradients), as the page then loads in a fraction of
-// the time and looks the same.
-std::size_t gradient_count(const BarRenderInput& in, std::size_t n, std::size_t builtin);
+// The gradients the bars of a styled look write: one a bar, or, where the
+// theme's filters go to groups that hold the bars (theme::MarkPaint), one a
+// colour of the cycle bar_colour runs through (bar i takes gradient
+// i % gradients), as the page then loads in a fraction of the time and looks
+// the same.
+std::size_t gradient_count(const BarRenderInput& in, const Frame& f, std::size_t builtin, bool horizontal);
 // Channel-wise round(ch + (to - ch) * f) toward a target colour.
 std::uint32_t mix(std::uint32_t from, std::uint32_t to, double f);
 inline std::uint32_t tint(std::uint32_t c, double f) { return mix(c, 0xffffff, f); }
@@ -52,6 +53,10 @@ struct Bar {
   std::int32_t x = 0, y = 0, h = 0, drawn_h = 1;
 };
 Bar vertical_bar(const Frame& f, const Geometry& g, std::size_t i, double v);
+
+// A horizontal bar's thickness in its band, and its drawn length for v.
+std::int32_t horizontal_thickness(const Frame& f);
+std::int32_t horizontal_length(const Frame& f, double v);
 
 // Every k-th category label where the labels would run into one another
 // (the bars' cards name the rest): along the axis under bars `slot` px

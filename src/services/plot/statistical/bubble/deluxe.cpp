@@ -3,10 +3,13 @@
 // that share one document never borrow each other's definitions.
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string_view>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
+#include "services/plot/statistical/theme/theme_filters.hpp"
 #include "services/plot/statistical/theme/theme_groups.hpp"
 
 namespace korv::plot {
@@ -88,10 +91,25 @@ void open_layer(std::string& o, std::string_view base, std::uint64_t chart, std:
   o.append(")\"").append(rest).push_back('>');
 }
 
-// Past a few hundred bubbles each blurred part is drawn in a layer that takes
-// the blur once (a filtered element is a paint pass of its own, on every
-// frame), and bubbles of one colour share their gradients.
-bool layered(const BubbleExtent& ext) noexcept { return ext.n > theme::kMarksFilteredOneByOne; }
+// Where the blurs given to each bubble's parts would paint past the page's
+// budget, each blurred part is drawn in a layer that takes the blur once (a
+// filtered element is a paint pass of its own, on every frame), as the
+// theme's filters go to groups, and bubbles of one colour share their
+// gradients. `scales`: the radii of a bubble's blurred parts, in radii;
+// `filters`: the blurs' text.
+bool layered(const BubbleSpec& spec, const BubbleExtent& ext, const BubbleGeometry& g,
+             std::span<const double> scales, std::string_view filters, double share) {
+  theme::FilterCost cost = theme::read_filter_cost(filters, share);
+  // the regions hold their own share, whatever a part's size
+  cost.spread = 0;
+  theme::MarkPaint paint(cost.reach);
+  paint.reserve(ext.n * scales.size());
+  for (std::size_t k : ext.order) {
+    const double r = g.radius(spec, ext, spec.sizes[k]);
+    for (double s : scales) paint.add(2 * s * r, 2 * s * r, spec.width, spec.height);
+  }
+  return paint.by_group(cost);
+}
 
 }  // namespace
 
@@ -102,10 +120,12 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
   PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
   std::string& o = f.out;
   const std::uint64_t id = f.chart_id;
-  const bool layers = layered(ext);
+  std::string blur;
+  blur_filter(blur, "irdsf", id, "-50%", "200%", "6");
+  static constexpr double kHalo[] = {1.2};
+  const bool layers = layered(spec, ext, geometry_of(f), kHalo, blur, 0.5);
   const std::size_t gradients = layers ? std::min(ext.n, DELUXE_RAMPS.size()) : ext.n;
-  o.append("<defs>");
-  blur_filter(o, "irdsf", id, "-50%", "200%", "6");
+  o.append("<defs>").append(blur);
   for (std::size_t k = 0; k < gradients; ++k) {
     const auto& c = DELUXE_RAMPS[k % 7];
     o.append("<radialGradient id=\"");
@@ -166,12 +186,14 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
   PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
   std::string& o = f.out;
   const std::uint64_t id = f.chart_id;
-  const bool layers = layered(ext);
+  std::string blurs;
+  blur_filter(blurs, "plsf", id, "-80%", "360%", "4");
+  blur_filter(blurs, "plscore", id, "-100%", "400%", "2.5");
+  // the three rings and the core each take a blur
+  static constexpr double kBlurred[] = {2.2, 1.6, 1.15, 0.55};
+  const bool layers = layered(spec, ext, geometry_of(f), kBlurred, blurs, 0.8);
   write_bubble_axes(f, spec, ext);
-  o.append("<defs>");
-  blur_filter(o, "plsf", id, "-80%", "360%", "4");
-  blur_filter(o, "plscore", id, "-100%", "400%", "2.5");
-  o.append("</defs>");
+  o.append("<defs>").append(blurs).append("</defs>");
   const BubbleGeometry g = geometry_of(f);
   struct Ring {
     double scale;

@@ -315,7 +315,8 @@ void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view
 
 namespace {
 
-// The largest number after each `key` in the text, and how many keys.
+// The largest number after each `key` (with either quote) in the text, and
+// how many keys.
 std::pair<double, std::size_t> largest_after(std::string_view text, std::string_view key) {
   double most = 0;
   std::size_t n = 0;
@@ -323,8 +324,10 @@ std::pair<double, std::size_t> largest_after(std::string_view text, std::string_
     ++n;
     double v = 0;
     const char* b = text.data() + at + key.size();
-    if (*b == '-') ++b;
-    if (std::from_chars(b, text.data() + text.size(), v).ec == std::errc()) most = std::max(most, v);
+    const char* e = text.data() + text.size();
+    if (b < e && (*b == '\'' || *b == '"')) ++b;
+    if (b < e && *b == '-') ++b;
+    if (std::from_chars(b, e, v).ec == std::errc()) most = std::max(most, v);
   }
   return {most, n};
 }
@@ -334,24 +337,32 @@ FilterCost cost_of(ThemeEffect effect) {
   text.reserve(8192);
   append_theme_filters(text, effect, "s", "b");
   // what a mark's filter is drawn through after it: the tail's drop shadows
-  const std::string_view tail = theme_mark_tail(effect);
-  FilterCost c;
-  // primitives: every fe element but the nodes and lights inside them
-  const auto primitives = [](std::string_view f) {
-    return static_cast<double>(largest_after(f, "<fe").second - largest_after(f, "<feMergeNode").second -
-                               largest_after(f, "<feDistantLight").second);
-  };
-  const std::size_t cut = text.find("</filter>");
-  c.weight = std::max(primitives(std::string_view(text).substr(0, cut)), primitives(std::string_view(text).substr(cut)));
-  const double blur = largest_after(text, "stdDeviation='").first;
-  const double shift = std::max(largest_after(text, "dx='").first, largest_after(text, "dy='").first);
-  c.spread = 3 * blur + shift;
-  c.share = std::min(region_of(effect).shape, region_of(effect).bar);
-  c.reach = c.spread + largest_after(tail, "0 0 ").first;
+  FilterCost c = read_filter_cost(text, std::min(region_of(effect).shape, region_of(effect).bar));
+  c.reach = c.spread + largest_after(theme_mark_tail(effect), "0 0 ").first;
   return c;
 }
 
 }  // namespace
+
+FilterCost read_filter_cost(std::string_view filters, double share) {
+  FilterCost c;
+  // primitives: every fe element but the nodes and lights inside them, of
+  // the heaviest filter
+  for (std::size_t from = 0; from < filters.size();) {
+    std::size_t cut = filters.find("</filter>", from);
+    if (cut == std::string_view::npos) cut = filters.size();
+    const std::string_view f = filters.substr(from, cut - from);
+    c.weight = std::max(c.weight, static_cast<double>(largest_after(f, "<fe").second - largest_after(f, "<feMergeNode").second -
+                                                      largest_after(f, "<feDistantLight").second));
+    from = cut + 9;
+  }
+  const double blur = largest_after(filters, "stdDeviation=").first;
+  const double shift = std::max(largest_after(filters, "dx=").first, largest_after(filters, "dy=").first);
+  c.spread = 3 * blur + shift;
+  c.share = share;
+  c.reach = c.spread;
+  return c;
+}
 
 FilterCost filter_cost(ThemeEffect effect) {
   static const std::array<FilterCost, 10> costs = [] {

@@ -30,4 +30,9 @@ void append_theme_filters(std::string& out, ThemeEffect effect, std::string_view
 // effect's mark tail as the reach; none for ThemeEffect::None.
 FilterCost filter_cost(ThemeEffect effect);
 
+// What the heaviest of these filters (their text) costs a mark: its
+// primitives, and its blurs and offsets as the spread and the reach; `share`
+// is the least share of a mark's box the regions hold past each side.
+FilterCost read_filter_cost(std::string_view filters, double share);
+
 }  // namespace korv::plot::theme

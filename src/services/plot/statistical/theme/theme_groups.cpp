@@ -301,22 +301,10 @@ struct ThemedMarks::Tree {
   std::vector<std::uint32_t> roots;  // the outer svgs inside the wrapper
   std::size_t marks = 0;
   bool first_bar = false;
-  double reach = 0;
-  double painted = 0;
-  double boxed = 0;  // the marks' boxes alone, clipped
+  MarkPaint paint;
   double svg_w = 0, svg_h = 0;  // the size of the outer svg the marks are in
-  double least_w = 0, least_h = 0;
   // the least box of a group's marks, as grouped() last wrote them
   mutable double least_group_w = 0, least_group_h = 0;
-
-  // What a filter given to the mark paints (ThemedMarks::painted).
-  void add_painted(const Box& b) noexcept {
-    if (b.w() > 0 && (least_w == 0 || b.w() < least_w)) least_w = b.w();
-    if (b.h() > 0 && (least_h == 0 || b.h() < least_h)) least_h = b.h();
-    const auto clipped = [](double v, double to) { return to > 0 ? std::min(v, to) : v; };
-    painted += kPassArea + clipped(b.w() + 2 * reach, svg_w) * clipped(b.h() + 2 * reach, svg_h);
-    boxed += clipped(b.w(), svg_w) * clipped(b.h(), svg_h);
-  }
 
   void adopt(std::uint32_t parent, std::uint32_t child) {
     Node& p = nodes[parent];
@@ -372,6 +360,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
   // list grows past it
   nodes.reserve(std::min<std::size_t>(page.size() / 100, std::size_t{1} << 16));
   boxes.reserve(nodes.capacity());
+  paint.reserve(nodes.capacity() / 2);
   Box mark_at;  // the box of the mark leaf() adds next
   std::size_t series_open = 0;
   const auto leaf = [&](std::size_t begin, std::size_t end, Role r, bool indexed = false) {
@@ -464,7 +453,7 @@ void ThemedMarks::Tree::build(SV wrapper_id) {
     }
     const Role mark = mark_role(name, tag, series_open > 0);
     mark_at = mark != Role::Other ? mark_box(name, tag) : Box{};
-    if (mark != Role::Other) add_painted(mark_at);
+    if (mark != Role::Other) paint.add(mark_at.w(), mark_at.h(), svg_w, svg_h);
     if (empty || mark != Role::Other || unpainted(name) || open.size() >= kMaxDepth) {
       // a mark with content (a title, an animation) is one mark
       const std::size_t e = empty ? after : skip_element(page, name, after);
@@ -658,7 +647,7 @@ void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) 
 ThemedMarks::ThemedMarks(std::string_view page, std::string_view wrapper_id, double reach)
     : tree_(std::make_unique<Tree>()) {
   tree_->page = page;
-  tree_->reach = std::isfinite(reach) && reach > 0 ? reach : 0;
+  tree_->paint = MarkPaint(reach);
   tree_->build(wrapper_id);
 }
 
@@ -666,27 +655,36 @@ ThemedMarks::~ThemedMarks() = default;
 
 std::size_t ThemedMarks::count() const noexcept { return tree_->marks; }
 bool ThemedMarks::first_is_bar() const noexcept { return tree_->first_bar; }
-double ThemedMarks::painted() const noexcept { return tree_->painted; }
-double ThemedMarks::least_width() const noexcept { return tree_->least_w; }
-double ThemedMarks::least_height() const noexcept { return tree_->least_h; }
+const MarkPaint& ThemedMarks::paint() const noexcept { return tree_->paint; }
+
+MarkPaint::MarkPaint(double reach) : reach_(std::isfinite(reach) && reach > 0 ? reach : 0) {}
 
 namespace {
+double clipped(double v, double to) noexcept { return to > 0 ? std::min(v, to) : v; }
 double share_for(double spread, double least, double share) noexcept {
   return least > 0 ? std::min(std::max(share, spread / least), kMostMargin) : share;
 }
 }  // namespace
 
-double ThemedMarks::region_share_x(FilterCost cost) const noexcept {
-  return share_for(cost.spread, tree_->least_w, cost.share);
-}
-double ThemedMarks::region_share_y(FilterCost cost) const noexcept {
-  return share_for(cost.spread, tree_->least_h, cost.share);
+void MarkPaint::add(double w, double h, double svg_w, double svg_h) {
+  w = std::isfinite(w) && w > 0 ? w : 0;
+  h = std::isfinite(h) && h > 0 ? h : 0;
+  if (w > 0 && (least_w_ == 0 || w < least_w_)) least_w_ = w;
+  if (h > 0 && (least_h_ == 0 || h < least_h_)) least_h_ = h;
+  painted_ += kPassArea + clipped(w + 2 * reach_, svg_w) * clipped(h + 2 * reach_, svg_h);
+  boxes_.push_back({static_cast<float>(w), static_cast<float>(h), static_cast<float>(svg_w), static_cast<float>(svg_h)});
 }
 
-bool ThemedMarks::by_group(FilterCost cost) const noexcept {
-  const double regions = static_cast<double>(tree_->marks) * kPassArea +
-                         (1 + 2 * region_share_x(cost)) * (1 + 2 * region_share_y(cost)) * tree_->boxed;
-  return cost.weight * std::max(painted(), regions) > kPaintBudget;
+double MarkPaint::region_share_x(FilterCost cost) const noexcept { return share_for(cost.spread, least_w_, cost.share); }
+double MarkPaint::region_share_y(FilterCost cost) const noexcept { return share_for(cost.spread, least_h_, cost.share); }
+
+bool MarkPaint::by_group(FilterCost cost) const noexcept {
+  // each mark's region, stretched by the shares the least mark needs, paints
+  // no more than its svg
+  const double gx = 1 + 2 * region_share_x(cost), gy = 1 + 2 * region_share_y(cost);
+  double regions = static_cast<double>(boxes_.size()) * kPassArea;
+  for (const Boxed& b : boxes_) regions += clipped(gx * b.w, b.svg_w) * clipped(gy * b.h, b.svg_h);
+  return cost.weight * std::max(painted_, regions) > kPaintBudget;
 }
 
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }

@@ -8,14 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/plot/html/ink_script.hpp"
 
 namespace korv::plot::theme {
-
-// The styled renderers (deluxe bubbles, styled bars) that draw their own
-// layers past this many marks.
-inline constexpr std::size_t kMarksFilteredOneByOne = 400;
 
 // What a theme's filter costs the browser on each mark it is given to: a pass
 // a primitive over the region it paints, the mark's box grown by how far the
@@ -39,6 +36,45 @@ inline constexpr double kPassArea = 2500;
 // than a pass per mark (bench/bench_theme_pages.mjs).
 inline constexpr double kPaintBudget = 400 * (kPassArea + 76.0 * 76.0) * 18;
 
+// What a filter given to each of a page's marks paints, mark by mark: the
+// one rule of the switch from a filter a mark to a filter a group, for the
+// theme edit (ThemedMarks) and the styled renderers that draw their own
+// layers alike.
+class MarkPaint {
+ public:
+  // `reach`: how far past each mark's box its filter paints (FilterCost).
+  explicit MarkPaint(double reach = 0);
+  void reserve(std::size_t marks) { boxes_.reserve(marks); }
+  // A mark's box, inside an svg of that size (0 where unknown): what it
+  // paints is clipped to the svg.
+  void add(double w, double h, double svg_w, double svg_h);
+
+  std::size_t count() const noexcept { return boxes_.size(); }
+  // The px a filter given to each mark paints: each mark's box grown by the
+  // reach and clipped to its svg, and kPassArea a mark.
+  double painted() const noexcept { return painted_; }
+  // The least width and height of a mark's box (0 where none is wider or
+  // higher than 0).
+  double least_width() const noexcept { return least_w_; }
+  double least_height() const noexcept { return least_h_; }
+  // The share of a mark's box past each side (across, down) the regions
+  // hold so that they cut nothing the filter paints past the least mark.
+  double region_share_x(FilterCost cost) const noexcept;
+  double region_share_y(FilterCost cost) const noexcept;
+  // Whether a filter of this cost goes to the groups rather than to each
+  // mark. The browser paints each mark's whole region within its svg, and a
+  // region that holds what the filter paints past the page's least mark
+  // holds as large a share of every mark.
+  bool by_group(FilterCost cost) const noexcept;
+
+ private:
+  struct Boxed {
+    float w, h, svg_w, svg_h;
+  };
+  std::vector<Boxed> boxes_;
+  double reach_ = 0, painted_ = 0, least_w_ = 0, least_h_ = 0;
+};
+
 // The classes of the groups that take the shape filter and the bar filter
 // (the page ink script knows them too).
 inline constexpr std::string_view kShapeGroupClass = html::kThemeShapeGroup;
@@ -61,27 +97,18 @@ class ThemedMarks {
   std::size_t count() const noexcept;
   // Whether the first mark is a bar.
   bool first_is_bar() const noexcept;
-  // The px a filter given to each mark paints: each mark's box grown by the
-  // reach and clipped to the size of its svg, and kPassArea a mark.
-  double painted() const noexcept;
-  // The least width and height of a mark's box (0 where none is wider or
-  // higher than 0).
-  double least_width() const noexcept;
-  double least_height() const noexcept;
+  // What the marks' filters paint, mark by mark (MarkPaint).
+  const MarkPaint& paint() const noexcept;
+  double painted() const noexcept { return paint().painted(); }
+  double least_width() const noexcept { return paint().least_width(); }
+  double least_height() const noexcept { return paint().least_height(); }
   // The least width and height of the box of a group's marks, as the last
   // grouped() drew them.
   double least_group_width() const noexcept;
   double least_group_height() const noexcept;
   // Whether a filter of this cost goes to the groups (grouped()) rather than
-  // to each mark: the one rule of the switch.
-  // The browser paints each mark's whole region, and a region that holds
-  // what the filter paints past the page's least mark (region_share_x/y)
-  // holds as large a share of every mark.
-  bool by_group(FilterCost cost) const noexcept;
-  // The share of a mark's box past each side (across, down) the regions
-  // hold so that they cut nothing the filter paints past the least mark.
-  double region_share_x(FilterCost cost) const noexcept;
-  double region_share_y(FilterCost cost) const noexcept;
+  // to each mark (MarkPaint::by_group).
+  bool by_group(FilterCost cost) const noexcept { return paint().by_group(cost); }
 
   // The page with every run of marks among the children of one element
   // (with the shapes drawn between them, in their order) inside a g of the
