@@ -194,14 +194,6 @@ WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 LACKING = {
     "App": "the earlier build (2.7.25) has no App: its servers' threads are the current build's alone",
 }
-# Kinds whose rows still can end the process, and why: their rows run
-# beside the others and are told apart, as failures known and left.
-KNOWN_FAULTS = {
-    "pool": "the pool library starts a worker's next workers from the worker itself, before any of our "
-            "code runs there, and ends the process when the system refuses one (it throws from its own "
-            "thread), and a worker that took its first body before the limit fell may still have those to "
-            "start; a worker let go under the limit has also ended the process making a thread-local block",
-}
 # Kinds the sweep cannot start, and why.
 SKIPPED = {
     "image export": "started from the native viewer's Export menu, reached only by clicks in a window on a "
@@ -256,19 +248,11 @@ def test_every_kind_is_started_or_named_as_skipped(build):
     assert listed == set(TRIGGERS) | set(SKIPPED)
 
 
-def failed_rows(outcomes, kinds):
-    return {f"{kind} ({build or 'current'})": got for (kind, build), got in outcomes.items()
-            if kind in kinds and got != {"answer": True} and not ("memory" in got and " failed (" in got["memory"])
-            and not (build is not None and got.get("lacks") in LACKING)}
-
-
 def test_a_limit_lowered_before_a_new_thread_runs_leaves_the_process_alive(outcomes):
-    assert not failed_rows(outcomes, set(TRIGGERS) - set(KNOWN_FAULTS))
-
-
-@pytest.mark.xfail(reason="; ".join(KNOWN_FAULTS.values()))
-def test_a_limit_lowered_while_the_pool_library_grows(outcomes):
-    assert not failed_rows(outcomes, set(KNOWN_FAULTS))
+    bad = {f"{kind} ({build or 'current'})": got for (kind, build), got in outcomes.items()
+           if got != {"answer": True} and not ("memory" in got and " failed (" in got["memory"])
+           and not (build is not None and got.get("lacks") in LACKING)}
+    assert not bad
 
 
 # The plain case, with no hold: a limit lowered just after a call returns
