@@ -82,8 +82,9 @@ class StartSignal {
 };
 
 // A test switch: each thread of `kind` the library starts waits at its entry,
-// once it holds its thread-local blocks, until the switch is turned to
-// another kind or to none (kThreadKinds).
+// once it holds its thread-local blocks (a pool worker: before it takes
+// them, see take_body_thread_locals), until the switch is turned to another
+// kind or to none (kThreadKinds).
 void hold_new_threads(std::size_t kind) noexcept;
 // Threads of `kind` waiting at their entry now, and those that went on.
 std::size_t threads_held(ThreadKind kind) noexcept;
