@@ -49,14 +49,6 @@ def mapped():
     with open("/proc/self/status") as f:
         return next(int(l.split()[1]) << 10 for l in f if l.startswith("VmSize:"))
 
-def whole_pool():
-    # The pool grows with the memory the process holds: held memory makes it
-    # whole now, so that the start below starts only the kind of thread its
-    # row is about.
-    ballast = b"\x01" * (512 << 20)
-    k._korv_call("build_bar_chart", json.dumps({"labels": ["c%d" % i for i in range(20000)], "values": [1] * 20000}))
-    del ballast
-
 {trigger}
 
 def watch():
@@ -75,7 +67,6 @@ def watch():
 
 if not hasattr(k, TRIGGER.needs):
     say(lacks=TRIGGER.needs)
-# A warm process has its pool's threads.
 TRIGGER.warm()
 k._hold_threads(KIND)
 threading.Thread(target=watch, daemon=True).start()
@@ -94,8 +85,8 @@ _BIG_PAGE = r'''
 class TRIGGER:
     needs = "_korv_call"
     @staticmethod
-    def warm():  # a page under the size of the blocks kept for reuse
-        whole_pool()
+    def warm():
+        pass
     DOC = json.dumps({"labels": ["c%d" % i for i in range(200000)], "values": [i % 97 for i in range(200000)]})
     @classmethod
     def start(cls):
@@ -108,8 +99,7 @@ _CLUSTER = r'''
 class TRIGGER:
     needs = "_korv_call"
     @classmethod
-    def warm(cls):  # each pass starts its workers anew; the pool's threads start here
-        whole_pool()
+    def warm(cls):  # each pass starts its workers anew
         k._korv_call("build_dbscan_chart", cls.DOC)
     DOC = json.dumps({"x": [float(i % 97) for i in range(20000)], "y": [float(i % 89) for i in range(20000)],
                       "eps": 1.5, "min_samples": 3})
@@ -119,6 +109,24 @@ class TRIGGER:
     @classmethod
     def answer(cls):
         return "<canvas" in k._korv_call("build_dbscan_chart", cls.DOC)
+'''
+# The pool grows with the memory the work holds: held memory makes the
+# start's loops ask the pool library for more workers than it has, and the
+# first body each new worker runs is held.
+_POOL = r'''
+class TRIGGER:
+    needs = "_korv_call"
+    DOC = json.dumps({"labels": ["c%d" % i for i in range(20000)], "values": [i % 89 for i in range(20000)]})
+    @classmethod
+    def warm(cls):
+        cls.size = len(k._korv_call("build_bar_chart", cls.DOC))
+        cls.ballast = b"\x01" * (512 << 20)
+    @classmethod
+    def start(cls):
+        k._korv_call("build_bar_chart", cls.DOC)
+    @classmethod
+    def answer(cls):
+        return len(k._korv_call("build_bar_chart", cls.DOC)) == cls.size
 '''
 # A main-thread server with a callback and a timer; the answer is a page
 # and an event's answer over a session.
@@ -173,16 +181,13 @@ class TRIGGER:
 TRIGGERS = {
     "purge": _BIG_PAGE,
     "cluster": _CLUSTER,
+    "pool": _POOL,
     "callback": _APP,
     "timer": _APP,
     "sockets": _APP,
     "pool watcher": _APP,
 }
-# CI runs the rows of these kinds; KORV_SWEEP_WHOLE=1 runs every row (each
-# child warms its pool whole first: threads the pool library starts on its
-# own, as a loop asks for more, are no kind the library starts and cannot be
-# held, and a limit lowered while the system starts one ends the process in
-# the pool library).
+# CI runs the rows of these kinds; KORV_SWEEP_WHOLE=1 runs every row.
 IN_CI = set(TRIGGERS)
 WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 # What a build lacks that a kind's start needs, and why that leaves the row out.

@@ -5,6 +5,8 @@
 // whose unwinder cannot continue it, and the process aborts. So every body is
 // run here under a catch; the first failure stops the remaining chunks and is
 // thrown again on the calling thread once the loop has returned.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <concepts>
@@ -72,9 +74,9 @@ T reduce_leaves(Range& r, const T& identity, const F& f, const J& join) {
 // runtime's exception globals live there), which the C library allocates on
 // first use and, out of memory, cannot refuse without ending the process.
 // The pool's threads take it as the pool starts them (fit_pool); every body
-// takes it on entry too, and a body on a thread the pool started after the
-// memory ran short fails its loop for want of memory instead.
-using sync::take_thread_locals;
+// takes it on entry too (Failure::take_locals), and a body on a thread the
+// pool started after the memory ran short fails its loop for want of memory
+// instead.
 
 // Each loop runs in a task group of its own, not bound to the one of a loop
 // it may run inside: when an outer loop's body fails, the pool cancels the
@@ -89,6 +91,9 @@ struct OwnGroup {
 class Failure {
  public:
   bool failed() const noexcept { return failed_.load(std::memory_order_relaxed); }
+
+  // First thing in a body: the thread's thread-local blocks (see above).
+  bool take_locals() const noexcept { return sync::take_body_thread_locals(caller_); }
 
   // Called from a catch block of a loop's body.
   void record() noexcept {
@@ -117,7 +122,7 @@ class Failure {
   // Runs f(args...) and records what it throws; false when it threw.
   template <class F, class... A>
   bool run(F& f, A&&... args) noexcept {
-    if (!take_thread_locals()) {
+    if (!take_locals()) {
       lack_room();
       return false;
     }
@@ -138,6 +143,7 @@ class Failure {
   }
 
  private:
+  const pthread_t caller_ = ::pthread_self();
   std::atomic<bool> failed_{false};
   std::atomic<bool> no_room_{false};
   std::mutex mu_;
@@ -157,7 +163,7 @@ void parallel_for(Index first, Index last, const F& f) {
   tbb::parallel_for(
       tbb::blocked_range<Index>(first, last),
       [&](const tbb::blocked_range<Index>& r) {
-        if (!take_thread_locals()) return fail.lack_room();
+        if (!fail.take_locals()) return fail.lack_room();
         if (fail.failed()) return;
         try {
           for (Index i = r.begin(); i != r.end(); ++i) f(i);
@@ -197,7 +203,7 @@ struct GuardedReduce {
   const J& join;
   Failure& fail;
   T body(const Range& r, const T& acc) const noexcept {
-    if (!take_thread_locals()) {
+    if (!fail.take_locals()) {
       fail.lack_room();
       return T{};
     }
@@ -210,7 +216,7 @@ struct GuardedReduce {
     }
   }
   T merge(const T& a, const T& b) const noexcept {
-    if (!take_thread_locals()) {
+    if (!fail.take_locals()) {
       fail.lack_room();
       return T{};
     }
@@ -300,7 +306,7 @@ void execute(tbb::task_arena& arena, const F& f) {
   }
   Failure fail;
   arena.execute([&]() noexcept {
-    if (!take_thread_locals()) return fail.lack_room();
+    if (!fail.take_locals()) return fail.lack_room();
     try {
       f();
     } catch (...) {

@@ -9,10 +9,11 @@
 // own threads, where nothing of the caller can catch it, and ends the
 // process; so the threads a loop is allowed are started at once, before the
 // work that asked for them takes its own memory, each taking this module's
-// thread-local block then. A thread the pool started on its own, or that
-// first ran a body of ours, after a limit was lowered would find no room for
-// its stack or that block, which ends the process in the pool or the C
-// library.
+// thread-local block then. A limit may also fall while the pool starts
+// them: the stacks and heaps they start on are made beforehand, and kept
+// by the C library for them (prepare_threads), so that starting them maps
+// nothing new; a body on one that finds no room for its block fails its
+// loop for want of memory.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,9 @@
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -63,6 +67,9 @@ constexpr std::size_t kWorkFirst = std::size_t(512) << 20;
 // allocated as the range splits. Below it the loop runs on the calling
 // thread, since the pool's failure to allocate cannot be caught here.
 constexpr std::size_t kPoolRoom = std::size_t(32) << 20;
+
+// The most threads one grow prepares (see prepare_threads).
+constexpr std::size_t kMostPrepared = 64;
 
 // How long a start waits for the threads it asked for.
 constexpr auto kStartWait = std::chrono::milliseconds(500);
@@ -120,6 +127,50 @@ thread_local std::size_t t_start_round = 0;
 // Set while this thread fits the pool: the loops of its own start must not
 // fit it again.
 thread_local bool t_fitting = false;
+
+// The pool library ends the process when the system refuses it a thread
+// (it throws from its own threads), and the threads a loop was allowed start
+// one from another, while a limit may fall at any time. So before the pool
+// may grow, as many plain threads as it may grow by are started side by
+// side on the pool's stack size, each making its heap, and joined: the C
+// library keeps the stacks of joined threads (up to kStackCache) and the
+// heaps of ended ones for the next threads, which then start and allocate
+// without mapping anything new.
+constexpr std::size_t kStackCache = std::size_t(40) << 20;  // the C library's own bound
+
+struct Prepared {
+  std::atomic<std::size_t> ready{0};
+  std::atomic<bool> go{false};
+};
+
+void* prepared_thread(void* arg) {
+  auto* p = static_cast<Prepared*>(arg);
+  // Its heap is made on its first allocation; it must outlive the others'
+  // start, or they would take it over instead of making their own.
+  if (void* block = std::malloc(1)) std::free(block);
+  p->ready.fetch_add(1);
+  while (!p->go.load()) std::this_thread::yield();
+  return nullptr;
+}
+
+// Prepares up to `more` pool threads as above; answers how many.
+std::size_t prepare_threads(std::size_t more) noexcept {
+  const std::size_t stack = tbb::global_control::active_value(tbb::global_control::thread_stack_size);
+  const std::size_t block = stack + std::size_t(::sysconf(_SC_PAGESIZE));
+  more = std::min({more, kStackCache / block, kMostPrepared});
+  pthread_attr_t attr;
+  if (::pthread_attr_init(&attr) != 0) return 0;
+  if (stack) (void)::pthread_attr_setstacksize(&attr, stack);
+  Prepared p;
+  pthread_t threads[kMostPrepared];
+  std::size_t made = 0;
+  while (made < more && ::pthread_create(&threads[made], &attr, prepared_thread, &p) == 0) ++made;
+  ::pthread_attr_destroy(&attr);
+  while (p.ready.load() < made) std::this_thread::yield();
+  p.go.store(true);
+  for (std::size_t i = 0; i < made; ++i) ::pthread_join(threads[i], nullptr);
+  return made;
+}
 
 // Starts up to `threads` pool threads now and answers how many took part:
 // every task waits for the others, so no thread takes two of them.
@@ -200,7 +251,9 @@ bool fit_pool() noexcept {
       // threads already started stay.
       f.limit = 0;
       f.fell_short = false;
-      const std::size_t want = std::max(f.started, work_threads(most));
+      std::size_t want = std::max(f.started, work_threads(most));
+      if (want > f.asked && f.whole_tries < kWholeTries)
+        want = std::max(f.started, f.asked) + prepare_threads(want - std::max(f.started, f.asked));
       if (want >= most) {
         drop_cap(f);
         f.allowed.store(0);
@@ -232,8 +285,9 @@ bool fit_pool() noexcept {
     const std::size_t more = left > kWorkFirst ? (left - kWorkFirst) / 2 / kThreadBytes : 0;
     // After a start that fell short (its threads busy elsewhere, say) the
     // pool keeps what it has rather than wait again on every call.
-    const std::size_t want =
+    std::size_t want =
         f.fell_short ? f.started : std::max(f.started, std::min({most, f.started + more, work_threads(most)}));
+    if (want > f.started) want = f.started + prepare_threads(want - f.started);
     set_cap(f, want);
     if (want > f.started) {
       const std::size_t got = start_threads(f, want);

@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t kThreadRoom = std::size_t(2) << 20;
 
 constexpr const char* kKindNames[kThreadKinds] = {"purge", "callback", "timer", "pool watcher",
-                                                  "sockets", "image export", "cluster"};
+                                                  "sockets", "image export", "cluster", "pool"};
 
 struct Hold {
   std::atomic<std::size_t> kind{kThreadKinds};  // none
@@ -76,6 +76,12 @@ bool take_thread_locals() noexcept {
   std::free(room);
   (void)::pthread_setspecific(g_holds, &g_yes);
   return true;
+}
+
+bool take_body_thread_locals(pthread_t caller) noexcept {
+  if (::pthread_getspecific(g_holds)) return true;
+  if (!::pthread_equal(::pthread_self(), caller)) held_at_entry(ThreadKind::pool);
+  return take_thread_locals();
 }
 
 const char* thread_kind_name(ThreadKind kind) noexcept { return kKindNames[std::size_t(kind)]; }
