@@ -12,6 +12,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 
 namespace korv::plot {
@@ -82,11 +83,13 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     const double lv = value_at(ls, i), rv = value_at(rs, i);
     const double y = i * B + 42 + (B - T) * 0.5;
     const double ll = length(lv), lr = length(rv);
+    // each bar's card names its side and its row
+    const std::string_view row = in.category_labels[i];
     // A missing side draws no bar; the row and its label stay.
     if (is_present(lv)) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i));
       svg.append("\" data-lbl=\"");
-      text::push_xml_escaped(svg, ls.name);
+      append_card_name(svg, ls.name, row);
       put_v(svg, "\" data-v=\"", std::fabs(lv));
       put_f2(svg, "\" x=\"", inner_l - ll);
       put_f2(svg, "\" y=\"", y);
@@ -98,7 +101,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     if (is_present(rv)) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i + 1));
       svg.append("\" data-lbl=\"");
-      text::push_xml_escaped(svg, rs.name);
+      append_card_name(svg, rs.name, row);
       put_v(svg, "\" data-v=\"", std::fabs(rv));
       put_f2(svg, "\" x=\"", static_cast<double>(inner_r));
       put_f2(svg, "\" y=\"", y);

@@ -10,10 +10,12 @@
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
@@ -107,8 +109,13 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     if (!(rho >= 1.5)) rho = 1.5;
     put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-lbl=\"");
-    text::push_xml_escaped(o, spec.categories[i]);
+    append_card_name(o, spec.categories[i], {});
+    // the card names the bubble's row and column as well
     put_v(o, "\" data-v=\"", spec.sizes[i]);
+    o.append("\" data-r=\"");
+    text::push_xml_escaped(o, cut_name(spec.y_categories[i], kTipTextCut));
+    o.append("\" data-c=\"");
+    text::push_xml_escaped(o, cut_name(spec.x_categories[i], kTipTextCut));
     put_f2(o, "\" d=\"M", cx);
     put_f2(o, ",", cy - rho);
     put_f2(o, " A", rho);

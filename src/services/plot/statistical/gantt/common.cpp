@@ -185,12 +185,9 @@ constexpr std::size_t kKeyLimit = 18;
 void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) {
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   text::put_derived(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
-  out.append("\" data-lbl=\"");
-  // a category the key cuts, whole on the card
-  const bool cut =
-      i < g.categories.size() && g.categories[i].size() > kKeyLimit && g.category_colors.count(g.categories[i]);
-  append_card_name(out, g.labels[i], cut ? std::string_view(g.categories[i]) : std::string_view());
   out.push_back('"');
+  // the task and its lane
+  append_card_label(out, g.labels[i], i < g.categories.size() ? std::string_view(g.categories[i]) : std::string_view());
 }
 
 void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t x, double top,

@@ -102,9 +102,9 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
       return add32(L, text::to_px(pw * (static_cast<double>(j) / static_cast<double>(steps))));
     };
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    put_i(o, "\"><path data-idx=\"", static_cast<std::int64_t>(g.index));
-    o.append("\" data-lbl=\"");
-    text::push_xml_escaped(o, g.label);
+    o.append("\">");
+    // the card the upright violin's outline shows
+    write_violin_card(o, static_cast<std::int32_t>(g.index), g.label, violin_card_rows(g, false));
     o.append("\" d=\"");
     for (std::size_t j = 0; j < d.size(); ++j) {
       o.append(j == 0 ? "M " : " L ");

@@ -133,12 +133,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
     for (double x : d)
       if (x > dmax) dmax = x;
     if (!(dmax > 0.0)) dmax = 1e-12;  // (densities near 1e-309 keep their scale)
-    const double count = static_cast<double>(g.count);
-    const std::array<TooltipRow, 5> rows =
-        v == VIOLIN_MEAN ? std::array<TooltipRow, 5>{{{"Mean", g.mean}, {"Median", g.median}, {"Q1", g.q1},
-                                                      {"Q3", g.q3}, {"N", count}}}
-                         : std::array<TooltipRow, 5>{{{"Median", g.median}, {"Q1", g.q1}, {"Q3", g.q3},
-                                                      {"Mean", g.mean}, {"N", count}}};
+    const std::array<TooltipRow, 5> rows = violin_card_rows(g, v == VIOLIN_MEAN);
     write_violin_path(f, cx, hw, side, d, dmax, colour, fill, r.outline_width, static_cast<std::int32_t>(g.index), g.label,
                       rows);
     switch (v) {
