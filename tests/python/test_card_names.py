@@ -49,9 +49,6 @@ KNOWN = {
     **{f"parcats/{v}": NO_CARD + " (its ribbons)" for v in ("basic", "highlight")},
     **{f"pulse/{v}": NO_CARD for v in ("dot", "filled", "outlined", "radial")},
     **{f"ridgeline/{v}": NO_CARD for v in ("basic", "heatmap", "lines", "mean", "quartiles", "rug", "spaced")},
-    **{f"scatter/{v}": NO_CARD + " (its points name no category)"
-       for v in ("dual_style", "facet", "labeled", "wide_form")},
-    "scatterternary/labeled": NO_CARD,
     "splom/correlation": NO_CARD + " (its cells)",
     **{f"venn/{v}": NO_CARD for v in ("basic", "euler", "exclusive", "filled", "minimal")},
     "bar/distribution": "a strip's card names its row's category, not the names it leaves unwritten",

@@ -4,6 +4,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -107,7 +108,9 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
       text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
       text::put_v(svg, "\" data-x=\"", spec.x[i]);
       text::put_v(svg, "\" data-y=\"", spec.y[i]);
-      text::put_f2(svg, "\" cx=\"", xsp.part(spec.x[i]) * cw + cx0);
+      svg.push_back('"');
+      append_card_label(svg, facets[k], {});
+      text::put_f2(svg, " cx=\"", xsp.part(spec.x[i]) * cw + cx0);
       text::put_f2(svg, "\" cy=\"", cy0 + chh - ysp.part(spec.y[i]) * chh);
       svg.append("\" r=\"");
       svg.append(r_text);

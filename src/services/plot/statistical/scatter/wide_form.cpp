@@ -3,6 +3,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -40,7 +41,9 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
       text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(s * nx + i));
       text::put_v(o, "\" data-x=\"", spec.x[i]);
       text::put_v(o, "\" data-y=\"", v[i]);
-      o.append("\">");
+      o.push_back('"');
+      append_card_label(o, spec.series[s].name, {});
+      o.push_back('>');
       write_scatter_marker(o, "circle", scale_px(f.left, xr, spec.x[i]),
                            scale_py(f.top, yr, v[i]), spec.point_size, c, c, spec.stroke_width, 0.78);
       o.append("</g>");

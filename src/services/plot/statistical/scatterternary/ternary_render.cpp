@@ -5,6 +5,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
@@ -92,9 +93,15 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
     const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
     text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
-    if (i < named.size() && (!named[i] || spec.labels[i].size() > kLimit)) {
-      svg.append("\" data-lbl=\"");
-      text::push_xml_escaped(svg, spec.labels[i]);
+    if (labeled) {
+      // a named point's card: its name and its three parts, its caption drawn or not
+      text::put_v(svg, "\" data-x=\"", a);
+      text::put_v(svg, "\" data-y=\"", b);
+      text::put_v(svg, "\" data-z=\"", c);
+      if (i < spec.labels.size() && !spec.labels[i].empty()) {
+        svg.append("\" data-lbl=\"");
+        append_card_name(svg, spec.labels[i], {});
+      }
     }
     text::put_f2(svg, "\" cx=\"", cx);
     text::put_f2(svg, "\" cy=\"", cy);
