@@ -48,7 +48,6 @@ KNOWN = {
     **{f"parallel/{v}": NO_CARD + " (its axis marks)" for v in ("basic", "categorical", "highlight", "smooth")},
     **{f"parcats/{v}": NO_CARD + " (its ribbons)" for v in ("basic", "highlight")},
     **{f"pulse/{v}": NO_CARD for v in ("dot", "filled", "outlined", "radial")},
-    **{f"ridgeline/{v}": NO_CARD for v in ("basic", "heatmap", "lines", "mean", "quartiles", "rug", "spaced")},
     "splom/correlation": NO_CARD + " (its cells)",
     **{f"venn/{v}": NO_CARD for v in ("basic", "euler", "exclusive", "filled", "minimal")},
     "bar/distribution": "a strip's card names its row's category, not the names it leaves unwritten",
