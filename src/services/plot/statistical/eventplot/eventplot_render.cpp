@@ -9,6 +9,7 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -192,10 +193,9 @@ std::string render_eventplot(const EventplotRender& r) {
       const double x = px(g[k]);
       put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
       put_v(o, "\" data-y=\"", g[k]);
-      if (!named) {  // the row's name, where it is not written beside the row
-        o.append("\" data-lbl=\"");
-        text::push_xml_escaped(o, rows->names[i]);
-      }
+      // every tick's card names its row, written beside it or not
+      o.append("\" data-lbl=\"");
+      append_card_name(o, rows->names[i], {});
       put_f2(o, "\" x1=\"", x);
       put_f2(o, "\" y1=\"", y1);
       put_f2(o, "\" x2=\"", x);
