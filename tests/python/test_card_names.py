@@ -47,7 +47,6 @@ KNOWN = {
     **{f"parcats/{v}": NO_CARD + " (its ribbons)" for v in ("basic", "highlight")},
     "splom/correlation": NO_CARD + " (its cells)",
     **{f"venn/{v}": NO_CARD for v in ("basic", "euler", "exclusive", "filled", "minimal")},
-    "bar/distribution": "a strip's card names its row's category, not the names it leaves unwritten",
     "line/multi": "a line's card names its series and shows no value",
     **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
     **{f"dendrogram/compact {b}": NO_CARD for b in FILES},
