@@ -110,8 +110,11 @@ def test_horizontal_outlines_show_the_upright_cards():
     # every group's card: its row, quartiles, mean and count, a missing value left out
     p = {"labels": ["lo", "hi", "lo", "hi", "lo"], "values": [1, 10, 2, 12, None], "sort_order": "desc"}
     cards = lambda page: [{k: v for k, v in e.attrib.items() if k.startswith("data-")} for e in outlines(svg_of(page))]
-    upright, across = cards(vio(p)), cards(vio(dict(p, variant="horizontal")))
+    pages = vio(p), vio(dict(p, variant="horizontal"))
+    upright, across = cards(pages[0]), cards(pages[1])
     assert across == upright
+    # the page script shows the rows' keys as written
+    assert all('var kvKeys=["Median","Q1","Q3","Mean","N"]' in page for page in pages)
     assert [(c["data-lbl"], c["data-kv-N"], c["data-kv-Mean"]) for c in across] == [("hi", "2.00", "11.00"),
                                                                                    ("lo", "2.00", "1.50")]
 

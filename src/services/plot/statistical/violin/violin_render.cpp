@@ -8,6 +8,7 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -244,7 +245,8 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   names.reserve(n);
   for (const ViolinGroup& g : groups) names.push_back(g.label);
   write_box_legend_and_titles(f, names, r.palette, r.x_label, r.y_label, right);
-  out = close_svg_with_tail(std::move(f), hover);
+  // (the page script reads the card rows' keys in their own case)
+  out = close_svg_with_tail(std::move(f), hover, kSummaryKeys);
 }
 
 }  // namespace korv::plot
