@@ -52,7 +52,8 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   const std::uint32_t lc = series_colour(in.palette, 0);
   const std::uint32_t rc = in.palette.size() >= 2 ? in.palette[1] : (in.palette.empty() ? series_colour(in.palette, 1) : in.palette[0]);
 
-  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + text_bytes(in.category_labels, n), 420 + 2 * (ls.name.size() + rs.name.size()), n),
+  // (a row's name is written once and again on its two bars' cards)
+  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + 3 * text_bytes(in.category_labels, n), 420 + 2 * (ls.name.size() + rs.name.size()), n),
                                     in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover));
   std::string& svg = page.out;
   write_svg_open_plot_area(svg, W, H, 70, 42, add32(W, -140), add32(H, -86));

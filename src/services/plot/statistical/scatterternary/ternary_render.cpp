@@ -5,6 +5,8 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -24,9 +26,13 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
   const TernaryFrame f = place_ternary_frame(W, H, !spec.title.empty(), !spec.x_label.empty());
   const bool bubble = spec.variant == TERNARY_BUBBLE;
   const bool labeled = spec.variant != TERNARY_BASIC && !bubble;
-  // About 130 bytes a point, 250 labelled.
-  PlotFrame page = open_svg_in_page(spec.title, 4096 + (labeled ? 320 : 170) * std::min<std::size_t>(n, 1u << 22),
-                                    html::hover_data_json(spec.hover_slots));
+  // About 130 bytes a point, 250 labelled, and a label written and on its
+  // card (cut there).
+  std::size_t bytes = 4096 + (labeled ? 320 : 170) * std::min<std::size_t>(n, 1u << 22);
+  if (labeled)
+    for (std::size_t i = 0; i < std::min(n, spec.labels.size()); ++i)
+      bytes = sat_add(bytes, 6 * (spec.labels[i].size() + std::min(spec.labels[i].size(), kTipTextCut)));
+  PlotFrame page = open_svg_in_page(spec.title, bytes, html::hover_data_json(spec.hover_slots));
   std::string& svg = page.out;
   write_ternary_svg_open(svg, spec.title, spec.width, spec.height);
   write_ternary_grid(svg, f);
