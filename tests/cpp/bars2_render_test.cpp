@@ -227,7 +227,7 @@ TEST(MulticategoryBar, QuartersWorkedExample) {
   EXPECT_NE(page.find("data-zk=\"56,42,684,368\""), std::string::npos);
   const auto bars = with(elements(page, "rect"), "data-idx");
   ASSERT_EQ(bars.size(), 8u);
-  const Attrs want0 = {{"data-idx", "0"}, {"data-v", "24.00"}, {"data-lbl", "2023"}, {"data-group", "2023"},
+  const Attrs want0 = {{"data-idx", "0"}, {"data-v", "24.00"}, {"data-lbl", "2023 &#8212; Q1"}, {"data-group", "2023"},
                        {"x", "69"},       {"y", "200"},        {"width", "70"},      {"height", "210"},
                        {"fill", "#636efa"}};
   EXPECT_EQ(bars[0], want0);

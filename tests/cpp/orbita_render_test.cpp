@@ -27,9 +27,17 @@ std::string svg_of(const std::string& page) {
 
 bool has(const std::string& page, const std::string& piece) { return page.find(piece) != std::string::npos; }
 
+// The example's dot idx: its value and its card naming its ring and spoke.
+std::string card(int idx) {
+  const OrbitaSpec e = example();
+  return std::string("\" data-v=\"") + std::to_string(static_cast<int>(e.matrix[idx])) + ".00\" data-lbl=\"" +
+         e.series_names[idx / 4] + " \u2014 " + e.labels[idx % 4];
+}
+
 std::string dot(const char* x, const char* y, const char* r, const char* fill, int idx) {
   return std::string("<circle cx=\"") + x + "\" cy=\"" + y + "\" r=\"" + r + "\" fill=\"#" + fill +
-         "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"" + std::to_string(idx) + "\"/>";
+         "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"" + std::to_string(idx) + card(idx) +
+         "\"/>";
 }
 
 TEST(OrbitaRender, ClassicWorkedExample) {
@@ -91,7 +99,8 @@ TEST(OrbitaRender, MinimalDropsRingsAndSpokes) {
   const std::string p = render_orbita(example(), false, false, false, false, true);
   EXPECT_EQ(p.find("stroke-dasharray"), std::string::npos);
   EXPECT_EQ(p.find("<line"), std::string::npos);
-  EXPECT_TRUE(has(p, "<circle cx=\"290.00\" cy=\"232.00\" r=\"2.50\" fill=\"#636efa\" fill-opacity=\"0.9\" stroke=\"none\" data-idx=\"0\"/>"));
+  EXPECT_TRUE(has(p, "<circle cx=\"290.00\" cy=\"232.00\" r=\"2.50\" fill=\"#636efa\" fill-opacity=\"0.9\" stroke=\"none\" data-idx=\"0" +
+                         card(0) + "\"/>"));
   EXPECT_TRUE(has(p, ">A</text>"));
   EXPECT_TRUE(has(p, ">d</text>"));
   EXPECT_TRUE(korv_test::well_formed(svg_of(p)));

@@ -29,18 +29,19 @@ TEST(PulseRadial, WorkedExampleSectorsAndLabels) {
   const std::string p = render_pulse_radial(four({2, 4, 1, 3}), false, false);
   EXPECT_TRUE(has(p, "<circle cx=\"280.00\" cy=\"280.00\" r=\"60.00\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>"
                      "<circle cx=\"280.00\" cy=\"280.00\" r=\"228.00\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.5\"/>"));
-  struct Row { const char *colour, *d, *x, *y, *anchor; };
+  struct Row { const char *colour, *value, *d, *x, *y, *anchor; };
   const Row rows[] = {
-      {"636efa", "M280.00,220.00A60.00,60.00 0 0,1 337.62,263.26L418.28,239.83A144.00,144.00 0 0,0 280.00,136.00Z", "426.50", "88.88", "start"},
-      {"ef553b", "M340.00,280.00A60.00,60.00 0 0,1 296.74,337.62L343.61,498.95A228.00,228.00 0 0,0 508.00,280.00Z", "475.12", "430.50", "start"},
-      {"00cc96", "M280.00,340.00A60.00,60.00 0 0,1 222.38,296.74L182.05,308.46A102.00,102.00 0 0,0 280.00,382.00Z", "133.50", "479.12", "end"},
-      {"ab63fa", "M220.00,280.00A60.00,60.00 0 0,1 263.26,222.38L228.11,101.39A186.00,186.00 0 0,0 94.00,280.00Z", "84.88", "137.50", "end"},
+      {"636efa", "2.00", "M280.00,220.00A60.00,60.00 0 0,1 337.62,263.26L418.28,239.83A144.00,144.00 0 0,0 280.00,136.00Z", "426.50", "88.88", "start"},
+      {"ef553b", "4.00", "M340.00,280.00A60.00,60.00 0 0,1 296.74,337.62L343.61,498.95A228.00,228.00 0 0,0 508.00,280.00Z", "475.12", "430.50", "start"},
+      {"00cc96", "1.00", "M280.00,340.00A60.00,60.00 0 0,1 222.38,296.74L182.05,308.46A102.00,102.00 0 0,0 280.00,382.00Z", "133.50", "479.12", "end"},
+      {"ab63fa", "3.00", "M220.00,280.00A60.00,60.00 0 0,1 263.26,222.38L228.11,101.39A186.00,186.00 0 0,0 94.00,280.00Z", "84.88", "137.50", "end"},
   };
   int i = 0;
   for (const Row& r : rows) {
     const std::string path = std::string("<path fill=\"#") + r.colour +
                              "\" fill-opacity=\"0.60\" stroke=\"#fff\" stroke-width=\"0.5\" data-idx=\"" +
-                             std::to_string(i) + "\" d=\"" + r.d + "\"/>";
+                             std::to_string(i) + "\" data-v=\"" + r.value + "\" data-lbl=\"" +
+                             std::string(1, static_cast<char>('a' + i)) + "\" d=\"" + r.d + "\"/>";
     const std::string label = std::string("<text x=\"") + r.x + "\" y=\"" + r.y + "\" text-anchor=\"" + r.anchor +
                               "\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">" +
                               std::string(1, static_cast<char>('a' + i)) + "</text>";
@@ -52,10 +53,12 @@ TEST(PulseRadial, WorkedExampleSectorsAndLabels) {
 
 TEST(PulseRadial, FilledAndOutlinedOpenings) {
   const std::string f = render_pulse_radial(four({2, 4, 1, 3}), true, false);
-  EXPECT_TRUE(has(f, "<path fill=\"#636efa\" fill-opacity=\"0.92\" stroke=\"none\" data-idx=\"0\" d=\"M280.00,220.00A60.00,60.00 0 0,1 "
+  EXPECT_TRUE(has(f, "<path fill=\"#636efa\" fill-opacity=\"0.92\" stroke=\"none\" data-idx=\"0\" data-v=\"2.00\" data-lbl=\"a\" "
+                     "d=\"M280.00,220.00A60.00,60.00 0 0,1 "
                      "340.00,280.00L424.00,280.00A144.00,144.00 0 0,0 280.00,136.00Z\"/><text x=\"452.53\" y=\"111.47\""));
   const std::string o = render_pulse_radial(four({2, 4, 1, 3}), false, true);
-  EXPECT_TRUE(has(o, "<path fill=\"none\" stroke=\"#636efa\" stroke-width=\"1.6\" data-idx=\"0\" d=\"M280.00,220.00"));
+  EXPECT_TRUE(has(o, "<path fill=\"none\" stroke=\"#636efa\" stroke-width=\"1.6\" data-idx=\"0\" data-v=\"2.00\" "
+                     "data-lbl=\"a\" d=\"M280.00,220.00"));
   EXPECT_TRUE(korv_test::well_formed(svg_of(f)));
   EXPECT_TRUE(korv_test::well_formed(svg_of(o)));
 }
@@ -81,7 +84,8 @@ TEST(PulseDot, WorkedExample) {
   EXPECT_TRUE(has(p, "r=\"228.00\" fill=\"none\" stroke=\"#f1f5f9\" stroke-width=\"0.5\"/>"));
   EXPECT_TRUE(has(p, "<line x1=\"280.00\" y1=\"220.00\" x2=\"280.00\" y2=\"136.00\" stroke=\"#636efa\" stroke-width=\"1\" "
                      "stroke-opacity=\"0.35\"/><circle cx=\"280.00\" cy=\"136.00\" r=\"5.50\" fill=\"#636efa\" "
-                     "fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"0\"/><text x=\"280.00\" "
+                     "fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"0\" data-v=\"2.00\" data-lbl=\"a\"/>"
+                     "<text x=\"280.00\" "
                      "y=\"124.50\" text-anchor=\"middle\""));
   EXPECT_TRUE(has(p, "x2=\"508.00\" y2=\"280.00\" stroke=\"#ef553b\""));
   EXPECT_TRUE(has(p, "r=\"8.50\" fill=\"#ef553b\""));

@@ -410,7 +410,7 @@ def test_population_pyramid_worked_example():
     rects = marks(root)
     r0, r1 = rects[0].attrib, rects[1].attrib
     assert (r0["x"], r0["y"], r0["width"], r0["height"]) == ("70.00", "49.88", "332.00", "63.04")
-    assert (r1["x"], r1["width"], r1["data-idx"], r1["data-lbl"]) == ("498.00", "304.33", "1", "R")
+    assert (r1["x"], r1["width"], r1["data-idx"], r1["data-lbl"]) == ("498.00", "304.33", "1", "R \u2014 a")
     assert rects[8].get("y") == "365.08"
     ticks = [(t.get("x"), t.text) for t in root.iter(NS + "text") if t.get("class") == "zk-xt"]
     assert ticks[:2] == [("402", "0.00"), ("498", "0.00")] and ticks[-1] == ("830", "120.00")

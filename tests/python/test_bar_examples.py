@@ -271,7 +271,7 @@ def test_pyramid_scale_and_rows():
      == [("0", "332.00"), ("1", "332.00"), ("3", "166.00")]),
     # three series: only the first two are drawn
     ({"series": [[1], [2], [3]], "labels": ["a"], "series_names": ["x", "y", "z"]},
-     lambda root: [r.get("data-lbl") for r in marks(root)] == ["x", "y"]),
+     lambda root: [r.get("data-lbl") for r in marks(root)] == ["x \u2014 a", "y \u2014 a"]),
     # one palette colour paints both sides
     ({"palette": [0x123456]}, lambda root: {r.get("fill") for r in marks(root)} == {"#123456"}),
     # W = 200: cx 100 and the half-span stays 20

@@ -69,8 +69,6 @@ OWN_RULE = {
                                                       "is none of them",
     ("slope", "highlighted", "right", "holding NaN"): "only the three largest movers are named: a row with no change "
                                                        "is none of them",
-    ("wordcloud", "image", "mask", "one longer"): "the mask is the cells of its own grid (mask_width by "
-                                                   "mask_height), not a list beside the words",
     ("wordcloud", "labelmap", "cluster_labels", "one longer"): "'cluster_labels' is indexed by 'category_indices', "
                                                                 "not paired with the points",
 }

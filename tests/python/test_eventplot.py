@@ -123,3 +123,16 @@ def test_density_of_equal_events_is_a_visible_bump():
     curve = polylines(root)[0]
     ys = [float(p.split(",")[1]) for p in curve.get("points").split()]
     assert max(ys) - min(ys) > 20
+
+
+@pytest.mark.parametrize("variant", ["basic", "connected", "density"])
+@pytest.mark.parametrize("rows", [2, 90])
+def test_every_tick_card_names_its_row(variant, rows):
+    # 90 rows are too close to name each beside it: their ticks' cards still do
+    p = {"x_values": [float(i % 7) for i in range(2 * rows)], "categories": [f"r{i % rows}" for i in range(2 * rows)],
+         "variant": variant}
+    root = svg_of(ev(p))
+    written = {t.text for t in root.iter(NS + "text")}
+    got = sorted((e.get("data-lbl"), e.get("data-y")) for e in ticks(root))
+    assert got == sorted((f"r{i % rows}", f"{i % 7:.2f}") for i in range(2 * rows))
+    assert (rows == 2) == ({f"r{i}" for i in range(rows)} <= written)

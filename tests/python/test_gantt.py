@@ -100,10 +100,10 @@ def test_basic_worked_example():
     got = [(m.get("data-idx"), m.get("data-y"), m.get("data-lbl"), m.get("x"), m.get("y"), m.get("width"),
             m.get("height"), m.get("rx"), m.get("fill")) for m in marks(root)]
     assert got == [
-        ("0", "6.00", "Design", "132", "61.44", "231", "59.13", "3", "#636efa"),
-        ("1", "9.00", "Build", "324", "169.44", "347", "59.13", "3", "#ef553b"),
-        ("2", "7.00", "Test", "594", "276.44", "270", "59.13", "3", "#ef553b"),
-        ("3", "4.00", "Launch", "825", "384.44", "155", "59.13", "3", "#636efa"),
+        ("0", "6.00", "Design — Plan", "132", "61.44", "231", "59.13", "3", "#636efa"),
+        ("1", "9.00", "Build — Dev", "324", "169.44", "347", "59.13", "3", "#ef553b"),
+        ("2", "7.00", "Test — Dev", "594", "276.44", "270", "59.13", "3", "#ef553b"),
+        ("3", "4.00", "Launch — Plan", "825", "384.44", "155", "59.13", "3", "#636efa"),
     ]
     labels = [(t.get("x"), t.get("y")) for t in root.iter(NS + "text") if t.get("fill") == "#374151"
               and t.get("text-anchor") == "end"]
@@ -275,7 +275,9 @@ def test_max_points_thins_every_list_together(max_points, kept):
     assert len(m) == kept
     hover = hover_of(page)
     for e in m:
-        i = int(e.get("data-lbl")[1:])
+        task, lane = e.get("data-lbl").split(" \u2014 ")
+        i = int(task[1:])
+        assert lane == f"c{i % 3}"
         assert e.get("data-y") == f"{1 + i % 3}.00"
         assert hover[int(e.get("data-idx"))]["title"] == f"tip t{i}"
 
@@ -285,5 +287,7 @@ def test_thinning_cuts_lists_to_their_common_length():
     p["start"] = p["start"] + [100.0] * 30
     root = svg_of(gantt(dict(p, max_points=10)))
     for e in marks(root):
-        i = int(e.get("data-lbl")[1:])
+        task, lane = e.get("data-lbl").split(" \u2014 ")
+        i = int(task[1:])
+        assert lane == f"c{i % 3}"
         assert e.get("data-y") == f"{1 + i % 3}.00"

@@ -230,9 +230,11 @@ def test_sorted_marks_keep_their_own_tooltips(variant, word, slots):
         if "data-idx" in e.attrib:
             k = int(e.get("data-idx"))
             seen.add(k)
-            assert "abcd"[k] == e.get("data-lbl")
+            # the office stems' cards name their colour group too
+            name, _, group = e.get("data-lbl").partition(" \u2014 ")
+            assert (name, group) == ("abcd"[k], "xyxz"[k] if variant == "office" else "")
             if k < slots:
-                assert hover[k]["title"] == e.get("data-lbl")
+                assert hover[k]["title"] == name
     assert seen == {0, 1, 2, 3}
 
 
@@ -463,7 +465,7 @@ def test_office_sorted_and_plain():
     assert titles == ["Q3", "Q1", "Q2"]
     # data-idx names each stem's input row, so it keeps that row's tooltip.
     assert [(e.get("data-idx"), e.get("data-lbl")) for e in stems(root)] == [
-        ("3", "Apr"), ("1", "Feb"), ("0", "Jan"), ("2", "Mar")]
+        ("3", "Apr \u2014 Q3"), ("1", "Feb \u2014 Q1"), ("0", "Jan \u2014 Q1"), ("2", "Mar \u2014 Q2")]
     root = svg_of(lolli(dict(OFFICE, color_groups=["a", "b", "c"])))
     st = stems(root)
     assert [e.get("x1") for e in st] == ["165", "367", "570", "772"]

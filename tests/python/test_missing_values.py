@@ -86,8 +86,6 @@ VARIANT_KIND = {("build_bar", "distribution"): "stats",
                 # these draw from some of the prices only
                 ("build_candlestick", "line"): "differs", ("build_candlestick", "mountain"): "differs",
                 ("build_candlestick", "range"): "differs",
-                # its demo's mask has room for one word, the largest present one
-                ("build_wordcloud", "image"): "like zero",
                 ("build_joint", "scatter_bar"): "marks",
                 ("build_pie", "waffle"): "differs", ("build_boxplot", "grouped"): "differs"}
 

@@ -172,3 +172,15 @@ def test_missing_data_gives_no_chart(payload):
 def test_unreadable_payload_warns(capfd):
     assert "<svg" not in orbita("[1, 2")
     assert "failed to parse chart input JSON" in capfd.readouterr().err
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("extra", [{}, {"show_labels": False}, {"series_names": ["A", "B" * 300]}])
+def test_every_dot_card_names_its_ring_and_spoke_and_shows_its_value(variant, extra):
+    # a missing value draws no dot; a long ring name is cut on the card as on every title
+    p = dict(BASE, matrix=[[1, None, 3, 4], [4, 2, 3, 0]], variant=variant, **extra)
+    rings, spokes, m = p["series_names"], p["labels"], p["matrix"]
+    got = [(d.get("data-idx"), d.get("data-lbl"), d.get("data-v")) for d in dots(svg_of(orbita(p)))]
+    want = [(str(s * 4 + j), f"{rings[s][:256]} \u2014 {spokes[j]}", f"{m[s][j]:.2f}")
+            for s in range(2) for j in range(4) if m[s][j] is not None]
+    assert got == want

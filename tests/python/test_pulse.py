@@ -148,3 +148,14 @@ def test_unreadable_payload_warns_and_draws_nothing(capfd):
 def test_hover_slots_reach_the_page():
     page = pulse(dict(BASE, hover_json=json.dumps([{"title": "<b>", "kv": [["a", "1"]]}])))
     assert '[{"title":"\\u003cb>","kv":[["a","1"]]}]' in page or '\\u003cb' in page
+
+
+@pytest.mark.parametrize("variant", ["radial", "dot", "filled", "outlined"])
+@pytest.mark.parametrize("extra", [{}, {"show_labels": False}, {"labels": ["a" * 300, "b", "c", "d"]}])
+def test_every_mark_card_names_its_label_and_shows_its_value(variant, extra):
+    # a missing value draws no mark; a long name is cut on the card as on every title
+    p = dict(BASE, values=[2, None, 1, 3], variant=variant, **extra)
+    root = svg_of(pulse(p))
+    got = [(e.get("data-idx"), e.get("data-lbl"), e.get("data-v")) for e in root.iter() if e.get("data-idx")]
+    want = [(str(i), p["labels"][i][:256], f"{v:.2f}") for i, v in enumerate(p["values"]) if v is not None]
+    assert got == want

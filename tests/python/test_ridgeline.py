@@ -177,3 +177,18 @@ def test_names_are_cut_and_escaped():
     root = svg_of(ridge({"values": [1, 2], "categories": ["ABCDEFGHIJKLMNOPQRST", "a&b"]}))
     names = [g.find(NS + "text").text for g in groups(root)]
     assert "ABCDEFGHIJKLM\u2026" in names and "a&b" in names
+
+
+@pytest.mark.parametrize("variant", list(VARIANTS))
+def test_every_ridge_card_names_its_row_and_sums_up_its_values(variant):
+    # A holds 1, 2, 4, 7 sorted; C's missing value counts for nothing; B's name is cut on the page,
+    # whole on its card
+    p = {"values": [1, 2, 3, 4, 5, 6, 2, 3, None, 7], "categories": ["A", "B" * 20, "C"] * 3 + ["A"],
+         "variant": variant}
+    page = ridge(p)
+    cards = {g.get("data-lbl"): (g.get("data-kv-Median"), g.get("data-kv-Q1"), g.get("data-kv-Q3"),
+                                 g.get("data-kv-Mean"), g.get("data-kv-N")) for g in groups(svg_of(page))}
+    assert cards == {"A": ("3.00", "1.75", "4.75", "3.50", "4"), "B" * 20: ("3.00", "2.50", "4.00", "3.33", "3"),
+                     "C": ("4.50", "3.75", "5.25", "4.50", "2")}
+    # the page script shows the keys as written
+    assert 'var kvKeys=["Median","Q1","Q3","Mean","N"]' in page

@@ -1,6 +1,7 @@
 """Names around rings, along an arc baseline and down node columns: a crowd
 of them is thinned on the page, and every name left unwritten is still
 named by its mark's card."""
+import re
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -52,7 +53,7 @@ FAMILIES = [
 
 
 # Families whose marks name their items on their cards whatever is written.
-CARDED = {"sankey"}
+CARDED = {"sankey", "pulse sectors", "pulse dots", "orbita rings", "orbita spokes"}
 
 
 def texts_and_cards(page):
@@ -60,7 +61,8 @@ def texts_and_cards(page):
     written = {t.text for t in svg.iter(NS + "text")}
     cards = set()
     for e in svg.iter():
-        for part in (e.get("data-lbl") or "").split(" \u00b7 "):
+        # a card names its owner and its item, joined by a dash
+        for part in re.split(" \u00b7 | \u2014 ", e.get("data-lbl") or ""):
             cards.add(part)
     return written, cards - {""}
 

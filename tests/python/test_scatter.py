@@ -218,9 +218,9 @@ def test_labeled_captions():
     root = svg_of(scatter(dict(BASE, variant="labeled", labels=labels)))
     caps = [t.text for t in els(root, "text") if t.get("paint-order") == "stroke"]
     assert caps == ["A", "abcdefghijklmnopqrs\u2026", "x" * 19 + "\u2026", "<&"]
-    # a point whose caption is cut keeps its whole name on its card
+    # every named point's card keeps its whole name, its caption drawn, cut or left out
     cards = [e.get("data-lbl") for e in marks(root)]
-    assert cards == [None, None, labels[2], labels[3]] + [None] * (len(cards) - 4)
+    assert cards == ["A", None, labels[2], labels[3], "<&"] + [None] * (len(cards) - 5)
 
 
 def test_residual_axis_and_rows():
@@ -296,7 +296,9 @@ def test_dual_style_key():
     assert texts["p"].get("y") == str(38 + 110)
     m = marks(root)
     assert list(m[1])[0].tag == NS + "rect"
-    assert set(m[0].attrib) == {"data-idx", "data-x", "data-y"}
+    assert set(m[0].attrib) == {"data-idx", "data-x", "data-y", "data-lbl"}
+    # a point's card names its colour and its shape category
+    assert [e.get("data-lbl") for e in m[:3]] == ["A \u2014 p", "B \u2014 q", "C \u2014 p"]
 
 
 @pytest.mark.parametrize("cats,cols,rows", [

@@ -88,6 +88,10 @@ def test_labeled_cut_and_escape():
     root = svg_of(ternary(dict(BASE, variant="labeled", labels=labels)))
     texts = [t.text or "" for t in root.iter(NS + "text") if t.get("font-size") == "9.5"]
     assert texts == ["A" * 13 + "\u2026", "é" * 6 + "\u2026", "", "<&"]
+    # each named point's card keeps its whole name and shows its three parts
+    cards = [(c.get("data-lbl"), c.get("data-x"), c.get("data-y"), c.get("data-z")) for c in circles(root)]
+    assert cards[:4] == [("A" * 19, "0.70", "0.20", "0.10"), ("é" * 9, "0.20", "0.60", "0.20"),
+                         (None, "0.10", "0.10", "0.80"), ("<&", "0.40", "0.30", "0.30")]
 
 
 def test_lengths_and_empty():

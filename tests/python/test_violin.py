@@ -34,7 +34,8 @@ def variant_of(page):
     first = o[0]
     d = first.get("d")
     g = [g for g in root.iter(NS + "g") if g.get("data-series") == "0" and not g.get("data-legend")][0]
-    if first.get("data-kv-Median") is None:
+    # only the horizontal violin's median dot carries its own value
+    if any(c.get("data-kv-Median") is not None for c in g.iter(NS + "circle")):
         return "horizontal"
     if first.get("data-kv-Mean") and list(first.attrib).index("data-kv-Mean") < list(first.attrib).index("data-kv-Median"):
         return "mean"
@@ -103,6 +104,19 @@ def test_tooltip_rows_and_sorting_keep_slots_with_groups():
     m = outlines(svg_of(vio({"labels": ["a"] * 4, "values": [1, 2, 3, 4], "variant": "mean"})))
     assert [k for k in m[0].attrib if k.startswith("data-kv-")][0] == "data-kv-Mean"
     assert (m[0].get("data-kv-Q1"), m[0].get("data-kv-Q3")) == ("1.75", "3.25")
+
+
+def test_horizontal_outlines_show_the_upright_cards():
+    # every group's card: its row, quartiles, mean and count, a missing value left out
+    p = {"labels": ["lo", "hi", "lo", "hi", "lo"], "values": [1, 10, 2, 12, None], "sort_order": "desc"}
+    cards = lambda page: [{k: v for k, v in e.attrib.items() if k.startswith("data-")} for e in outlines(svg_of(page))]
+    pages = vio(p), vio(dict(p, variant="horizontal"))
+    upright, across = cards(pages[0]), cards(pages[1])
+    assert across == upright
+    # the page script shows the rows' keys as written
+    assert all('var kvKeys=["Median","Q1","Q3","Mean","N"]' in page for page in pages)
+    assert [(c["data-lbl"], c["data-kv-N"], c["data-kv-Mean"]) for c in across] == [("hi", "2.00", "11.00"),
+                                                                                   ("lo", "2.00", "1.50")]
 
 
 def test_one_group_layout_and_all_equal_values():

@@ -13,7 +13,8 @@ const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) =>
   .map((w) => [w, earlierModuleDir(w)])];
 
 const ROWS = ['kde/basic', 'sankey/basic', 'radar/basic', 'radar/band', 'funnel/basic', 'funnel/grouped',
-  'slope/highlighted', 'area/basic', 'stackplot/basic'];
+  'slope/highlighted', 'area/basic', 'stackplot/basic', 'bubble/split', 'violin/horizontal', 'ridgeline/basic',
+  'scatterternary/labeled', 'eventplot/basic', 'orbita/basic'];
 
 // {row: {html, titles, names}}: the example's page, the titles card_kit reads
 // for its marks (by data-idx, the first mark's: a line's, one a point), and

@@ -74,6 +74,9 @@ static void build_bar_into(std::string_view json, std::string& out) {
       say_lengths_differ("bar", {{"bars", bars}, {"color_groups", in.color_groups.size()}},
                          "the groups past the bars are left out");
   }
+  // A distribution draws one list of values a label, the pairs alone.
+  if (in.variant == BAR_DISTRIBUTION && all.data.series)
+    say_lengths_differ("bar", {{"labels", in.category_labels.size()}, {"series", all.data.series->size()}});
 
   std::string page;
   render_bar_variant(page, in);

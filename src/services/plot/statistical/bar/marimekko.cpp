@@ -97,10 +97,8 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       put_v(o, "\" data-v=\"", v);
       o.append("\" data-lbl=\"");
       push_tip_text(o, in.series[s].name, cut);
-      if (!named) {
-        o.append(kTipSeparator);
-        push_tip_text(o, in.category_labels[c], cut);
-      }
+      o.append(kTipSeparator);
+      push_tip_text(o, in.category_labels[c], cut);
       o.append("\" data-group=\"");
       push_tip_text(o, in.series[s].name, cut);
       put_i(o, "\" x=\"", x);

@@ -138,10 +138,8 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         push_tip_text(o, name, cut);
-        if (!named) {
-          o.append(kTipSeparator);
-          push_tip_text(o, labels[i], cut);
-        }
+        o.append(kTipSeparator);
+        push_tip_text(o, labels[i], cut);
         o.append("\" data-group=\"");
         push_tip_text(o, name, cut);
         put_i(o, "\" x=\"",

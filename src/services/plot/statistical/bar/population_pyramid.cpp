@@ -12,6 +12,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 
 namespace korv::plot {
@@ -51,7 +52,8 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   const std::uint32_t lc = series_colour(in.palette, 0);
   const std::uint32_t rc = in.palette.size() >= 2 ? in.palette[1] : (in.palette.empty() ? series_colour(in.palette, 1) : in.palette[0]);
 
-  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + text_bytes(in.category_labels, n), 420 + 2 * (ls.name.size() + rs.name.size()), n),
+  // (a row's name is written once and again on its two bars' cards)
+  PlotFrame page = open_svg_in_page(in.title, reserve_size(4096 + 3 * text_bytes(in.category_labels, n), 420 + 2 * (ls.name.size() + rs.name.size()), n),
                                     in.hover.empty() ? std::string("[]") : html::hover_data_json(in.hover));
   std::string& svg = page.out;
   write_svg_open_plot_area(svg, W, H, 70, 42, add32(W, -140), add32(H, -86));
@@ -82,11 +84,13 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     const double lv = value_at(ls, i), rv = value_at(rs, i);
     const double y = i * B + 42 + (B - T) * 0.5;
     const double ll = length(lv), lr = length(rv);
+    // each bar's card names its side and its row
+    const std::string_view row = in.category_labels[i];
     // A missing side draws no bar; the row and its label stay.
     if (is_present(lv)) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i));
       svg.append("\" data-lbl=\"");
-      text::push_xml_escaped(svg, ls.name);
+      append_card_name(svg, ls.name, row);
       put_v(svg, "\" data-v=\"", std::fabs(lv));
       put_f2(svg, "\" x=\"", inner_l - ll);
       put_f2(svg, "\" y=\"", y);
@@ -98,7 +102,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     if (is_present(rv)) {
       put_i(svg, "<rect data-idx=\"", static_cast<std::int64_t>(2 * i + 1));
       svg.append("\" data-lbl=\"");
-      text::push_xml_escaped(svg, rs.name);
+      append_card_name(svg, rs.name, row);
       put_v(svg, "\" data-v=\"", std::fabs(rv));
       put_f2(svg, "\" x=\"", static_cast<double>(inner_r));
       put_f2(svg, "\" y=\"", y);

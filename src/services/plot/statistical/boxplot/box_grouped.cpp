@@ -67,16 +67,16 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
     const std::int32_t cc = add32(f.left, text::to_px(static_cast<double>(j) * slot + 0.5 * slot));
     const std::int32_t a = add32(cc, off);
     std::erase_if(live, [&](std::size_t s) { return stats[s].size() <= j; });
-    // the boxes of a category left unnamed carry its name in their cards
     const bool named = j % name_every == 0;
     for (std::size_t s : live) {
       const std::int32_t x = add32(a, text::to_px((static_cast<double>(s) + 0.5) * e));
-      if (!named) card_name(card, name_of(s), categories[j]);
+      // a box's card names its series and its group
+      card_name(card, name_of(s), categories[j]);
       const std::uint32_t colour = series_colour(spec.palette, s);
       text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(s));
       o.append("\">");
       write_box_glyph(f, x, w, stats[s][j], colour, spec.fill_opacity, spec.stroke_width, spec.notch,
-                      named ? name_of(s) : std::string_view(card), static_cast<std::uint32_t>(s), axis);
+                      card, static_cast<std::uint32_t>(s), axis);
       write_outlier_points(f, x, stats[s][j].outliers, colour, 2.5, axis);
       o.append("</g>");
     }

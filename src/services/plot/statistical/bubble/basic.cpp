@@ -114,9 +114,9 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       }
     } else if (v != BUBBLE_LABELED && I < spec.labels.size()) {
       o.append("\" data-lbl=\"");
-      // a category the key cuts, whole on the card
-      const bool cut = outlined && I < spec.categories.size() && spec.categories[I].size() > kKeyLimit;
-      append_card_name(o, spec.labels[I], cut ? std::string_view(spec.categories[I]) : std::string_view());
+      // an outlined bubble names its category too
+      const bool named = outlined && I < spec.categories.size();
+      append_card_name(o, spec.labels[I], named ? std::string_view(spec.categories[I]) : std::string_view());
     } else if (v == BUBBLE_LABELED && I < spec.labels.size() && !spec.labels[I].empty() &&
                (!placed[I] || spec.labels[I].size() > kLimit)) {
       o.append("\" data-lbl=\"");

@@ -10,10 +10,13 @@
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
@@ -55,7 +58,12 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   const std::string sw = text::two_decimals(spec.stroke_width >= 0 ? spec.stroke_width : 0.0);
 
   // About 310 bytes a bubble with its label.
-  PlotFrame page = open_svg_in_page(spec.title, std::min<std::size_t>(n, 1u << 20) * 420 + 4096,
+  std::size_t bytes = std::min<std::size_t>(n, 1u << 20) * 420 + 4096;
+  // (each bubble's card names its group, row and column, cut there)
+  for (std::size_t i = 0; i < n; ++i)
+    for (const auto* names : {&spec.categories, &spec.x_categories, &spec.y_categories})
+      bytes = sat_add(bytes, 6 * std::min((*names)[i].size(), kTipTextCut));
+  PlotFrame page = open_svg_in_page(spec.title, bytes,
                                     spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover));
   std::string& o = page.out;
   write_svg_open_plot_area(o, W, H, 90, T, PW, PH);
@@ -107,8 +115,13 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     if (!(rho >= 1.5)) rho = 1.5;
     put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(i));
     o.append("\" data-lbl=\"");
-    text::push_xml_escaped(o, spec.categories[i]);
+    append_card_name(o, spec.categories[i], {});
+    // the card names the bubble's row and column as well
     put_v(o, "\" data-v=\"", spec.sizes[i]);
+    o.append("\" data-r=\"");
+    text::push_xml_escaped(o, cut_name(spec.y_categories[i], kTipTextCut));
+    o.append("\" data-c=\"");
+    text::push_xml_escaped(o, cut_name(spec.x_categories[i], kTipTextCut));
     put_f2(o, "\" d=\"M", cx);
     put_f2(o, ",", cy - rho);
     put_f2(o, " A", rho);

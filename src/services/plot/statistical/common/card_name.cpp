@@ -4,6 +4,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
@@ -35,6 +36,17 @@ void append_card_label(std::string& out, std::string_view owner, std::string_vie
   if (owner.empty() && item.empty()) return;
   out.append(" data-lbl=\"");
   append_card_name(out, owner, item);
+  out.push_back('"');
+}
+
+void append_summary_rows(std::string& out, std::span<const double> sorted) {
+  if (sorted.empty()) return;
+  // the quantiles a density chart marks, as its quartile lines stand
+  text::put_lbl(out, " data-kv-Median=\"", weighed_quantile(sorted, 0.5));
+  text::put_lbl(out, "\" data-kv-Q1=\"", weighed_quantile(sorted, 0.25));
+  text::put_lbl(out, "\" data-kv-Q3=\"", weighed_quantile(sorted, 0.75));
+  text::put_lbl(out, "\" data-kv-Mean=\"", present_mean(sorted));
+  text::put_i(out, "\" data-kv-N=\"", static_cast<std::int64_t>(sorted.size()));
   out.push_back('"');
 }
 

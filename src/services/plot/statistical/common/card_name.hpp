@@ -4,6 +4,7 @@
 // other is empty. Every family names its marks' cards through here, so
 // that cards read alike across the charts.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,13 @@ void card_name(std::string& out, std::string_view owner, std::string_view item);
 void append_card_name(std::string& out, std::string_view owner, std::string_view item);
 // Appends ` data-lbl="..."` (escaped), nothing where both are empty.
 void append_card_label(std::string& out, std::string_view owner, std::string_view item);
+
+// The rows of the card of a mark that stands for a distribution, from its
+// finite values in ascending order: ` data-kv-Median=".."` then Q1, Q3, Mean
+// and N (a count); nothing without values. kSummaryKeys are their keys, for
+// the page tail.
+inline constexpr std::string_view kSummaryKeys[] = {"Median", "Q1", "Q3", "Mean", "N"};
+void append_summary_rows(std::string& out, std::span<const double> sorted);
 
 // Cards written as a page's hover data (card k for the mark whose data-idx
 // is k), straight into one text reserved up front: each card its name, then

@@ -9,6 +9,8 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -139,7 +141,10 @@ std::string render_eventplot(const EventplotRender& r) {
   // About 130 bytes a tick, 14 more on a connecting line; a row's label and
   // density curve about 1 KB.
   std::size_t svg = capped_reserve(8192, 220, r.x_values.size());
-  for (std::string_view name : rows->names) svg = sat_add(svg, 1200 + 6 * name.size());
+  // (and a row's name on each of its ticks' cards, cut there)
+  for (std::size_t i = 0; i < rows->names.size(); ++i)
+    svg = sat_add(svg, sat_add(1200 + 6 * rows->names[i].size(),
+                               sat_mul(rows->groups[i].size(), 6 * std::min(rows->names[i].size(), kTipTextCut))));
   PlotFrame f;
   f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(r.title) + html::page_tail_size(hover.size()), svg));
   f.chart_id = next_chart_id();
@@ -192,10 +197,9 @@ std::string render_eventplot(const EventplotRender& r) {
       const double x = px(g[k]);
       put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
       put_v(o, "\" data-y=\"", g[k]);
-      if (!named) {  // the row's name, where it is not written beside the row
-        o.append("\" data-lbl=\"");
-        text::push_xml_escaped(o, rows->names[i]);
-      }
+      // every tick's card names its row, written beside it or not
+      o.append("\" data-lbl=\"");
+      append_card_name(o, rows->names[i], {});
       put_f2(o, "\" x1=\"", x);
       put_f2(o, "\" y1=\"", y1);
       put_f2(o, "\" x2=\"", x);

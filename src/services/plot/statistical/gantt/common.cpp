@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/gantt/gantt_record.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
@@ -102,9 +103,11 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   p.chart_id = next_chart_id();
   // The tail's hover data first, so that the page is taken with room for it.
   p.hover_json = gantt_hover_json(r, g);
-  // About 400 bytes a row, and each label twice, escaped.
+  // About 400 bytes a row, each label twice, escaped, and each task's lane
+  // on its card (cut there).
   std::size_t svg = capped_reserve(8192, 420, g.row_count);
   for (const std::string& label : g.labels) svg = sat_add(svg, 12 * label.size());
+  for (const std::string& c : g.categories) svg = sat_add(svg, 6 * std::min(c.size(), kTipTextCut));
   for (const std::string& c : g.legend_categories) svg = sat_add(svg, 400 + 6 * c.size());
   p.out = html::chart_page_buffer(r.title, p.chart_id, sat_add(html::page_frame_size(r.title) + html::page_tail_size(p.hover_json.size()), svg));
   p.width = r.width;
@@ -185,12 +188,9 @@ constexpr std::size_t kKeyLimit = 18;
 void write_gantt_bar_data(std::string& out, const GanttFrame& g, std::size_t i) {
   put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
   text::put_derived(out, "\" data-y=\"", g.ends[i] - g.starts[i]);
-  out.append("\" data-lbl=\"");
-  // a category the key cuts, whole on the card
-  const bool cut =
-      i < g.categories.size() && g.categories[i].size() > kKeyLimit && g.category_colors.count(g.categories[i]);
-  append_card_name(out, g.labels[i], cut ? std::string_view(g.categories[i]) : std::string_view());
   out.push_back('"');
+  // the task and its lane
+  append_card_label(out, g.labels[i], i < g.categories.size() ? std::string_view(g.categories[i]) : std::string_view());
 }
 
 void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::int32_t x, double top,

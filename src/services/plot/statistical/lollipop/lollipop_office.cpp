@@ -141,8 +141,8 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
       const double xj = slot * double(j) + base;
       const std::int32_t yv = ypos(rows->values[i]);
       o.append("<line");
-      // a group whose pill is left out is named on its members' cards
-      write_lollipop_point_attrs(f, *rows, i, pill ? std::string_view() : std::string_view(p.name));
+      // a stem's card names its row and its group
+      write_lollipop_point_attrs(f, *rows, i, p.name);
       put_f2(o, " x1=\"", xj);
       put_i(o, "\" y1=\"", ym);
       put_f2(o, "\" x2=\"", xj);

@@ -10,6 +10,8 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
@@ -25,6 +27,7 @@ namespace korv::plot {
 using text::put_f2;
 using text::put_hex;
 using text::put_i;
+using text::put_v;
 
 std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool glow, bool delta, bool minimal) {
   const std::size_t s_count = spec.series_names.size();
@@ -50,10 +53,14 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
 
   const std::uint64_t id = next_chart_id();
   const std::string hover = html::hover_data_json(spec.hover);
-  // A point with its path step, each label's spoke and each ring's name.
-  std::size_t svg = capped_reserve(4096, 150, s_count * l_count);
-  for (const std::string& label : spec.labels) svg = sat_add(svg, 300 + 6 * label.size());
-  for (std::size_t s = 0; s < s_count; ++s) svg = sat_add(svg, 600 + 6 * spec.series_names[s].size());
+  // A point with its path step and value, each label's spoke and each ring's
+  // name, and both names again on each of their points' cards (cut there).
+  std::size_t svg = capped_reserve(4096, 180, s_count * l_count);
+  for (const std::string& label : spec.labels)
+    svg = sat_add(svg, sat_add(300 + 6 * label.size(), sat_mul(s_count, 6 * std::min(label.size(), kTipTextCut))));
+  for (std::size_t s = 0; s < s_count; ++s)
+    svg = sat_add(svg, sat_add(600 + 6 * spec.series_names[s].size(),
+                               sat_mul(l_count, 6 * std::min(spec.series_names[s].size(), kTipTextCut))));
   page = html::chart_page_buffer(spec.title, id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   // Sizes below 0 would make the root invalid; they are written as 0.
   put_i(page, "<svg xmlns=\"http://www.w3.org/2000/svg\" role=\"group\" width=\"", std::max(spec.width, 0));
@@ -96,14 +103,12 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
 
   // Ring names stand in a row left of the centre, one orbit gap apart:
   // every k-th where the row is too close for all, and none whose middle a
-  // dot (drawn after) would cover. A dot whose ring or spoke is left
-  // unnamed names them in its card.
+  // dot (drawn after) would cover. Every dot's card names both.
   double widest_ring = 0.0;
   for (const std::string& name : spec.series_names) widest_ring = std::max(widest_ring, name_text_width(name, 9.0));
   const std::size_t ring_every = label_step(gap, widest_ring + 4.0);
   const double name_middle = cy + 4.0 - 0.35 * 9.0;
   SeenAtPoints under_names;
-  std::vector<char> ring_named(s_count, 0);
   for (std::size_t s = 0; s < s_count; ++s)
     under_names.add(cx - orbit(s) - 4.0 - 0.5 * name_text_width(spec.series_names[s], 9.0), name_middle);
   for (std::size_t s = 0; s < s_count; ++s)
@@ -123,7 +128,6 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       page.append("\" fill=\"none\" stroke=\"#e2e8f0\" stroke-width=\"0.8\" stroke-dasharray=\"3,3\"/>");
     }
     if (s % ring_every != 0 || under_names.last_cover(s) != 0) continue;
-    ring_named[s] = 1;
     put_f2(page, "<text x=\"", cx - rs - 4.0);
     put_f2(page, "\" y=\"", cy + 4.0);
     // the ring's colour where it reads on the page, else that colour moved toward the ink rule's
@@ -207,13 +211,10 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       put_i(page, minimal ? " fill-opacity=\"0.9\" stroke=\"none\" data-idx=\""
                           : " fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"",
             static_cast<std::int64_t>(s * l_count + j));
-      const bool spoke_unnamed = spec.show_labels && !named.shown(j);
-      if (!ring_named[s] || spoke_unnamed) {
-        page.append("\" data-lbl=\"");
-        if (!ring_named[s]) text::push_xml_escaped(page, spec.series_names[s]);
-        if (!ring_named[s] && spoke_unnamed) page.append(" \xC2\xB7 ");
-        if (spoke_unnamed) text::push_xml_escaped(page, spec.labels[j]);
-      }
+      // a dot's card names its ring and its spoke, written or not, and shows its value
+      put_v(page, "\" data-v=\"", v);
+      page.append("\" data-lbl=\"");
+      append_card_name(page, spec.series_names[s], spec.labels[j]);
       page.append("\"/>");
     }
   }

@@ -11,6 +11,8 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
@@ -104,12 +106,13 @@ void label_box(const PulseSpec& spec, std::size_t i, double c, double x, double 
   box[3] = y + 0.25 * kLabelPx;
 }
 
-// A mark whose name is left unwritten is named by its card: written after
+// A mark's card: its value and its name, written beside it or not; after
 // the mark's data-idx number, inside its quotes.
-void name_in_card(std::string& page, const PulseSpec& spec, std::size_t i) {
+void write_card(std::string& page, const PulseSpec& spec, std::size_t i, double v) {
+  text::put_v(page, "\" data-v=\"", v);
   if (i >= spec.labels.size()) return;
   page.append("\" data-lbl=\"");
-  text::push_xml_escaped(page, spec.labels[i]);
+  append_card_name(page, spec.labels[i], {});
 }
 
 void label_text(std::string& page, const PulseSpec& spec, std::size_t i, double c, double x, double y) {
@@ -128,12 +131,14 @@ void put_point(std::string& page, std::string_view lit, double x, double y) {
 }
 
 // The page buffer with its head, and room for `per_item` bytes an item, each
-// label and the tail with the hover data (built here).
+// label (written and on its card, cut there) and the tail with the hover
+// data (built here).
 std::string open_page(const PulseSpec& spec, std::uint64_t id, std::size_t n, std::size_t per_item,
                       std::string& hover) {
   hover = html::hover_data_json(spec.hover);
   std::size_t svg = capped_reserve(4096, per_item, n);
-  for (const std::string& label : spec.labels) svg = sat_add(svg, 6 * label.size());
+  for (const std::string& label : spec.labels)
+    svg = sat_add(svg, 6 * label.size() + 6 * std::min(label.size(), kTipTextCut));
   std::string page = html::chart_page_buffer(spec.title, id, sat_add(html::page_frame_size(spec.title) + html::page_tail_size(hover.size()), svg));
   return page;
 }
@@ -182,7 +187,7 @@ std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outline
         page.append("\" fill-opacity=\"0.60\" stroke=\"#fff\" stroke-width=\"0.5\"");
       }
       put_i(page, " data-idx=\"", static_cast<std::int64_t>(i));
-      if (spec.show_labels && !named.shown(i)) name_in_card(page, spec, i);
+      write_card(page, spec, i, v);
       const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
       put_point(page, "\" d=\"M", f.cx + f.r0 * c0, f.cy + f.r0 * s0);
       put_f2(page, "A", f.r0);
@@ -270,7 +275,7 @@ std::string render_pulse_dot(const PulseSpec& spec) {
       put_f2(page, "\" r=\"", std::fmax(dr, 0.0));
       put_hex(page, "\" fill=\"", colour);
       put_i(page, "\" fill-opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(i));
-      if (spec.show_labels && !labelled) name_in_card(page, spec, i);
+      write_card(page, spec, i, spec.values[i]);
       page.append("\"/>");
     }
     if (labelled) label_text(page, spec, i, c, x, y);

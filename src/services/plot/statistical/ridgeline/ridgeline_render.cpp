@@ -8,6 +8,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -175,16 +176,16 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
     for (std::size_t k = 0; k < std::min(d.size(), m); ++k) pts.push_back({X(L.grid[k]), Y(d[k])});
 
     const bool named = c % name_every == 0;
+    sorted.clear();
+    for (double x : L.values[c])
+      if (std::isfinite(x)) sorted.push_back(x);
+    std::sort(sorted.begin(), sorted.end());
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(c));
     put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(c));
     o.push_back('"');
-    if (!named) {
-      o.append(" data-lbl=\"");
-      text::push_xml_escaped(o, L.names[c]);
-      o.push_back('"');
-    } else {
-      append_cut_name_card(o, L.names[c], kRidgeNameLimit);
-    }
+    // a ridge's card names its row, drawn or not, and sums up its values
+    append_card_label(o, L.names[c], {});
+    append_summary_rows(o, sorted);
     o.push_back('>');
     if (underlay) {
       write_ridge_area_path(o, pts, b);
@@ -197,10 +198,6 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
       o.append("\"/>");
     }
     if (v == RIDGE_QUARTILES) {
-      sorted.clear();
-      for (double x : L.values[c])
-        if (std::isfinite(x)) sorted.push_back(x);
-      std::sort(sorted.begin(), sorted.end());
       if (!sorted.empty()) {
         for (double p : {0.25, 0.5, 0.75}) {
           const double q = weighed_quantile(sorted, p);
@@ -252,7 +249,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
                         add32(add32(L.left, L.plot_width), 8), add32(L.top, static_cast<std::int32_t>(10 + 22 * i)), 12);
   write_x_axis_label(o, spec.x_label, add32(L.left, L.plot_width / 2), add32(spec.height, -4));
   write_y_axis_label(o, spec.y_label, 14, L.top, L.plot_height);
-  return close_svg_in_page(std::move(f));
+  return close_svg_in_page(std::move(f), kSummaryKeys);
 }
 
 }  // namespace korv::plot

@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -28,7 +29,11 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
-    o.append("\">");
+    o.push_back('"');
+    // the point's colour and shape categories
+    append_card_label(o, i < spec.hue.size() ? std::string_view(spec.hue[i]) : std::string_view(),
+                      i < spec.style.size() ? std::string_view(spec.style[i]) : std::string_view());
+    o.push_back('>');
     write_scatter_marker(o, SCATTER_SHAPES[s % SCATTER_SHAPES.size()], scale_px(f.left, xr, spec.x[i]),
                          scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, sw, 0.78);
     o.append("</g>");

@@ -4,6 +4,9 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -77,9 +80,11 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
   text::append_two_decimals(r_text, std::isnan(spec.point_size) ? 3.0 : std::max(spec.point_size, 3.0));
   text::append_two_decimals(sw_text, spec.stroke_width);
 
-  // About 220 bytes a point.
-  PlotFrame page = open_svg_in_page(spec.title, std::min<std::size_t>(n, 1u << 22) * 280 + nf * 400 + 4096,
-                                    html::hover_data_json(spec.hover_slots));
+  // About 220 bytes a point, and its panel's name on its card (cut there).
+  std::size_t bytes = std::min<std::size_t>(n, 1u << 22) * 280 + nf * 400 + 4096;
+  for (std::size_t i = 0; i < std::min(n, spec.hue.size()); ++i)
+    bytes = sat_add(bytes, 6 * std::min(spec.hue[i].size(), kTipTextCut));
+  PlotFrame page = open_svg_in_page(spec.title, bytes, html::hover_data_json(spec.hover_slots));
   std::string& svg = page.out;
   write_svg_open_plot_area(svg, w, h, 16, top, add32(w, -32), avail);
   if (titled) write_svg_title(svg, spec.title, w / 2, 20);
@@ -107,7 +112,9 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
       text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
       text::put_v(svg, "\" data-x=\"", spec.x[i]);
       text::put_v(svg, "\" data-y=\"", spec.y[i]);
-      text::put_f2(svg, "\" cx=\"", xsp.part(spec.x[i]) * cw + cx0);
+      svg.push_back('"');
+      append_card_label(svg, facets[k], {});
+      text::put_f2(svg, " cx=\"", xsp.part(spec.x[i]) * cw + cx0);
       text::put_f2(svg, "\" cy=\"", cy0 + chh - ysp.part(spec.y[i]) * chh);
       svg.append("\" r=\"");
       svg.append(r_text);

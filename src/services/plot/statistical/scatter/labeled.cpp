@@ -4,6 +4,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -44,16 +45,12 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t c = spec.hue.empty() ? point_colour(spec.color_hex)
                                              : series_colour(spec.palette, label_position(cats, spec.hue, i));
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_v(o, "\" data-x=\"", spec.x[i]);
+    text::put_v(o, "\" data-y=\"", spec.y[i]);
     o.push_back('"');
-    if (i < m && !spec.labels[i].empty()) {
-      if (!placed[i]) {
-        o.append(" data-lbl=\"");
-        text::push_xml_escaped(o, spec.labels[i]);
-        o.push_back('"');
-      } else {
-        append_cut_name_card(o, spec.labels[i], kLimit);
-      }
-    }
+    // a point's card names it and its category, its caption drawn or not
+    append_card_label(o, i < spec.hue.size() ? std::string_view(spec.hue[i]) : std::string_view(),
+                      i < m ? std::string_view(spec.labels[i]) : std::string_view());
     o.push_back('>');
     write_scatter_marker(o, spec.symbol, scale_px(f.left, xr, spec.x[i]),
                          scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, spec.stroke_width,

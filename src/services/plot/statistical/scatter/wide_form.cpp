@@ -3,6 +3,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -25,7 +28,10 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
   if (!std::isfinite(ex.lo) || !std::isfinite(ey.lo)) return;
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, -206);
-  fs.reserve = ns * nx * 220 + 18096;
+  // A point's mark, data and its series' name on its card (cut there).
+  fs.reserve = capped_reserve(18096, 220, sat_mul(ns, nx));
+  for (const NamedSeries& s : spec.series)
+    fs.reserve = sat_add(fs.reserve, sat_mul(nx, 6 * std::min(s.name.size(), kTipTextCut)));
   fs.xr = padded(ex, 0.06);
   fs.yr = padded(ey, 0.08);
   PlotFrame f = open_scatter_frame(spec, fs);
@@ -40,7 +46,9 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
       text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(s * nx + i));
       text::put_v(o, "\" data-x=\"", spec.x[i]);
       text::put_v(o, "\" data-y=\"", v[i]);
-      o.append("\">");
+      o.push_back('"');
+      append_card_label(o, spec.series[s].name, {});
+      o.push_back('>');
       write_scatter_marker(o, "circle", scale_px(f.left, xr, spec.x[i]),
                            scale_py(f.top, yr, v[i]), spec.point_size, c, c, spec.stroke_width, 0.78);
       o.append("</g>");

@@ -5,6 +5,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
@@ -23,9 +26,13 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
   const TernaryFrame f = place_ternary_frame(W, H, !spec.title.empty(), !spec.x_label.empty());
   const bool bubble = spec.variant == TERNARY_BUBBLE;
   const bool labeled = spec.variant != TERNARY_BASIC && !bubble;
-  // About 130 bytes a point, 250 labelled.
-  PlotFrame page = open_svg_in_page(spec.title, 4096 + (labeled ? 320 : 170) * std::min<std::size_t>(n, 1u << 22),
-                                    html::hover_data_json(spec.hover_slots));
+  // About 130 bytes a point, 250 labelled, and a label written and on its
+  // card (cut there).
+  std::size_t bytes = 4096 + (labeled ? 320 : 170) * std::min<std::size_t>(n, 1u << 22);
+  if (labeled)
+    for (std::size_t i = 0; i < std::min(n, spec.labels.size()); ++i)
+      bytes = sat_add(bytes, 6 * (spec.labels[i].size() + std::min(spec.labels[i].size(), kTipTextCut)));
+  PlotFrame page = open_svg_in_page(spec.title, bytes, html::hover_data_json(spec.hover_slots));
   std::string& svg = page.out;
   write_ternary_svg_open(svg, spec.title, spec.width, spec.height);
   write_ternary_grid(svg, f);
@@ -92,9 +99,15 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
     const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
     text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
-    if (i < named.size() && (!named[i] || spec.labels[i].size() > kLimit)) {
-      svg.append("\" data-lbl=\"");
-      text::push_xml_escaped(svg, spec.labels[i]);
+    if (labeled) {
+      // a named point's card: its name and its three parts, its caption drawn or not
+      text::put_v(svg, "\" data-x=\"", a);
+      text::put_v(svg, "\" data-y=\"", b);
+      text::put_v(svg, "\" data-z=\"", c);
+      if (i < spec.labels.size() && !spec.labels[i].empty()) {
+        svg.append("\" data-lbl=\"");
+        append_card_name(svg, spec.labels[i], {});
+      }
     }
     text::put_f2(svg, "\" cx=\"", cx);
     text::put_f2(svg, "\" cy=\"", cy);

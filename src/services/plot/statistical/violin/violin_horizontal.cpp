@@ -8,6 +8,7 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -102,9 +103,9 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
       return add32(L, text::to_px(pw * (static_cast<double>(j) / static_cast<double>(steps))));
     };
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
-    put_i(o, "\"><path data-idx=\"", static_cast<std::int64_t>(g.index));
-    o.append("\" data-lbl=\"");
-    text::push_xml_escaped(o, g.label);
+    o.append("\">");
+    // the card the upright violin's outline shows
+    write_violin_card(o, static_cast<std::int32_t>(g.index), g.label, violin_card_rows(g, false));
     o.append("\" d=\"");
     for (std::size_t j = 0; j < d.size(); ++j) {
       o.append(j == 0 ? "M " : " L ");
@@ -143,7 +144,8 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     o.append("</g>");
   }
   write_box_legend_and_titles(f, names, r.palette, r.x_label, r.y_label, static_cast<std::uint32_t>(right));
-  out = close_svg_with_tail(std::move(f), hover);
+  // (the page script reads the card rows' keys in their own case)
+  out = close_svg_with_tail(std::move(f), hover, kSummaryKeys);
 }
 
 }  // namespace korv::plot

@@ -1,6 +1,7 @@
 #pragma once
 // The violin family's render record, its groups and density helpers, the
 // shape writers, the variant table and the renderers.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -73,6 +74,12 @@ struct TooltipRow {
   std::string_view key;
   double value;
 };
+// A group's card rows: its quartiles, mean and count (the mean first where
+// the chart marks it).
+std::array<TooltipRow, 5> violin_card_rows(const ViolinGroup& g, bool mean_first);
+// Opens a group's outline with its card: `<path data-idx=.. data-lbl=..`
+// and a data-kv- attribute a row, the last quote left open.
+void write_violin_card(std::string& out, std::int32_t index, std::string_view label, std::span<const TooltipRow> rows);
 void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, std::uint8_t side,
                        std::span<const double> densities, double max_density, std::uint32_t colour,
                        double fill_opacity, double stroke_width, std::int32_t index, std::string_view label,

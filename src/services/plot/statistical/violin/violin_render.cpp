@@ -8,6 +8,7 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/boxplot/box_common.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -133,12 +134,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
     for (double x : d)
       if (x > dmax) dmax = x;
     if (!(dmax > 0.0)) dmax = 1e-12;  // (densities near 1e-309 keep their scale)
-    const double count = static_cast<double>(g.count);
-    const std::array<TooltipRow, 5> rows =
-        v == VIOLIN_MEAN ? std::array<TooltipRow, 5>{{{"Mean", g.mean}, {"Median", g.median}, {"Q1", g.q1},
-                                                      {"Q3", g.q3}, {"N", count}}}
-                         : std::array<TooltipRow, 5>{{{"Median", g.median}, {"Q1", g.q1}, {"Q3", g.q3},
-                                                      {"Mean", g.mean}, {"N", count}}};
+    const std::array<TooltipRow, 5> rows = violin_card_rows(g, v == VIOLIN_MEAN);
     write_violin_path(f, cx, hw, side, d, dmax, colour, fill, r.outline_width, static_cast<std::int32_t>(g.index), g.label,
                       rows);
     switch (v) {
@@ -249,7 +245,8 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   names.reserve(n);
   for (const ViolinGroup& g : groups) names.push_back(g.label);
   write_box_legend_and_titles(f, names, r.palette, r.x_label, r.y_label, right);
-  out = close_svg_with_tail(std::move(f), hover);
+  // (the page script reads the card rows' keys in their own case)
+  out = close_svg_with_tail(std::move(f), hover, kSummaryKeys);
 }
 
 }  // namespace korv::plot

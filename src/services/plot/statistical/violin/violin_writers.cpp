@@ -10,6 +10,23 @@ using text::put_f2;
 using text::put_hex;
 using text::put_i;
 
+std::array<TooltipRow, 5> violin_card_rows(const ViolinGroup& g, bool mean_first) {
+  const double count = static_cast<double>(g.count);
+  if (mean_first) return {{{"Mean", g.mean}, {"Median", g.median}, {"Q1", g.q1}, {"Q3", g.q3}, {"N", count}}};
+  return {{{"Median", g.median}, {"Q1", g.q1}, {"Q3", g.q3}, {"Mean", g.mean}, {"N", count}}};
+}
+
+void write_violin_card(std::string& o, std::int32_t index, std::string_view label, std::span<const TooltipRow> rows) {
+  put_i(o, "<path data-idx=\"", index);
+  o.append("\" data-lbl=\"");
+  text::push_xml_escaped(o, label);
+  for (const TooltipRow& row : rows) {
+    o.append("\" data-kv-");
+    o.append(row.key);
+    text::put_lbl(o, "=\"", row.value);
+  }
+}
+
 void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, std::uint8_t side,
                        std::span<const double> densities, double max_density, std::uint32_t colour,
                        double fill_opacity, double stroke_width, std::int32_t index, std::string_view label,
@@ -25,14 +42,7 @@ void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, s
   auto w_of = [&](std::size_t k) {
     return text::to_px(densities[k] / max_density * static_cast<double>(half_width));
   };
-  put_i(o, "<path data-idx=\"", index);
-  o.append("\" data-lbl=\"");
-  text::push_xml_escaped(o, label);
-  for (const TooltipRow& row : rows) {
-    o.append("\" data-kv-");
-    o.append(row.key);
-    text::put_lbl(o, "=\"", row.value);
-  }
+  write_violin_card(o, index, label, rows);
   o.append("\" d=\"");
   bool first = true;
   auto point = [&](std::int32_t x, std::int32_t y) {
