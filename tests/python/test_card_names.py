@@ -30,10 +30,8 @@ NO_CARD = "its marks carry no name: every card reads \"Point N\""
 # cards still do not name their items, each with why. Strict, so a mend
 # shows here.
 KNOWN = {
-    **{f"arc_diagram/{v}": NO_CARD for v in ("basic", "bilateral", "directed", "minimal", "weighted")},
     "bar/pictogram": NO_CARD + " (its icons)",
     "bubble/labeled": NO_CARD,
-    **{f"chord/{v}": NO_CARD for v in ("arc", "basic", "directed", "mono", "ribbon")},
     **{f"circle_pack/{v}": NO_CARD for v in ("basic", "bubble", "flat", "leaf_focus", "outlined")},
     **{f"correlogram/{v}": NO_CARD + " (its cells)"
        for v in ("circle", "circle_legend", "ellipse", "heatmap", "mixed", "pie_square")},
@@ -41,7 +39,6 @@ KNOWN = {
     "dumbbell/barbell": NO_CARD,
     **{f"eventplot/{v}": NO_CARD for v in ("basic", "connected", "density")},
     **{f"heatmap/{v}": NO_CARD + " (its cells)" for v in ("marginal", "pivot")},
-    **{f"hive/{v}": NO_CARD for v in ("basic", "curved", "directed", "minimal", "weighted")},
     **{f"line/{v}": NO_CARD + " (a line without point names is one mark)"
        for v in ("connected_scatter", "dashed", "filled", "gapped", "sparkline", "spline", "stepped")},
     **{f"orbita/{v}": NO_CARD for v in ("basic", "bubble", "classic", "delta", "glow", "minimal", "trail")},
@@ -53,7 +50,6 @@ KNOWN = {
        for v in ("dual_style", "facet", "labeled", "wide_form")},
     "scatterternary/labeled": NO_CARD,
     "splom/correlation": NO_CARD + " (its cells)",
-    **{f"venn/{v}": NO_CARD for v in ("basic", "euler", "exclusive", "filled", "minimal")},
     "bar/distribution": "a strip's card names its row's category, not the names it leaves unwritten",
     **{f"bar/{v}": "a cell's card names its series, not its row's category"
        for v in ("marimekko", "multicategory", "population_pyramid")},

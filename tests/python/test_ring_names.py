@@ -1,6 +1,7 @@
 """Names around rings, along an arc baseline and down node columns: a crowd
 of them is thinned on the page, and every name left unwritten is still
 named by its mark's card."""
+import re
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -52,7 +53,7 @@ FAMILIES = [
 
 
 # Families whose marks name their items on their cards whatever is written.
-CARDED = {"sankey"}
+CARDED = {"sankey", "arc diagram", "hive axes"}
 
 
 def texts_and_cards(page):
@@ -60,7 +61,8 @@ def texts_and_cards(page):
     written = {t.text for t in svg.iter(NS + "text")}
     cards = set()
     for e in svg.iter():
-        for part in (e.get("data-lbl") or "").split(" \u00b7 "):
+        # a card names its owner and its item apart ("axis \u2014 node")
+        for part in re.split(" \u00b7 | \u2014 ", e.get("data-lbl") or ""):
             cards.add(part)
     return written, cards - {""}
 
@@ -74,7 +76,7 @@ def test_every_name_is_written_or_in_its_marks_card(what, make, named, n):
     assert expected <= written | cards, sorted(expected - written - cards)[:5]
     if n == 4:
         # a few names all stand on the page, and no card is added (but where
-        # every mark's card names its item, as sankey nodes' do)
+        # every mark's card names its item, as sankey nodes' and hive nodes' do)
         assert expected <= written and (what in CARDED or not cards)
     else:
         assert expected - written, "a crowd of names is thinned"

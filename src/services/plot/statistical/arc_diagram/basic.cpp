@@ -9,6 +9,7 @@
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -58,6 +59,10 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     out.append("</text>");
   }
   std::string hex;
+  // A link's card (n + its place among the links drawn) names its ends and
+  // weight; a node's its name and the weight of its links drawn.
+  std::vector<double> total(n, 0.0);
+  std::int64_t card = static_cast<std::int64_t>(n);
   for (std::size_t k = 0; k < m; ++k) {
     const std::int32_t a = in.edges_i[k], b = in.edges_j[k];
     if (a == b || a < 0 || b < 0 || std::size_t(a) >= n || std::size_t(b) >= n) continue;
@@ -79,7 +84,13 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_f2(out, ",", my);
     text::put_f2(out, " ", x2);
     text::put_f2(out, ",", Bf);
+    text::put_i(out, "\" data-idx=\"", card++);
+    out.push_back('"');
+    append_link_label(out, in.labels[std::size_t(a)], in.labels[std::size_t(b)]);
+    text::put_v(out, " data-v=\"", w);
     out.append("\"/>");
+    total[std::size_t(a)] += w;
+    total[std::size_t(b)] += w;
     if (directed) {
       const double A = std::atan2(Bf - my, x2 - mx);
       write_arrowhead(out, x2 - r * std::cos(A), Bf - r * std::sin(A), A, 8.0, hex);
@@ -102,13 +113,14 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
     out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.5");
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
-    if (i % every != 0) {
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, in.labels[i]);
-      out.append("\"/>");
-      continue;
+    out.push_back('"');
+    append_card_label(out, in.labels[i], {});
+    if (is_present(total[i])) {
+      text::put_derived(out, " data-v=\"", total[i]);
+      out.push_back('"');
     }
-    out.append("\"/>");
+    out.append("/>");
+    if (i % every != 0) continue;
     text::put_f2(out, "<text x=\"", x_of(i));
     text::put_i(out, "\" y=\"", L);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");

@@ -9,6 +9,7 @@ namespace korv::plot {
 
 namespace {
 constexpr std::string_view kJoin = " \xe2\x80\x94 ";
+constexpr std::string_view kArrow = " \xe2\x86\x92 ";
 
 // A card's texts are cut as every mark's title is: a card repeats them
 // once a mark, and past this no reader reads them there.
@@ -35,6 +36,18 @@ void append_card_label(std::string& out, std::string_view owner, std::string_vie
   if (owner.empty() && item.empty()) return;
   out.append(" data-lbl=\"");
   append_card_name(out, owner, item);
+  out.push_back('"');
+}
+
+void link_name(std::string& out, std::string_view source, std::string_view target) {
+  out.assign(kept(source)).append(kArrow).append(kept(target));
+}
+
+void append_link_label(std::string& out, std::string_view source, std::string_view target) {
+  out.append(" data-lbl=\"");
+  text::push_xml_escaped(out, kept(source));
+  out.append(kArrow);
+  text::push_xml_escaped(out, kept(target));
   out.push_back('"');
 }
 

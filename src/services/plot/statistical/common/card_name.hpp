@@ -16,6 +16,11 @@ void append_card_name(std::string& out, std::string_view owner, std::string_view
 // Appends ` data-lbl="..."` (escaped), nothing where both are empty.
 void append_card_label(std::string& out, std::string_view owner, std::string_view item);
 
+// A link's card names its two ends, source first ("lex → parse"); the same
+// plain and data-lbl forms as above.
+void link_name(std::string& out, std::string_view source, std::string_view target);
+void append_link_label(std::string& out, std::string_view source, std::string_view target);
+
 // Cards written as a page's hover data (card k for the mark whose data-idx
 // is k), straight into one text reserved up front: each card its name, then
 // rows of a key and its values as the data writes them.

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -122,6 +123,10 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     out.append("</text>");
   }
   std::string hex;
+  // A link's card (N + its place among the links drawn) names its ends and
+  // weight; a node's its axis, its name and the weight of its links drawn.
+  std::vector<double> total(N, 0.0);
+  std::int64_t card = static_cast<std::int64_t>(N);
   for (std::size_t e = 0; e < E; ++e) {
     const std::int32_t s = in.sources[e], t = in.targets[e];
     if (s < 0 || t < 0 || std::size_t(s) >= N || std::size_t(t) >= N) continue;
@@ -148,7 +153,13 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
       out.push_back('L');
     }
     pt(out, xt, yt);
+    text::put_i(out, "\" data-idx=\"", card++);
+    out.push_back('"');
+    append_link_label(out, in.labels[std::size_t(s)], in.labels[std::size_t(t)]);
+    text::put_v(out, " data-v=\"", w);
     out.append("\"/>");
+    total[std::size_t(s)] += w;
+    total[std::size_t(t)] += w;
     if (directed) {
       const double th = std::atan2(yt - ys, xt - xs);
       write_arrowhead(out, xt - 6 * std::cos(th), yt - 6 * std::sin(th), th, 7, hex);
@@ -162,11 +173,13 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
                   series_colour(in.palette, axis[i] == kNoAxis ? 0 : axis[i]));
     out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.2");
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
-    if (axis[i] != kNoAxis && !named.shown(axis[i])) {
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, in.axes[axis[i]]);
+    out.push_back('"');
+    append_card_label(out, axis[i] == kNoAxis ? std::string_view() : std::string_view(in.axes[axis[i]]), in.labels[i]);
+    if (is_present(total[i])) {
+      text::put_derived(out, " data-v=\"", total[i]);
+      out.push_back('"');
     }
-    out.append("\"/>");
+    out.append("/>");
   }
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
