@@ -32,7 +32,6 @@ NO_CARD = "its marks carry no name: every card reads \"Point N\""
 KNOWN = {
     "bar/pictogram": NO_CARD + " (its icons)",
     "bubble/labeled": NO_CARD,
-    **{f"circle_pack/{v}": NO_CARD for v in ("basic", "bubble", "flat", "leaf_focus", "outlined")},
     **{f"correlogram/{v}": NO_CARD + " (its cells)"
        for v in ("circle", "circle_legend", "ellipse", "heatmap", "mixed", "pie_square")},
     **{f"dendrogram/{v}": NO_CARD for v in ("elegant", "horizontal", "radial", "triangular", "vertical")},
