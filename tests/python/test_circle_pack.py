@@ -248,7 +248,7 @@ def test_every_variant_is_well_formed_and_escaped(variant):
     assert '"title":"t0"' in page
 
 
-TREE = {"labels": ["World", "Europe", "France", "Spain", "Asia", "Japan"],
+PATHS = {"labels": ["World", "Europe", "France", "Spain", "Asia", "Japan"],
         "parents": ["", "World", "Europe", "Europe", "World", "Asia"], "values": [0, 0, 3, 2.5, 0, float("nan")]}
 
 
@@ -265,6 +265,6 @@ TREE = {"labels": ["World", "Europe", "France", "Spain", "Asia", "Japan"],
                 "Europe \u2014 Spain": "2.50", "World \u2014 Asia": "0.00"}),
 ])
 def test_every_circle_card_names_its_path_and_value(variant, cards):
-    page = cp(dict(TREE, variant=variant, show_text=False))
+    page = cp(dict(PATHS, variant=variant, show_text=False))
     got = {c.get("data-lbl"): c.get("data-v") for c in svg_of(page).iter(NS + "circle")}
     assert got == cards
