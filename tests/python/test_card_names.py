@@ -34,7 +34,6 @@ KNOWN = {
     "bubble/labeled": NO_CARD,
     **{f"correlogram/{v}": NO_CARD + " (its cells)"
        for v in ("circle", "circle_legend", "ellipse", "heatmap", "mixed", "pie_square")},
-    **{f"dendrogram/{v}": NO_CARD for v in ("elegant", "horizontal", "radial", "triangular", "vertical")},
     "dumbbell/barbell": NO_CARD,
     **{f"eventplot/{v}": NO_CARD for v in ("basic", "connected", "density")},
     **{f"heatmap/{v}": NO_CARD + " (its cells)" for v in ("marginal", "pivot")},
@@ -61,7 +60,6 @@ KNOWN = {
     "wordcloud/image": "the image cloud has one card for all its words",
     "line/multi": "a line's card names its series and shows no value",
     **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
-    **{f"dendrogram/compact {b}": NO_CARD for b in FILES},
     "stackplot/radial": "a ring's card names its series, shows no value, and its spokes' labels reach no card",
     **{f"kde/{v}": "a point of the two-dimensional map names no layer" for v in ("contour", "levels")},
 }

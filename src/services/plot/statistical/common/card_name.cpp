@@ -10,6 +10,7 @@ namespace korv::plot {
 namespace {
 constexpr std::string_view kJoin = " \xe2\x80\x94 ";
 constexpr std::string_view kArrow = " \xe2\x86\x92 ";
+constexpr std::string_view kSpan = " \xe2\x80\x93 ";
 
 // A card's texts are cut as every mark's title is: a card repeats them
 // once a mark, and past this no reader reads them there.
@@ -51,6 +52,14 @@ void append_link_label(std::string& out, std::string_view source, std::string_vi
   out.push_back('"');
 }
 
+void append_span_label(std::string& out, std::string_view first, std::string_view last) {
+  out.append(" data-lbl=\"");
+  text::push_xml_escaped(out, kept(first));
+  out.append(kSpan);
+  text::push_xml_escaped(out, kept(last));
+  out.push_back('"');
+}
+
 CardList::CardList(std::size_t bytes) {
   out_.reserve(bytes < 2 ? 2 : bytes);
   out_.push_back('[');
@@ -75,7 +84,7 @@ void CardList::open_row(std::string_view key) {
 }
 
 void CardList::value(double v) {
-  if (any_value_) out_.append(" \xe2\x80\x93 ");
+  if (any_value_) out_.append(kSpan);
   any_value_ = true;
   text::append_value(out_, v);
 }
