@@ -30,11 +30,8 @@ NO_CARD = "its marks carry no name: every card reads \"Point N\""
 # cards still do not name their items, each with why. Strict, so a mend
 # shows here.
 KNOWN = {
-    "bar/pictogram": NO_CARD + " (its icons)",
-    "bubble/labeled": NO_CARD,
     **{f"correlogram/{v}": NO_CARD + " (its cells)"
        for v in ("circle", "circle_legend", "ellipse", "heatmap", "mixed", "pie_square")},
-    "dumbbell/barbell": NO_CARD,
     **{f"eventplot/{v}": NO_CARD for v in ("basic", "connected", "density")},
     **{f"heatmap/{v}": NO_CARD + " (its cells)" for v in ("marginal", "pivot")},
     **{f"line/{v}": NO_CARD + " (a line without point names is one mark)"
@@ -58,6 +55,7 @@ KNOWN = {
     "lollipop/office": "a stem's card names its label, not its colour group",
     "violin/horizontal": "a violin's card names its row and shows no value",
     "wordcloud/image": "the image cloud has one card for all its words",
+    "pie/nested": "its inner ring's slices take the outer ring's indexes: they show the outer slices' cards",
     "line/multi": "a line's card names its series and shows no value",
     **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
     "stackplot/radial": "a ring's card names its series, shows no value, and its spokes' labels reach no card",
