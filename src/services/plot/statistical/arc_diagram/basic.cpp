@@ -14,6 +14,7 @@
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -37,12 +38,14 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   const std::int32_t L = add32(add32(hb, static_cast<std::int32_t>(r)), 44);
 
   // Built first so that the page's room holds it: about 140 bytes a node
-  // past its label and 130 an edge, 90 more with its arrowhead.
+  // past its label and 130 an edge, 90 more with its arrowhead, and an
+  // edge's card its two ends' names.
   const std::string hover = html::hover_data_json(in.hover_slots);
   std::size_t label_bytes = 0;
   for (const std::string& l : in.labels) label_bytes += l.size();
+  const std::size_t ends = 2 * std::min(label_bytes / n, kTipTextCut);
   const std::size_t svg_bytes =
-      capped_reserve(4096 + 2 * label_bytes, 240, n) + capped_reserve(0, directed ? 360 : 200, m);
+      capped_reserve(4096 + 2 * label_bytes, 240, n) + capped_reserve(0, (directed ? 360 : 200) + ends, m);
   const std::uint64_t id = next_chart_id();
   out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + svg_bytes + html::page_tail_size(hover.size()));
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");

@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
@@ -25,12 +26,15 @@ using text::put_i;
 void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x,
                             bool role) {
   // A node with its links, tooltip attributes and leaf label takes up to
-  // about 400 bytes; n leaves make 2n - 1 nodes. The page is written in a
-  // page buffer with room for its tail, so that it never moves.
+  // about 400 bytes, a join's card two leaves' names; n leaves make 2n - 1
+  // nodes. The page is written in a page buffer with room for its tail, so
+  // that it never moves.
   std::size_t label_bytes = 0;
   for (const std::string& l : spec.labels) label_bytes += l.size();
-  const std::size_t svg =
-      std::max(out.capacity(), capped_reserve(4096 + 2 * label_bytes, 500, sat_mul(spec.labels.size(), 2)));
+  const std::size_t n = spec.labels.size();
+  const std::size_t ends = n ? 2 * std::min(label_bytes / n, kTipTextCut) : 0;
+  const std::size_t svg = std::max(out.capacity(), sat_add(capped_reserve(4096 + 2 * label_bytes, 500, sat_mul(n, 2)),
+                                                           capped_reserve(0, ends, n)));
   std::string room = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
                                              html::page_tail_size(hover_upper_bytes(spec.hover)));
   room.append(out);

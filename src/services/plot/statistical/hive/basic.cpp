@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/hive/hive_record.hpp"
@@ -84,8 +85,14 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     if (is_present(w)) wmax = std::max(wmax, w);
   const std::uint64_t id = next_chart_id();
   const std::string hover = html::hover_data_json(in.hover);
-  // About 90 bytes a node, 340 an edge with its arrowhead, 400 an axis and its name.
-  std::size_t svg = sat_add(capped_reserve(4096, 90, N), capped_reserve(0, 340, E));
+  // About 90 bytes a node, 340 an edge with its arrowhead, 400 an axis and
+  // its name; a node's card its axis's and its own name, an edge's its two
+  // ends' names.
+  std::size_t label_bytes = 0, axis_bytes = 0;
+  for (const std::string& l : in.labels) label_bytes = sat_add(label_bytes, std::min(l.size(), kTipTextCut));
+  for (const std::string& a : in.axes) axis_bytes = sat_add(axis_bytes, std::min(a.size(), kTipTextCut));
+  const std::size_t ends = N ? 2 * (label_bytes / N) : 0;
+  std::size_t svg = sat_add(capped_reserve(4096 + label_bytes, 90 + axis_bytes / n, N), capped_reserve(0, 340 + ends, E));
   for (std::size_t k = 0; k < n; ++k) svg = sat_add(svg, 400 + 6 * in.axes[k].size());
   out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
