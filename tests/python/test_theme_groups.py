@@ -57,6 +57,9 @@ GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen o
                     "area": BESIDE, "line": BESIDE, "radar": BESIDE, "ridgeline": BESIDE, "violin": BESIDE,
                     "circle_pack": "circles across the plot beside small ones", "heatmap": "its bubble variant's large "
                     "and small bubbles"}
+# Links and ribbons (marks of their own, with cards) cross the plot beside small nodes.
+LINKS = "links or ribbons across the plot beside small nodes: their regions hold the plot many times over"
+GROUPED_FAMILIES.update({"arc_diagram": LINKS, "chord": LINKS, "hive": LINKS})
 
 
 def test_catalog_pages_keep_a_rule_a_mark():
