@@ -86,7 +86,6 @@ FORMED_KNOWN = {
     "bar/population_pyramid long:20": LONG + "some on no card",
     "boxplot/grouped long:20": LONG + "some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
-    "circle_pack/leaf_focus long:20": LONG + "some on no card",
     "facet/faceted_histogram long:20": LONG + "written past the svg's edge",
     "gantt/basic long:20": LONG + "written past the svg's edge",
     "hive/basic long:20": LONG + "written past the svg's edge",
