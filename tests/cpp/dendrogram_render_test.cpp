@@ -78,10 +78,12 @@ TEST(DendrogramTriangular, WorkedExample) {
                        "stroke-width=\"1.50\" stroke-opacity=\"0.8\" stroke-linecap=\"round\"/>"));
   EXPECT_TRUE(has(svg, "<line x1=\"305.00\" y1=\"32.00\" x2=\"20.00\" y2=\"432.00\" stroke=\"#636efa\""));
   EXPECT_TRUE(has(svg, "<line x1=\"305.00\" y1=\"32.00\" x2=\"590.00\" y2=\"272.00\" stroke=\"#ef553b\""));
+  // a join's card names its first and last leaves as drawn, their count and its height
   EXPECT_TRUE(has(svg, "<circle cx=\"305.00\" cy=\"32.00\" r=\"3.00\" fill=\"#64748b\" stroke=\"#fff\" "
-                       "stroke-width=\"1.2\" data-idx=\"4\"/>"));
+                       "stroke-width=\"1.2\" data-idx=\"4\" data-lbl=\"C \xe2\x80\x93 B\" data-kv-members=\"3\" "
+                       "data-v=\"2.50\"/>"));
   EXPECT_TRUE(has(svg, "<circle cx=\"20.00\" cy=\"432.00\" r=\"3.50\" fill=\"#636efa\" stroke=\"#fff\" "
-                       "stroke-width=\"1.2\" data-idx=\"2\"/><text x=\"20.00\" y=\"446.00\" text-anchor=\"middle\" "
+                       "stroke-width=\"1.2\" data-idx=\"2\" data-lbl=\"C\" data-v=\"0.00\"/><text x=\"20.00\" y=\"446.00\" text-anchor=\"middle\" "
                        "font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">C</text>"));
   EXPECT_EQ(count(svg, "r=\"3.50\""), 3u);
   EXPECT_EQ(count(svg, "r=\"3.00\""), 2u);
@@ -138,7 +140,9 @@ TEST(DendrogramRectangular, CompactCollapsesBalancedTree) {
   EXPECT_EQ(count(c, "<circle"), 7u);
   EXPECT_EQ(count(c, "<path fill=\"none\""), 6u);
   for (int i = 7; i < 15; ++i) EXPECT_FALSE(has(c, "data-idx=\"" + std::to_string(i) + "\"")) << i;
-  EXPECT_TRUE(has(c, "stroke-width=\"1.2\" data-idx=\"3\"/><path d=") || has(c, "data-idx=\"3\"/><text"));
+  // a group's card is its join's
+  const std::string card = "data-idx=\"3\" data-lbl=\"L1\" data-kv-members=\"2\" data-v=\"1.00\"/>";
+  EXPECT_TRUE(has(c, "stroke-width=\"1.2\" " + card + "<path d=") || has(c, card + "<text"));
   // A shallow tree hides nothing: only margins and label size differ from vertical.
   Input shallow{{"R", "a", "b"}, {"", "R", "R"}, {}};
   const std::string s = svg_of(render_dendrogram_rectangular(shallow.spec(), false, true));
@@ -169,7 +173,8 @@ TEST(DendrogramRadial, WorkedExample) {
   EXPECT_TRUE(has(svg, "stroke=\"#64748b\" stroke-width=\"1.50\" stroke-opacity=\"0.85\" "
                        "d=\"M410.00,246.00 A0.00,0.00 0 0,1 410.00,246.00 L410.00,355.20\""));
   EXPECT_TRUE(has(svg, "<circle cx=\"410.00\" cy=\"355.20\" r=\"2.40\" fill=\"#64748b\" stroke=\"#fff\" "
-                       "stroke-width=\"1\" data-idx=\"3\"/>"));
+                       "stroke-width=\"1\" data-idx=\"3\" data-lbl=\"a \xe2\x80\x93 b\" data-kv-members=\"2\" "
+                       "data-v=\"1.00\"/>"));
   EXPECT_TRUE(has(svg, "<text x=\"576.28\" y=\"345.50\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" "
                        "font-size=\"9\" fill=\"#ef553b\">a</text>"));
   EXPECT_TRUE(has(svg, "<text x=\"243.72\" y=\"345.50\" text-anchor=\"end\""));

@@ -73,6 +73,11 @@ def cards(page):
         return [c for m in re.findall(r'srcdoc="([^"]*)"', page) for c in cards(html.unescape(m))]
     data = _value_after(page, _HOVER)
     shared = _value_after(page, _SHARED)
+    # The script shows, for a mark's index, the card of the first mark that
+    # carries it (an item's icons share their group's card).
+    first = {}
+    for m in _MARK.finditer(page):
+        first.setdefault(int(m.group(3)), m)
     out = []
     for m in _MARK.finditer(page):
         tag, attrs, idx, at = m.group(1), m.group(2), m.group(3), m.start()
@@ -99,6 +104,9 @@ def cards(page):
                     lb = f"{sn} \u2014 {lb}"
                 out.append((lb if lb != "" else f"Point {idx + k + 1}", [("Valeur", v)], "", True))
             continue
+        f = first[idx]
+        if f is not m and not (f.group(1) == "polyline" and "data-pts=" in f.group(2)):
+            a = {k: html.unescape(v) for k, v in _ATTR.findall(f.group(2))}
         title, kv = _attr_card(tag, a, idx)
         out.append((title, kv, "", False))
     return out

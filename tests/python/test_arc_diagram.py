@@ -115,4 +115,18 @@ def test_tooltips_on_nodes():
     slots = [{"title": f"n{i}", "kv": []} for i in range(6)]
     page = arc(dict(EX, hover_json=json.dumps(slots)))
     assert [c.get("data-idx") for c in nodes(page)] == [str(i) for i in range(6)]
-    assert all(e.get("data-idx") is None for e in edges(page))
+    # the links' cards come after the nodes' and are their own
+    assert [e.get("data-idx") for e in edges(page)] == [str(i) for i in range(6, 12)]
+
+
+# A link's card names its ends and weight; a node's its name and the weight
+# of its links drawn (a link whose weight is missing is neither drawn nor counted).
+@pytest.mark.parametrize("variant", ["basic", "weighted", "directed"])
+def test_cards_name_links_and_nodes(variant):
+    page = arc(dict(EX, edges_w=[3, 5, 2, float("nan"), 6, 1], variant=variant))
+    links = [e for e in edges(page) if e.get("data-idx")]
+    assert [(e.get("data-lbl"), e.get("data-v")) for e in links] == [
+        ("A \u2192 B", "3.00"), ("A \u2192 C", "5.00"), ("B \u2192 D", "2.00"), ("D \u2192 F", "6.00"),
+        ("E \u2192 A", "1.00")]
+    assert [(c.get("data-lbl"), c.get("data-v")) for c in nodes(page)] == [
+        ("A", "9.00"), ("B", "5.00"), ("C", "5.00"), ("D", "8.00"), ("E", "1.00"), ("F", "6.00")]

@@ -307,9 +307,11 @@ def test_pictogram_worked_example():
     assert len(icons) == 32
     first = icons[0].attrib
     assert (first["x"], first["y"], first["width"], first["rx"]) == ("74", "316", "24", "3")
-    # each item's label and colour stand once, on the group of its icons
-    items = [(g.get("data-idx"), g.get("data-lbl"), g.get("data-group"), g.get("fill"), len(g)) for g in marks(root, "g")]
-    assert items == [("0", "a", "a", "#636efa", 25), ("1", "b", "b", "#ef553b", 7)]
+    # each item's label, value and colour stand once, on the group of its
+    # icons, whose card every icon shows
+    items = [(g.get("data-idx"), g.get("data-lbl"), g.get("data-v"), g.get("data-group"), g.get("fill"), len(g))
+             for g in marks(root, "g")]
+    assert items == [("0", "a", "25.00", "a", "#636efa", 25), ("1", "b", "7.00", "b", "#ef553b", 7)]
     assert icons[9].get("y") == "64" and icons[10].get("x") == "102" and icons[20].get("x") == "130"
     assert icons[25].get("x") == "186" and icons[25].get("data-idx") == "1"
     labels = [(t.get("x"), t.get("y"), t.text) for t in root.iter(NS + "text") if t.get("fill") == "#475569"]

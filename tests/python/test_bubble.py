@@ -173,6 +173,17 @@ def test_labeled_cuts_labels_at_18_bytes_and_escapes():
     assert sorted(texts) == sorted(["abcdefghijklmnopq\u2026", "<é&>"])
 
 
+# Every labeled bubble's card names it, written or cut or not, with its x,
+# y and size.
+def test_labeled_cards_name_every_bubble():
+    page = bub({"x": [1, 2, 3], "y": [4, 5, 6], "sizes": [1, 2, 3], "variant": "labeled",
+                "labels": ["abcdefghijklmnopqrstuvwxyz0123", "<é&>", "b"]})
+    cards = sorted((m.get("data-lbl"), m.get("data-x"), m.get("data-y"), m.get("data-kv-size"))
+                   for m in marks(svg_of(page)))
+    assert cards == [("<é&>", "2.00", "5.00", "2.00"), ("abcdefghijklmnopqrstuvwxyz0123", "1.00", "4.00", "1.00"),
+                     ("b", "3.00", "6.00", "3.00")]
+
+
 def test_categorical_legend_and_series():
     page = bub(dict(DEMO, variant="categorical"))
     root = svg_of(page)

@@ -9,6 +9,7 @@ import pytest
 import catalog_kit
 import earlier_kit
 import korvanth
+from pagekit import hover_of
 
 NS = "{http://www.w3.org/2000/svg}"
 VARIANTS = {"basic": ["default", "classic"], "ribbon": ["wide", "thick"], "arc": ["ring", "outer"],
@@ -25,12 +26,13 @@ def svg_of(page):
     return ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6])
 
 
+# Ribbons are see-through; a group's arc is not.
 def groups(page):
-    return [e for e in svg_of(page).iter(NS + "path") if e.get("data-idx") is not None]
+    return [e for e in svg_of(page).iter(NS + "path") if e.get("fill-opacity") is None]
 
 
 def ribbons(page):
-    return [e for e in svg_of(page).iter(NS + "path") if e.get("data-idx") is None]
+    return [e for e in svg_of(page).iter(NS + "path") if e.get("fill-opacity") is not None]
 
 
 def arrows(page):
@@ -281,7 +283,7 @@ def assert_left_out_meet_larger(page, payload):
 # into each other near its top and bottom; now a label that would meet a larger
 # group's is left out, while its arc stays.
 @pytest.mark.parametrize("n,name,variant,every", [(10, "g", "basic", True), (40, "g", "basic", True),
-                                                  (60, "region ", "basic", False), (300, "g", "basic", False),
+                                                  (60, "region ", "basic", False), (200, "g", "basic", False),
                                                   (1000, "g", "arc", False)])
 def test_labels_of_many_groups_keep_apart(n, name, variant, every):
     payload = dict(woven(n, name), variant=variant)
@@ -317,12 +319,12 @@ def test_long_labels_keep_inside_the_page(size):
     assert all(n in COUNTRIES or len(n) >= 7 for n in names) and sum(n in COUNTRIES for n in names) >= 5
 
 
-# Two hundred and fifty groups (their ribbons within the page's size
-# budget), a few of them large: their labels are written first, whatever
+# Two hundred groups (their ribbons and the ribbons' cards within the page's
+# size budget), a few of them large: their labels are written first, whatever
 # their place on the ring.
 def test_the_largest_groups_keep_their_labels():
-    n = 250
-    big = {7, 8, 9, 150, 151, 249}
+    n = 200
+    big = {7, 8, 9, 150, 151, 199}
     m = [[(50 if i in big else 1) for j in range(n)] for i in range(n)]
     payload = {"labels": [f"group {i}" for i in range(n)], "matrix": m}
     page = ch(payload)
@@ -340,3 +342,26 @@ def test_labels_of_many_groups_keep_apart_in_the_earlier_build(which):
     labels = woven(150)["labels"]
     names = assert_labels_apart(earlier_kit.run_json(code, which), labels)
     assert names == assert_labels_apart(ch(woven(150)), labels) and len(names) < 150
+
+
+# Where the payload gives no cards, a group's arc names it and its row's
+# total; a ribbon names its two groups and the flow each way it carries (a
+# flow of 0 back is no row). Missing and negative cells count as no flow.
+@pytest.mark.parametrize("variant,drawn", [("basic", True), ("directed", True), ("arc", False)])
+def test_cards_name_groups_and_ribbons(variant, drawn):
+    page = ch({"labels": ["N", "S", "E"], "matrix": [[2, 5, float("nan")], [3, 0, -4], [0, 0, 4]],
+               "variant": variant})
+    cards = [(c["title"], c["kv"]) for c in hover_of(page)]
+    arcs = [("N", [["Total", "7.00"]]), ("S", [["Total", "3.00"]]), ("E", [["Total", "4.00"]])]
+    links = [("N", [["N \u2192 N", "2.00"]]),
+             ("N \u2014 S", [["N \u2192 S", "5.00"], ["S \u2192 N", "3.00"]]), ("E", [["E \u2192 E", "4.00"]])]
+    assert cards == arcs + (links if drawn else [])
+    # each ribbon's mark reads its own card
+    assert [r.get("data-idx") for r in ribbons(page)] == (["3", "4", "5"] if drawn else [])
+
+
+def test_cards_of_the_payload_are_kept():
+    slots = [{"title": f"t{i}", "kv": []} for i in range(3)]
+    page = ch({"labels": ["N", "S", "E"], "matrix": [[0, 5, 1], [5, 0, 2], [1, 2, 0]], "hover_json": json.dumps(slots)})
+    assert [c["title"] for c in hover_of(page)] == ["t0", "t1", "t2"]
+    assert all(r.get("data-idx") is None for r in ribbons(page))

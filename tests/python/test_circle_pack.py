@@ -126,18 +126,18 @@ def bubble_values(kind, seed, n):
 
 # Digests of the svg of layouts drawn by the exhaustive pair search; a faster
 # search must place every circle at the very same spot. (The names' ink,
-# which follows each circle's fill, is left out of the digest; a name that
-# would cross one written before it is left to its circle's card.)
+# which follows each circle's fill, is left out of the digest; every circle's
+# card names it and its value, its name written or not.)
 @pytest.mark.parametrize("kind,seed,n,digest", [
-    ("uniform", 1, 150, "fea9ed2adb5e5206f93224d4681c9761"),
-    ("ties", 2, 120, "e4a82ef43e72eeedaa9c52bca72f5872"),
-    ("equal", 3, 100, "28687265dc22d2a28756465ddafc35e2"),
-    ("skewed", 4, 80, "4612532364e5a47c8d57acf8c0b06b7a"),
+    ("uniform", 1, 150, "c172421b2bb8028ceae2fa7989a42767"),
+    ("ties", 2, 120, "3033fb87d34e992a10c278616b1c3afa"),
+    ("equal", 3, 100, "4a29762e29ac69f33c0072975977c609"),
+    ("skewed", 4, 80, "0a8b2b5ba3404598de1c56aeb0940f4e"),
     # (negative values, drawn at the least size, weigh on no other circle's share)
-    ("mixed", 5, 60, "a3afe7ef20b8f2c5e69cd95b2e471a6d"),
-    ("wide", 6, 90, "49e2b1d366fcabda65e28a58fd3ed9d7"),
-    ("uniform", 7, 1500, "eafebce12757dcca27c396228b69b4ef"),
-    ("ties", 8, 800, "14eb6a0d9922958b53f223d39ddeefca"),
+    ("mixed", 5, 60, "aadf0ed19962943fed34a01b2f324786"),
+    ("wide", 6, 90, "524a6b58f8930c065271042869c6b830"),
+    ("uniform", 7, 1500, "9f232786493f4d151d8e5eec4c1d1ec4"),
+    ("ties", 8, 800, "2fa42b748b4f1d738a3eca1eba567676"),
 ])
 def test_bubble_layouts_are_pinned(kind, seed, n, digest):
     v = bubble_values(kind, seed, n)
@@ -246,3 +246,25 @@ def test_every_variant_is_well_formed_and_escaped(variant):
     assert len([e for e in root.iter() if e.get("data-idx") is not None]) == 3
     assert "<r&>" not in page[page.index("<svg"):page.rindex("</svg>")]
     assert '"title":"t0"' in page
+
+
+PATHS = {"labels": ["World", "Europe", "France", "Spain", "Asia", "Japan"],
+        "parents": ["", "World", "Europe", "Europe", "World", "Asia"], "values": [0, 0, 3, 2.5, 0, float("nan")]}
+
+
+# Every circle's card names its path and its value, its name written or not:
+# a parent its children's sum; a circle without a value is not drawn.
+@pytest.mark.parametrize("variant,cards", [
+    ("basic", {"World": "5.50", "World \u2014 Europe": "5.50", "Europe \u2014 France": "3.00",
+               "Europe \u2014 Spain": "2.50", "World \u2014 Asia": "0.00"}),
+    ("outlined", {"World": "5.50", "World \u2014 Europe": "5.50", "Europe \u2014 France": "3.00",
+                  "Europe \u2014 Spain": "2.50", "World \u2014 Asia": "0.00"}),
+    ("flat", {"World": "0.00", "World \u2014 Europe": "0.00", "Europe \u2014 France": "3.00",
+              "Europe \u2014 Spain": "2.50", "World \u2014 Asia": "0.00"}),
+    ("bubble", {"World": "0.00", "World \u2014 Europe": "0.00", "Europe \u2014 France": "3.00",
+                "Europe \u2014 Spain": "2.50", "World \u2014 Asia": "0.00"}),
+])
+def test_every_circle_card_names_its_path_and_value(variant, cards):
+    page = cp(dict(PATHS, variant=variant, show_text=False))
+    got = {c.get("data-lbl"): c.get("data-v") for c in svg_of(page).iter(NS + "circle")}
+    assert got == cards

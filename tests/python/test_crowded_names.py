@@ -84,7 +84,6 @@ FORMED_KNOWN = {
     "arc_diagram/weighted long:20": LONG + "written past the svg's edge",
     "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "bar/population_pyramid long:20": LONG + "some on no card",
-    "circle_pack/leaf_focus long:20": LONG + "some on no card",
     "facet/faceted_histogram long:20": LONG + "written past the svg's edge",
     "gantt/basic long:20": LONG + "written past the svg's edge",
     "hive/basic long:20": LONG + "written past the svg's edge",

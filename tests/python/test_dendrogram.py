@@ -233,16 +233,41 @@ def matrix_rows(kind, seed, n):
 # Digests of the svg of trees clustered by the exhaustive pair scan (ties
 # everywhere in all but the first and the last); a faster linkage must make
 # the same merges at the same heights. (Where leaf names would meet, every
-# k-th is written and the other leaves' dots name them on their cards.)
+# k-th is written; every dot's card names its node and its height.)
 @pytest.mark.parametrize("kind,seed,n,digest", [
-    ("uniform", 1, 60, "7c9ff95e8358ab9a5722a5543d89b330"),
-    ("small_ints", 2, 50, "9a7eec016c169c2220d8e1a800354fa9"),
-    ("line", 3, 80, "6c2e11396438fb64ec7759feb32a7b51"),
-    ("lattice", 4, 49, "21dd92268eee7b6d4a50ca53b98fadb7"),
-    ("duplicates", 5, 30, "607e0100a1877933ea40b9cc6e2d1cab"),
-    ("uniform", 6, 2000, "915083aac24566ec99ce7277a4e65754"),
+    ("uniform", 1, 60, "cafee8b5418c965301b2bffa1c6a85d3"),
+    ("small_ints", 2, 50, "be8a4f86819e6e83c6ace82027e7d769"),
+    ("line", 3, 80, "4cd58c9bf41a7e9ad62f24dc8af58a0a"),
+    ("lattice", 4, 49, "fb44d6d862c1acf246b69d383e9abc4f"),
+    ("duplicates", 5, 30, "d71c6762a8146f6cdaa0c259c8b2d619"),
+    ("uniform", 6, 2000, "5c3c55f99de1a066e2a6e0f3f4cf0d7a"),
 ])
 def test_clustered_trees_are_pinned(kind, seed, n, digest):
     page = dg({"labels": [f"r{k}" for k in range(n)], "matrix": matrix_rows(kind, seed, n), "k": 4})
     svg = page[page.index("<svg"):page.rindex("</svg>")]
     assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest
+
+
+def dot_cards(page):
+    return [(c.get("data-lbl"), c.get("data-kv-members"), c.get("data-v"))
+            for c in svg_of(page).iter(NS + "circle") if c.get("data-idx") is not None]
+
+
+# Every dot's card, its name written or not: a leaf its name and height; a
+# join of clustered rows its first and last members, their count and its
+# height; a named inner node of a parent tree its own name.
+@pytest.mark.parametrize("variant", ["vertical", "horizontal", "radial", "elegant", "triangular", "compact"])
+def test_every_dot_card_names_its_node(variant):
+    page = dg({"labels": ["a", "b", "c"], "matrix": [[0, 0], [0, 3], [0, 4]], "variant": variant, "k": 1})
+    cards = dot_cards(page)
+    assert sorted(c for c in cards if c[1] is None) == [("a", None, "0.00"), ("b", None, "0.00"), ("c", None, "0.00")]
+    joins = sorted((c for c in cards if c[1] is not None), key=lambda c: float(c[2]))
+    assert [(j[1], j[2]) for j in joins] == [("2", "1.00"), ("3", "3.50")]
+    # a join is named by its first and last members as drawn
+    ends = [set(j[0].split(" \u2013 ")) for j in joins]
+    assert ends[0] == {"b", "c"} and "a" in ends[1] and len(ends[1] & {"b", "c"}) == 1
+
+
+def test_a_parent_tree_names_its_inner_nodes():
+    page = dg({"labels": ["root", "x", "y", "z"], "parents": ["", "root", "x", "x"]})
+    assert dot_cards(page) == [("root", "2", "2.00"), ("x", "2", "1.00"), ("y", None, "0.00"), ("z", None, "0.00")]

@@ -60,6 +60,9 @@ UNJUDGED = {
 # rule: what the check reads as a drop is how the variant draws.
 OWN_RULE = {
     ("candlestick", "mountain", "volume", "one longer"): "the mountain draws no volume panel: no volume is drawn",
+    ("dendrogram", "compact", "matrix", "holding NaN"): "a collapsed group's card names its first and last "
+                                                          "members: a missing number regroups the rows, and others "
+                                                          "stand at its ends",
     ("histogram", "overlay", "values", "one longer"): "values and overlay are two samples binned on their own",
     ("histogram", "overlay", "overlay", "one longer"): "values and overlay are two samples binned on their own",
     ("line", "gapped", "series", "holding NaN"): "the line breaks at the missing value and at gaps past the "

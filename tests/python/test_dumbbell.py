@@ -391,8 +391,10 @@ def test_barbell_plates():
     assert [p.get("data-idx") for p in plates] == ["0", "1", "2", "3", "4", "5"]
     assert [p.get("data-series") for p in plates] == ["0", "1"] * 3
     assert [p.get("fill") for p in plates[:2]] == ["#636efa", "#22d3ee"]
-    text = svg_text(dumbbell(dict(THREE, variant="barbell")))
-    assert "data-y" not in text and "data-lbl" not in text
+    # each plate's card names its row and its end, as a dot's does, with its value
+    assert [(p.get("data-lbl"), p.get("data-y")) for p in plates] == [
+        ("A (Start)", "20.00"), ("A (End)", "60.00"), ("B (Start)", "35.00"), ("B (End)", "30.00"),
+        ("C (Start)", "15.00"), ("C (End)", "38.00")]
     assert not els(root, "circle")
 
 

@@ -432,7 +432,9 @@ def test_venn_gradient_worked_example(drawn):
     assert [(c.get("cx"), c.get("cy"), c.get("r")) for c in circles] == [
         ("213.04", "243.48", "133.92"), ("346.96", "243.48", "133.92"), ("280.00", "166.48", "133.92")]
     for i, (c, col) in enumerate(zip(circles, colours)):
+        # each circle's card names its set and its size
         assert c.attrib == {"cx": c.get("cx"), "cy": c.get("cy"), "r": c.get("r"), "data-idx": str(i),
+                            "data-lbl": VENN["labels"][i], "data-v": "%.2f" % VENN["values"][i],
                             "fill": "url(#vg%d)" % i, "stroke": col, "stroke-width": "1.5", "stroke-opacity": "0.6"}
     # labels and counts as in basic; the defs come before the circles
     assert [t.attrib for t in els(o, "text")] == [t.attrib for t in els(old(drawn, "venn_basic"), "text")]
@@ -455,8 +457,9 @@ def test_chord_gradient_runs_from_group_to_group(drawn):
         assert g.get("gradientUnits") == "userSpaceOnUse"
         assert [(s.get("offset"), s.get("stop-color")) for s in g.iter(NS + "stop")] == \
             [("0%", colours[i]), ("100%", colours[j])]
-    ribbons = [p for p in els(o, "path") if p.get("data-idx") is None]
-    plain = [p for p in els(basic, "path") if p.get("data-idx") is None]
+    # ribbons are see-through, the ring's arcs not
+    ribbons = [p for p in els(o, "path") if p.get("fill-opacity") is not None]
+    plain = [p for p in els(basic, "path") if p.get("fill-opacity") is not None]
     assert [p.get("d") for p in ribbons] == [p.get("d") for p in plain]
     fills = [p.get("fill") for p in ribbons]
     # the self flow of group 0 keeps its colour; every other ribbon its pair's gradient

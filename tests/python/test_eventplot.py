@@ -53,7 +53,7 @@ def test_worked_example():
 def test_rows_numbering_and_unequal_lists():
     root = svg_of(ev({"x_values": [5, 1, 2, 99], "categories": ["b", "a", "b"]}))
     t = ticks(root)
-    assert [e.get("data-idx") for e in t] == ["0", "1", "0"]
+    assert [e.get("data-idx") for e in t] == ["0", "1", "2"]
     assert [e.get("data-y") for e in t] == ["5.00", "2.00", "1.00"]
     labels = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#374151"]
     assert labels == ["b", "a"]

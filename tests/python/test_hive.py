@@ -105,3 +105,16 @@ def test_radius_floor():
     page = hv(dict(EX, width=200, height=900))
     l0 = list(svg_of(page).iter(NS + "line"))[0]
     assert (l0.get("y1"), l0.get("y2")) == ("438.00", "390.00")  # r0 = 12, R = 60 from cy 450
+
+
+# A node's card names its axis, its name and the weight of its links drawn;
+# a link's its ends and weight. A node whose value is missing is not drawn,
+# nor are its links or counted.
+@pytest.mark.parametrize("variant", ["basic", "weighted", "directed"])
+def test_cards_name_nodes_and_links(variant):
+    page = hv(dict(EX, values=[0.3, 0.7, 0.2, 0.9, float("nan"), 0.8], variant=variant))
+    assert [(e.get("data-lbl"), e.get("data-v"), e.get("data-idx")) for e in edges(page)] == [
+        ("a \u2192 c", "1.00", "6"), ("b \u2192 d", "2.00", "7")]
+    assert [(c.get("data-lbl"), c.get("data-v")) for c in nodes(page)] == [
+        ("Biology \u2014 a", "1.00"), ("Biology \u2014 b", "2.00"), ("Chemistry \u2014 c", "1.00"),
+        ("Chemistry \u2014 d", "2.00"), ("Physics \u2014 f", "0.00")]

@@ -191,8 +191,10 @@ def test_grouped_boxes_of_many_short_series_grow_with_their_values():
 def test_pictogram_writes_each_label_once_per_item():
     def size(label):
         return page_len("bar", {"variant": "pictogram", "labels": [label, label + "2"], "values": [5000, 5000]})
-    # 10,000 icons; a label 1,000 bytes longer adds 1,000 bytes three times per item, not per icon
-    assert size("x" * 1001) - size("x") == 2 * 3 * 1000
+    # 10,000 icons; a label 1,000 bytes longer adds 1,000 bytes twice per item,
+    # not per icon, and its card's name up to the card texts' cut (256 bytes)
+    cut = 256
+    assert size("x" * 1001) - size("x") == 2 * 2 * 1000 + (cut - len("x")) + (cut - len("x2"))
 
 
 @pytest.mark.parametrize("payload", [

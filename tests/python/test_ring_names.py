@@ -53,7 +53,7 @@ FAMILIES = [
 
 
 # Families whose marks name their items on their cards whatever is written.
-CARDED = {"sankey", "pulse sectors", "pulse dots", "orbita rings", "orbita spokes"}
+CARDED = {"sankey", "pulse sectors", "pulse dots", "orbita rings", "orbita spokes", "arc diagram", "hive axes"}
 
 
 def texts_and_cards(page):
@@ -61,7 +61,7 @@ def texts_and_cards(page):
     written = {t.text for t in svg.iter(NS + "text")}
     cards = set()
     for e in svg.iter():
-        # a card names its owner and its item, joined by a dash
+        # a card names its owner and its item apart ("axis \u2014 node")
         for part in re.split(" \u00b7 | \u2014 ", e.get("data-lbl") or ""):
             cards.add(part)
     return written, cards - {""}
@@ -76,7 +76,7 @@ def test_every_name_is_written_or_in_its_marks_card(what, make, named, n):
     assert expected <= written | cards, sorted(expected - written - cards)[:5]
     if n == 4:
         # a few names all stand on the page, and no card is added (but where
-        # every mark's card names its item, as sankey nodes' do)
+        # every mark's card names its item, as sankey nodes' and hive nodes' do)
         assert expected <= written and (what in CARDED or not cards)
     else:
         assert expected - written, "a crowd of names is thinned"

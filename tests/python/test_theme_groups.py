@@ -54,6 +54,9 @@ def catalog_pages():
 # small points paint the plot once a line.
 GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen of them paint it many times",
                     "heatmap": "its bubble variant's bubbles, large and small, cover the plot"}
+# Links and ribbons (marks of their own, with cards) cross the plot beside small nodes.
+LINKS = "links or ribbons across the plot beside small nodes: their regions hold the plot many times over"
+GROUPED_FAMILIES.update({"arc_diagram": LINKS, "chord": LINKS, "hive": LINKS})
 
 
 def test_catalog_pages_keep_a_rule_a_mark():

@@ -89,14 +89,14 @@ def test_euler_radii_keep_their_proportions_at_any_scale(scale):
 
 
 # The svg of the catalog's euler page, and of one whose largest size is
-# exactly 1, as they were written before sizes under 1 kept their proportions:
-# a largest size of 1 or more keeps every byte.
+# exactly 1, as they were written before sizes under 1 kept their proportions
+# (with every circle's card): a largest size of 1 or more keeps every byte.
 EULER = {"title": "Euler demo", "labels": ["Python", "C++", "Rust"], "variant": "euler"}
 
 
 @pytest.mark.parametrize("values,digest", [
-    ([40, 30, 20], "5e2ba4da42e7cf53181f27ea428c1a84c9de1bffe56f7710eccdf6ed0f0147a5"),
-    ([1, 0.75, 0.5], "a24078856d43977531d024b971b7db05b36e96bb17b67e3ee3e0cc2b7c7e1a86"),
+    ([40, 30, 20], "742a367416729f7f1776ec7e86301c11d3bb02966741c46e80a9bf5fcc39d7c4"),
+    ([1, 0.75, 0.5], "1787a5202670ff7db3dd5d2d6aad83e9918b8e852f57298962aff812050fcb73"),
 ])
 def test_euler_pages_of_sizes_from_1_keep_their_bytes(values, digest):
     import hashlib
@@ -181,3 +181,13 @@ def test_tooltips():
     slots = [{"title": f"s{i}", "kv": []} for i in range(3)]
     page = vn(dict(THREE, hover_json=json.dumps(slots), variant="exclusive"))
     assert [c.get("data-idx") for c in sets(page)] == ["0", "1", "2"]
+
+
+# Every circle's card names its set and its size, its name written or not; a
+# set whose size is missing shows none.
+@pytest.mark.parametrize("variant", ["basic", "euler", "exclusive"])
+def test_every_circle_card_names_its_set_and_size(variant):
+    page = vn({"labels": ["Python", "C++", "Rust"], "values": [40, float("nan"), 2.5], "variant": variant})
+    cards = [(c.get("data-lbl"), c.get("data-v")) for c in svg_of(page).iter(NS + "circle")]
+    assert cards == ([("Python", "40.00"), ("Rust", "2.50")] if variant == "euler" else
+                     [("Python", "40.00"), ("C++", None), ("Rust", "2.50")])

@@ -9,10 +9,12 @@
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -36,12 +38,14 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   const std::int32_t L = add32(add32(hb, static_cast<std::int32_t>(r)), 44);
 
   // Built first so that the page's room holds it: about 140 bytes a node
-  // past its label and 130 an edge, 90 more with its arrowhead.
+  // past its label and 130 an edge, 90 more with its arrowhead, and an
+  // edge's card its two ends' names.
   const std::string hover = html::hover_data_json(in.hover_slots);
   std::size_t label_bytes = 0;
   for (const std::string& l : in.labels) label_bytes += l.size();
+  const std::size_t ends = 2 * std::min(label_bytes / n, kTipTextCut);
   const std::size_t svg_bytes =
-      capped_reserve(4096 + 2 * label_bytes, 240, n) + capped_reserve(0, directed ? 360 : 200, m);
+      capped_reserve(4096 + 2 * label_bytes, 240, n) + capped_reserve(0, (directed ? 360 : 200) + ends, m);
   const std::uint64_t id = next_chart_id();
   out = html::chart_page_buffer(in.title, id, html::page_frame_size(in.title) + svg_bytes + html::page_tail_size(hover.size()));
   out.append("<svg xmlns=\"").append(SVG_NS).append(in.earlier_form ? "\"" : "\" role=\"group\"");
@@ -58,6 +62,10 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     out.append("</text>");
   }
   std::string hex;
+  // A link's card (n + its place among the links drawn) names its ends and
+  // weight; a node's its name and the weight of its links drawn.
+  std::vector<double> total(n, 0.0);
+  std::int64_t card = static_cast<std::int64_t>(n);
   for (std::size_t k = 0; k < m; ++k) {
     const std::int32_t a = in.edges_i[k], b = in.edges_j[k];
     if (a == b || a < 0 || b < 0 || std::size_t(a) >= n || std::size_t(b) >= n) continue;
@@ -79,7 +87,13 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_f2(out, ",", my);
     text::put_f2(out, " ", x2);
     text::put_f2(out, ",", Bf);
+    text::put_i(out, "\" data-idx=\"", card++);
+    out.push_back('"');
+    append_link_label(out, in.labels[std::size_t(a)], in.labels[std::size_t(b)]);
+    text::put_v(out, " data-v=\"", w);
     out.append("\"/>");
+    total[std::size_t(a)] += w;
+    total[std::size_t(b)] += w;
     if (directed) {
       const double A = std::atan2(Bf - my, x2 - mx);
       write_arrowhead(out, x2 - r * std::cos(A), Bf - r * std::sin(A), A, 8.0, hex);
@@ -102,13 +116,14 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
     out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.5");
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
-    if (i % every != 0) {
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, in.labels[i]);
-      out.append("\"/>");
-      continue;
+    out.push_back('"');
+    append_card_label(out, in.labels[i], {});
+    if (is_present(total[i])) {
+      text::put_derived(out, " data-v=\"", total[i]);
+      out.push_back('"');
     }
-    out.append("\"/>");
+    out.append("/>");
+    if (i % every != 0) continue;
     text::put_f2(out, "<text x=\"", x_of(i));
     text::put_i(out, "\" y=\"", L);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");

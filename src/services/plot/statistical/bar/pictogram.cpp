@@ -13,6 +13,7 @@
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -167,8 +168,9 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     // data-idx that ties its tooltip to the group.
     if (present) {
       put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, in.labels[i]);
+      out.push_back('"');
+      append_card_label(out, in.labels[i], {});
+      put_v(out, " data-v=\"", in.values[i]);
       out.append("\" data-group=\"");
       text::push_xml_escaped(out, in.labels[i]);
       put_hex(out, "\" fill=\"", colour);

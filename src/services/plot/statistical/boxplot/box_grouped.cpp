@@ -63,6 +63,8 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
   // The series that still have a chunk at category j, in series order.
   std::vector<std::size_t> live(S);
   for (std::size_t s = 0; s < S; ++s) live[s] = s;
+  // each box its own hover slot: a slot shared across groups shows one card
+  std::uint32_t slot_idx = 0;
   for (std::size_t j = 0; j < c; ++j) {
     const std::int32_t cc = add32(f.left, text::to_px(static_cast<double>(j) * slot + 0.5 * slot));
     const std::int32_t a = add32(cc, off);
@@ -76,7 +78,7 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
       text::put_i(o, "<g data-series=\"", static_cast<std::int64_t>(s));
       o.append("\">");
       write_box_glyph(f, x, w, stats[s][j], colour, spec.fill_opacity, spec.stroke_width, spec.notch,
-                      card, static_cast<std::uint32_t>(s), axis);
+                      card, slot_idx++, axis);
       write_outlier_points(f, x, stats[s][j].outliers, colour, 2.5, axis);
       o.append("</g>");
     }

@@ -117,10 +117,13 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       // an outlined bubble names its category too
       const bool named = outlined && I < spec.categories.size();
       append_card_name(o, spec.labels[I], named ? std::string_view(spec.categories[I]) : std::string_view());
-    } else if (v == BUBBLE_LABELED && I < spec.labels.size() && !spec.labels[I].empty() &&
-               (!placed[I] || spec.labels[I].size() > kLimit)) {
-      o.append("\" data-lbl=\"");
-      text::push_xml_escaped(o, spec.labels[I]);
+    } else if (v == BUBBLE_LABELED) {
+      // every bubble's card: its name, written or not, its place and its size
+      o.push_back('"');
+      if (I < spec.labels.size()) append_card_label(o, spec.labels[I], {});
+      put_v(o, " data-x=\"", spec.x[I]);
+      put_v(o, "\" data-y=\"", spec.y[I]);
+      put_v(o, "\" data-kv-size=\"", spec.sizes[I]);
     }
     put_i(o, "\" cx=\"", static_cast<std::int64_t>(CX));
     put_i(o, "\" cy=\"", static_cast<std::int64_t>(CY));

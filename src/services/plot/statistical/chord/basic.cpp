@@ -12,8 +12,11 @@
 #include "services/plot/statistical/chord/common/chord_layout.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
@@ -90,6 +93,37 @@ RingLabels place_labels(const ChordInput& in, const ChordLayout& L, std::span<co
   return out;
 }
 
+// Where the payload gives no cards: a group's arc names it and its total
+// (its row's sum), a ribbon (card n + r for ribbon r) its two groups and the
+// flow each way it carries.
+std::string chord_cards(const ChordInput& in, const ChordLayout& L, bool ribbons) {
+  const std::size_t n = L.n;
+  std::size_t names = 0;
+  for (std::size_t k = 0; k < n; ++k) names = sat_add(names, cut_name(in.labels[k], kTipTextCut).size());
+  // JSON takes at most six bytes a byte of a text: a ribbon's card holds
+  // its two names three times, a value 32 bytes with its row.
+  const std::size_t per_name = names / std::max<std::size_t>(n, 1) + 1;
+  CardList list(sat_add(sat_mul(6, names), sat_add(sat_mul(n, 64),
+                                                   ribbons ? sat_mul(L.ribbons.size(), sat_add(sat_mul(36, per_name), 120)) : 0)));
+  for (std::size_t k = 0; k < n; ++k) {
+    double total = 0.0;
+    for (std::size_t j = 0; j < n; ++j) total += chord_cell(in.matrix, k, j);
+    list.open(in.labels[k], {});
+    if (is_present(total)) list.row("Total", total);
+  }
+  if (!ribbons) return std::move(list).take();
+  std::string key;
+  for (const auto& [i, j] : L.ribbons) {
+    list.open(in.labels[i], i == j ? std::string_view() : std::string_view(in.labels[j]));
+    link_name(key, in.labels[i], in.labels[j]);
+    list.row(key, chord_cell(in.matrix, i, j));
+    if (i == j || !(chord_cell(in.matrix, j, i) > 0)) continue;
+    link_name(key, in.labels[j], in.labels[i]);
+    list.row(key, chord_cell(in.matrix, j, i));
+  }
+  return std::move(list).take();
+}
+
 }  // namespace
 
 std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool directed, bool gradient) {
@@ -120,7 +154,8 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   // A ribbon takes up to about 260 bytes, a group's arc and label 300 past
   // the label's text. The estimate saturates: room never written costs
   // nothing, a short one moves the whole page.
-  const std::string hover = html::hover_data_json(in.hover);
+  const bool own_cards = in.hover.empty();
+  const std::string hover = own_cards ? chord_cards(in, L, !arc) : html::hover_data_json(in.hover);
   std::size_t label_bytes = 0;
   for (const std::string& l : in.labels) label_bytes += l.size();
   const std::size_t svg =
@@ -152,6 +187,7 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
   }
   std::string hex;
   if (!arc) {
+    std::size_t card = n;
     for (const auto& [i, j] : L.ribbons) {
       const ChordArc s = L.sub_arc(i, j), t = L.sub_arc(j, i);
       if (gradient && i != j) {
@@ -163,6 +199,7 @@ std::string render_chord(const ChordInput& in, bool ribbon, bool arc, bool direc
       }
       out.append(ribbon ? "\" fill-opacity=\"0.6\" d=\"" : "\" fill-opacity=\"0.4\" d=\"");
       write_ribbon_path(out, cx, cy, r, s.start, s.end, t.start, t.end);
+      if (own_cards) text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(card++));
       out.append("\"/>");
       if (!directed || i == j) continue;
       const double v = chord_cell(in.matrix, i, j), w = chord_cell(in.matrix, j, i);

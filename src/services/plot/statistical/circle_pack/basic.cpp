@@ -171,12 +171,9 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     text::put_f2(out, "<circle cx=\"", c.x);
     text::put_f2(out, "\" cy=\"", c.y);
     text::put_f2(out, "\" r=\"", std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0));
-    text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
-    if (name_at[i] == SIZE_MAX && spec.show_text) {
-      // the name left unwritten on the circle's card
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, c.label);
-    }
+    out.push_back('"');
+    append_pack_card(out, spec.parents[i], c.label, agg[i]);
+    text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     // An unfilled circle takes the pointer only on its stroke; pointer-events
     // makes its inside hover like the filled variants.
     if (outlined) {

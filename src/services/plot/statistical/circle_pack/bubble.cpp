@@ -89,11 +89,8 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
     out.append("\" fill-opacity=\"0.82\" stroke=\"#fff\" stroke-width=\"1.5\"");
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     out.push_back('"');
-    if (!named && spec.show_text) {
-      out.append(" data-lbl=\"");
-      text::push_xml_escaped(out, spec.labels[i]);
-      out.push_back('"');
-    }
+    append_pack_card(out, i < spec.parents.size() ? std::string_view(spec.parents[i]) : std::string_view(),
+                     spec.labels[i], spec.values[i]);
     out.append("/>");
     if (named) write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", fs, spec.labels[i]);
   }

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -32,6 +34,15 @@ inline void write_title_text(std::string& out, std::string_view title, std::int3
       "fill=\"#1a202c\" class=\"zk-ttl\">");
   text::push_xml_escaped(out, title);
   out.append("</text>");
+}
+
+// A circle's card, written or not: its path ("Europe — France", a root
+// alone) and its value, none where that is missing.
+inline void append_pack_card(std::string& out, std::string_view parent, std::string_view label, double value) {
+  append_card_label(out, parent, label);
+  if (!is_present(value)) return;
+  text::put_derived(out, " data-v=\"", value);
+  out.push_back('"');
 }
 
 // Label text centred 4 px below the circle's centre.

@@ -101,12 +101,8 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
     out.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"1.5\"");
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     out.push_back('"');
-    if (name_at[i] == SIZE_MAX && spec.show_text) {
-      // the name left unwritten on the circle's card
-      out.append(" data-lbl=\"");
-      text::push_xml_escaped(out, spec.labels[i]);
-      out.push_back('"');
-    }
+    append_pack_card(out, i < spec.parents.size() ? std::string_view(spec.parents[i]) : std::string_view(),
+                     spec.labels[i], spec.values[i]);
     out.append("/>");
     if (name_at[i] == SIZE_MAX) continue;
     if (seen.last_cover(name_at[i]) <= own_cover[i]) name(i);

@@ -10,6 +10,8 @@ namespace korv::plot {
 
 namespace {
 constexpr std::string_view kJoin = " \xe2\x80\x94 ";
+constexpr std::string_view kArrow = " \xe2\x86\x92 ";
+constexpr std::string_view kSpan = " \xe2\x80\x93 ";
 
 // A card's texts are cut as every mark's title is: a card repeats them
 // once a mark, and past this no reader reads them there.
@@ -50,6 +52,26 @@ void append_summary_rows(std::string& out, std::span<const double> sorted) {
   out.push_back('"');
 }
 
+void link_name(std::string& out, std::string_view source, std::string_view target) {
+  out.assign(kept(source)).append(kArrow).append(kept(target));
+}
+
+void append_link_label(std::string& out, std::string_view source, std::string_view target) {
+  out.append(" data-lbl=\"");
+  text::push_xml_escaped(out, kept(source));
+  out.append(kArrow);
+  text::push_xml_escaped(out, kept(target));
+  out.push_back('"');
+}
+
+void append_span_label(std::string& out, std::string_view first, std::string_view last) {
+  out.append(" data-lbl=\"");
+  text::push_xml_escaped(out, kept(first));
+  out.append(kSpan);
+  text::push_xml_escaped(out, kept(last));
+  out.push_back('"');
+}
+
 CardList::CardList(std::size_t bytes) {
   out_.reserve(bytes < 2 ? 2 : bytes);
   out_.push_back('[');
@@ -74,7 +96,7 @@ void CardList::open_row(std::string_view key) {
 }
 
 void CardList::value(double v) {
-  if (any_value_) out_.append(" \xe2\x80\x93 ");
+  if (any_value_) out_.append(kSpan);
   any_value_ = true;
   text::append_value(out_, v);
 }

@@ -23,6 +23,13 @@ void append_card_label(std::string& out, std::string_view owner, std::string_vie
 // the page tail.
 inline constexpr std::string_view kSummaryKeys[] = {"Median", "Q1", "Q3", "Mean", "N"};
 void append_summary_rows(std::string& out, std::span<const double> sorted);
+// A link's card names its two ends, source first ("lex → parse"); the same
+// plain and data-lbl forms as above.
+void link_name(std::string& out, std::string_view source, std::string_view target);
+void append_link_label(std::string& out, std::string_view source, std::string_view target);
+// A run of items named by its ends ("Oslo – Rome"), as a row's values are
+// joined: ` data-lbl="..."`.
+void append_span_label(std::string& out, std::string_view first, std::string_view last);
 
 // Cards written as a page's hover data (card k for the mark whose data-idx
 // is k), straight into one text reserved up front: each card its name, then

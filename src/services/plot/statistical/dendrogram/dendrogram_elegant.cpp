@@ -19,6 +19,7 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
   if (!tree) return out;
   layout_dendrogram(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
   const auto& nodes = tree->nodes;
+  const std::vector<std::size_t> counts = leaf_counts(nodes);
   const std::uint64_t id = next_chart_id();
   out.reserve(dendrogram_reserve(nodes.size(), 200));
   write_dendrogram_frame(out, spec, id, spec.width * 0.5);
@@ -54,7 +55,7 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
     put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
     out.push_back('"');
-    if (spec.show_labels) append_leaf_card(out, n, named[k]);
+    append_node_card(out, nodes, counts, k);
     out.append("/>");
     if (!spec.show_labels || (leaf && !named[k])) continue;
     double room = 0.0;

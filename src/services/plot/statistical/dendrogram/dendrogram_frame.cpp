@@ -9,8 +9,11 @@
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
@@ -23,12 +26,15 @@ using text::put_i;
 void write_dendrogram_frame(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id, double title_x,
                             bool role) {
   // A node with its links, tooltip attributes and leaf label takes up to
-  // about 400 bytes; n leaves make 2n - 1 nodes. The page is written in a
-  // page buffer with room for its tail, so that it never moves.
+  // about 400 bytes, a join's card two leaves' names; n leaves make 2n - 1
+  // nodes. The page is written in a page buffer with room for its tail, so
+  // that it never moves.
   std::size_t label_bytes = 0;
   for (const std::string& l : spec.labels) label_bytes += l.size();
-  const std::size_t svg =
-      std::max(out.capacity(), capped_reserve(4096 + 2 * label_bytes, 500, sat_mul(spec.labels.size(), 2)));
+  const std::size_t n = spec.labels.size();
+  const std::size_t ends = n ? 2 * std::min(label_bytes / n, kTipTextCut) : 0;
+  const std::size_t svg = std::max(out.capacity(), sat_add(capped_reserve(4096 + 2 * label_bytes, 500, sat_mul(n, 2)),
+                                                           capped_reserve(0, ends, n)));
   std::string room = alloc::take_page_buffer(html::page_frame_size(spec.title) + svg +
                                              html::page_tail_size(hover_upper_bytes(spec.hover)));
   room.append(out);
@@ -101,10 +107,61 @@ std::vector<std::size_t> kept_leaves(std::span<const std::size_t> shown, const s
   return out;
 }
 
-void append_leaf_card(std::string& out, const DendrogramNode& node, bool named) {
-  if (named || !node.children.empty()) return;
-  out.append(" data-lbl=\"");
-  text::push_xml_escaped(out, node.label);
+std::vector<std::size_t> leaf_counts(const std::vector<DendrogramNode>& nodes) {
+  const std::size_t n = nodes.size();
+  std::vector<std::size_t> count(n, 0);
+  // 0 unseen, 1 open, 2 counted; a child still open closes a cycle and adds nothing.
+  std::vector<char> state(n, 0);
+  std::vector<std::size_t> stack;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (state[s]) continue;
+    stack.push_back(s);
+    while (!stack.empty()) {
+      const std::size_t i = stack.back();
+      if (state[i] == 0) {
+        state[i] = 1;
+        for (std::size_t c : nodes[i].children)
+          if (c < n && state[c] == 0) stack.push_back(c);
+        continue;
+      }
+      stack.pop_back();
+      if (state[i] == 2) continue;
+      state[i] = 2;
+      std::size_t sum = nodes[i].children.empty() ? 1 : 0;
+      for (std::size_t c : nodes[i].children)
+        if (c < n && state[c] == 2) sum = sat_add(sum, count[c]);
+      count[i] = sum;
+    }
+  }
+  return count;
+}
+
+namespace {
+// The first (or last) leaf under node k, along its first (or last) children.
+std::size_t end_leaf(const std::vector<DendrogramNode>& nodes, std::size_t k, bool last) {
+  for (std::size_t steps = 0; steps < nodes.size() && !nodes[k].children.empty(); ++steps) {
+    const std::size_t c = last ? nodes[k].children.back() : nodes[k].children.front();
+    if (c >= nodes.size()) break;
+    k = c;
+  }
+  return k;
+}
+}  // namespace
+
+void append_node_card(std::string& out, const std::vector<DendrogramNode>& nodes,
+                      std::span<const std::size_t> counts, std::size_t k) {
+  const DendrogramNode& node = nodes[k];
+  if (!node.label.empty() || node.children.empty()) {
+    append_card_label(out, node.label, {});
+  } else {
+    append_span_label(out, nodes[end_leaf(nodes, k, false)].label, nodes[end_leaf(nodes, k, true)].label);
+  }
+  if (!node.children.empty()) {
+    put_i(out, " data-kv-members=\"", static_cast<std::int64_t>(counts[k]));
+    out.push_back('"');
+  }
+  if (!is_present(node.height)) return;
+  text::put_derived(out, " data-v=\"", node.height);
   out.push_back('"');
 }
 

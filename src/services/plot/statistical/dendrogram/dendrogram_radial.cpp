@@ -23,6 +23,7 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
   auto tree = build_dendrogram_tree(spec);
   if (!tree) return out;
   auto& nodes = tree->nodes;
+  const std::vector<std::size_t> counts = leaf_counts(nodes);
   const double w = spec.width, h = spec.height;
   const double cx = w * 0.5;
   const double cy = h * 0.5 + 6.0;
@@ -143,7 +144,7 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
                      : "\" stroke=\"#fff\" stroke-width=\"1\" data-idx=\"",
           static_cast<std::int64_t>(k));
     out.push_back('"');
-    if (spec.show_labels) append_leaf_card(out, n, named[k]);
+    append_node_card(out, nodes, counts, k);
     out.append("/>");
     if (!leaf || !spec.show_labels || !named[k]) continue;
     const Placed p = place(n);

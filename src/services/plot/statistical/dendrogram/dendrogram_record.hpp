@@ -99,9 +99,13 @@ std::vector<char> named_leaves(const std::vector<DendrogramNode>& nodes, std::sp
                                double font_px, bool across);
 // The kept ones of `shown`.
 std::vector<std::size_t> kept_leaves(std::span<const std::size_t> shown, const std::vector<char>& named);
-// " data-lbl=\"<name>\"" (with its leading space) on the dot of a leaf whose
-// name is not written.
-void append_leaf_card(std::string& out, const DendrogramNode& node, bool named);
+// Per node, the leaves under it (a leaf counts itself once).
+std::vector<std::size_t> leaf_counts(const std::vector<DendrogramNode>& nodes);
+// The card of node k's mark, its name written or not (each attribute with
+// its leading space): a leaf its name and height; a join its name (or its
+// first and last members') with its members' count and its height.
+void append_node_card(std::string& out, const std::vector<DendrogramNode>& nodes,
+                      std::span<const std::size_t> counts, std::size_t k);
 // A node's name as the text of its element begun at `text_at`, fitted
 // within `room` px at font_px; where it is cut, with the ellipsis and a
 // title holding it whole. Where not even a start fits, the element is taken

@@ -67,6 +67,7 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
   else if (compact) layout_dendrogram(*tree, spec.width, spec.height, 16.0, 16.0, 28.0, 36.0);
   else layout_dendrogram(*tree, spec.width, spec.height, 20.0, 40.0, 32.0, 48.0);
   const auto& nodes = tree->nodes;
+  const std::vector<std::size_t> counts = leaf_counts(nodes);
 
   // The earlier compact form only tightens the margins: nothing collapses.
   const bool groups_drawn = compact && !spec.earlier_form;
@@ -129,7 +130,9 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
       put_hex(out, "Z\" fill=\"", col);
       put_hex(out, "\" fill-opacity=\"0.28\" stroke=\"", col);
       put_i(out, "\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(r));
-      out.append("\"/>");
+      out.push_back('"');
+      append_node_card(out, nodes, counts, r);
+      out.append("/>");
       put_f2(out, "<text x=\"", (x0 + x1) * 0.5);
       put_f2(out, "\" y=\"", b + 14.0);
       put_i(out,
@@ -160,7 +163,7 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     put_hex(out, " fill=\"", dendrogram_node_colour(spec, n));
     put_i(out, "\" stroke=\"#fff\" stroke-width=\"1.2\" data-idx=\"", static_cast<std::int64_t>(k));
     out.push_back('"');
-    if (spec.show_labels) append_leaf_card(out, n, named[k]);
+    append_node_card(out, nodes, counts, k);
     out.append("/>");
     if (!leaf || !spec.show_labels || !named[k]) continue;
     const std::size_t at = out.size();

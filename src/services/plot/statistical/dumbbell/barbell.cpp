@@ -8,19 +8,13 @@
 namespace korv::plot {
 namespace {
 
-// A plate's card names its row only where the row's name is thinned from
-// the page: there the card is the one place that still shows it.
-void plate(std::string& o, std::size_t i, int s, std::int32_t x, std::int32_t y, std::uint32_t colour,
-           std::string_view unnamed) {
-  o.append("<rect data-idx=\"");
-  text::append_uint(o, 2 * static_cast<std::uint64_t>(i) + static_cast<std::uint64_t>(s));
-  o.append(s == 0 ? "\" data-series=\"0\"" : "\" data-series=\"1\"");
-  if (!unnamed.empty()) {
-    o.append(" data-lbl=\"");
-    text::push_xml_escaped(o, unnamed);
-    o.push_back('"');
-  }
-  text::put_i(o, " x=\"", add32(x, -7));
+// Every plate's card names its row and its end and shows its value, as a
+// dot's does, the row's name written or not.
+void plate(std::string& o, const DumbbellRows& r, std::size_t i, int s, std::string_view end, std::int32_t x,
+           std::int32_t y, std::uint32_t colour) {
+  o.append("<rect");
+  append_dumbbell_card(o, r, i, s, end);
+  text::put_i(o, "\" x=\"", add32(x, -7));
   text::put_i(o, "\" y=\"", add32(y, -11));
   text::put_hex(o, "\" width=\"14\" height=\"22\" rx=\"2\" fill=\"", colour);
   o.append("\"/>");
@@ -28,7 +22,7 @@ void plate(std::string& o, std::size_t i, int s, std::int32_t x, std::int32_t y,
 
 }  // namespace
 
-void write_barbell_row(DumbbellFrame& f, const DumbbellChart&, const DumbbellRows& r, const DumbbellRowPlace& p) {
+void write_barbell_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRows& r, const DumbbellRowPlace& p) {
   std::string& o = f.text;
   write_dumbbell_row_label(f, r.labels, p);
   const std::int32_t x_min = std::min(p.xs, p.xe);
@@ -39,9 +33,8 @@ void write_barbell_row(DumbbellFrame& f, const DumbbellChart&, const DumbbellRow
     text::put_i(o, "\" width=\"", w >= 2 ? w : 1);
     o.append("\" height=\"10\" rx=\"2\" fill=\"#475569\"/>");
   }
-  const std::string_view unnamed = p.named ? std::string_view() : std::string_view(r.labels[p.i]);
-  if (p.has_start) plate(o, p.i, 0, p.xs, p.y, r.start_color, unnamed);
-  if (p.has_end) plate(o, p.i, 1, p.xe, p.y, r.end_color, unnamed);
+  if (p.has_start) plate(o, r, p.i, 0, c.series_name_start, p.xs, p.y, r.start_color);
+  if (p.has_end) plate(o, r, p.i, 1, c.series_name_end, p.xe, p.y, r.end_color);
 }
 
 }  // namespace korv::plot

@@ -136,9 +136,7 @@ std::optional<DumbbellRows> prepare_dumbbell_rows(const DumbbellChart& chart) {
   }
   if (!chart.palette.empty()) rows.start_color = chart.palette[0];
   if (chart.palette.size() >= 2) rows.end_color = chart.palette[1];
-  // Barbell plates carry no names, so their cards have nothing to share.
-  if (chart.variant != DUMBBELL_BARBELL &&
-      std::max(chart.series_name_start.size(), chart.series_name_end.size()) > html::kSharedTipText) {
+  if (std::max(chart.series_name_start.size(), chart.series_name_end.size()) > html::kSharedTipText) {
     for (std::string_view name : {std::string_view(chart.series_name_start), std::string_view(chart.series_name_end)})
       rows.name_tails.push_back(std::string(" (").append(name).append(")"));
     rows.hover_json = dumbbell_shared_hover_json(chart, rows, order);
@@ -222,23 +220,29 @@ void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::strin
   o.append("</text>");
 }
 
-void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::size_t i, int s,
-                        std::string_view series_name, std::int32_t cx, std::int32_t cy, int radius,
-                        std::uint32_t colour) {
-  std::string& o = frame.text;
-  o.append("<circle data-idx=\"");
+void append_dumbbell_card(std::string& o, const DumbbellRows& rows, std::size_t i, int s,
+                          std::string_view series_name) {
+  o.append(" data-idx=\"");
   text::append_uint(o, 2 * static_cast<std::uint64_t>(i) + static_cast<std::uint64_t>(s));
   o.append("\" data-series=\"");
   o.push_back(s == 0 ? '0' : '1');
   text::put_v(o, "\" data-y=\"", s == 0 ? rows.start_values[i] : rows.end_values[i]);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, rows.labels[i]);
-  // A shared name reaches the card through the dot's slot.
+  // A shared name reaches the card through the mark's slot.
   if (rows.name_tails.empty()) {
     o.append(" (");
     text::push_xml_escaped(o, series_name);
     o.push_back(')');
   }
+}
+
+void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::size_t i, int s,
+                        std::string_view series_name, std::int32_t cx, std::int32_t cy, int radius,
+                        std::uint32_t colour) {
+  std::string& o = frame.text;
+  o.append("<circle");
+  append_dumbbell_card(o, rows, i, s, series_name);
   put_i(o, "\" cx=\"", cx);
   put_i(o, "\" cy=\"", cy);
   o.append("\" r=\"");

@@ -92,6 +92,11 @@ struct DumbbellRowPlace;
 // boundary, in the page's ink; nothing for a row whose name is thinned out.
 void write_dumbbell_row_label(DumbbellFrame& frame, const std::vector<std::string>& labels,
                               const DumbbellRowPlace& p, std::size_t budget = 18);
+// The card attributes of the mark of series s (0 start, 1 end) of row i:
+// its slot, its value and its row's name with its series' (a shared name
+// through the slot); the name's attribute is left open.
+void append_dumbbell_card(std::string& o, const DumbbellRows& rows, std::size_t i, int s,
+                          std::string_view series_name);
 // The data dot of series s (0 start, 1 end) of row i; radius is one digit.
 void write_dumbbell_dot(DumbbellFrame& frame, const DumbbellRows& rows, std::size_t i, int s,
                         std::string_view series_name, std::int32_t cx, std::int32_t cy, int radius,

@@ -169,6 +169,8 @@ std::string render_eventplot(const EventplotRender& r) {
   std::vector<double> sorted;
   // rows too close to read are named every k-th (each row's marks keep its name)
   const std::size_t name_every = across_name_step(row_h, 10.0);
+  // ticks count on across rows: a slot shared by two rows shows one card
+  std::size_t first_idx = 0;
   for (std::size_t i = 0; i < rows->names.size(); ++i) {
     const std::uint32_t colour = series_colour(r.palette, i);
     const double yc = static_cast<double>(f.top) + (static_cast<double>(i) + 0.5) * row_h;
@@ -195,7 +197,7 @@ std::string render_eventplot(const EventplotRender& r) {
     for (std::size_t k = 0; k < g.size(); ++k) {
       if (is_missing(g[k])) continue;  // no tick; the others keep their indices
       const double x = px(g[k]);
-      put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(k));
+      put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(first_idx + k));
       put_v(o, "\" data-y=\"", g[k]);
       // every tick's card names its row, written beside it or not
       o.append("\" data-lbl=\"");
@@ -207,6 +209,7 @@ std::string render_eventplot(const EventplotRender& r) {
       put_hex(o, "\" stroke=\"", colour);
       o.append(rug ? "\" stroke-width=\"1.2\" stroke-opacity=\"0.7\"/>" : "\" stroke-width=\"1.6\"/>");
     }
+    first_idx += g.size();
   }
   return close_svg_with_tail(std::move(f), hover);
 }

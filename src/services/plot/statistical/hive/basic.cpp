@@ -10,10 +10,12 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/hive/hive_record.hpp"
@@ -83,8 +85,14 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     if (is_present(w)) wmax = std::max(wmax, w);
   const std::uint64_t id = next_chart_id();
   const std::string hover = html::hover_data_json(in.hover);
-  // About 90 bytes a node, 340 an edge with its arrowhead, 400 an axis and its name.
-  std::size_t svg = sat_add(capped_reserve(4096, 90, N), capped_reserve(0, 340, E));
+  // About 90 bytes a node, 340 an edge with its arrowhead, 400 an axis and
+  // its name; a node's card its axis's and its own name, an edge's its two
+  // ends' names.
+  std::size_t label_bytes = 0, axis_bytes = 0;
+  for (const std::string& l : in.labels) label_bytes = sat_add(label_bytes, std::min(l.size(), kTipTextCut));
+  for (const std::string& a : in.axes) axis_bytes = sat_add(axis_bytes, std::min(a.size(), kTipTextCut));
+  const std::size_t ends = N ? 2 * (label_bytes / N) : 0;
+  std::size_t svg = sat_add(capped_reserve(4096 + label_bytes, 90 + axis_bytes / n, N), capped_reserve(0, 340 + ends, E));
   for (std::size_t k = 0; k < n; ++k) svg = sat_add(svg, 400 + 6 * in.axes[k].size());
   out = html::chart_page_buffer(in.title, id, sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size()), svg));
   out.append("<svg xmlns=\"").append(SVG_NS).append("\" role=\"group\"");
@@ -122,6 +130,10 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     out.append("</text>");
   }
   std::string hex;
+  // A link's card (N + its place among the links drawn) names its ends and
+  // weight; a node's its axis, its name and the weight of its links drawn.
+  std::vector<double> total(N, 0.0);
+  std::int64_t card = static_cast<std::int64_t>(N);
   for (std::size_t e = 0; e < E; ++e) {
     const std::int32_t s = in.sources[e], t = in.targets[e];
     if (s < 0 || t < 0 || std::size_t(s) >= N || std::size_t(t) >= N) continue;
@@ -148,7 +160,13 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
       out.push_back('L');
     }
     pt(out, xt, yt);
+    text::put_i(out, "\" data-idx=\"", card++);
+    out.push_back('"');
+    append_link_label(out, in.labels[std::size_t(s)], in.labels[std::size_t(t)]);
+    text::put_v(out, " data-v=\"", w);
     out.append("\"/>");
+    total[std::size_t(s)] += w;
+    total[std::size_t(t)] += w;
     if (directed) {
       const double th = std::atan2(yt - ys, xt - xs);
       write_arrowhead(out, xt - 6 * std::cos(th), yt - 6 * std::sin(th), th, 7, hex);
@@ -162,11 +180,13 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
                   series_colour(in.palette, axis[i] == kNoAxis ? 0 : axis[i]));
     out.append(minimal ? "\" stroke=\"none" : "\" stroke=\"#fff\" stroke-width=\"1.2");
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
-    if (axis[i] != kNoAxis && !named.shown(axis[i])) {
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, in.axes[axis[i]]);
+    out.push_back('"');
+    append_card_label(out, axis[i] == kNoAxis ? std::string_view() : std::string_view(in.axes[axis[i]]), in.labels[i]);
+    if (is_present(total[i])) {
+      text::put_derived(out, " data-v=\"", total[i]);
+      out.push_back('"');
     }
-    out.append("\"/>");
+    out.append("/>");
   }
   out.append("</svg>");
   html::write_page_tail(out, id, hover);

@@ -58,6 +58,9 @@ void build_hive_into(std::string_view json, std::string& out) {
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.categories) in.categories = *all.data.categories;
   if (all.data.values) in.values = *all.data.values;
+  // a node's card names it: one left out for its missing place is said
+  name_missing("hive", "a node takes its place on its axis from 'values': it and its links are left out", in.labels,
+               in.values);
   say_past("hive", {"labels", in.labels.size()}, {"categories", in.categories.size()},
            "the categories past the nodes are left out");
   if (o.edges_i) in.sources = *o.edges_i;

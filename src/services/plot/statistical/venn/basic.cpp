@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -174,13 +175,13 @@ std::string render_venn(const VennInput& in) {
     cover(i, col, in.filled ? 0.55 : in.minimal ? 0.0 : in.gradient ? 0.4 : in.exclusive ? 0.14 : 0.38);
     out.append("<circle");
     circle_geom(out, circles[i]);
-    text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
-    if (slot[i] == kUnwritten) {
-      // the name left unwritten, and its count, on the circle's card
-      out.append("\" data-lbl=\"");
-      text::push_xml_escaped(out, in.labels[i]);
-      if (i < in.values.size() && !missing(i)) text::put_v(out, "\" data-v=\"", in.values[i]);
+    // every circle's card names its set and its size, written or not
+    append_card_label(out, in.labels[i], {});
+    if (i < in.values.size() && !missing(i)) {
+      text::put_v(out, " data-v=\"", in.values[i]);
+      out.push_back('"');
     }
+    text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     if (in.filled) {
       text::put_hex(out, "\" fill=\"", col);
       out.append("\" fill-opacity=\"0.55\" stroke=\"none\"/>");
