@@ -50,10 +50,6 @@ OUTSIDE = "names written past the svg's edge: "
 # on no card ("family/variant" or "family/variant theme"), each with why.
 # Strict, so a mend shows here.
 KNOWN = {
-    **{f"arc_diagram/{v}": OUTSIDE + "the first node's name, centred under it at the plot's left end, starts "
-       "before the page" for v in ("basic", "bilateral", "directed", "minimal", "weighted")},
-    **{f"pulse/{v}": OUTSIDE + "a name set outward from its sector's end is not fitted to the room left to "
-       "the page" for v in ("filled", "outlined", "radial")},
     "funnel/compare": OUTSIDE + "the two sides' stage names are centred over their columns' outer ends",
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
@@ -80,25 +76,17 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # form:count"), each with what fails. A row's fault in KNOWN may not show
 # at 20 names, so these are named key by key.
 FORMED_KNOWN = {
-    "arc_diagram/basic long:20": LONG + "written past the svg's edge",
-    "arc_diagram/weighted long:20": LONG + "written past the svg's edge",
     "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "bar/population_pyramid long:20": LONG + "some on no card",
     "boxplot/grouped long:20": LONG + "some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
     "circle_pack/leaf_focus long:20": LONG + "some on no card",
     "facet/faceted_histogram long:20": LONG + "written past the svg's edge",
-    "gantt/basic long:20": LONG + "written past the svg's edge",
-    "hive/basic long:20": LONG + "written past the svg's edge",
-    "hive/weighted long:20": LONG + "written past the svg's edge",
     "line/sparkline long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "orbita/bubble long:20": LONG + "written past the svg's edge",
-    "orbita/minimal long:20": LONG + "written past the svg's edge",
     "parallel/categorical long:20": LONG + "written past the svg's edge",
     "parallel/smooth long:20": LONG + "written past the svg's edge",
     "pie/subplots long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "pulse/dot long:20": LONG + "written past the svg's edge",
-    "pulse/wave long:20": LONG + "written past the svg's edge, some on no card",
+    "pulse/wave long:20": LONG + "some on no card",
     "sankey/basic long:20": LONG + "written over one another",
     "sankey/sorted long:20": LONG + "written over one another",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",

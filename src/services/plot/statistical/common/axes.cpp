@@ -75,13 +75,32 @@ void append_y_tick_text(std::string& out, double v) {
 
 double tick_room(double x, TickAnchor anchor) noexcept {
   // (the right edge where the svg being written noted its width)
-  const double right = noted_svg_width() - x;
+  return anchored_room(x, anchor, noted_svg_width());
+}
+
+double anchored_room(double x, TickAnchor anchor, double page_w, double edge) noexcept {
+  const double left = x - edge, right = page_w - x - edge;
   switch (anchor) {
-    case TickAnchor::end: return x;
-    case TickAnchor::middle: return 2.0 * std::min(x, right);
+    case TickAnchor::end: return left;
+    case TickAnchor::middle: return 2.0 * std::min(left, right);
     case TickAnchor::start: break;
   }
   return right;
+}
+
+TickAnchor outward_anchor(double c) noexcept {
+  if (c > 0.15) return TickAnchor::start;
+  if (c < -0.15) return TickAnchor::end;
+  return TickAnchor::middle;
+}
+
+std::string_view anchor_word(TickAnchor anchor) noexcept {
+  switch (anchor) {
+    case TickAnchor::end: return "end";
+    case TickAnchor::middle: return "middle";
+    case TickAnchor::start: break;
+  }
+  return "start";
 }
 
 std::string_view name_anchor(std::string_view name, double x, double font_px) noexcept {
@@ -262,8 +281,8 @@ RowNamesMargin row_names_margin(std::span<const std::string> names, double font_
   return m;
 }
 
-void append_row_name(std::string& out, std::string_view name, double font_px, double room) {
-  if (!append_fitted_name(out, name, font_px, room)) return;
+void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold) {
+  if (!append_fitted_name(out, name, font_px, room, kAnyLength, bold)) return;
   out.append("<title>");
   text::push_xml_escaped(out, name);
   out.append("</title>");
