@@ -81,20 +81,13 @@ FORMED_KNOWN = {
     "boxplot/grouped long:20": LONG + "some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
     "circle_pack/leaf_focus long:20": LONG + "some on no card",
-    "facet/faceted_histogram long:20": LONG + "written past the svg's edge",
     "line/sparkline long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "parallel/categorical long:20": LONG + "written past the svg's edge",
-    "parallel/smooth long:20": LONG + "written past the svg's edge",
     "pie/subplots long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "pulse/wave long:20": LONG + "some on no card",
     "sankey/basic long:20": LONG + "written over one another",
     "sankey/sorted long:20": LONG + "written over one another",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
     "stackplot/radial rtl:20": RTL + "some on no card",
-    "treemap/flat long:20": LONG + "written past the svg's edge",
-    "venn/euler long:20": LONG + "written past the svg's edge",
-    "wordcloud/cosmos long:20": LONG + "written past the svg's edge",
-    "wordcloud/neuron long:20": LONG + "written past the svg's edge",
 
 }
 

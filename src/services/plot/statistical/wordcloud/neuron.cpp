@@ -8,6 +8,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -116,7 +117,8 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" filter=\"url(#nrnwf")
         .append(ids)
         .append(")\" style=\"cursor:pointer\">");
-    text::push_xml_escaped(svg, pw->words[k]);
+    // a word wider than the page is cut at its edges (its card holds it whole)
+    append_row_name(svg, pw->words[k], b.size, anchored_room(xs[i], TickAnchor::middle, spec.width, 2.0), true);
     svg.append("</text>");
   }
   svg.append("</g></svg>");
