@@ -84,8 +84,6 @@ FORMED_KNOWN = {
     "line/sparkline long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "pie/subplots long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "pulse/wave long:20": LONG + "some on no card",
-    "sankey/basic long:20": LONG + "written over one another",
-    "sankey/sorted long:20": LONG + "written over one another",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
     "stackplot/radial rtl:20": RTL + "some on no card",
 
