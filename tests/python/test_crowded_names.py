@@ -81,8 +81,6 @@ FORMED_KNOWN = {
     "boxplot/grouped long:20": LONG + "some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
     "circle_pack/leaf_focus long:20": LONG + "some on no card",
-    "line/sparkline long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "pie/subplots long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "pulse/wave long:20": LONG + "some on no card",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
     "stackplot/radial rtl:20": RTL + "some on no card",
