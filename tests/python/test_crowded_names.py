@@ -78,9 +78,7 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 FORMED_KNOWN = {
     "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "bar/population_pyramid long:20": LONG + "some on no card",
-    "boxplot/grouped long:20": LONG + "some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
-    "circle_pack/leaf_focus long:20": LONG + "some on no card",
     "pulse/wave long:20": LONG + "some on no card",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
     "stackplot/radial rtl:20": RTL + "some on no card",
