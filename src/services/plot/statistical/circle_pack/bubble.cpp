@@ -95,7 +95,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
       out.push_back('"');
     }
     out.append("/>");
-    if (named) write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", fs, spec.labels[i]);
+    if (named) write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", fs, spec.labels[i], w);
   }
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
