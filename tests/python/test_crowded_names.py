@@ -59,8 +59,7 @@ KNOWN = {
     "scatter/dual_style": "its hue key is written hidden for the placement script while its heading, +N more "
                           "and style key stand visible: the key's layout has two owners",
     "bubble/split": "its side key runs past the page and its +N more counts names no mark carries",
-    "bar/distribution": "one strip a name, each strip naming itself at its own row: no shared step, and its "
-                        "example leaves names it cannot fit on no card",
+    "bar/distribution": "its example leaves the labels past its series out unsaid, on no card",
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
@@ -76,7 +75,7 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # form:count"), each with what fails. A row's fault in KNOWN may not show
 # at 20 names, so these are named key by key.
 FORMED_KNOWN = {
-    "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "bar/distribution long:20": LONG + "some on no card: the labels past its series are left out unsaid",
     "bar/population_pyramid long:20": LONG + "some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
     "pulse/wave long:20": LONG + "some on no card",
