@@ -325,8 +325,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" fill-opacity=\"0.88\"");
     if (ink.halo) append_halo(svg, *ink.halo);
     svg.append(" style=\"cursor:pointer\">");
-    // a name wider than the page is cut at its edges (its card holds it whole)
-    append_row_name(svg, spec.words[i], fs, anchored_room(xs[i], TickAnchor::middle, spec.width, 2.0), true);
+    append_word_text(svg, spec.words[i], fs, xs[i], spec.width);
     svg.append("</text>");
   }
   svg.append("</g></svg>");

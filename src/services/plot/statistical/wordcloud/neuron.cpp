@@ -117,8 +117,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" filter=\"url(#nrnwf")
         .append(ids)
         .append(")\" style=\"cursor:pointer\">");
-    // a word wider than the page is cut at its edges (its card holds it whole)
-    append_row_name(svg, pw->words[k], b.size, anchored_room(xs[i], TickAnchor::middle, spec.width, 2.0), true);
+    append_word_text(svg, pw->words[k], b.size, xs[i], spec.width);
     svg.append("</text>");
   }
   svg.append("</g></svg>");
