@@ -268,17 +268,32 @@ bool append_fitted_name(std::string& out, std::string_view name, double font_px,
   return !f.whole;
 }
 
-RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
-                                std::int32_t least, std::int32_t most) noexcept {
+namespace {
+
+RowNamesMargin margin_for_widest(double widest, std::int32_t gap, std::int32_t least, std::int32_t most) noexcept {
   // right of the value axis title, rotated at x = 14
   constexpr double kAxisTitle = 24.0;
-  double widest = 0.0;
-  for (const std::string& name : names) widest = std::max(widest, name_text_width(name, font_px));
   const double top = std::max(static_cast<double>(least), static_cast<double>(most));
   RowNamesMargin m;
   m.left = static_cast<std::int32_t>(std::clamp(std::ceil(widest) + gap + kAxisTitle, static_cast<double>(least), top));
   m.room = static_cast<double>(m.left) - gap - kAxisTitle;
   return m;
+}
+
+}  // namespace
+
+RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept {
+  double widest = 0.0;
+  for (const std::string& name : names) widest = std::max(widest, name_text_width(name, font_px));
+  return margin_for_widest(widest, gap, least, most);
+}
+
+RowNamesMargin row_names_margin(std::span<const std::string_view> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept {
+  double widest = 0.0;
+  for (std::string_view name : names) widest = std::max(widest, name_text_width(name, font_px));
+  return margin_for_widest(widest, gap, least, most);
 }
 
 void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold) {

@@ -174,6 +174,8 @@ struct RowNamesMargin {
 };
 RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
                                 std::int32_t least, std::int32_t most) noexcept;
+RowNamesMargin row_names_margin(std::span<const std::string_view> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept;
 // A row name fitted to `room`, escaped, with the whole name as its title
 // where it is cut; the caller opens and closes its text element. Names set
 // anywhere else on a page (under a node, at an axis's tip) are written by
