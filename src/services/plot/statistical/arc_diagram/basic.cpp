@@ -113,7 +113,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_i(out, "\" y=\"", L);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     // centred under its node, a name is cut where it would pass the page
-    append_row_name(out, in.labels[i], 10.0, anchored_room(x_of(i), TickAnchor::middle, in.width, 2.0));
+    append_name_on_page(out, in.labels[i], 10.0, x_of(i), TickAnchor::middle, in.width);
     out.append("</text>");
   }
   out.append("</svg>");

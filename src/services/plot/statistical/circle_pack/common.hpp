@@ -48,7 +48,7 @@ inline void write_label(std::string& out, double x, double y, std::string_view f
   }
   text::put_f2(out, "\" font-size=\"", font_size);
   out.append("\">");
-  append_row_name(out, label, font_size, anchored_room(x, TickAnchor::middle, page_w, 2.0), weight == "700");
+  append_name_on_page(out, label, font_size, x, TickAnchor::middle, page_w, weight == "700");
   out.append("</text>");
 }
 

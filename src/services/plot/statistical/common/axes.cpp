@@ -303,6 +303,11 @@ void append_row_name(std::string& out, std::string_view name, double font_px, do
   out.append("</title>");
 }
 
+void append_name_on_page(std::string& out, std::string_view name, double font_px, double x, TickAnchor anchor,
+                         double page_w, bool bold) {
+  append_row_name(out, name, font_px, anchored_room(x, anchor, page_w, 2.0), bold);
+}
+
 double value_text_px(std::string_view s, double room) noexcept {
   const double avail = room - 2.0;
   const double w = number_text_width(s, kValueShownPx, true);

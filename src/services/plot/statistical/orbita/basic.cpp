@@ -163,8 +163,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       page.append(anchor_word(outward_anchor(c)));
       page.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"500\" fill=\"#374151\">");
       // set outward, a name is cut where it would pass the page
-      append_row_name(page, spec.labels[j], 10.0,
-                      anchored_room(cx + (r_out + 14.0) * c, outward_anchor(c), spec.width, 2.0));
+      append_name_on_page(page, spec.labels[j], 10.0, cx + (r_out + 14.0) * c, outward_anchor(c), spec.width);
       page.append("</text>");
     }
   }

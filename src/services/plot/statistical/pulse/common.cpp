@@ -116,7 +116,7 @@ void label_text(std::string& page, const PulseSpec& spec, std::size_t i, double 
   page.append("\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
   // set outward, a name is cut where it would pass the page
   if (i < spec.labels.size())
-    append_row_name(page, spec.labels[i], kLabelPx, anchored_room(x, outward_anchor(c), spec.width, 2.0));
+    append_name_on_page(page, spec.labels[i], kLabelPx, x, outward_anchor(c), spec.width);
   page.append("</text>");
 }
 

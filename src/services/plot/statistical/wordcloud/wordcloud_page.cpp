@@ -20,7 +20,7 @@ using text::put_f2;
 using text::put_v;
 
 void append_word_text(std::string& out, std::string_view word, double size, double x, double page_w) {
-  append_row_name(out, word, size, anchored_room(x, TickAnchor::middle, page_w, 2.0), true);
+  append_name_on_page(out, word, size, x, TickAnchor::middle, page_w, true);
 }
 
 void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,

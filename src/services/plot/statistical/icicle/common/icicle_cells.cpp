@@ -79,8 +79,8 @@ void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p,
   out.append(r.h <= 30 ? "9" : "11");
   out.append("\" fill=\"").append(ink_on_last_shape(out, light ? "#fff" : "#1f2937")).push_back('"');
   out.append(" pointer-events=\"none\">");
-  // cut to its cell's width too (its card holds it whole)
-  append_fitted_name(out, tree.nodes[p].label, r.h <= 30 ? 9.0 : 11.0, r.w - 8.0, label_budget(r.w / 6.5));
+  // cut at its cell's edge too (its card holds it whole)
+  append_fitted_name(out, tree.nodes[p].label, r.h <= 30 ? 9.0 : 11.0, r.w - 6.0, label_budget(r.w / 6.5));
   out.append("</text>");
 }
 

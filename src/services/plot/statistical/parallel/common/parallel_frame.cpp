@@ -139,7 +139,7 @@ namespace {
 // title and its lines' cards hold it whole).
 void write_axis_name(std::string& svg, std::string_view name, std::int32_t x, const ParallelLayout& L) {
   const double width = double(L.left) + double(L.plot_width) + double(L.right);
-  append_row_name(svg, name, 10.0, anchored_room(x, TickAnchor::middle, width, 2.0));
+  append_name_on_page(svg, name, 10.0, x, TickAnchor::middle, width);
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
     svg.append("\">");
     // within the page, cut with the ellipsis where it must be (its title
     // and its lines' cards hold it whole)
-    append_row_name(svg, in.series_names[j], 10.0, anchored_room(add32(lx, 16), TickAnchor::start, in.width, 2.0));
+    append_name_on_page(svg, in.series_names[j], 10.0, add32(lx, 16), TickAnchor::start, in.width);
     svg.append("</text>");
   }
   write_legend_more(svg, in.series_names.size() - shown, lx, add32(row(shown), 9), ink);
