@@ -72,16 +72,33 @@ KNOWN = {
 
 LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # Keys of the names' other forms that still fail ("family/variant
-# form:count"), each with what fails. A row's fault in KNOWN may not show
-# at 20 names, so these are named key by key.
+# form:count"), each with what fails; those past CI's share fail in the
+# whole sweep. A row's fault in KNOWN may not show at 20 names, so these
+# are named key by key.
 FORMED_KNOWN = {
-    "bar/distribution long:20": LONG + "some on no card: the labels past its series are left out unsaid",
-    "bar/population_pyramid long:20": LONG + "some on no card",
+    **{f"bar/distribution {f}:20": w + "some on no card: the labels past its series are left out unsaid"
+       for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
+    **{f"bar/population_pyramid {f}:20": w + "some on no card: the series past its two sides are left out unsaid"
+       for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
+    "bar/pictogram long:20": LONG + "written over one another, written past the svg's edge",
+    "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
-    "pulse/wave long:20": LONG + "some on no card",
+    "dumbbell/barbell long:20": LONG + "some on no card",
+    "funnel/compare long:20": LONG + "written past the svg's edge",
+    "funnel/grouped long:20": LONG + "written past the svg's edge",
+    "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
+    "lollipop/trend long:20": LONG + "written past the svg's edge",
+    "plot_web/scatter long:20": LONG + "written over one another, written past the svg's edge",
+    **{f"pulse/wave {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
+    "scatter/dual_style long:20": LONG + "written past the svg's edge, some on no card, a +N more beside a hidden key",
+    "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
-    "stackplot/radial rtl:20": RTL + "some on no card",
-
+    "scatter/facet long:20": LONG + "written over one another, written past the svg's edge",
+    "scatter/symbols long:20": LONG + "written past the svg's edge",
+    "scatter/wide_form long:20": LONG + "written past the svg's edge",
+    **{f"stackplot/radial {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
 }
 
 CHILD = """
