@@ -296,16 +296,20 @@ RowNamesMargin row_names_margin(std::span<const std::string_view> names, double 
   return margin_for_widest(widest, gap, least, most);
 }
 
-void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold) {
-  if (!append_fitted_name(out, name, font_px, room, kAnyLength, bold)) return;
+void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold,
+                     std::string_view after) {
+  const double rest = after.empty() ? 0.0 : name_text_width(after, font_px, bold);
+  const bool cut = append_fitted_name(out, name, font_px, room - rest, kAnyLength, bold);
+  text::push_xml_escaped(out, after);
+  if (!cut) return;
   out.append("<title>");
   text::push_xml_escaped(out, name);
   out.append("</title>");
 }
 
 void append_name_on_page(std::string& out, std::string_view name, double font_px, double x, TickAnchor anchor,
-                         double page_w, bool bold) {
-  append_row_name(out, name, font_px, anchored_room(x, anchor, page_w, 2.0), bold);
+                         double page_w, bool bold, std::string_view after) {
+  append_row_name(out, name, font_px, anchored_room(x, anchor, page_w, 2.0), bold, after);
 }
 
 double value_text_px(std::string_view s, double room) noexcept {

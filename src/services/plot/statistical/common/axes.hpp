@@ -180,11 +180,14 @@ RowNamesMargin row_names_margin(std::span<const std::string_view> names, double 
 // where it is cut; the caller opens and closes its text element. Names set
 // anywhere else on a page (under a node, at an axis's tip) are written by
 // it too, `bold` for those drawn bold.
-void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold = false);
+// `after` is text written after the name (a value), its width taken from
+// the room.
+void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold = false,
+                     std::string_view after = {});
 // A name written at x with `anchor` on a page `page_w` wide: cut where it
 // would come within 2 px of the page's edge, whole in its title.
 void append_name_on_page(std::string& out, std::string_view name, double font_px, double x, TickAnchor anchor,
-                         double page_w, bool bold = false);
+                         double page_w, bool bold = false, std::string_view after = {});
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
