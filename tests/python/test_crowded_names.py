@@ -50,7 +50,6 @@ OUTSIDE = "names written past the svg's edge: "
 # on no card ("family/variant" or "family/variant theme"), each with why.
 # Strict, so a mend shows here.
 KNOWN = {
-    "funnel/compare": OUTSIDE + "the two sides' stage names are centred over their columns' outer ends",
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
     "scatter/symbols": OUTSIDE + "a visible key entry is not cut to the right margin",
@@ -84,7 +83,6 @@ FORMED_KNOWN = {
     "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
     "dumbbell/barbell long:20": LONG + "some on no card",
-    "funnel/compare long:20": LONG + "written past the svg's edge",
     "funnel/grouped long:20": LONG + "written past the svg's edge",
     "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
