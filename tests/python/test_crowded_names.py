@@ -52,8 +52,8 @@ OUTSIDE = "names written past the svg's edge: "
 KNOWN = {
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
-    "scatter/symbols": OUTSIDE + "a visible key entry is not cut to the right margin",
-    "scatter/wide_form": OUTSIDE + "a visible key entry is not cut to the right margin",
+    "scatter/wide_form": OUTSIDE + "its key runs past the page's foot: its points name no series on a card, so "
+                         "the key cannot end in +N more",
     "scatter/facet": "facet titles are not fitted to their panels: long ones meet and pass the page",
     "scatter/dual_style": "its hue key is written hidden for the placement script while its heading, +N more "
                           "and style key stand visible: the key's layout has two owners",
@@ -93,8 +93,6 @@ FORMED_KNOWN = {
     "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
     "scatter/facet long:20": LONG + "written over one another, written past the svg's edge",
-    "scatter/symbols long:20": LONG + "written past the svg's edge",
-    "scatter/wide_form long:20": LONG + "written past the svg's edge",
     **{f"stackplot/radial {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
 }
 
