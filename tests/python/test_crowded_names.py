@@ -83,7 +83,6 @@ FORMED_KNOWN = {
     "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
     "bubble/split rtl:20": RTL + "some on no card",
     "dumbbell/barbell long:20": LONG + "some on no card",
-    "funnel/grouped long:20": LONG + "written past the svg's edge",
     "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
