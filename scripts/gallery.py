@@ -32,6 +32,8 @@ def bar_payload(variant):
         p["series"] = SERIES
         p["series_names"] = NAMES
         p.pop("values")
+    if variant == "distribution":
+        p["labels"] = LABELS[:len(SERIES)]  # one label a list of values
     if variant == "population_pyramid":
         p["series"] = SERIES[:2]
         p["series_names"] = ["Men", "Women"]

@@ -76,8 +76,10 @@ TEST(BoxGlyph, LabelsAreEscapedAndCut) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {std::string(30, 'a'), std::string(21, 'a') + "\xe2\x80\xa6"},
-      {std::string(20, 'b') + "\xc3\xa9z", std::string(20, 'b') + "\xe2\x80\xa6"},
+      // a cut name keeps the whole in its title
+      {std::string(30, 'a'), std::string(21, 'a') + "\xe2\x80\xa6<title>" + std::string(30, 'a') + "</title>"},
+      {std::string(20, 'b') + "\xc3\xa9z",
+       std::string(20, 'b') + "\xe2\x80\xa6<title>" + std::string(20, 'b') + "\xc3\xa9z</title>"},
       {std::string(22, 'c'), std::string(22, 'c')},
       {"a&b<c", "a&amp;b&lt;c"},
   };

@@ -347,9 +347,10 @@ TEST(BoxLetterValue, SortLabelsAndSizes) {
             (SV{"hi", "hi", "hi", "hi", "mid", "mid", "mid", "mid", "lo", "lo", "lo", "lo"}));
   EXPECT_NE(svg.find("<g data-series=\"0\"><rect data-idx=\"0\" data-lbl=\"hi\""), std::string::npos);
   EXPECT_NE(svg.find("<g data-series=\"2\"><rect data-idx=\"1\" data-lbl=\"lo\""), std::string::npos);
-  // Labels: 22 bytes under the plot, 14 in the legend, whole in data-lbl.
+  // Labels: 22 bytes under the plot (whole in its title), 14 in the legend, whole in data-lbl.
   const std::string longl = lv(R"("labels":["abcdefghijklmnopqrstuvwxyz","b"],"values":[1,2])");
-  EXPECT_NE(longl.find(">abcdefghijklmnopqrstu\xe2\x80\xa6</text>"), std::string::npos);
+  EXPECT_NE(longl.find(">abcdefghijklmnopqrstu\xe2\x80\xa6<title>abcdefghijklmnopqrstuvwxyz</title></text>"),
+            std::string::npos);
   EXPECT_NE(longl.find("data-lbl=\"abcdefghijklmnopqrstuvwxyz\""), std::string::npos);
   EXPECT_NE(longl.find("aria-label=\"abcdefghijklm\xe2\x80\xa6\""), std::string::npos);
   // Tiny and negative sizes stay valid.

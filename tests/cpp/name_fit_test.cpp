@@ -47,3 +47,51 @@ TEST(NameFit, AppendedEscapedAndTellsACut) {
   EXPECT_TRUE(append_fitted_name(out, "a&b<cdefgh", 10.0, 40));
   EXPECT_EQ(out, "a&amp;b&lt;\xe2\x80\xa6");
 }
+
+TEST(NameFit, KeptOnThePageWithItsTitleWhereCut) {
+  struct Row {
+    double x;
+    TickAnchor anchor;
+    bool bold;
+    const char* written;
+  };
+  // "Oslo" on a page 200 px wide, 2 px kept clear of each edge: 21.99 px,
+  // 24.78 px bold
+  const Row rows[] = {
+      {20, TickAnchor::middle, false, "Oslo"},                                   // 36 px of room
+      {12, TickAnchor::middle, false, "O\xe2\x80\xa6<title>Oslo</title>"},       // 20 px
+      {188, TickAnchor::middle, false, "O\xe2\x80\xa6<title>Oslo</title>"},      // the right edge is nearer
+      {170, TickAnchor::start, false, "Oslo"},                                   // 28 px
+      {180, TickAnchor::start, false, "O\xe2\x80\xa6<title>Oslo</title>"},       // 18 px
+      {30, TickAnchor::end, false, "Oslo"},                                      // 28 px
+      {20, TickAnchor::end, false, "O\xe2\x80\xa6<title>Oslo</title>"},          // 18 px
+      {172, TickAnchor::start, true, "Oslo"},                                    // 26 px
+      {175, TickAnchor::start, true, "O\xe2\x80\xa6<title>Oslo</title>"},        // 23 px
+      {-40, TickAnchor::middle, false, "<title>Oslo</title>"},                   // off the page
+  };
+  for (const Row& r : rows) {
+    std::string out;
+    append_name_on_page(out, "Oslo", 10.0, r.x, r.anchor, 200.0, r.bold);
+    EXPECT_EQ(out, r.written) << r.x << " " << static_cast<int>(r.anchor);
+  }
+  std::string out;
+  append_name_on_page(out, "a<b", 10.0, 100, TickAnchor::middle, 200.0);
+  EXPECT_EQ(out, "a&lt;b");
+}
+
+TEST(NameFit, OutwardAnchors) {
+  struct Row {
+    double c;
+    TickAnchor anchor;
+    const char* word;
+  };
+  const Row rows[] = {
+      {1.0, TickAnchor::start, "start"}, {0.16, TickAnchor::start, "start"}, {0.15, TickAnchor::middle, "middle"},
+      {0.0, TickAnchor::middle, "middle"}, {-0.15, TickAnchor::middle, "middle"}, {-0.16, TickAnchor::end, "end"},
+      {-1.0, TickAnchor::end, "end"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(outward_anchor(r.c), r.anchor) << r.c;
+    EXPECT_EQ(anchor_word(outward_anchor(r.c)), r.word) << r.c;
+  }
+}

@@ -36,8 +36,9 @@ def real_name(i):
     return c[i % len(c)] + (f" {i // len(c) + 1}" if i >= len(c) else "")
 
 
-# Other forms of the i-th name: 60 characters long, in CJK characters, in
-# a right-to-left script; each distinct, none the start of another.
+# Other forms of the i-th name: 60 characters long (59 where the 60th is a
+# space), in CJK characters, in a right-to-left script; each distinct, none
+# the start of another.
 _LONG_TAIL = " Federal Democratic Republic of the Northern Provinces and Islands"
 _CJK = "東西南北中山川河海島京城市州縣村田林石金"
 _HEBREW = "".join(chr(c) for c in range(0x05D0, 0x05EB) if chr(c) not in "\u05da\u05dd\u05df\u05e3\u05e5")
@@ -56,7 +57,9 @@ def _digits(i, alphabet):
 def formed_name(i, form=None):
     """The i-th name in a form of NAME_FORMS (None: the real one)."""
     if form == "long":
-        return (real_name(i) + _LONG_TAIL)[:60]
+        # no space at its end: a page draws none, so a name written whole
+        # would not read as itself
+        return (real_name(i) + _LONG_TAIL)[:60].rstrip()
     if form == "cjk":
         return "新" + _digits(i, _CJK) + "市"
     if form == "rtl":

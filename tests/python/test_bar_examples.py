@@ -355,7 +355,8 @@ def test_diverging_layout(extra, check):
     # weights adding up to less than 1 leave the right part empty
     (list("ab"), [0.2, 0.3], [("56", "136"), ("192", "205")], ["124", "294"], ["w=0.20", "w=0.30"]),
     # a negative weight: drawn 1 wide, the next column starts further left;
-    # its name and weight would land on the first's, and are left to its card
+    # its name and weight would land on the first's, and are left to its card;
+    # the first's name, off the page, keeps only its title
     (list("ab"), [-1, 1], [("56", "1"), ("-628", "684")], ["-286"], ["w=-1.00"]),
 ])
 def test_marimekko_columns(labels, widths, columns, label_x, weights):
@@ -365,7 +366,9 @@ def test_marimekko_columns(labels, widths, columns, label_x, weights):
     root = svg_of(bar(p))
     assert [(r.get("x"), r.get("width")) for r in marks(root)] == columns
     cats = texts(root, fill="#475569")
-    assert [t.get("x") for t in cats] == label_x and [t.text for t in cats] == labels[:len(label_x)]
+    assert [t.get("x") for t in cats] == label_x
+    assert [t.findtext(NS + "title") or t.text for t in cats] == labels[:len(label_x)]
+    assert all(t.text is None for t in cats if t.find(NS + "title") is not None and float(t.get("x")) < 0)
     # the weights' grey reads under 3:1 on the white page: the dark title ink
     assert [t.text for t in texts(root, fill="#1a202c", font_size="9")] == weights
 

@@ -50,21 +50,14 @@ OUTSIDE = "names written past the svg's edge: "
 # on no card ("family/variant" or "family/variant theme"), each with why.
 # Strict, so a mend shows here.
 KNOWN = {
-    **{f"arc_diagram/{v}": OUTSIDE + "the first node's name, centred under it at the plot's left end, starts "
-       "before the page" for v in ("basic", "bilateral", "directed", "minimal", "weighted")},
-    **{f"pulse/{v}": OUTSIDE + "a name set outward from its sector's end is not fitted to the room left to "
-       "the page" for v in ("filled", "outlined", "radial")},
-    "funnel/compare": OUTSIDE + "the two sides' stage names are centred over their columns' outer ends",
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
-    "scatter/symbols": OUTSIDE + "a visible key entry is not cut to the right margin",
-    "scatter/wide_form": OUTSIDE + "a visible key entry is not cut to the right margin",
+    "scatter/wide_form": OUTSIDE + "its key runs past the page's foot: its points name no series on a card, so "
+                         "the key cannot end in +N more",
     "scatter/facet": "facet titles are not fitted to their panels: long ones meet and pass the page",
     "scatter/dual_style": "its hue key is written hidden for the placement script while its heading, +N more "
                           "and style key stand visible: the key's layout has two owners",
     "bubble/split": "its side key runs past the page and its +N more counts names no mark carries",
-    "bar/distribution": "one strip a name, each strip naming itself at its own row: no shared step, and its "
-                        "example leaves names it cannot fit on no card",
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
@@ -77,34 +70,24 @@ KNOWN = {
 
 LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # Keys of the names' other forms that still fail ("family/variant
-# form:count"), each with what fails. A row's fault in KNOWN may not show
-# at 20 names, so these are named key by key.
+# form:count"), each with what fails; those past CI's share fail in the
+# whole sweep. A row's fault in KNOWN may not show at 20 names, so these
+# are named key by key.
 FORMED_KNOWN = {
-    "arc_diagram/basic long:20": LONG + "written past the svg's edge",
-    "arc_diagram/weighted long:20": LONG + "written past the svg's edge",
-    "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "bar/population_pyramid long:20": LONG + "some on no card",
-    "facet/faceted_histogram long:20": LONG + "written past the svg's edge",
-    "gantt/basic long:20": LONG + "written past the svg's edge",
-    "hive/basic long:20": LONG + "written past the svg's edge",
-    "hive/weighted long:20": LONG + "written past the svg's edge",
-    "line/sparkline long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "orbita/bubble long:20": LONG + "written past the svg's edge",
-    "orbita/minimal long:20": LONG + "written past the svg's edge",
-    "parallel/categorical long:20": LONG + "written past the svg's edge",
-    "parallel/smooth long:20": LONG + "written past the svg's edge",
-    "pie/subplots long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "pulse/dot long:20": LONG + "written past the svg's edge",
-    "pulse/wave long:20": LONG + "written past the svg's edge, some on no card",
-    "sankey/basic long:20": LONG + "written over one another",
-    "sankey/sorted long:20": LONG + "written over one another",
+    **{f"bar/population_pyramid {f}:20": w + "some on no card: the series past its two sides are left out unsaid"
+       for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
+    "bar/pictogram long:20": LONG + "written over one another, written past the svg's edge",
+    "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
+    "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
+    "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
+    "plot_web/scatter long:20": LONG + "written over one another, written past the svg's edge",
+    **{f"pulse/wave {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
+    "scatter/dual_style long:20": LONG + "written past the svg's edge, some on no card, a +N more beside a hidden key",
+    "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
-    "stackplot/radial rtl:20": RTL + "some on no card",
-    "treemap/flat long:20": LONG + "written past the svg's edge",
-    "venn/euler long:20": LONG + "written past the svg's edge",
-    "wordcloud/cosmos long:20": LONG + "written past the svg's edge",
-    "wordcloud/neuron long:20": LONG + "written past the svg's edge",
-
+    "scatter/facet long:20": LONG + "written over one another, written past the svg's edge",
+    **{f"stackplot/radial {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
 }
 
 CHILD = """

@@ -95,11 +95,35 @@ def test_density_rows():
     assert {e.get("stroke-opacity") for e in ticks(root)} == {"0.7"}
 
 
-def test_labels_are_cut_and_escaped():
-    root = svg_of(ev({"x_values": [1, 2], "categories": ["ABCDEFGHIJKLMNOPQRST", "<é" * 10]}))
-    labels = [e.text for e in root.iter(NS + "text") if e.get("fill") == "#374151"]
-    assert labels[0] == "ABCDEFGHIJKLMNOPQ\u2026"
-    assert labels[1] == "<é" * 5 + "<\u2026"
+def row_names(root):
+    return [e for e in root.iter(NS + "text") if e.get("fill") == "#374151"]
+
+
+# (row names, the plot's left edge, the names as written): the margin grows
+# for long names up to a third of the page (800 wide), and a name wider
+# still is cut to it, whole in its title.
+ROW_NAME_CASES = [
+    (["Neuron A", "<é" * 3], "100", ["Neuron A", "<é" * 3]),
+    (["ABCDEFGHIJKLMNOPQRSTUVWX"], None, ["ABCDEFGHIJKLMNOPQRSTUVWX"]),
+    (["Afghanistan Federal Democratic Republic of the Northern Provinces"], "266", None),
+]
+
+
+@pytest.mark.parametrize("names,left,written", ROW_NAME_CASES)
+def test_row_names_widen_the_margin_then_are_cut_with_their_title(names, left, written):
+    root = svg_of(ev({"x_values": list(range(len(names))), "categories": names, "width": 800}))
+    texts = row_names(root)
+    assert [e.findtext(NS + "title") or e.text for e in texts] == names
+    x = int(texts[0].get("x"))
+    if left is not None:
+        assert x == int(left) - 6
+    else:
+        assert 100 - 6 < x < 266 - 6
+    if written is not None:
+        assert [e.text for e in texts] == written and all(e.find(NS + "title") is None for e in texts)
+    else:
+        cut = texts[0].text
+        assert cut.endswith("\u2026") and names[0].startswith(cut[:-1]) and len(cut) < len(names[0])
     assert "&lt;" in ev({"x_values": [1], "categories": ["<"]})
 
 

@@ -4,6 +4,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+import catalog_kit
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -239,9 +240,11 @@ def test_last_label_wins_and_paths():
 def test_labels_are_cut_to_the_cell():
     root = svg_of(ic({"labels": ["R", "Engineering", "x"], "parents": ["", "R", "R"],
                       "values": [0, 52, 700], "width": 760 + 0, "palette": [1, 2, 3]}))
-    # PW 752: the Engineering cell is 52 * 752 / 752 pixels wide.
-    eng = [t.text for t in texts(root) if t.text and t.text.startswith("Engin")]
-    assert eng == ["Enginee\u2026"]
+    # PW 752: the Engineering cell is 52 * 752 / 752 pixels wide; its name
+    # starts 6 px in, at 11 px, and stops at the cell's edge
+    eng = [t for t in texts(root) if t.text and t.text.startswith("Engin")]
+    assert [t.text for t in eng] == ["Engin\u2026"]
+    assert catalog_kit.drawn_width(eng[0].text, 11.0, False) <= 52 - 6 < catalog_kit.drawn_width("Engine\u2026", 11.0, False)
 
 
 def test_hover_slots_and_deep_chain():

@@ -58,7 +58,9 @@ CARDED = {"sankey", "pulse sectors", "pulse dots", "orbita rings", "orbita spoke
 
 def texts_and_cards(page):
     svg = ET.fromstring(page[page.index("<svg"):page.index("</svg>") + 6])
-    written = {t.text for t in svg.iter(NS + "text")}
+    # a name cut at the page's edge keeps the whole in its title
+    written = {(t.find(NS + "title").text if t.find(NS + "title") is not None else t.text)
+               for t in svg.iter(NS + "text")}
     cards = set()
     for e in svg.iter():
         # a card names its owner and its item apart ("axis \u2014 node")

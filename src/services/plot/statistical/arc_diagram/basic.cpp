@@ -127,7 +127,8 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_f2(out, "<text x=\"", x_of(i));
     text::put_i(out, "\" y=\"", L);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    text::push_xml_escaped(out, in.labels[i]);
+    // centred under its node, a name is cut where it would pass the page
+    append_name_on_page(out, in.labels[i], 10.0, x_of(i), TickAnchor::middle, in.width);
     out.append("</text>");
   }
   out.append("</svg>");

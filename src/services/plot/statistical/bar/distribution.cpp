@@ -10,6 +10,7 @@
 #include "services/plot/statistical/bar/bar_input.hpp"
 #include "services/plot/statistical/boxplot/box_stats.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
@@ -25,11 +26,17 @@ void widen(double v, double& lo, double& hi) {
   if (v > hi || std::isnan(hi)) hi = v;
 }
 
-void write_category_label(std::string& o, double cx, std::int32_t y, std::string_view label) {
+// Category names under the plot are cut as a box plot's are (its bar's
+// card keeps the whole), leaning inward at the svg's edges.
+constexpr std::size_t kNameLimit = 22;
+
+void write_category_label(std::string& o, double cx, std::int32_t y, std::string_view label, std::string& shown) {
+  shown = marked_name(label, kNameLimit);
   put_f2(o, "<text x=\"", cx);
   put_i(o, "\" y=\"", y);
-  o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-  text::push_xml_escaped(o, label);
+  o.append("\" text-anchor=\"").append(name_anchor(shown, cx, 10.0));
+  o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
+  text::push_xml_escaped(o, shown);
   o.append("</text>");
 }
 
@@ -100,6 +107,9 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
   put_f2(bar_w_text, "\" width=\"", bar_w);
   put_f2(box_w_text, "\" width=\"", box_w);
   const std::int32_t label_y = add32(add32(top, ph), 16);
+  // names that would run into one another are written every k-th
+  const std::size_t name_every = axis_name_step(in.category_labels, n, band, 10.0, kNameLimit, 1).every;
+  std::string shown;
 
   for (std::size_t i = 0; i < n; ++i) {
     const BoxStats& s = stats[i];
@@ -110,8 +120,9 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     double bh = s.mean >= 0.0 ? y0 - ym : ym - y0;
     if (!(bh >= 1.0)) bh = 1.0;  // NaN counts as 1
 
+    const bool named = i % name_every == 0;
     if (s.n == 0) {  // nothing to draw; the category keeps its label
-      write_category_label(o, cx, label_y, label);
+      if (named) write_category_label(o, cx, label_y, label, shown);
       continue;
     }
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
@@ -153,7 +164,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     put_f2(o, "\" y2=\"", my);
     o.append("\" stroke=\"#1f2937\" stroke-width=\"1.6\"/>");
 
-    write_category_label(o, cx, label_y, label);
+    if (named) write_category_label(o, cx, label_y, label, shown);
   }
   constexpr std::string_view kKeys[] = {"Mean", "Median", "Q1", "Q3", "N"};
   out = close_svg_with_tail(std::move(f), hover, kKeys);

@@ -123,7 +123,7 @@ void render_diverging_bar(std::string& out, const BarRenderInput& in) {
     if (i % row_every != 0) continue;
     put_f2(svg, "<text x=\"160\" y=\"", m);
     svg.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-    text::push_xml_escaped(svg, in.labels[src]);
+    append_name_on_page(svg, in.labels[src], 11.0, 160.0, TickAnchor::end, W);
     svg.append("</text>");
   }
   if (!in.y_label.empty()) {

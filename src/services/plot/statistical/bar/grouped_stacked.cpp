@@ -125,10 +125,11 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
       }
     }
     if (c % name_every != 0) continue;
-    put_i(o, "<text x=\"", add32(left, to_px(c * slot + slot * 0.5)));
+    const std::int32_t name_x = add32(left, to_px(c * slot + slot * 0.5));
+    put_i(o, "<text x=\"", name_x);
     put_i(o, "\" y=\"", label_y);
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    text::push_xml_escaped(o, in.category_labels[c]);
+    append_name_on_page(o, in.category_labels[c], 10.0, name_x, TickAnchor::middle, f.width);
     o.append("</text>");
   }
 

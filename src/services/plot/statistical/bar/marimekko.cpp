@@ -122,7 +122,7 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    text::push_xml_escaped(o, in.category_labels[c]);
+    append_name_on_page(o, in.category_labels[c], 10.0, cx, TickAnchor::middle, f.width);
     o.append("</text>");
     weight_text.assign("w=");
     text::append_fixed(weight_text, weight(c), 2);

@@ -170,7 +170,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(axis_bottom, 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    text::push_xml_escaped(o, labels[i]);
+    append_name_on_page(o, labels[i], 10.0, cx, TickAnchor::middle, W);
     o.append("</text>");
   }
 

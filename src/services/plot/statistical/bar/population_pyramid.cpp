@@ -115,12 +115,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     put_f2(svg, "\" y=\"", (y + T * 0.5) + 3.5);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     // A cut name keeps whole in its title: the bars' cards name the sides.
-    push_marked_name(svg, in.category_labels[i], 12);
-    if (in.category_labels[i].size() > 12) {
-      svg.append("<title>");
-      text::push_xml_escaped(svg, in.category_labels[i]);
-      svg.append("</title>");
-    }
+    push_titled_name(svg, in.category_labels[i], 12);
     svg.append("</text>");
   }
 

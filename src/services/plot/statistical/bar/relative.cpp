@@ -109,7 +109,7 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
     put_i(o, "<text x=\"", xc);
     put_i(o, "\" y=\"", add32(add32(top, ph), 16));
     o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    text::push_xml_escaped(o, in.category_labels[c]);
+    append_name_on_page(o, in.category_labels[c], 10.0, xc, TickAnchor::middle, f.width);
     o.append("</text>");
   }
 

@@ -316,7 +316,7 @@ void write_category_label(PlotFrame& f, std::int32_t x, std::string_view label) 
   put_i(o, "\" y=\"", add32(add32(f.top, f.plot_height), 16));
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#6b7280\" "
            "class=\"zk-xt\">");
-  push_marked_name(o, label, 22);
+  push_titled_name(o, label, 22);
   o.append("</text>");
 }
 

@@ -201,13 +201,13 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     }
     // (in the ink of every circle over it, the larger ones under its own)
     write_label(out, c.x, c.y, leaf_focus && leaf ? leaf_ink(out) : under.ink(name_at[i], "#1e293b"), weight_of(c),
-                font_of(c), c.label);
+                font_of(c), c.label, w);
   }
   if (covered)
     for (const std::size_t i : order)
       if (name_at[i] != SIZE_MAX && under.last_cover(name_at[i]) > own_cover[i])
         write_label(out, circles[i].x, circles[i].y, under.ink(name_at[i], "#1e293b"), weight_of(circles[i]),
-                    font_of(circles[i]), circles[i].label);
+                    font_of(circles[i]), circles[i].label, w);
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
   return out;

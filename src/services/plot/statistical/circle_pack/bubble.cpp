@@ -92,7 +92,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
     append_pack_card(out, i < spec.parents.size() ? std::string_view(spec.parents[i]) : std::string_view(),
                      spec.labels[i], spec.values[i]);
     out.append("/>");
-    if (named) write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", fs, spec.labels[i]);
+    if (named) write_label(out, x, y, ink_on_last_shape(out, "#fff"), "", fs, spec.labels[i], w);
   }
   out.append("</svg>");
   html::write_page_tail(out, id, hover);

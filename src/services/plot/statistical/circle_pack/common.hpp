@@ -45,9 +45,10 @@ inline void append_pack_card(std::string& out, std::string_view parent, std::str
   out.push_back('"');
 }
 
-// Label text centred 4 px below the circle's centre.
+// Label text centred 4 px below the circle's centre, cut where it would
+// pass the page `page_w` wide (whole in its title).
 inline void write_label(std::string& out, double x, double y, std::string_view fill, std::string_view weight,
-                        double font_size, std::string_view label) {
+                        double font_size, std::string_view label, double page_w) {
   text::put_f2(out, "<text x=\"", x);
   text::put_f2(out, "\" y=\"", y + 4.0);
   out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" fill=\"");
@@ -58,7 +59,7 @@ inline void write_label(std::string& out, double x, double y, std::string_view f
   }
   text::put_f2(out, "\" font-size=\"", font_size);
   out.append("\">");
-  text::push_xml_escaped(out, label);
+  append_name_on_page(out, label, font_size, x, TickAnchor::middle, page_w, weight == "700");
   out.append("</text>");
 }
 

@@ -89,7 +89,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
     own_cover[i] = ++covers;
   }
   auto name = [&](std::size_t i) {
-    write_label(out, x[i], y[i], seen.ink(name_at[i], "#fff"), "", font_px(i), spec.labels[i]);
+    write_label(out, x[i], y[i], seen.ink(name_at[i], "#fff"), "", font_px(i), spec.labels[i], w);
   };
   bool covered = false;
   for (const std::size_t i : order) {

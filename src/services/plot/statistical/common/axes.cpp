@@ -75,13 +75,32 @@ void append_y_tick_text(std::string& out, double v) {
 
 double tick_room(double x, TickAnchor anchor) noexcept {
   // (the right edge where the svg being written noted its width)
-  const double right = noted_svg_width() - x;
+  return anchored_room(x, anchor, noted_svg_width());
+}
+
+double anchored_room(double x, TickAnchor anchor, double page_w, double edge) noexcept {
+  const double left = x - edge, right = page_w - x - edge;
   switch (anchor) {
-    case TickAnchor::end: return x;
-    case TickAnchor::middle: return 2.0 * std::min(x, right);
+    case TickAnchor::end: return left;
+    case TickAnchor::middle: return 2.0 * std::min(left, right);
     case TickAnchor::start: break;
   }
   return right;
+}
+
+TickAnchor outward_anchor(double c) noexcept {
+  if (c > 0.15) return TickAnchor::start;
+  if (c < -0.15) return TickAnchor::end;
+  return TickAnchor::middle;
+}
+
+std::string_view anchor_word(TickAnchor anchor) noexcept {
+  switch (anchor) {
+    case TickAnchor::end: return "end";
+    case TickAnchor::middle: return "middle";
+    case TickAnchor::start: break;
+  }
+  return "start";
 }
 
 std::string_view name_anchor(std::string_view name, double x, double font_px) noexcept {
@@ -249,12 +268,11 @@ bool append_fitted_name(std::string& out, std::string_view name, double font_px,
   return !f.whole;
 }
 
-RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
-                                std::int32_t least, std::int32_t most) noexcept {
+namespace {
+
+RowNamesMargin margin_for_widest(double widest, std::int32_t gap, std::int32_t least, std::int32_t most) noexcept {
   // right of the value axis title, rotated at x = 14
   constexpr double kAxisTitle = 24.0;
-  double widest = 0.0;
-  for (const std::string& name : names) widest = std::max(widest, name_text_width(name, font_px));
   const double top = std::max(static_cast<double>(least), static_cast<double>(most));
   RowNamesMargin m;
   m.left = static_cast<std::int32_t>(std::clamp(std::ceil(widest) + gap + kAxisTitle, static_cast<double>(least), top));
@@ -262,11 +280,36 @@ RowNamesMargin row_names_margin(std::span<const std::string> names, double font_
   return m;
 }
 
-void append_row_name(std::string& out, std::string_view name, double font_px, double room) {
-  if (!append_fitted_name(out, name, font_px, room)) return;
+}  // namespace
+
+RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept {
+  double widest = 0.0;
+  for (const std::string& name : names) widest = std::max(widest, name_text_width(name, font_px));
+  return margin_for_widest(widest, gap, least, most);
+}
+
+RowNamesMargin row_names_margin(std::span<const std::string_view> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept {
+  double widest = 0.0;
+  for (std::string_view name : names) widest = std::max(widest, name_text_width(name, font_px));
+  return margin_for_widest(widest, gap, least, most);
+}
+
+void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold,
+                     std::string_view after) {
+  const double rest = after.empty() ? 0.0 : name_text_width(after, font_px, bold);
+  const bool cut = append_fitted_name(out, name, font_px, room - rest, kAnyLength, bold);
+  text::push_xml_escaped(out, after);
+  if (!cut) return;
   out.append("<title>");
   text::push_xml_escaped(out, name);
   out.append("</title>");
+}
+
+void append_name_on_page(std::string& out, std::string_view name, double font_px, double x, TickAnchor anchor,
+                         double page_w, bool bold, std::string_view after) {
+  append_row_name(out, name, font_px, anchored_room(x, anchor, page_w, 2.0), bold, after);
 }
 
 double value_text_px(std::string_view s, double room) noexcept {

@@ -38,6 +38,14 @@ enum class TickAnchor : std::uint8_t { end, middle, start };
 // the right edge's distance for a left-aligned one (the right edge is that
 // of the svg being written, where its opener noted the width).
 double tick_room(double x, TickAnchor anchor) noexcept;
+// The same between the edges of a page `page_w` wide, less `edge` px kept
+// clear at each edge the text reaches.
+double anchored_room(double x, TickAnchor anchor, double page_w, double edge = 0.0) noexcept;
+// The anchor of a name set outward from a ring along a direction whose
+// cosine is c: its start on the right, its end on the left, its middle
+// near the top and the bottom; and the text-anchor word of an anchor.
+TickAnchor outward_anchor(double c) noexcept;
+std::string_view anchor_word(TickAnchor anchor) noexcept;
 // The text-anchor word of a name centred under a tick at x ("middle"):
 // where the centred name would pass an edge of the svg being written it
 // leans inward, "end" at the right edge, "start" at the left, still at
@@ -166,9 +174,20 @@ struct RowNamesMargin {
 };
 RowNamesMargin row_names_margin(std::span<const std::string> names, double font_px, std::int32_t gap,
                                 std::int32_t least, std::int32_t most) noexcept;
+RowNamesMargin row_names_margin(std::span<const std::string_view> names, double font_px, std::int32_t gap,
+                                std::int32_t least, std::int32_t most) noexcept;
 // A row name fitted to `room`, escaped, with the whole name as its title
-// where it is cut; the caller opens and closes its text element.
-void append_row_name(std::string& out, std::string_view name, double font_px, double room);
+// where it is cut; the caller opens and closes its text element. Names set
+// anywhere else on a page (under a node, at an axis's tip) are written by
+// it too, `bold` for those drawn bold.
+// `after` is text written after the name (a value), its width taken from
+// the room.
+void append_row_name(std::string& out, std::string_view name, double font_px, double room, bool bold = false,
+                     std::string_view after = {});
+// A name written at x with `anchor` on a page `page_w` wide: cut where it
+// would come within 2 px of the page's edge, whole in its title.
+void append_name_on_page(std::string& out, std::string_view name, double font_px, double x, TickAnchor anchor,
+                         double page_w, bool bold = false, std::string_view after = {});
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);

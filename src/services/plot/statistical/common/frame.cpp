@@ -96,13 +96,9 @@ void write_title_text(std::string& out, std::string_view title, std::int32_t x, 
   text::put_i(out, "\" y=\"", y);
   text::put_i(out, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"", font_px);
   out.append("\" font-weight=\"700\" fill=\"#1a202c\" class=\"zk-ttl\">");
-  if (cut && append_fitted_name(out, title, px, svg_w - 2.0 * kPad)) {
-    out.append("<title>");
-    text::push_xml_escaped(out, title);
-    out.append("</title>");
-  } else if (!cut) {
-    text::push_xml_escaped(out, title);
-  }
+  // measured in the bold face it is drawn in
+  if (cut) append_row_name(out, title, px, svg_w - 2.0 * kPad, true);
+  else text::push_xml_escaped(out, title);
   out.append("</text>");
 }
 

@@ -99,6 +99,14 @@ void push_marked_name(std::string& out, std::string_view name, std::size_t limit
   out.append("\xE2\x80\xA6");
 }
 
+void push_titled_name(std::string& out, std::string_view name, std::size_t limit) {
+  push_marked_name(out, name, limit);
+  if (name.size() <= limit) return;
+  out.append("<title>");
+  text::push_xml_escaped(out, name);
+  out.append("</title>");
+}
+
 char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexcept {
   if (name.size() <= limit) return text::write_xml_escaped(p, name);
   p = text::write_xml_escaped(p, cut_name(name, limit > 0 ? limit - 1 : 0));

@@ -57,11 +57,14 @@ std::optional<EventRows> group_events(const EventplotRender& r) {
 
 namespace {
 
-void write_row_label(std::string& o, std::int32_t left, double yc, std::string_view name) {
-  put_i(o, "<text x=\"", add32(left, -6));
+// Row names stand this far left of the plot.
+constexpr std::int32_t kRowNameGap = 6;
+
+void write_row_label(std::string& o, std::int32_t left, double yc, std::string_view name, double room) {
+  put_i(o, "<text x=\"", add32(left, -kRowNameGap));
   put_f2(o, "\" y=\"", yc + 3.0);
   o.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  push_marked_name(o, name, 18);
+  append_row_name(o, name, 10.0, room);
   o.append("</text>");
 }
 
@@ -152,9 +155,12 @@ std::string render_eventplot(const EventplotRender& r) {
   html::take_planned_background(f.out, f.out.size());
   f.width = r.width;
   f.height = r.height;
-  f.left = 100;
+  // the margin grows for long row names, up to a third of the page; a name
+  // wider still is cut to it
+  const RowNamesMargin names = row_names_margin(rows->names, 10.0, kRowNameGap, 100, r.width / 3);
+  f.left = names.left;
   f.top = 38;
-  f.plot_width = add32(r.width, -120);
+  f.plot_width = add32(add32(r.width, -f.left), -20);
   f.plot_height = add32(r.height, -90);
   write_event_frame(f, r, rows->lo, rows->hi);
 
@@ -177,7 +183,7 @@ std::string render_eventplot(const EventplotRender& r) {
     const double base = static_cast<double>(f.top) + (static_cast<double>(i) + 1.0) * row_h;
     const std::vector<double>& g = rows->groups[i];
     const bool named = i % name_every == 0;
-    if (named) write_row_label(o, f.left, yc, rows->names[i]);
+    if (named) write_row_label(o, f.left, yc, rows->names[i], names.room);
     if (r.variant == EVENT_DENSITY) write_row_density(o, g, map, px, base, row_h, colour);
     if (r.variant == EVENT_CONNECTED && count_present(g) >= 2) {
       sorted = present_values(g);

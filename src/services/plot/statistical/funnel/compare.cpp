@@ -149,7 +149,12 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const std::uint32_t colour = series_colour(f.palette, i);
     const std::int32_t c = add32w(add32w(20, col_w / 2), mul32w(count32(i), add32w(col_w, 24)));
     {
-      const double half = name_text_width(s.name, 12.0, true) / 2.0;
+      // a side's name keeps over its own column and on the page, cut
+      // there, whole in its title
+      const double room = std::min(anchored_room(c, TickAnchor::middle, f.width, 2.0), double(col_w) + 20.0);
+      const NameFit fit = fit_name(s.name, 12.0, room, kAnyLength, true);
+      const double half = (name_text_width(fit.start, 12.0, true) +
+                           (fit.whole ? 0.0 : name_text_width(kEllipsis, 12.0, true))) / 2.0;
       const auto box_free = [&](const LabelRoom& room, double y) {
         return room.free(c - half, y - 0.9 * 12.0, c + half, y + 0.25 * 12.0, 0.0);
       };
@@ -160,7 +165,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
                    "font-weight=\"700\" fill=\"");
         svg.append(ink_on_page("#374151")).append("\">");
-        text::push_xml_escaped(svg, s.name);
+        append_row_name(svg, s.name, 12.0, room, true);
         svg.append("</text>");
       }
     }

@@ -265,7 +265,8 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     put_i(svg, "\" y=\"", Y);
     svg.append("\" font-family=\"Arial,sans-serif\" font-size=\"10.5\" fill=\"");
     svg.append(ink_on_page("#374151")).append("\">");
-    push_marked_name(svg, f.series[j].name, 16);
+    // cut at the page's right edge too (its stages' cards hold it whole)
+    append_fitted_name(svg, f.series[j].name, 10.5, anchored_room(sub32w(W, 90), TickAnchor::start, W, 2.0), 16);
     svg.append("</text>");
   }
   report_tip_cut("funnel chart's", cut);

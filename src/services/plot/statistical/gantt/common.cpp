@@ -98,6 +98,19 @@ std::string gantt_hover_json(const GanttRender& r, const GanttFrame& g) {
 
 }  // namespace
 
+namespace {
+
+// Task names are written this far left of the plot.
+constexpr std::int32_t kGanttNameGap = 6;
+
+// The margin grows for long task names, up to a third of the page; a name
+// wider still is cut to it.
+RowNamesMargin gantt_names_margin(std::int32_t width, const GanttFrame& g) noexcept {
+  return row_names_margin(g.labels, 10.0, kGanttNameGap, 132, width / 3);
+}
+
+}  // namespace
+
 PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   PlotFrame p;
   p.chart_id = next_chart_id();
@@ -112,9 +125,9 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
   p.out = html::chart_page_buffer(r.title, p.chart_id, sat_add(html::page_frame_size(r.title) + html::page_tail_size(p.hover_json.size()), svg));
   p.width = r.width;
   p.height = r.height;
-  p.left = 132;
+  p.left = gantt_names_margin(r.width, g).left;
   p.top = 38;
-  p.plot_width = add32(r.width, -152);
+  p.plot_width = add32(add32(r.width, -p.left), -20);
   p.plot_height = add32(r.height, -90);
   std::string& o = p.out;
   write_svg_open_plot_area(o, p.width, p.height, p.left, p.top, p.plot_width, p.plot_height);
@@ -148,6 +161,7 @@ GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept {
   geo.bar_h = std::max(0.55 * geo.row_h, 6.0);
   geo.half_bar = geo.bar_h * 0.5;
   geo.name_every = across_name_step(geo.row_h, 10.0);
+  geo.name_room = gantt_names_margin(p.width, g).room;
   return geo;
 }
 
@@ -175,10 +189,10 @@ bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept {
 void write_gantt_row_label(std::string& out, const GanttFrame& g, const GanttGeometry& geo, std::size_t i,
                            std::int32_t left, std::int32_t yc) {
   if (i % geo.name_every != 0) return;
-  put_i(out, "<text x=\"", add32(left, -6));
+  put_i(out, "<text x=\"", add32(left, -kGanttNameGap));
   put_i(out, "\" y=\"", add32(yc, 3));
   out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-  text::push_xml_escaped(out, g.labels[i]);
+  append_row_name(out, g.labels[i], 10.0, geo.name_room);
   out.append("</text>");
 }
 

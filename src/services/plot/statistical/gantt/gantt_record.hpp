@@ -60,6 +60,8 @@ struct GanttGeometry {
   double half_bar = 0.0;
   // rows too close to read are named every k-th (each bar's card keeps its name)
   std::size_t name_every = 1;
+  // the room a task name has left of the plot (a wider one is cut to it)
+  double name_room = 0.0;
 };
 
 std::span<const ChartVariant> gantt_variants();

@@ -126,7 +126,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     text::put_f2(out, "\" y=\"", cy + R * sn[k] + 4);
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
                "fill=\"#1e293b\">");
-    text::push_xml_escaped(out, in.axes[k]);
+    append_name_on_page(out, in.axes[k], 11.0, cx + R * cs[k], TickAnchor::middle, in.width, true);
     out.append("</text>");
   }
   std::string hex;

@@ -2,6 +2,7 @@
 // basic layout swapped.
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -26,7 +27,7 @@ std::size_t draw_icicle_horizontal(std::string& svg, const IcicleTree& t) {
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\"");
     svg.append(" fill=\"").append(ink_on_last_shape(svg, n.depth < 2 ? "#fff" : "#1f2937")).push_back('"');
     svg.append(" pointer-events=\"none\">");
-    push_marked_name(svg, n.label, label_budget(CW / 6.5));
+    append_fitted_name(svg, n.label, 10.0, CW - 4.0, label_budget(CW / 6.5));
     svg.append("</text>");
   }
   return small;

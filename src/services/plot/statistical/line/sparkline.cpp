@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -62,6 +63,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   if (!spec.title.empty()) {
     write_title_text(o, spec.title, W / 2, 18, 14);
   }
+  std::string value_text;
   for (std::size_t i = 0; i < series.size(); ++i) {
     const LineSeries& s = series[i];
     const std::int64_t col = static_cast<std::int64_t>(i) % cols, row = static_cast<std::int64_t>(i) / cols;
@@ -73,21 +75,29 @@ std::string render_sparkline(const LineRenderSpec& spec) {
     put_i(o, "\" width=\"", w);
     put_i(o, "\" height=\"", h);
     o.append("\" fill=\"#f8fafc\" stroke=\"#e2e8f0\" stroke-width=\"1\" rx=\"4\"/>");
+    const std::size_t n = s.values.size();
+    // The last present value stands in the corner; a line breaks at a missing one.
+    const auto last = std::find_if(s.values.rbegin(), s.values.rend(), is_present);
+    const bool valued = n >= 2 && last != s.values.rend();
     if (!s.name.empty()) {
+      // the name runs up to the value in the corner, cut there, whole in its title
+      double room = static_cast<double>(w) - 12.0;
+      if (valued) {
+        value_text.clear();
+        text::append_label(value_text, *last);
+        room -= number_text_width(value_text, 10.0, true) + 4.0;
+      }
       put_i(o, "<text x=\"", add32(cx, 6));
       put_i(o, "\" y=\"", add32(cy, 12));
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"600\" fill=\"#475569\">");
-      text::push_xml_escaped(o, s.name);
+      append_row_name(o, s.name, 10.0, room, true);
       o.append("</text>");
     }
-    const std::size_t n = s.values.size();
     if (n < 2) continue;
     const PresentRange r = present_range(s.values);
     const double lo = r.empty() ? INFINITY : r.lo, hi = r.empty() ? -INFINITY : r.hi;
     const double span = std::max(hi - lo, 1e-12);  // no present value takes the floor
-    // The last present value stands in the corner; a line breaks at a missing one.
-    const auto last = std::find_if(s.values.rbegin(), s.values.rend(), is_present);
-    if (last != s.values.rend()) {
+    if (valued) {
       put_i(o, "<text x=\"", sat32(static_cast<std::int64_t>(cx) + w - 6));
       put_i(o, "\" y=\"", add32(cy, 12));
       o.append(

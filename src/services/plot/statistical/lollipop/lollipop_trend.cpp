@@ -123,9 +123,12 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   put_i(o, "\" y=\"", yl);
   o.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
            "font-weight=\"700\" fill=\"#1e293b\">");
-  text::push_xml_escaped(o, rows->labels[h]);
-  text::put_lbl(o, " (", rows->values[h]);
-  o.append(")</text>");
+  // the name is cut so that the callout with its value stays on the page
+  std::string value;
+  text::put_lbl(value, " (", rows->values[h]);
+  value.push_back(')');
+  append_name_on_page(o, rows->labels[h], 10.0, x, TickAnchor::middle, f.width, true, value);
+  o.append("</text>");
   out = close_svg_in_page(std::move(f));
 }
 

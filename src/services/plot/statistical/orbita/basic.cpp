@@ -119,6 +119,19 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       if (std::fabs(y - name_middle) > r) continue;  // clear of the names' row
       under_names.cover_circle(cx + orbit(s) * cosines[j], y, r, series_colour(spec.palette, s), 1.0);
     }
+  const double r_out = spec.inner_r + (sn + 0.2) * gap;
+  double widest = 0.0;
+  if (spec.show_labels)
+    for (const std::string& label : spec.labels) widest = std::max(widest, name_text_width(label, 10.0));
+  const RingLabels named = ring_label_step(l_count, r_out + 14.0, widest + 4.0);
+  // The ring names' row runs left to the page's edge, or to the spoke name
+  // written across it there.
+  double row_end = 2.0;
+  if (spec.show_labels)
+    for (std::size_t j = 0; j < l_count; ++j)
+      if (named.shown(j) && outward_anchor(cosines[j]) == TickAnchor::end &&
+          std::fabs((r_out + 14.0) * sines[j]) < 12.0)
+        row_end = std::max(row_end, cx + (r_out + 14.0) * cosines[j] + 4.0);
   for (std::size_t s = 0; s < s_count; ++s) {
     const double rs = orbit(s);
     if (!minimal) {
@@ -134,15 +147,10 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
     put_hex(page, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"",
             hued_ink_on_page(series_colour(spec.palette, s), 0.8));
     page.append("\" fill-opacity=\"0.8\">");
-    text::push_xml_escaped(page, spec.series_names[s]);
+    append_row_name(page, spec.series_names[s], 9.0, cx - rs - 4.0 - row_end);
     page.append("</text>");
   }
 
-  const double r_out = spec.inner_r + (sn + 0.2) * gap;
-  double widest = 0.0;
-  if (spec.show_labels)
-    for (const std::string& label : spec.labels) widest = std::max(widest, name_text_width(label, 10.0));
-  const RingLabels named = ring_label_step(l_count, r_out + 14.0, widest + 4.0);
   for (std::size_t j = 0; j < l_count; ++j) {
     const double c = cosines[j], q = sines[j];
     if (!minimal) {
@@ -156,9 +164,10 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
       put_f2(page, "<text x=\"", cx + (r_out + 14.0) * c);
       put_f2(page, "\" y=\"", cy + (r_out + 14.0) * q + 4.0);
       page.append("\" text-anchor=\"");
-      page.append(c > 0.15 ? "start" : (c < -0.15 ? "end" : "middle"));
+      page.append(anchor_word(outward_anchor(c)));
       page.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" font-weight=\"500\" fill=\"#374151\">");
-      text::push_xml_escaped(page, spec.labels[j]);
+      // set outward, a name is cut where it would pass the page
+      append_name_on_page(page, spec.labels[j], 10.0, cx + (r_out + 14.0) * c, outward_anchor(c), spec.width);
       page.append("</text>");
     }
   }

@@ -409,7 +409,8 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
     out.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"12\" "
                "font-weight=\"700\" fill=\"");
     out.append(ink_on_page("#cbd5e1")).append("\">");
-    text::push_xml_escaped(out, s.caption);
+    // a caption wider than its cell is cut, whole in its title
+    append_row_name(out, s.caption, 12.0, w - 4.0, true);
     out.append("</text>");
   }
 

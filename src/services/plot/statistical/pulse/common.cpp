@@ -78,11 +78,7 @@ void guide_circle(std::string& page, const PulseFrame& f, double r, std::string_
   page.append(tail);
 }
 
-std::string_view anchor_for(double c) {
-  if (c > 0.15) return "start";
-  if (c < -0.15) return "end";
-  return "middle";
-}
+std::string_view anchor_for(double c) { return anchor_word(outward_anchor(c)); }
 
 constexpr double kLabelPx = 9.5;
 
@@ -121,7 +117,9 @@ void label_text(std::string& page, const PulseSpec& spec, std::size_t i, double 
   page.append("\" text-anchor=\"");
   page.append(anchor_for(c));
   page.append("\" font-family=\"Arial,sans-serif\" font-size=\"9.5\" fill=\"#374151\">");
-  if (i < spec.labels.size()) text::push_xml_escaped(page, spec.labels[i]);
+  // set outward, a name is cut where it would pass the page
+  if (i < spec.labels.size())
+    append_name_on_page(page, spec.labels[i], kLabelPx, x, outward_anchor(c), spec.width);
   page.append("</text>");
 }
 

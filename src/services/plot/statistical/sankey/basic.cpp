@@ -7,6 +7,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -113,6 +114,25 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
       for (std::size_t k = b; k < e; ++k) named[order[k]] = (k - b) % every == 0;
     }
   }
+  // A name runs toward the next column's nodes and stops short of them;
+  // the names of the last two columns face one another and share the gap
+  // between them. A name past its room is cut, whole in its title.
+  std::vector<double> col_x(L.n_cols, std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t i = 0; i < n; ++i) col_x[L.col[i]] = L.x[i];
+  auto name_room = [&](std::size_t i, bool last) {
+    const std::uint64_t c = L.col[i];
+    const double from = last ? L.x[i] - 4 : L.x[i] + in.node_width + 4;
+    if (last) {
+      const double before = c > 0 ? col_x[c - 1] + in.node_width : 0.0;
+      return std::isnan(before) ? from - 2.0 : from - (before + from) * 0.5 - 2.0;
+    }
+    double room = anchored_room(from, TickAnchor::start, in.width, 2.0);
+    if (c + 1 < L.n_cols && !std::isnan(col_x[c + 1])) {
+      const double to = c + 2 == L.n_cols ? (from + col_x[c + 1] - 4) * 0.5 : col_x[c + 1];
+      room = std::min(room, to - from - 2.0);
+    }
+    return room;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     text::put_f2(out, "<rect x=\"", L.x[i]);
     text::put_f2(out, "\" y=\"", L.y[i]);
@@ -132,7 +152,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
     text::put_f2(out, "\" y=\"", L.h[i] * 0.5 + L.y[i] + 4);
     if (last) out.append("\" text-anchor=\"end");
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
-    text::push_xml_escaped(out, in.labels[i]);
+    append_row_name(out, in.labels[i], 10.0, name_room(i, last));
     out.append("</text>");
   }
   out.append("</svg>");

@@ -5,6 +5,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -76,7 +77,8 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<text x=\"", add32(spec.width, -138));
     text::put_i(o, "\" y=\"", ry);
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
-    text::push_xml_escaped(o, cs.names[k]);
+    // a key entry is cut at the page's right edge, whole in its title
+    append_name_on_page(o, cs.names[k], 11.0, add32(spec.width, -138), TickAnchor::start, spec.width);
     o.append("</text>");
   }
   write_legend_more(o, cs.names.size() - style_shown, add32(spec.width, -152),

@@ -3,6 +3,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -56,7 +57,8 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<text x=\"", add32(spec.width, -128));
     text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
-    text::push_xml_escaped(o, cats.names[k]);
+    // a key entry is cut at the page's right edge, whole in its title
+    append_name_on_page(o, cats.names[k], 11.0, add32(spec.width, -128), TickAnchor::start, spec.width);
     o.append("</text>");
   }
   write_legend_more(o, cats.names.size() - shown, add32(spec.width, -142),

@@ -6,6 +6,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -62,7 +63,8 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<text x=\"", add32(spec.width, -118));
     text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
-    text::push_xml_escaped(o, spec.series[s].name);
+    // a key entry is cut at the page's right edge, whole in its title
+    append_name_on_page(o, spec.series[s].name, 11.0, add32(spec.width, -118), TickAnchor::start, spec.width);
     o.append("</text>");
   }
   out = close_scatter_frame(std::move(f));

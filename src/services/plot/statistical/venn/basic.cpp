@@ -236,7 +236,7 @@ std::string render_venn(const VennInput& in) {
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"600\" "
                "fill=\"");
     out.append(seen.ink(slot[i], "#1e293b")).append("\">");
-    text::push_xml_escaped(out, in.labels[i]);
+    append_name_on_page(out, in.labels[i], 11.0, lx, TickAnchor::middle, in.width, true);
     out.append("</text>");
     if (i < in.values.size() && !missing(i)) {
       text::put_f2(out, "<text x=\"", lx);

@@ -184,7 +184,7 @@ void render_context(std::string& out, const WordCloudSpec& spec) {
     // the word's colour where it reads on the page, else that colour moved toward the ink rule's
     text::put_hex(svg, "\" fill=\"", hued_ink_on_page(fill));
     svg.append("\" style=\"cursor:pointer\">");
-    text::push_xml_escaped(svg, pw->words[i]);
+    append_word_text(svg, pw->words[i], sizes[i], x[i], W);
     svg.append("</text>");
   }
   svg.append("</svg>");

@@ -325,7 +325,7 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" fill-opacity=\"0.88\"");
     if (ink.halo) append_halo(svg, *ink.halo);
     svg.append(" style=\"cursor:pointer\">");
-    text::push_xml_escaped(svg, spec.words[i]);
+    append_word_text(svg, spec.words[i], fs, xs[i], spec.width);
     svg.append("</text>");
   }
   svg.append("</g></svg>");

@@ -8,6 +8,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -116,7 +117,7 @@ void render_neuron(std::string& out, const WordCloudSpec& spec) {
     svg.append("\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" filter=\"url(#nrnwf")
         .append(ids)
         .append(")\" style=\"cursor:pointer\">");
-    text::push_xml_escaped(svg, pw->words[k]);
+    append_word_text(svg, pw->words[k], b.size, xs[i], spec.width);
     svg.append("</text>");
   }
   svg.append("</g></svg>");

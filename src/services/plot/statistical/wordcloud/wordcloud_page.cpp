@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/wordcloud/wordcloud_record.hpp"
 
 namespace korv::plot {
@@ -18,8 +19,12 @@ namespace korv::plot {
 using text::put_f2;
 using text::put_v;
 
+void append_word_text(std::string& out, std::string_view word, double size, double x, double page_w) {
+  append_name_on_page(out, word, size, x, TickAnchor::middle, page_w, true);
+}
+
 void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,
-                      std::span<const std::uint32_t> palette) {
+                      std::span<const std::uint32_t> palette, double page_w) {
   for (const WordBox& b : boxes) {
     const std::size_t i = b.index;
     const std::string& t = pw.words[i];
@@ -36,7 +41,7 @@ void write_word_items(std::string& out, std::span<const WordBox> boxes, const Pr
     // the word's colour where it reads on the page, else that colour moved toward the ink rule's
     text::put_hex(out, "\" font-weight=\"700\" fill=\"", hued_ink_on_page(series_colour(palette, pw.order[i])));
     out.append("\" style=\"cursor:pointer\">");
-    text::push_xml_escaped(out, t);
+    append_word_text(out, t, b.size, b.x + b.w / 2.0, page_w);
     out.append("</text>");
   }
 }
@@ -118,7 +123,7 @@ void render_placed(std::string& out, const WordCloudSpec& spec, const void* env,
   std::string& svg = page.out;
   write_svg_open(svg, spec.width, spec.height);
   write_wordcloud_title(svg, spec.width, spec.title);
-  write_word_items(svg, boxes, *pw, spec.palette);
+  write_word_items(svg, boxes, *pw, spec.palette, spec.width);
   svg.append("</svg>");
   out = close_wordcloud_page(std::move(page));
 }

@@ -151,7 +151,10 @@ std::vector<PlacedBubble> place_bubbles(std::span<const double> radii, double W,
 std::vector<PlacedBubble> place_bubbles_plain(std::span<const double> radii, double W, double H, double T);
 
 void write_word_items(std::string& out, std::span<const WordBox> boxes, const PreparedWords& pw,
-                      std::span<const std::uint32_t> palette);
+                      std::span<const std::uint32_t> palette, double page_w);
+// A word's text, drawn bold and centred at x: a word wider than the room
+// to the page's edges is cut there (its card keeps it whole).
+void append_word_text(std::string& out, std::string_view word, double size, double x, double page_w);
 void write_wordcloud_title(std::string& out, std::int32_t W, std::string_view title);
 // The page a word cloud writes its SVG in, closed by close_wordcloud_page:
 // `words` maps each item's data-idx to its payload word, for the tooltips;

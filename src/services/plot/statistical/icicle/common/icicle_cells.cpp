@@ -1,3 +1,4 @@
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 
@@ -78,7 +79,8 @@ void write_icicle_label(std::string& out, const IcicleTree& tree, std::size_t p,
   out.append(r.h <= 30 ? "9" : "11");
   out.append("\" fill=\"").append(ink_on_last_shape(out, light ? "#fff" : "#1f2937")).push_back('"');
   out.append(" pointer-events=\"none\">");
-  push_marked_name(out, tree.nodes[p].label, label_budget(r.w / 6.5));
+  // cut at its cell's edge too (its card holds it whole)
+  append_fitted_name(out, tree.nodes[p].label, r.h <= 30 ? 9.0 : 11.0, r.w - 6.0, label_budget(r.w / 6.5));
   out.append("</text>");
 }
 

@@ -133,6 +133,17 @@ void write_parallel_cards(std::string& svg, const ParallelInput& in, const Paral
   }
 }
 
+namespace {
+
+// An axis's name centred under it, cut where it would pass the page (its
+// title and its lines' cards hold it whole).
+void write_axis_name(std::string& svg, std::string_view name, std::int32_t x, const ParallelLayout& L) {
+  const double width = double(L.left) + double(L.plot_width) + double(L.right);
+  append_name_on_page(svg, name, 10.0, x, TickAnchor::middle, width);
+}
+
+}  // namespace
+
 void write_bare_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L,
                               std::string_view stroke, std::string_view name_ink, std::string_view range_ink,
                               std::int32_t clear) {
@@ -157,7 +168,7 @@ void write_bare_parallel_axes(std::string& svg, std::span<const std::string> nam
                "fill=\"");
     svg.append(name_ink);
     svg.append("\">");
-    text::push_xml_escaped(svg, names[k]);
+    write_axis_name(svg, names[k], x, L);
     if (!range_ink.empty()) {
       text::put_i(svg, "</text><text x=\"", x);
       text::put_i(svg, "\" y=\"", add32(add32(bottom, 32), clear));
@@ -229,11 +240,7 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
     svg.append("\">");
     // within the page, cut with the ellipsis where it must be (its title
     // and its lines' cards hold it whole)
-    if (append_fitted_name(svg, in.series_names[j], 10.0, double(in.width) - double(add32(lx, 16)) - 2.0)) {
-      svg.append("<title>");
-      text::push_xml_escaped(svg, in.series_names[j]);
-      svg.append("</title>");
-    }
+    append_name_on_page(svg, in.series_names[j], 10.0, add32(lx, 16), TickAnchor::start, in.width);
     svg.append("</text>");
   }
   write_legend_more(svg, in.series_names.size() - shown, lx, add32(row(shown), 9), ink);
@@ -259,7 +266,7 @@ void write_parallel_axes(std::string& svg, std::span<const std::string> names, c
     text::put_i(svg, "\" y=\"", add32(bottom, 18));
     svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"10\" "
                "fill=\"#475569\">");
-    text::push_xml_escaped(svg, names[k]);
+    write_axis_name(svg, names[k], x, L);
     text::put_i(svg, "</text><text x=\"", x);
     text::put_i(svg, "\" y=\"", add32(bottom, 32));
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"");

@@ -160,7 +160,7 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
       text::put_i(o, "\"/><text x=\"", add32(rx, 16));
       text::put_i(o, "\" y=\"", add32(ry, 10));
       o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"#374151\">");
-      text::push_xml_escaped(o, grp.name);
+      append_name_on_page(o, grp.name, 11.0, add32(rx, 16), TickAnchor::start, f.width);
       o.append("</text>");
     } else if (!eq.empty()) {
       text::put_i(o, "<rect x=\"", add32(l, 6));

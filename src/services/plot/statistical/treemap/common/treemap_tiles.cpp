@@ -120,7 +120,8 @@ void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, s
   svg.append(" font-weight=\"600\" fill=\"");
   svg.append(color);
   svg.append(tall ? "\" dy=\"-0.3em\" pointer-events=\"none\">" : "\" dy=\"0.35em\" pointer-events=\"none\">");
-  push_marked_name(svg, L.labels[L.kept[k]], n);
+  // cut to its tile's width too (its card holds it whole)
+  append_fitted_name(svg, L.labels[L.kept[k]], fs, r.w - 4.0, n, true);
   svg.append("</text>");
   if (tall && show_pct) {
     open_text(" class=\"zk-val\"", fs - 1);
