@@ -56,20 +56,22 @@ void link_name(std::string& out, std::string_view source, std::string_view targe
   out.assign(kept(source)).append(kArrow).append(kept(target));
 }
 
-void append_link_label(std::string& out, std::string_view source, std::string_view target) {
+namespace {
+void append_joined_label(std::string& out, std::string_view first, std::string_view join, std::string_view last) {
   out.append(" data-lbl=\"");
-  text::push_xml_escaped(out, kept(source));
-  out.append(kArrow);
-  text::push_xml_escaped(out, kept(target));
+  text::push_xml_escaped(out, kept(first));
+  out.append(join);
+  text::push_xml_escaped(out, kept(last));
   out.push_back('"');
+}
+}  // namespace
+
+void append_link_label(std::string& out, std::string_view source, std::string_view target) {
+  append_joined_label(out, source, kArrow, target);
 }
 
 void append_span_label(std::string& out, std::string_view first, std::string_view last) {
-  out.append(" data-lbl=\"");
-  text::push_xml_escaped(out, kept(first));
-  out.append(kSpan);
-  text::push_xml_escaped(out, kept(last));
-  out.push_back('"');
+  append_joined_label(out, first, kSpan, last);
 }
 
 CardList::CardList(std::size_t bytes) {

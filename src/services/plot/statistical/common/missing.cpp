@@ -18,6 +18,12 @@ PresentRange present_range(std::span<const std::vector<double>> rows) noexcept {
   return r;
 }
 
+void present_span_or_unit(std::span<const double> values, double& lo, double& hi) noexcept {
+  const PresentRange r = present_range(values);
+  lo = r.empty() ? 0.0 : r.lo;
+  hi = r.empty() ? 1.0 : r.hi;
+}
+
 std::size_t count_present(std::span<const double> values) noexcept {
   std::size_t n = 0;
   for (double v : values) n += std::isfinite(v) ? 1 : 0;

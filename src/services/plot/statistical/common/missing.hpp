@@ -43,6 +43,9 @@ struct PresentRange {
 };
 PresentRange present_range(std::span<const double> values) noexcept;
 PresentRange present_range(std::span<const std::vector<double>> rows) noexcept;
+// The present values' lowest and highest, 0 and 1 where none is present
+// (a colour scale's default span).
+void present_span_or_unit(std::span<const double> values, double& lo, double& hi) noexcept;
 
 std::size_t count_present(std::span<const double> values) noexcept;
 bool any_missing(std::span<const double> values) noexcept;

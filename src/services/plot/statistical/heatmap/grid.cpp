@@ -399,16 +399,8 @@ void each_contour_step(std::span<const double> v, std::size_t R, std::size_t C, 
 
 // The contour lines' segments over a grid's values, as the grid draws them.
 std::size_t contour_steps(std::span<const double> v, std::size_t R, std::size_t C, std::uint64_t levels) {
-  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
-  for (double x : v)
-    if (std::isfinite(x)) {
-      vmin = std::min(vmin, x);
-      vmax = std::max(vmax, x);
-    }
-  if (!(vmin <= vmax)) {
-    vmin = 0;
-    vmax = 1;
-  }
+  double vmin = 0, vmax = 1;
+  present_span_or_unit(v, vmin, vmax);
   std::size_t n = 0;
   auto one = [&n](std::size_t, std::size_t) { ++n; };
   each_contour_step(v, R, C, levels, vmin, vmax, one, one);
@@ -581,16 +573,8 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
   const std::span<const std::string> col_axis = blocks ? blocks->col_axis : cols;
   const std::size_t RC = R * C;
   const auto v = spec.flat_matrix.first(RC);
-  double vmin = std::numeric_limits<double>::infinity(), vmax = -vmin;
-  for (double x : v)
-    if (std::isfinite(x)) {
-      vmin = std::min(vmin, x);
-      vmax = std::max(vmax, x);
-    }
-  if (!(vmin <= vmax)) {
-    vmin = 0;
-    vmax = 1;
-  }
+  double vmin = 0, vmax = 1;
+  present_span_or_unit(v, vmin, vmax);
   const GridLayout L = heatmap_grid_layout(spec, cols, blocks ? blocks->room_names : cols);
   const std::int32_t W = L.W, H = L.H, pad_top = L.pad_top, mr = L.mr, PW = L.PW, GW = L.GW, GH = L.GH;
   const std::int32_t x0 = L.x0, y0 = L.y0;

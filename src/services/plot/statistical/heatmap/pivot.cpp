@@ -29,20 +29,6 @@ using text::put_i;
 
 namespace {
 
-void minmax_finite(std::span<const double> v, double& lo, double& hi) {
-  lo = std::numeric_limits<double>::infinity();
-  hi = -lo;
-  for (double x : v)
-    if (std::isfinite(x)) {
-      lo = std::min(lo, x);
-      hi = std::max(hi, x);
-    }
-  if (!(lo <= hi)) {
-    lo = 0;
-    hi = 1;
-  }
-}
-
 // The first `n` characters (not bytes) of a label.
 std::string_view first_chars(std::string_view s, std::size_t n) {
   std::size_t k = 0, i = 0;
@@ -138,7 +124,7 @@ void draw_pivot(std::string& out, const HeatmapSpec& spec, std::span<const doubl
   const auto cols = spec.col_labels.empty() ? spec.row_labels : spec.col_labels;
   const auto v = spec.flat_matrix.first(R * C);
   double lo, hi;
-  minmax_finite(v, lo, hi);
+  present_span_or_unit(v, lo, hi);
   const double range = std::max(hi - lo, 1e-12);
   double grand = 0;
   for (double t : ct) grand += t;
@@ -333,7 +319,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   const std::size_t cols = spec.col_labels.empty() ? 24 : spec.col_labels.size();
   if (rows == 0 || spec.flat_matrix.size() / rows < cols) return;
   double vmin, vmax;
-  minmax_finite(spec.flat_matrix, vmin, vmax);
+  present_span_or_unit(spec.flat_matrix, vmin, vmax);
   auto norm = [&](double v) {
     if (!(vmax > vmin)) return 0.5;
     double t = axis_part(v, vmin, vmax, vmax - vmin);  // (halves past the largest double)
