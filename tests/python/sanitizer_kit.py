@@ -12,6 +12,7 @@ Run as a script, it prints the environment as shell exports; with
 --reports <dir>, what each report of a sweep's folder says, the same report
 once with how many processes gave it."""
 import collections
+import functools
 import glob
 import os
 import re
@@ -29,6 +30,7 @@ ASAN = "detect_leaks=0:allocator_may_return_null=1"
 UBSAN = "halt_on_error=1:print_stacktrace=1"
 
 
+@functools.lru_cache(None)
 def preload():
     """The path of gcc's libasan.so, or None where there is none."""
     try:
@@ -73,8 +75,8 @@ def reports(folder):
         if ub and (not found or ub.start() < found.start()):
             what, where = ub.group(2), ub.group(1)
         elif found:
-            frame = FRAME.search(text, found.end())
-            what, where = found.group(0), frame.group(1) if frame else ""
+            frames = [f for f in FRAME.findall(text, found.end()) if "/libsanitizer/" not in f]
+            what, where = found.group(0), frames[0] if frames else ""
         else:
             continue
         seen[(re.sub(r"0x[0-9a-f]+", "0x#", what), where)] += 1
