@@ -5,7 +5,8 @@
 # child loads the runtime first and stops at its first report. Run by hand:
 # the build and the sweeps take the better part of an hour. Extra arguments
 # go to pytest (-k, -x). The seeds move as in CI (KORV_ALLOC_FAULTS_SEED,
-# KORV_ALLOC_SEED). Ends with what the reports found, each once.
+# KORV_ALLOC_SEED). Ends with what the ASan reports found, each once; a child
+# UBSan stops is a death among the sweep's failures ("exit 1").
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${KORV_BUILD_DIR:-$ROOT/build-asan}"

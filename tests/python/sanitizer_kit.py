@@ -5,8 +5,10 @@ instrumented, so gcc's ASan runtime is preloaded before anything else.
 KORV_SANITIZE=1 says a run is on that build (scripts/sanitize.sh sets it):
 the alloc_faults_kit sweeps then start their children with child_env(), and
 what cannot run under it is skipped, with the reason. KORV_SANITIZE_LOG=<dir>
-writes each report to <dir>/report.<pid> instead of the child's stderr, so
-that a sweep's reports can be read whole after it.
+writes each ASan report to <dir>/report.<pid> instead of the child's stderr,
+so that a sweep's reports can be read whole after it. gcc's UBSan runtime
+keeps its reports on stderr whatever log_path says: a child it stops is a
+death the sweep names ("exit 1").
 
 Run as a script, it prints the environment as shell exports; with
 --reports <dir>, what each report of a sweep's folder says, the same report
