@@ -94,7 +94,8 @@ TEST_F(AllocFaults, QuotedTextWriterThrowsOrWritesTheWholeText) {
 
 TEST_F(AllocFaults, ListOfQuotedTextsThrowsOrWritesTheWholeList) {
   const std::string text = escaped_text();
-  const std::vector<std::string_view> items = {text, "plain", text.substr(0, 700), "a\"b"};
+  // (a view of the text itself: a substr() copy would be gone by the call)
+  const std::vector<std::string_view> items = {text, "plain", std::string_view(text).substr(0, 700), "a\"b"};
   std::string want;
   korv::json::Writer(want).strings(items);
   std::string out;

@@ -88,6 +88,24 @@ TEST(ChartCommand, AShortageUnderADoorIsNotedForItNotSaid) {
   EXPECT_EQ(outside.err, "korvanth: scatter chart failed (memory ran out)\n");
 }
 
+// The message is written into fixed room: an empty piece (no bytes at all,
+// a null data()) copies nothing, and a long one is cut to its share.
+TEST(ChartCommand, AShortageMessageTakesEmptyAndLongPieces) {
+  const std::string subject(300, 's'), reason(500, 'r');
+  const struct {
+    std::string_view subject, reason;
+    std::string want;
+  } rows[] = {
+      {{}, {}, "korvanth:  failed ()"},
+      {{}, "memory ran out", "korvanth:  failed (memory ran out)"},
+      {"scatter chart", {}, "korvanth: scatter chart failed ()"},
+      {subject, reason, "korvanth: " + std::string(128, 's') + " failed (" + std::string(192, 'r') + ")"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(alloc::shortage_message(row.subject, row.reason), row.want)
+        << row.subject.size() << " " << row.reason.size();
+}
+
 TEST(ChartCommand, PagesJoinWhatTheCallHolds) {
   std::string out;
   append_page(out, "one");

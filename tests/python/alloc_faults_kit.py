@@ -51,6 +51,7 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 import korvanth
+import sanitizer_kit
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
@@ -345,7 +346,7 @@ def _env(build):
     env = dict(os.environ)
     env["KORVANTH_ALLOC_FAULTS"] = "1"
     env["PYTHONPATH"] = os.pathsep.join([module_dir(build), HERE])
-    return env
+    return sanitizer_kit.child_env(env)
 
 
 def _run(spec, build, timeout, quiet):

@@ -17,6 +17,22 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import alloc_faults_kit as kit
+import sanitizer_kit
+
+# Tests that cannot run on the sanitizer build (KORV_SANITIZE), with the
+# reason.
+NOT_SANITIZED = {
+    "test_threads_started_before_a_limit_never_end_the_process_under_it":
+        "an address-space limit: the address sanitizer maps terabytes of shadow memory up front",
+    "test_a_too_big_push_or_extend_names_what_failed":
+        "an address-space limit: the address sanitizer maps terabytes of shadow memory up front",
+}
+
+
+@pytest.fixture(autouse=True)
+def _not_sanitized(request):
+    if sanitizer_kit.SANITIZED and request.node.originalname in NOT_SANITIZED:
+        pytest.skip(NOT_SANITIZED[request.node.originalname])
 
 # What every App case shares: a served App, a session that waits for its
 # update, and the reading of what came back. A note of a failed callback
@@ -313,7 +329,7 @@ def test_each_failed_allocation_is_named_or_answered_and_the_server_goes_on(swep
 # ---- the interpreter's state of the threads that run ticks -------------------
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CHILD_ENV = dict(os.environ, PYTHONPATH=os.pathsep.join([kit.MODULE_DIR, HERE]))
+CHILD_ENV = sanitizer_kit.child_env(dict(os.environ, PYTHONPATH=os.pathsep.join([kit.MODULE_DIR, HERE])))
 
 # A served App with a 10 Hz timer whose tick writes "t" and returns a page;
 # from the `first`-th on, every allocation of the interpreter fails (any
@@ -522,3 +538,7 @@ def test_a_too_big_push_or_extend_names_what_failed(what, mb):
     said = p.stdout.strip().splitlines()[-1]
     method = "LiveStream.extend()" if what == "extend" else "App.push()"
     assert said in ("answered", "MemoryError: korvanth: %s failed (memory ran out)" % method), said
+
+
+def test_the_sanitizer_table_names_tests_that_exist():
+    assert set(NOT_SANITIZED) <= {n for n in globals() if n.startswith("test_")}

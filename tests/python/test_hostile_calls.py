@@ -11,6 +11,7 @@ import subprocess
 import pytest
 
 import korvanth
+import sanitizer_kit
 from korvanth import Chart
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -344,15 +345,8 @@ def test_export_png_refuses_an_empty_path(tmp_path, monkeypatch):
 ASAN_DIR = ROOT / "build-asan" / "python"
 
 
-def asan_preload():
-    try:
-        lib = subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True, text=True).stdout.strip()
-    except OSError:
-        return None
-    return lib if os.path.isabs(lib) and os.path.exists(lib) else None
-
-
-@pytest.mark.skipif(not (ASAN_DIR / "korvanth.cpython-311-x86_64-linux-gnu.so").exists() or not asan_preload(),
+@pytest.mark.skipif(not (ASAN_DIR / "korvanth.cpython-311-x86_64-linux-gnu.so").exists()
+                    or not sanitizer_kit.preload(),
                     reason="needs the sanitizer build in build-asan")
 @pytest.mark.parametrize("call,payload", [
     ("build_line_chart", {"labels": ["a", "b", "c"], "values": [3, -1e300, 2]}),
@@ -363,9 +357,7 @@ def asan_preload():
 ])
 def test_no_undefined_behaviour_on_extreme_coordinates(call, payload):
     code = f"import json, korvanth\nkorvanth._korv_call({call!r}, {json.dumps(payload)!r})\nprint('done')"
-    r = child(code, module_dir=str(ASAN_DIR), env={
-        "LD_PRELOAD": asan_preload(), "ASAN_OPTIONS": "detect_leaks=0",
-        "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1"})
+    r = child(code, module_dir=str(ASAN_DIR), env=sanitizer_kit.options())
     assert r.returncode == 0 and "runtime error" not in r.stderr, r.stderr[-3000:]
     assert r.stdout.strip() == "done"
 

@@ -46,7 +46,8 @@ void* new_c_array(std::size_t bytes) {
 char* new_c_string(std::string_view s) {
   if (s.find('\0') != std::string_view::npos) s = {};
   char* p = static_cast<char*>(new_c_array(s.size() + 1));
-  std::memcpy(p, s.data(), s.size());
+  // (an empty text may have no bytes at all: memcpy is not given its null)
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
   p[s.size()] = '\0';
   return p;
 }

@@ -85,7 +85,8 @@ namespace {
 // order as those bytes do.
 std::uint64_t text_prefix(std::string_view s) noexcept {
   unsigned char b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  std::memcpy(b, s.data(), std::min<std::size_t>(8, s.size()));
+  // (an empty text may have no bytes at all: memcpy is not given its null)
+  if (!s.empty()) std::memcpy(b, s.data(), std::min<std::size_t>(8, s.size()));
   std::uint64_t w;
   std::memcpy(&w, b, 8);
   return __builtin_bswap64(w);
