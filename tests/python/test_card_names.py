@@ -42,8 +42,6 @@ KNOWN = {
     **{f"eventplot/{v}": NO_CARD for v in ("basic", "connected", "density")},
     **{f"heatmap/{v}": NO_CARD + " (its cells)" for v in ("marginal", "pivot")},
     **{f"hive/{v}": NO_CARD for v in ("basic", "curved", "directed", "minimal", "weighted")},
-    **{f"line/{v}": NO_CARD + " (a line without point names is one mark)"
-       for v in ("connected_scatter", "dashed", "filled", "gapped", "sparkline", "spline", "stepped")},
     **{f"orbita/{v}": NO_CARD for v in ("basic", "bubble", "classic", "delta", "glow", "minimal", "trail")},
     **{f"parallel/{v}": NO_CARD + " (its axis marks)" for v in ("basic", "categorical", "highlight", "smooth")},
     **{f"parcats/{v}": NO_CARD + " (its ribbons)" for v in ("basic", "highlight")},
@@ -64,7 +62,6 @@ KNOWN = {
     "lollipop/office": "a stem's card names its label, not its colour group",
     "violin/horizontal": "a violin's card names its row and shows no value",
     "wordcloud/image": "the image cloud has one card for all its words",
-    "line/multi": "a line's card names its series and shows no value",
     **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
     **{f"dendrogram/compact {b}": NO_CARD for b in FILES},
     "stackplot/radial": "a ring's card names its series, shows no value, and its spokes' labels reach no card",

@@ -73,16 +73,23 @@ void write_card_names(std::string& out, std::span<const std::string> names, std:
 // its (x, y), `value(j)` its value.
 void open_point_cards(std::string& out, std::int64_t base, std::size_t a);
 void add_point_card_names(std::string& out, std::size_t series, std::size_t a);
-template <class Point, class Value>
-void write_point_cards(std::string& out, std::int64_t base, std::size_t a, std::size_t e, Point&& point,
-                       Value&& value, std::size_t series) {
-  if (e <= a) return;
+// The opening of such a polyline up to its card names: a drawn line that
+// is its points' mark goes on with its own stroke and points.
+template <class Value>
+void write_point_card_head(std::string& out, std::int64_t base, std::size_t a, std::size_t e, Value&& value,
+                           std::size_t series) {
   open_point_cards(out, base, a);
   for (std::size_t j = a; j < e; ++j) {
     if (j != a) out.push_back(',');
     text::append_value(out, value(j));
   }
   add_point_card_names(out, series, a);
+}
+template <class Point, class Value>
+void write_point_cards(std::string& out, std::int64_t base, std::size_t a, std::size_t e, Point&& point,
+                       Value&& value, std::size_t series) {
+  if (e <= a) return;
+  write_point_card_head(out, base, a, e, value, series);
   out.append("\" fill=\"none\" stroke=\"transparent\" stroke-width=\"8\" stroke-linecap=\"round\" points=\"");
   for (std::size_t j = a; j < e; ++j) {
     const auto p = point(j);

@@ -24,7 +24,6 @@ std::string render_dashed_line(const LineRenderSpec& spec) {
   for (std::size_t i = 0; i < fr.series.size(); ++i) {
     const LineFrameSeries& s = fr.series[i];
     head.clear();
-    put_i(head, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
     put_hex(head, "\" fill=\"none\" stroke=\"", s.colour);
     put_f2(head, "\" stroke-width=\"", spec.stroke_width);
     head.append("\" stroke-dasharray=\"");
@@ -33,7 +32,7 @@ std::string render_dashed_line(const LineRenderSpec& spec) {
     else
       head.append(AUTO_DASH_PATTERNS[i % AUTO_DASH_PATTERNS.size()]);
     head.append("\" stroke-linecap=\"round\" points=\"");
-    write_line_runs(o, fr, s, head);
+    write_line_runs(o, fr, i, head);
   }
   return close_line_frame(std::move(fr), spec);
 }
