@@ -41,7 +41,19 @@ def _card_names(page, at):
         return [], []
 
 
-def _attr_card(tag, a, idx):
+def _cell_name(page, at, card):
+    """A cell's "row — column" from its data-card and its svg's name lists."""
+    cols, rows = _card_names(page, at)
+    try:
+        r, c = (int(x) for x in card.split(","))
+    except ValueError:
+        return ""
+    rn = str(rows[r]) if 0 <= r < len(rows) and rows[r] is not None else ""
+    cn = str(cols[c]) if 0 <= c < len(cols) and cols[c] is not None else ""
+    return f"{rn} \u2014 {cn}" if rn and cn else rn + cn
+
+
+def _attr_card(tag, a, idx, cell=""):
     kv = []
     if "data-x" in a:
         kv.append(("X", a["data-x"]))
@@ -56,13 +68,14 @@ def _attr_card(tag, a, idx):
     if "data-z" in a:
         kv.append(("Z", a["data-z"]))
     kv += [(k[8:], v) for k, v in a.items() if k.startswith("data-kv-")]
+    title = ""
     if a.get("data-lbl"):
         title = a["data-lbl"]
+    elif "data-card" in a:
+        title = cell
     elif "data-v" in a and "data-r" in a:
         title = a["data-r"] + " \u00d7 " + a.get("data-c", "")
-    else:
-        title = f"Point {idx + 1}"
-    return title, kv
+    return title or f"Point {idx + 1}", kv
 
 
 def cards(page):
@@ -99,7 +112,7 @@ def cards(page):
                     lb = f"{sn} \u2014 {lb}"
                 out.append((lb if lb != "" else f"Point {idx + k + 1}", [("Valeur", v)], "", True))
             continue
-        title, kv = _attr_card(tag, a, idx)
+        title, kv = _attr_card(tag, a, idx, _cell_name(page, at, a["data-card"]) if "data-card" in a else "")
         out.append((title, kv, "", False))
     return out
 

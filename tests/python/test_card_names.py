@@ -35,12 +35,9 @@ KNOWN = {
     "bubble/labeled": NO_CARD,
     **{f"chord/{v}": NO_CARD for v in ("arc", "basic", "directed", "mono", "ribbon")},
     **{f"circle_pack/{v}": NO_CARD for v in ("basic", "bubble", "flat", "leaf_focus", "outlined")},
-    **{f"correlogram/{v}": NO_CARD + " (its cells)"
-       for v in ("circle", "circle_legend", "ellipse", "heatmap", "mixed", "pie_square")},
     **{f"dendrogram/{v}": NO_CARD for v in ("elegant", "horizontal", "radial", "triangular", "vertical")},
     "dumbbell/barbell": NO_CARD,
     **{f"eventplot/{v}": NO_CARD for v in ("basic", "connected", "density")},
-    **{f"heatmap/{v}": NO_CARD + " (its cells)" for v in ("marginal", "pivot")},
     **{f"hive/{v}": NO_CARD for v in ("basic", "curved", "directed", "minimal", "weighted")},
     **{f"orbita/{v}": NO_CARD for v in ("basic", "bubble", "classic", "delta", "glow", "minimal", "trail")},
     **{f"parallel/{v}": NO_CARD + " (its axis marks)" for v in ("basic", "categorical", "highlight", "smooth")},
@@ -50,7 +47,6 @@ KNOWN = {
     **{f"scatter/{v}": NO_CARD + " (its points name no category)"
        for v in ("dual_style", "facet", "labeled", "wide_form")},
     "scatterternary/labeled": NO_CARD,
-    "splom/correlation": NO_CARD + " (its cells)",
     **{f"venn/{v}": NO_CARD for v in ("basic", "euler", "exclusive", "filled", "minimal")},
     "bar/distribution": "a strip's card names its row's category, not the names it leaves unwritten",
     **{f"bar/{v}": "a cell's card names its series, not its row's category"

@@ -72,6 +72,10 @@ void write_card_names(std::string& out, std::span<const std::string> names, std:
 // hovering the line names the point nearest the pointer. `point(j)` gives
 // its (x, y), `value(j)` its value.
 void open_point_cards(std::string& out, std::int64_t base, std::size_t a);
+// A cell's card: ` data-card="r,c"`, its row among the svg's series names
+// and its column among its x names, which the script composes into
+// "row — column".
+void add_cell_card(std::string& out, std::size_t row, std::size_t col);
 void add_point_card_names(std::string& out, std::size_t series, std::size_t a);
 // The opening of such a polyline up to its card names: a drawn line that
 // is its points' mark goes on with its own stroke and points.
