@@ -40,7 +40,6 @@ KNOWN = {
     **{f"eventplot/{v}": NO_CARD for v in ("basic", "connected", "density")},
     **{f"hive/{v}": NO_CARD for v in ("basic", "curved", "directed", "minimal", "weighted")},
     **{f"orbita/{v}": NO_CARD for v in ("basic", "bubble", "classic", "delta", "glow", "minimal", "trail")},
-    **{f"parcats/{v}": NO_CARD + " (its ribbons)" for v in ("basic", "highlight")},
     **{f"pulse/{v}": NO_CARD for v in ("dot", "filled", "outlined", "radial")},
     **{f"ridgeline/{v}": NO_CARD for v in ("basic", "heatmap", "lines", "mean", "quartiles", "rug", "spaced")},
     **{f"scatter/{v}": NO_CARD + " (its points name no category)"
