@@ -42,12 +42,14 @@ def _card_names(page, at):
 
 
 def _cell_name(page, at, card):
-    """A cell's "row — column" from its data-card and its svg's name lists."""
+    """A cell's "row — column" from its data-card and its svg's name lists (a
+    mark of a series alone, data-card="s", names the series)."""
     cols, rows = _card_names(page, at)
     try:
-        r, c = (int(x) for x in card.split(","))
+        at_ = [int(x) for x in card.split(",")]
     except ValueError:
         return ""
+    r, c = at_[0], at_[1] if len(at_) > 1 else -1
     rn = str(rows[r]) if 0 <= r < len(rows) and rows[r] is not None else ""
     cn = str(cols[c]) if 0 <= c < len(cols) and cols[c] is not None else ""
     return f"{rn} \u2014 {cn}" if rn and cn else rn + cn

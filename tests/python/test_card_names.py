@@ -57,7 +57,6 @@ KNOWN = {
     "violin/horizontal": "a violin's card names its row and shows no value",
     "wordcloud/image": "the image cloud has one card for all its words",
     **{f"dendrogram/compact {b}": NO_CARD for b in FILES},
-    **{f"kde/{v}": "a point of the two-dimensional map names no layer" for v in ("contour", "levels")},
 }
 
 

@@ -36,6 +36,11 @@ void add_cell_card(std::string& out, std::size_t row, std::size_t col) {
   out.push_back('"');
 }
 
+void add_series_card(std::string& out, std::size_t series) {
+  text::put_i(out, " data-card=\"", static_cast<std::int64_t>(std::min<std::size_t>(series, INT64_MAX)));
+  out.push_back('"');
+}
+
 namespace {
 
 template <class Name>

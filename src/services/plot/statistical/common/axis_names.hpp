@@ -76,6 +76,9 @@ void open_point_cards(std::string& out, std::int64_t base, std::size_t a);
 // and its column among its x names, which the script composes into
 // "row — column".
 void add_cell_card(std::string& out, std::size_t row, std::size_t col);
+// A mark of a series with no name of its own (a sample point): ` data-card="s"`,
+// its card named by the series alone.
+void add_series_card(std::string& out, std::size_t series);
 void add_point_card_names(std::string& out, std::size_t series, std::size_t a);
 // The opening of such a polyline up to its card names: a drawn line that
 // is its points' mark goes on with its own stroke and points.
