@@ -88,10 +88,11 @@ def test_sort_reorders_series_and_their_tooltips():
     page = call(dict(BASE, series=[[1, 1, 1], [5, 5, 5]], sort_order="desc", hover_json=json.dumps(slots)))
     root = svg_of(page)
     assert [l.get("data-lbl") for l in tags(root, "polyline")] == ["Down", "Up"]
+    names = {l.get("data-series"): l.get("data-lbl") for l in tags(root, "polyline")}
     hover = hover_of(page)
     for c in tags(root, "circle"):
         j = int(c.get("data-idx")) % 3
-        assert hover[int(c.get("data-idx"))]["title"] == f"{c.get('data-lbl')}{j}"
+        assert hover[int(c.get("data-idx"))]["title"] == f"{names[c.get('data-series')]}{j}"
 
 
 def test_decimation_thins_labels_long_series_and_tooltips_together():

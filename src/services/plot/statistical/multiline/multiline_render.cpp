@@ -144,12 +144,13 @@ std::string render_multiline(const MultiLineSpec& spec) {
     if (!spec.show_points) continue;
     for (std::size_t j = 0; j < n; j += k) {
       if (is_missing(v_at(j))) continue;
+      // its card is its point's on the line: "series — x name" and the value
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(i));
       put_i(o, "\" data-idx=\"", mark_index(sat_mul(i, n) + j));
       put_v(o, "\" data-y=\"", v_at(j));
-      o.append("\" data-lbl=\"");
-      o.append(name);
-      put_i(o, "\" cx=\"", xs[j]);
+      o.push_back('"');
+      add_cell_card(o, i, j);
+      put_i(o, " cx=\"", xs[j]);
       put_i(o, "\" cy=\"", y_of(v_at(j)));
       put_hex(o, "\" r=\"3\" fill=\"", c);
       o.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
