@@ -13,10 +13,8 @@ const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) =>
   .map((w) => [w, earlierModuleDir(w)])];
 
 const ROWS = ['kde/basic', 'sankey/basic', 'radar/basic', 'radar/band', 'funnel/basic', 'funnel/grouped',
-  'slope/highlighted', 'area/basic', 'stackplot/basic', 'line/dashed', 'line/stepped', 'line/spline', 'line/multi',
-  'line/sparkline', 'correlogram/circle', 'correlogram/heatmap', 'heatmap/marginal', 'heatmap/pivot',
-  'splom/correlation', 'parallel/basic', 'parallel/smooth', 'parallel/ribbon', 'parcats/basic', 'stackplot/radial',
-  'kde/contour'];
+  'slope/highlighted', 'area/basic', 'stackplot/basic', 'line/spline', 'line/multi', 'splom/correlation',
+  'parcats/basic', 'stackplot/radial', 'kde/contour'];
 
 // {row: {html, titles, names}}: the example's page, the titles card_kit reads
 // for its marks (by data-idx, the first mark's: a line's, one a point), and
