@@ -69,7 +69,6 @@ KNOWN = {
                               "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
     "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
-    "stackplot/radial": "its thinned spoke names have no mark of their own to carry them",
     **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
        "category" for w in ("deluxe", "prism")},
     "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
@@ -81,6 +80,8 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # at 20 names, so these are named key by key.
 FORMED_KNOWN = {
     "arc_diagram/basic long:20": LONG + "written past the svg's edge",
+    **{f"stackplot/radial {f}:1000": "past its page's budget it leaves out series as well as points, and says "
+       "only the points left out" for f in ("long", "cjk", "rtl")},
     "arc_diagram/weighted long:20": LONG + "written past the svg's edge",
     "bar/distribution long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "bar/population_pyramid long:20": LONG + "some on no card",
@@ -102,7 +103,6 @@ FORMED_KNOWN = {
     "sankey/basic long:20": LONG + "written over one another",
     "sankey/sorted long:20": LONG + "written over one another",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
-    "stackplot/radial rtl:20": RTL + "some on no card",
     "treemap/flat long:20": LONG + "written past the svg's edge",
     "venn/euler long:20": LONG + "written past the svg's edge",
     "wordcloud/cosmos long:20": LONG + "written past the svg's edge",
