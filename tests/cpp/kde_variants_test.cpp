@@ -200,7 +200,10 @@ TEST(KdeVariants, ContourMaps) {
   std::string page = render(spec);
   // one sample: every cell at the peak, in the layer colour
   EXPECT_EQ(count(page, "fill=\"#636efa\" fill-opacity=\"0.90\"/>"), 42u * 42u);
-  EXPECT_TRUE(has(page, "<circle data-idx=\"0\" cx=\"468.00\" cy=\"198.00\" r=\"2\" fill=\"#636efa\" fill-opacity=\"0.55\"/>"));
+  // the point's card: its layer (first of the svg's series names), x and y
+  EXPECT_TRUE(has(page, "<circle data-idx=\"0\" data-x=\"3.00\" data-y=\"5.00\" data-card=\"0\" cx=\"468.00\" "
+                        "cy=\"198.00\" r=\"2\" fill=\"#636efa\" fill-opacity=\"0.55\"/>"));
+  EXPECT_TRUE(has(page, "data-series-names=\"[&quot;a&quot;]\""));
   EXPECT_EQ(count(page, "system-ui"), 0u);
   // no y values: no layer
   spec.y_values.clear();

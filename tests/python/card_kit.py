@@ -41,7 +41,21 @@ def _card_names(page, at):
         return [], []
 
 
-def _attr_card(tag, a, idx):
+def _cell_name(page, at, card):
+    """A cell's "row — column" from its data-card and its svg's name lists (a
+    mark of a series alone, data-card="s", names the series)."""
+    cols, rows = _card_names(page, at)
+    try:
+        at_ = [int(x) for x in card.split(",")]
+    except ValueError:
+        return ""
+    r, c = at_[0], at_[1] if len(at_) > 1 else -1
+    rn = str(rows[r]) if 0 <= r < len(rows) and rows[r] is not None else ""
+    cn = str(cols[c]) if 0 <= c < len(cols) and cols[c] is not None else ""
+    return f"{rn} \u2014 {cn}" if rn and cn else rn + cn
+
+
+def _attr_card(tag, a, idx, cell=""):
     kv = []
     if "data-x" in a:
         kv.append(("X", a["data-x"]))
@@ -56,13 +70,14 @@ def _attr_card(tag, a, idx):
     if "data-z" in a:
         kv.append(("Z", a["data-z"]))
     kv += [(k[8:], v) for k, v in a.items() if k.startswith("data-kv-")]
+    title = ""
     if a.get("data-lbl"):
         title = a["data-lbl"]
+    elif "data-card" in a:
+        title = cell
     elif "data-v" in a and "data-r" in a:
         title = a["data-r"] + " \u00d7 " + a.get("data-c", "")
-    else:
-        title = f"Point {idx + 1}"
-    return title, kv
+    return title or f"Point {idx + 1}", kv
 
 
 def cards(page):
@@ -106,8 +121,9 @@ def cards(page):
             continue
         f = first[idx]
         if f is not m and not (f.group(1) == "polyline" and "data-pts=" in f.group(2)):
-            a = {k: html.unescape(v) for k, v in _ATTR.findall(f.group(2))}
-        title, kv = _attr_card(tag, a, idx)
+            # the script shows the card of the first mark that carries the index
+            a, at = {k: html.unescape(v) for k, v in _ATTR.findall(f.group(2))}, f.start()
+        title, kv = _attr_card(tag, a, idx, _cell_name(page, at, a["data-card"]) if "data-card" in a else "")
         out.append((title, kv, "", False))
     return out
 

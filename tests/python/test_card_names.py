@@ -30,19 +30,7 @@ NO_CARD = "its marks carry no name: every card reads \"Point N\""
 # cards still do not name their items, each with why. Strict, so a mend
 # shows here.
 KNOWN = {
-    **{f"correlogram/{v}": NO_CARD + " (its cells)"
-       for v in ("circle", "circle_legend", "ellipse", "heatmap", "mixed", "pie_square")},
-    **{f"heatmap/{v}": NO_CARD + " (its cells)" for v in ("marginal", "pivot")},
-    **{f"line/{v}": NO_CARD + " (a line without point names is one mark)"
-       for v in ("connected_scatter", "dashed", "filled", "gapped", "sparkline", "spline", "stepped")},
-    **{f"parallel/{v}": NO_CARD + " (its axis marks)" for v in ("basic", "categorical", "highlight", "smooth")},
-    **{f"parcats/{v}": NO_CARD + " (its ribbons)" for v in ("basic", "highlight")},
-    "splom/correlation": NO_CARD + " (its cells)",
     "pie/nested": "its inner ring's slices take the outer ring's indexes: they show the outer slices' cards",
-    "line/multi": "a line's card names its series and shows no value",
-    **{f"parallel/{v}": "a line's card names its series and shows no value" for v in ("arc", "density", "ribbon")},
-    "stackplot/radial": "a ring's card names its series, shows no value, and its spokes' labels reach no card",
-    **{f"kde/{v}": "a point of the two-dimensional map names no layer" for v in ("contour", "levels")},
 }
 
 

@@ -114,14 +114,17 @@ def test_colour_rule(r, colour):
 def test_cell_marks():
     size = 456.0  # one label, no title: min(496, 456)
     one = lambda r, v: [e for e in svg_of(cg({"labels": ["x"], "matrix": [[r]], "variant": v})).iter()
-                        if e.tag != NS + "svg" and e.get("class") != "zk-bg" and e.get("fill") != "#374151"]
+                        if e.tag != NS + "svg" and e.get("class") not in ("zk-bg", "zk-card-names") and e.get("fill") != "#374151"]
     c = one(1, "circle")[0]
     assert c.get("r") == f"{0.46 * size:.2f}"
     assert one(0, "circle")[0].get("r") == "1.50"
     e = one(-0.5, "ellipse")[0]
     assert e.get("transform").startswith("rotate(45.00 ") and e.get("ry") == f"{(1 - 0.41) * 0.44 * size:.2f}"
     t = one(0.125, "text")
-    assert [x.text for x in t] == ["0.12"] and t[0].get("data-idx") is None
+    # a number cell's card lies on an unpainted rect under its text
+    assert [x.text for x in t if x.tag == NS + "text"] == ["0.12"]
+    assert [(x.get("fill"), x.get("data-v"), x.get("data-card")) for x in t if x.get("data-idx")] == [
+        ("transparent", "0.125", "0,0")]
 
 
 def test_pie_worked_example_size_40():

@@ -62,7 +62,6 @@ KNOWN = {
                               "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
     "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
-    "stackplot/radial": "its thinned spoke names have no mark of their own to carry them",
     **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
        "category" for w in ("deluxe", "prism")},
     "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
@@ -87,7 +86,8 @@ FORMED_KNOWN = {
     "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
     "scatter/facet long:20": LONG + "written over one another, written past the svg's edge",
-    **{f"stackplot/radial {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
+    **{f"stackplot/radial {f}:1000": "past its page's budget it leaves out series as well as points, and says "
+       "only the points left out" for f in ("long", "cjk", "rtl")},
 }
 
 CHILD = """

@@ -80,8 +80,6 @@ VARIANT_KIND = {("build_bar", "distribution"): "stats",
                 # stacks take a missing value as adding nothing, and their series'
                 # cards say which value is missing; a filled outline only loses a vertex
                 ("build_radar_chart", "stacked"): "differs", ("build_radar_chart", "polar_bar"): "differs",
-                # a ring's card names its series and shows no value
-                ("build_stackplot", "radial"): "like zero",
                 ("build_radar_chart", "filled"): "differs", ("build_pulse", "wave"): "line",
                 # these draw from some of the prices only
                 ("build_candlestick", "line"): "differs", ("build_candlestick", "mountain"): "differs",
@@ -670,7 +668,7 @@ GROUPED = {"category_indices": [0, None, 1]}
 
 @pytest.mark.parametrize("call,payload,mark", [
     ("parallel", {"axes": ["a", "b", "c"], "series": [[1, 2, 3], [3, 2, 1], [2, 2, 2]], "series_names": ["x", "y", "z"],
-                  "variant": "categorical"}, r'<polyline data-idx="{i}"[^>]*\bstroke="(#[0-9a-f]+)"'),
+                  "variant": "categorical"}, r'<polyline\b[^>]*\bdata-series="{i}"[^>]*\bstroke="(#[0-9a-f]+)"'),
     ("wordcloud", {"words": ["a", "b", "c"], "frequencies": [5, 4, 3], "edges_i": [0], "edges_j": [1],
                    "variant": "context"}, r'<text data-idx="{i}"[^>]*\bfill="(#[0-9a-f]+)"'),
 ])

@@ -31,12 +31,17 @@ def test_page_layout():
     assert legend == ["Up", "Down"]
 
 
-def test_line_and_marker_indices_never_collide():
+def test_a_marker_takes_the_index_of_its_point_on_its_lines_cards():
+    # hovering a marker or the line beside it shows the one card of that point
     root = svg_of(call(BASE))
-    line_idx = [l.get("data-idx") for l in tags(root, "polyline")]
-    marker_idx = [c.get("data-idx") for c in tags(root, "circle")]
-    assert marker_idx == [str(i) for i in range(6)]
-    assert not set(line_idx) & set(marker_idx)
+    lines = {l.get("data-series"): l for l in tags(root, "polyline")}
+    markers = tags(root, "circle")
+    assert [c.get("data-idx") for c in markers] == [str(i) for i in range(6)]
+    for c in markers:
+        line = lines[c.get("data-series")]
+        k = int(c.get("data-idx")) - int(line.get("data-idx"))
+        assert 0 <= k < len(line.get("data-pts").split(","))
+        assert line.get("data-pts").split(",")[k] == c.get("data-y")
     assert [l.get("data-lbl") for l in tags(root, "polyline")] == ["Up", "Down"]
 
 
@@ -83,10 +88,11 @@ def test_sort_reorders_series_and_their_tooltips():
     page = call(dict(BASE, series=[[1, 1, 1], [5, 5, 5]], sort_order="desc", hover_json=json.dumps(slots)))
     root = svg_of(page)
     assert [l.get("data-lbl") for l in tags(root, "polyline")] == ["Down", "Up"]
+    names = {l.get("data-series"): l.get("data-lbl") for l in tags(root, "polyline")}
     hover = hover_of(page)
     for c in tags(root, "circle"):
         j = int(c.get("data-idx")) % 3
-        assert hover[int(c.get("data-idx"))]["title"] == f"{c.get('data-lbl')}{j}"
+        assert hover[int(c.get("data-idx"))]["title"] == f"{names[c.get('data-series')]}{j}"
 
 
 def test_decimation_thins_labels_long_series_and_tooltips_together():

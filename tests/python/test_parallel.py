@@ -183,7 +183,7 @@ def test_edge_ranges():
     # a bare NaN is a missing value: it takes no part in the range, the line of
     # its series starts at the next axis and it has no marker
     assert [t.text for t in marks(nan, "text")][1:3] == ["1.0", "2.0"]
-    lines = [l.get("points") for l in marks(nan, "polyline") if l.get("data-idx") == "1"]
+    lines = [l.get("points") for l in marks(nan, "polyline") if l.get("data-series") == "1"]
     assert lines and all(not p.startswith("50.00,") for p in lines)
     assert not [c for c in marks(nan, "circle") if c.get("data-series") == "1" and c.get("cx") == "50.00"]
 
@@ -191,7 +191,9 @@ def test_edge_ranges():
 def test_tooltips_follow_series():
     slots = [{"title": f"s{i}", "kv": []} for i in range(12)]
     page = pl(dict(DEMO, hover_json=json.dumps(slots)))
-    assert [l.get("data-idx") for l in marks(page, "polyline")] == ["0", "0", "1", "1", "2", "2"]
+    # a line's first point (of 4 axes) takes its slot, as its marker does
+    assert [l.get("data-idx") for l in marks(page, "polyline")] == [str(4 * s) for s in (0, 0, 1, 1, 2, 2)]
+    assert [c.get("data-idx") for c in marks(page, "circle")][::4] == ["0", "4", "8"]
     assert '"title":"s11"' in page
 
 

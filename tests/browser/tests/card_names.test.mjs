@@ -15,7 +15,8 @@ const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) =>
 const ROWS = ['kde/basic', 'sankey/basic', 'radar/basic', 'radar/band', 'funnel/basic', 'funnel/grouped',
   'slope/highlighted', 'area/basic', 'stackplot/basic', 'bubble/split', 'violin/horizontal', 'ridgeline/basic',
   'scatterternary/labeled', 'eventplot/basic', 'orbita/basic', 'chord/directed', 'venn/basic', 'circle_pack/basic',
-  'arc_diagram/basic', 'dendrogram/compact', 'dumbbell/barbell'];
+  'arc_diagram/basic', 'dendrogram/compact', 'dumbbell/barbell',
+  'line/spline', 'line/multi', 'splom/correlation', 'parcats/basic', 'stackplot/radial', 'kde/contour'];
 
 // {row: {html, titles, names}}: the example's page, the titles card_kit reads
 // for its marks (by data-idx, the first mark's: a line's, one a point), and

@@ -39,9 +39,18 @@ for row in json.loads(sys.stdin.read()):
         tag = m.group(0)
         lbl = re.search(r'\\sdata-lbl="([^"]*)"', tag)
         at = re.search(r'\\sdata-card="(\\d+),(\\d+)"', tag)
-        if at:
+        pts = re.search(r'\\sdata-pts="([^"]*)"', tag)
+        if at and not pts:
+            # a cell (or a marker) names its row and column from the same lists
+            r, c = int(at.group(1)), int(at.group(2))
+            rn, cn = (str(ss[r]) if r < len(ss) else ""), (str(xs[c]) if c < len(xs) else "")
+            card = f"{rn} \u2014 {cn}" if rn and cn else rn + cn
+            hit = [x for x in names - written if re.search(crowd_kit.word(x), card)]
+            if hit:
+                found = {"name": hit[0], "ordinal": n, "point": None}
+        elif at:
             s, a = int(at.group(1)), int(at.group(2))
-            points = len(re.search(r'\\sdata-pts="([^"]*)"', tag).group(1).split(","))
+            points = len(pts.group(1).split(","))
             series = ss[s] if s < len(ss) else ""
             point_names = [xs[j] if j < len(xs) else "" for j in range(a, a + points)]
             for k, card in enumerate(f"{series} \u2014 {x}" if series else x for x in point_names):

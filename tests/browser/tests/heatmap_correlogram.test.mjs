@@ -73,7 +73,8 @@ test('without slots a heatmap cell tooltip comes from the cell', { skip: !haveMo
 });
 
 test('every correlogram variant loads cleanly and each cell shows its own slot', { skip: !haveModule }, async () => {
-  const counts = { circle: 9, heatmap: 9, text: 0, ellipse: 9, mixed: 3, pie_square: 6, circle_legend: 3 };
+  // (a number cell's card lies on an unpainted rect under its text)
+  const counts = { circle: 9, heatmap: 9, text: 9, ellipse: 9, mixed: 6, pie_square: 6, circle_legend: 3 };
   for (const v of CORRELOGRAM) {
     const name = 'correlogram-' + v;
     const { page, errors, close } = await openPage(browser, { html: pages[name] });

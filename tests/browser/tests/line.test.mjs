@@ -146,12 +146,13 @@ test('area hover markers stay invisible after the entry animation', { skip: !hav
   await close();
 });
 
-test('the line of a multi-line chart names its series, not a marker slot', { skip: !haveModule }, async () => {
+test('the line of a multi-line chart shows the slot of its own point under the pointer', { skip: !haveModule }, async () => {
+  // point j of series s (of 4 labels) is slot s * 4 + j, as its marker is
   const { page, errors, close } = await openPage(browser, { html: pages.multiline });
   await hoverInside(page, 'polyline[data-series="1"]');
   const card = await tooltipCard(page);
   assert.ok(card);
-  assert.ok(!card.title.startsWith('tip-ml-'), card.title);
+  assert.ok(['tip-ml-4', 'tip-ml-5', 'tip-ml-6', 'tip-ml-7'].includes(card.title), card.title);
   assertNoErrors(errors);
   await close();
 });

@@ -2,7 +2,8 @@
 // errors in every variant and the dark look; every series line and marker
 // shows its own tooltip.
 import { test, before, after } from 'node:test';
-import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
+import assert from 'node:assert/strict';
+import { launch, openPage, assertNoErrors, hoverEachMark, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'smooth', 'categorical', 'highlight', 'density', 'arc', 'ribbon', 'dark'];
 
@@ -33,9 +34,22 @@ after(async () => { if (browser) await browser.close(); });
 test('every parallel variant loads cleanly and each mark shows its own slot', { skip: !haveModule }, async () => {
   for (const v of VARIANTS) {
     const { page, errors, close } = await openPage(browser, { html: pages[v] });
-    const ids = await page.evaluate(() => new Set([...document.querySelectorAll('svg [data-idx]')]
-      .map((e) => e.getAttribute('data-idx'))).size);
-    await assertOwnTooltips(page, v, ids, (i) => 'tip-' + i);
+    // a line carrying its points' cards shows the slot of its point under the
+    // pointer (point k of a line whose first slot is i: slot i + k)
+    const points = await page.evaluate(() => {
+      const out = {};
+      for (const e of document.querySelectorAll('svg [data-idx]')) {
+        const i = e.getAttribute('data-idx');
+        if (!(i in out)) out[i] = e.hasAttribute('data-pts') ? e.getAttribute('data-pts').split(',').length : 1;
+      }
+      return out;
+    });
+    const seen = await hoverEachMark(page);
+    assert.equal(seen.length, Object.keys(points).length, v);
+    for (const [i, titles] of seen) {
+      const own = Array.from({ length: points[i] }, (_, k) => 'tip-' + (+i + k));
+      assert.ok(own.includes(titles[0]), `${v} ${i}: ${titles[0]} is none of ${own}`);
+    }
     assertNoErrors(errors);
     await close();
   }

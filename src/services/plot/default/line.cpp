@@ -156,12 +156,7 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   write_card_names(o, lab, n, {});
   for_each_present_run(val, [&](std::size_t a, std::size_t e) {
     if (e - a < 2) return;
-    open_point_cards(o, 0, a);
-    for (std::size_t i = a; i < e; ++i) {
-      if (i != a) o.push_back(',');
-      text::append_value(o, val[i]);
-    }
-    add_point_card_names(o, 0, a);
+    write_point_card_head(o, 0, a, e, [&](std::size_t i) { return val[i]; }, 0);
     put_hex(o, "\" fill=\"none\" stroke=\"", colour);
     o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
     for (std::size_t i = a; i < e; ++i) {

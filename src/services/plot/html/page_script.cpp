@@ -67,6 +67,13 @@ function lineSlot(el,idx){
   if(sn!=null&&sn!=='')lb=sn+' \u2014 '+lb;
   return {title:lb!==''?lb:'Point '+(idx+1),kv:[['Valeur',own(vs[k])]]};
 }
+// A cell's data-card gives its row among the svg's series names and its
+// column among its x names: "row \u2014 column".
+function cellName(el,cd){
+  var q=cd.split(','),nm=cardNames(el),rn=nm.s[+q[0]],cn=nm.x[+q[1]];
+  rn=rn==null?'':String(rn);cn=cn==null?'':String(cn);
+  return rn!==''&&cn!==''?rn+' \u2014 '+cn:rn+cn;
+}
 function cardNames(el){
   var o=el.ownerSVGElement||svg;
   if(o.__zkNames===undefined){
@@ -210,10 +217,11 @@ function getSlot(idx){
   each(el.attributes,function(at){
     if(at.name.indexOf('data-kv-')===0)kv.push([kvName(at.name.slice(8)),at.value]);
   });
-  var lb=a('data-lbl'),t;
+  var lb=a('data-lbl'),cd=a('data-card'),t;
   if(lb)t=lb;
+  else if(cd!==null)t=cellName(el,cd);
   else if(v!==null&&r!==null)t=r+' \u00d7 '+(c||'');
-  else t='Point '+(idx+1);
+  if(!t)t='Point '+(idx+1);
   return {title:t,kv:kv};
 }
 

@@ -30,6 +30,17 @@ void add_point_card_names(std::string& out, std::size_t series, std::size_t a) {
   text::put_i(out, ",", static_cast<std::int64_t>(std::min<std::size_t>(a, INT64_MAX)));
 }
 
+void add_cell_card(std::string& out, std::size_t row, std::size_t col) {
+  text::put_i(out, " data-card=\"", static_cast<std::int64_t>(std::min<std::size_t>(row, INT64_MAX)));
+  text::put_i(out, ",", static_cast<std::int64_t>(std::min<std::size_t>(col, INT64_MAX)));
+  out.push_back('"');
+}
+
+void add_series_card(std::string& out, std::size_t series) {
+  text::put_i(out, " data-card=\"", static_cast<std::int64_t>(std::min<std::size_t>(series, INT64_MAX)));
+  out.push_back('"');
+}
+
 namespace {
 
 template <class Name>

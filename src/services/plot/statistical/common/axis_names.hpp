@@ -72,17 +72,31 @@ void write_card_names(std::string& out, std::span<const std::string> names, std:
 // hovering the line names the point nearest the pointer. `point(j)` gives
 // its (x, y), `value(j)` its value.
 void open_point_cards(std::string& out, std::int64_t base, std::size_t a);
+// A cell's card: ` data-card="r,c"`, its row among the svg's series names
+// and its column among its x names, which the script composes into
+// "row — column".
+void add_cell_card(std::string& out, std::size_t row, std::size_t col);
+// A mark of a series with no name of its own (a sample point): ` data-card="s"`,
+// its card named by the series alone.
+void add_series_card(std::string& out, std::size_t series);
 void add_point_card_names(std::string& out, std::size_t series, std::size_t a);
-template <class Point, class Value>
-void write_point_cards(std::string& out, std::int64_t base, std::size_t a, std::size_t e, Point&& point,
-                       Value&& value, std::size_t series) {
-  if (e <= a) return;
+// The opening of such a polyline up to its card names: a drawn line that
+// is its points' mark goes on with its own stroke and points.
+template <class Value>
+void write_point_card_head(std::string& out, std::int64_t base, std::size_t a, std::size_t e, Value&& value,
+                           std::size_t series) {
   open_point_cards(out, base, a);
   for (std::size_t j = a; j < e; ++j) {
     if (j != a) out.push_back(',');
     text::append_value(out, value(j));
   }
   add_point_card_names(out, series, a);
+}
+template <class Point, class Value>
+void write_point_cards(std::string& out, std::int64_t base, std::size_t a, std::size_t e, Point&& point,
+                       Value&& value, std::size_t series) {
+  if (e <= a) return;
+  write_point_card_head(out, base, a, e, value, series);
   out.append("\" fill=\"none\" stroke=\"transparent\" stroke-width=\"8\" stroke-linecap=\"round\" points=\"");
   for (std::size_t j = a; j < e; ++j) {
     const auto p = point(j);

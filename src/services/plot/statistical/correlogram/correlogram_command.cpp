@@ -9,6 +9,7 @@
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
@@ -109,8 +110,10 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   const bool upper = five && layout == "upper", lower = five && layout == "lower", mixed = five && layout == "mixed";
   const std::string_view below = second.empty() ? first : second;
   // Rows of names (and columns turned across them) closer than a line: every
-  // k-th is written, and every cell names its row and column on its card.
+  // k-th is written. Every cell names its row and column on its card, from
+  // the names written once.
   const std::size_t name_every = across_name_step(cell, fs);
+  write_card_names(o, spec.labels, n, n, [&](std::size_t k) { return std::string_view(spec.labels[k]); });
   std::string card;
   ValueTextCount texts;
   for (std::size_t i = 0; i < n; ++i)
@@ -118,14 +121,10 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) continue;
       if (is_missing(spec.matrix[i * n + j])) continue;  // an empty cell: no mark, no number
       const std::string_view method = mixed && j < i ? below : first;
-      if (name_every > 1) {
-        card.assign(" data-lbl=\"");
-        text::push_xml_escaped(card, spec.labels[i]);
-        card.append(" \xc3\x97 ");
-        text::push_xml_escaped(card, spec.labels[j]);
-        text::put_v(card, "\" data-v=\"", spec.matrix[i * n + j]);
-        card.push_back('"');
-      }
+      card.clear();
+      add_cell_card(card, i, j);
+      text::put_v(card, " data-v=\"", spec.matrix[i * n + j]);
+      card.push_back('"');
       write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], left + (static_cast<double>(j) + 0.5) * cell,
                              top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values, texts, card);
     }

@@ -8,6 +8,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -131,10 +132,6 @@ void draw_marginal(std::string& out, const HeatmapSpec& spec, const Shape& sh, s
   say_heatmap_size("heatmap marginal", spec.width, spec.height > 0 ? H0 : H, W, H);
   const std::size_t col_every = label_step(static_cast<double>(cw) * kSin40, kNameRoom);
   const std::size_t row_every = label_step(static_cast<double>(ch), kNameRoom);
-  // Where a row or column name is left out or cut, every cell names both.
-  bool cards = col_every > 1 || row_every > 1;
-  for (std::size_t c = 0; c < C && !cards; ++c) cards = sh.cols[c].size() > 12;
-  for (std::size_t r = 0; r < R && !cards; ++r) cards = spec.row_labels[r].size() > 14;
   // Under 160 bytes a cell; a row or column writes its bar and its label.
   const std::size_t labels = text_bytes(spec.row_labels) + text_bytes(sh.cols);
   PlotFrame f = open_svg_in_page(spec.title,
@@ -144,6 +141,9 @@ void draw_marginal(std::string& out, const HeatmapSpec& spec, const Shape& sh, s
   const TurnedLabels turned = turned_labels(sh.cols, 12, 9, 100, 110, 110 + static_cast<std::int64_t>(R) * ch, H);
   svg_open(o, i32(W), i32(turned.height));
   title_text(o, spec.title, i32(W), "22");
+  // Every cell names its row and column on its card, from the names
+  // written once.
+  write_card_names(o, sh.cols, C, R, [&](std::size_t r) { return std::string_view(spec.row_labels[r]); });
   for (std::size_t c = 0; c < C; ++c) {
     const std::int32_t L = text::to_px(std::max(ct[c], 0.0) / std::max(cmax, 1e-12) * 60);
     put_i(o, "<rect x=\"", 101 + static_cast<std::int64_t>(c) * cw);
@@ -185,13 +185,9 @@ void draw_marginal(std::string& out, const HeatmapSpec& spec, const Shape& sh, s
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
       put_v(o, "\" data-v=\"", v);
-      if (cards) {
-        o.append("\" data-r=\"");
-        text::push_xml_escaped(o, spec.row_labels[r]);
-        o.append("\" data-c=\"");
-        text::push_xml_escaped(o, sh.cols[c]);
-      }
-      put_i(o, "\" x=\"", 100 + static_cast<std::int64_t>(c) * cw);
+      o.push_back('"');
+      add_cell_card(o, r, c);
+      put_i(o, " x=\"", 100 + static_cast<std::int64_t>(c) * cw);
       put_i(o, "\" y=\"", y);
       put_i(o, "\" width=\"", cw);
       put_i(o, "\" height=\"", ch);

@@ -10,6 +10,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/value_form.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -172,6 +173,9 @@ void draw_pivot(std::string& out, const HeatmapSpec& spec, std::span<const doubl
   put_i(o, "\" viewBox=\"0 0 ", W);
   put_i(o, " ", H);
   o.append("\"><rect width=\"100%\" height=\"100%\" fill=\"#f8f9fa\"/>");
+  // Every cell names its row and column on its card, from the names
+  // written once.
+  write_card_names(o, cols, C, R, [&](std::size_t r) { return std::string_view(spec.row_labels[r]); });
   if (!spec.title.empty()) {
     put_i(o, "<text x=\"", W / 2);
     o.append("\" y=\"22\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"15\" "
@@ -237,7 +241,9 @@ void draw_pivot(std::string& out, const HeatmapSpec& spec, std::span<const doubl
       o.append("<rect data-idx=\"");
       text::append_uint(o, r * C + c);
       put_v(o, "\" data-v=\"", val);
-      put_i(o, "\" x=\"", 110 + cj * cw);
+      o.push_back('"');
+      add_cell_card(o, r, c);
+      put_i(o, " x=\"", 110 + cj * cw);
       put_i(o, "\" y=\"", gy + ri * ch);
       put_i(o, "\" width=\"", cw);
       put_i(o, "\" height=\"", ch);

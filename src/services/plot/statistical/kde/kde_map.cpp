@@ -13,6 +13,7 @@
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -251,8 +252,9 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
 }
 
 MapRoom::MapRoom(const DensitySpec& spec, std::span<const DensityLayer> layers) : layers_(layers.size()) {
-  // Beside the maps: a point's circle, a legend row, the page's tail.
-  constexpr std::size_t kPointBytes = 100, kLegendBytes = 200, kTailBytes = 16384;
+  // Beside the maps: a point's circle and its card, a legend row, the
+  // page's tail.
+  constexpr std::size_t kPointBytes = 160, kLegendBytes = 200, kTailBytes = 16384;
   std::size_t rest = sat_add(kTailBytes, spec.title.size());
   for (const DensityLayer& l : layers)
     rest = sat_add(rest, sat_add(sat_mul(l.x.size(), kPointBytes), kLegendBytes + l.name.size()));
@@ -286,12 +288,18 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
                             const DensityWindow& w, std::string_view point_opacity, const MapTitle& title) {
   std::string& o = f.out;
   std::int64_t k = 0;
+  // A point's card names its layer, from the names written once, and its x and y.
+  write_card_names(o, {}, 0, layers.size(), [&](std::size_t i) { return layers[i].name; });
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const std::uint32_t colour = layer_colour(spec.palette, i);
     for (std::size_t m = 0; m < layers[i].x.size(); ++m, ++k) {
       if (!complete(layers[i], m)) continue;  // not drawn; the others keep their indices
       text::put_i(o, "<circle data-idx=\"", k);
-      text::put_f2(o, "\" cx=\"", w.x_part(layers[i].x[m]) * f.plot_width + f.left);
+      text::put_v(o, "\" data-x=\"", layers[i].x[m]);
+      text::put_v(o, "\" data-y=\"", layers[i].y[m]);
+      o.push_back('"');
+      add_series_card(o, i);
+      text::put_f2(o, " cx=\"", w.x_part(layers[i].x[m]) * f.plot_width + f.left);
       text::put_f2(o, "\" cy=\"", (1.0 - w.y_part(layers[i].y[m])) * f.plot_height + f.top);
       o.append("\" r=\"2\" fill=\"");
       text::append_hex_rgb(o, colour);

@@ -19,11 +19,10 @@ std::string render_connected_scatter_line(const LineRenderSpec& spec) {
   for (std::size_t i = 0; i < fr.series.size(); ++i) {
     const LineFrameSeries& s = fr.series[i];
     head.clear();
-    put_i(head, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
     put_hex(head, "\" fill=\"none\" stroke=\"", s.colour);
     put_f2(head, "\" stroke-width=\"", spec.stroke_width);
     head.append("\" stroke-opacity=\"0.7\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
-    write_line_runs(o, fr, s, head);
+    write_line_runs(o, fr, i, head);
     for (std::size_t j = 0; j < fr.K; ++j) {
       if (!s.present(j)) continue;
       put_i(o, "<circle cx=\"", fr.x(j));

@@ -73,7 +73,6 @@ std::string render_dashed_line(const LineRenderSpec& spec) {
   for (std::size_t i = 0; i < fr.series.size(); ++i) {
     const LineFrameSeries& s = fr.series[i];
     head.clear();
-    put_i(head, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
     put_hex(head, "\" fill=\"none\" stroke=\"", s.colour);
     put_f2(head, "\" stroke-width=\"", spec.stroke_width);
     head.append("\" stroke-dasharray=\"");
@@ -85,6 +84,7 @@ std::string render_dashed_line(const LineRenderSpec& spec) {
       // each run's own length, told shorter: its dashes grow by as much
       s.runs(fr.K, [&](std::size_t start, std::size_t end) {
         if (end - start < 2) return;
+        open_card_line(o, fr, i, start, end);
         o.append(head);
         put_f2(o, "\" pathLength=\"", std::max(run_length(fr, s, start, end) * shrink, 0.01));
         o.append("\" stroke-linecap=\"round\" points=\"");
@@ -94,7 +94,7 @@ std::string render_dashed_line(const LineRenderSpec& spec) {
       continue;
     }
     head.append("\" stroke-linecap=\"round\" points=\"");
-    write_line_runs(o, fr, s, head);
+    write_line_runs(o, fr, i, head);
   }
   return close_line_frame(std::move(fr), spec);
 }

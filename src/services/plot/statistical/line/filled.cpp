@@ -26,8 +26,6 @@ std::string render_filled_line(const LineRenderSpec& spec) {
   const std::int32_t p = to_px(std::min(1.0, std::max(0.0, spec.fill_opacity)) * 100.0);
   std::vector<std::int32_t> base(fr.K, b), tops(fr.K, 0);
   std::string& o = fr.f.out;
-  // the cards of a stack name its points where they are drawn
-  const bool cards_on_tops = stack && !line_name_step(fr).all_whole;
   for (std::size_t si = 0; si < fr.series.size(); ++si) {
     const LineFrameSeries& s = fr.series[si];
     for (std::size_t j = 0; j < fr.K; ++j) {
@@ -35,7 +33,6 @@ std::string render_filled_line(const LineRenderSpec& spec) {
       const double v = present_or(s.at(j), 0.0);
       tops[j] = stack ? sub32(base[j], to_px(v / fr.span * fr.PH)) : fr.y(v);
     }
-    if (cards_on_tops) fr.drawn_y.push_back(tops);
     s.runs(fr.K, [&](std::size_t a, std::size_t e) {
       if (e - a < 2) return;
       put_hex(o, "<path fill=\"", s.colour);
@@ -51,7 +48,7 @@ std::string render_filled_line(const LineRenderSpec& spec) {
         put_i(o, " ", stack ? base[j] : b);
       }
       o.append(" Z\"/>");
-      put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(si));
+      open_card_line(o, fr, si, a, e);
       put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
       put_f2(o, "\" stroke-width=\"", spec.stroke_width);
       o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");

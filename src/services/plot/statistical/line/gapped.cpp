@@ -40,7 +40,7 @@ std::string render_gapped_line(const LineRenderSpec& spec) {
       k = e;
     }
     for (const Seg& g : segs) {
-      put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
+      open_card_line(o, fr, i, g.start, g.end);
       put_hex(o, "\" fill=\"none\" stroke=\"", s.colour);
       put_f2(o, "\" stroke-width=\"", spec.stroke_width);
       o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");

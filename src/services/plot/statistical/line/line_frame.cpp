@@ -97,23 +97,8 @@ AxisNameStep line_name_step(const LineFrame& fr) noexcept {
 std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class) {
   std::string& o = fr.f.out;
   const AxisNameStep step = line_name_step(fr);
-  if (!step.all_whole) {
-    // past the drawn lines' own indexes (one a series)
-    const auto S = static_cast<std::int64_t>(fr.series.size());
-    write_card_names(o, fr.axis_labels, fr.K, fr.series.size(),
-                     [&](std::size_t i) { return std::string_view(fr.series[i].name); });
-    for (std::size_t i = 0; i < fr.series.size(); ++i) {
-      const LineFrameSeries& s = fr.series[i];
-      const std::int64_t base = S + static_cast<std::int64_t>(sat_mul(i, fr.K));
-      const std::vector<std::int32_t>* ys = i < fr.drawn_y.size() && !fr.drawn_y[i].empty() ? &fr.drawn_y[i] : nullptr;
-      s.runs(fr.K, [&](std::size_t a, std::size_t e) {
-        write_point_cards(
-            o, base, a, e,
-            [&](std::size_t j) { return std::pair<double, double>(fr.x(j), ys ? (*ys)[j] : fr.y(s.at(j))); },
-            [&](std::size_t j) { return s.at(j); }, i);
-      });
-    }
-  }
+  write_card_names(o, fr.axis_labels, fr.K, fr.series.size(),
+                   [&](std::size_t i) { return std::string_view(fr.series[i].name); });
   write_axis_names(o, fr.axis_labels, fr.K, step, [&](std::size_t j) { return fr.x(j); },
                    add32(add32(fr.T, fr.PH), 14), 9.0, 10,
                    label_class ? "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">"
@@ -137,10 +122,21 @@ void append_line_points(std::string& out, const LineFrame& fr, const LineFrameSe
   }
 }
 
-void write_line_runs(std::string& out, const LineFrame& fr, const LineFrameSeries& s, std::string_view head) {
+std::int64_t line_card_base(const LineFrame& fr, std::size_t i) noexcept {
+  return static_cast<std::int64_t>(std::min<std::size_t>(sat_mul(i, fr.K), INT64_MAX));
+}
+
+void open_card_line(std::string& out, const LineFrame& fr, std::size_t i, std::size_t a, std::size_t e) {
+  const LineFrameSeries& s = fr.series[i];
+  write_point_card_head(out, line_card_base(fr, i), a, e, [&](std::size_t j) { return s.at(j); }, i);
+}
+
+void write_line_runs(std::string& out, const LineFrame& fr, std::size_t i, std::string_view style) {
+  const LineFrameSeries& s = fr.series[i];
   s.runs(fr.K, [&](std::size_t start, std::size_t end) {
     if (end - start < 2) return;
-    out.append(head);
+    open_card_line(out, fr, i, start, end);
+    out.append(style);
     append_line_points(out, fr, s, start, end);
     out.append("\"/>");
   });

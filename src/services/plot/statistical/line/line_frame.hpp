@@ -48,9 +48,6 @@ struct LineFrame {
   double dx = 0.0;
   std::vector<LineFrameSeries> series;
   std::span<const std::string> axis_labels;
-  // Where a renderer draws a series off its own values' y (a stacked fill),
-  // the y of each of its points, for the cards that name them.
-  std::vector<std::vector<std::int32_t>> drawn_y;
 
   std::int32_t x(std::size_t j) const noexcept { return add32(L, text::to_px(static_cast<double>(j) * dx)); }
   // Where v lies between lo and hi, 0 to 1 (a span past the largest double,
@@ -69,22 +66,38 @@ struct LineFrameOptions {
 // id taken, when fewer than two points exist.
 bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt);
 
-// The step of the x labels: whether some name is left unwritten or cut, so
-// that the lines name their points on their cards.
+// The step of the x labels, cut and thinned where they would run into one
+// another.
 AxisNameStep line_name_step(const LineFrame& fr) noexcept;
 
-// Cards naming each point of the lines where the x labels leave some name
-// unwritten or cut, then the x labels (with or without the zk-xt class),
-// the legend in multi-series mode, the SVG close and the page tail with
-// empty hover data.
+// The svg's card names (the x labels and the series names, once), the x
+// labels (with or without the zk-xt class), the legend in multi-series
+// mode, the SVG close and the page tail with empty hover data.
 std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class = true);
+
+// A line's points are its cards' marks: point j of series i takes hover
+// index i * K + j. Opens a polyline over points a..e-1 of series i that
+// carries their cards; the caller goes on with its stroke and points.
+void open_card_line(std::string& out, const LineFrame& fr, std::size_t i, std::size_t a, std::size_t e);
+std::int64_t line_card_base(const LineFrame& fr, std::size_t i) noexcept;
+// An unpainted line carrying the cards of points a..e-1 of series i, over
+// a line drawn in another shape (a curve, a staircase); `y(j)` is the y
+// point j is drawn at.
+template <class Y>
+void write_line_cards(std::string& out, const LineFrame& fr, std::size_t i, std::size_t a, std::size_t e, Y&& y) {
+  const LineFrameSeries& s = fr.series[i];
+  write_point_cards(
+      out, line_card_base(fr, i), a, e, [&](std::size_t j) { return std::pair<double, double>(fr.x(j), y(j)); },
+      [&](std::size_t j) { return s.at(j); }, i);
+}
 
 // The points attribute of one series over positions start..end-1.
 void append_line_points(std::string& out, const LineFrame& fr, const LineFrameSeries& s, std::size_t start,
                         std::size_t end);
-// One polyline per run of two or more present points of a series (a line
-// breaks at a missing number): `head` is the markup of the element up to the
-// opening quote of its points attribute.
-void write_line_runs(std::string& out, const LineFrame& fr, const LineFrameSeries& s, std::string_view head);
+// One polyline per run of two or more present points of series i (a line
+// breaks at a missing number), carrying the run's cards: `style` is the
+// markup after its card names up to the opening quote of its points
+// attribute (" fill=... points=").
+void write_line_runs(std::string& out, const LineFrame& fr, std::size_t i, std::string_view style);
 
 }  // namespace korv::plot

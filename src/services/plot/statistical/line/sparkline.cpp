@@ -9,6 +9,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -64,6 +65,13 @@ std::string render_sparkline(const LineRenderSpec& spec) {
     write_title_text(o, spec.title, W / 2, 18, 14);
   }
   std::string value_text;
+  // Point k of series i takes hover index i * longest + k; its card names
+  // the series and the k-th x name.
+  std::size_t longest = 0;
+  for (const LineSeries& s : series) longest = std::max(longest, s.values.size());
+  const std::span<const std::string> x_names = spec.series.empty() ? spec.labels : spec.x_labels;
+  write_card_names(o, x_names, longest, series.size(),
+                   [&](std::size_t i) { return std::string_view(series[i].name); });
   for (std::size_t i = 0; i < series.size(); ++i) {
     const LineSeries& s = series[i];
     const std::int64_t col = static_cast<std::int64_t>(i) % cols, row = static_cast<std::int64_t>(i) / cols;
@@ -109,7 +117,8 @@ std::string render_sparkline(const LineRenderSpec& spec) {
     const double step = static_cast<double>(w - 12) / static_cast<double>(n - 1);
     for_each_present_run(s.values, [&](std::size_t a, std::size_t e) {
       if (e - a < 2) return;
-      put_i(o, "<polyline data-idx=\"", static_cast<std::int64_t>(i));
+      write_point_card_head(o, static_cast<std::int64_t>(std::min<std::size_t>(sat_mul(i, longest), INT64_MAX)), a,
+                            e, [&](std::size_t k) { return s.values[k]; }, i);
       put_hex(o, "\" fill=\"none\" stroke=\"", colour);
       put_f2(o, "\" stroke-width=\"", spec.stroke_width);
       o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");

@@ -34,7 +34,7 @@ std::string render_spline_line(const LineRenderSpec& spec) {
   // take the end itself as their missing neighbour.
   s.runs(fr.K, [&](std::size_t a, std::size_t e) {
     if (e - a < 2) return;
-    put_hex(o, "<path data-idx=\"0\" fill=\"none\" stroke=\"", C);
+    put_hex(o, "<path fill=\"none\" stroke=\"", C);
     put_f2(o, "\" stroke-width=\"", spec.stroke_width);
     put_i(o, "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" d=\"M ", pts[a].x);
     put_i(o, " ", pts[a].y);
@@ -49,6 +49,7 @@ std::string render_spline_line(const LineRenderSpec& spec) {
       put_i(o, " ", q2.y);
     }
     o.append("\"/>");
+    write_line_cards(o, fr, 0, a, e, [&](std::size_t j) { return pts[j].y; });
   });
   if (spec.show_points) {
     for (std::size_t j = 0; j < fr.K; ++j) {

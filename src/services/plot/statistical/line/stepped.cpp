@@ -36,7 +36,7 @@ std::string render_stepped_line(const LineRenderSpec& spec) {
   // A staircase per run of present values: a missing value breaks it.
   s.runs(fr.K, [&](std::size_t start, std::size_t end) {
     if (end - start < 2) return;
-    put_hex(o, "<polyline data-idx=\"0\" fill=\"none\" stroke=\"", s.colour);
+    put_hex(o, "<polyline fill=\"none\" stroke=\"", s.colour);
     put_f2(o, "\" stroke-width=\"", spec.stroke_width);
     o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"miter\" points=\"");
     std::int32_t px = fr.x(start), py = fr.y(s.at(start));
@@ -72,6 +72,9 @@ std::string render_stepped_line(const LineRenderSpec& spec) {
       py = y;
     }
     o.append("\"/>");
+    // a staircase holds more corners than points: its points' cards lie on
+    // a line of their own
+    write_line_cards(o, fr, 0, start, end, [&](std::size_t j) { return fr.y(s.at(j)); });
   });
   if (spec.show_points) {
     for (std::size_t i = 0; i < fr.K; ++i) {

@@ -112,8 +112,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
                    12, "\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" class=\"zk-xt\">");
 
   std::string name;
-  if (!names_step.all_whole)
-    write_card_names(o, spec.labels, n, S, [&](std::size_t i) { return std::string_view(spec.series[order[i]].name); });
+  write_card_names(o, spec.labels, n, S, [&](std::size_t i) { return std::string_view(spec.series[order[i]].name); });
   for (std::size_t i = 0; i < S; ++i) {
     const NamedSeries& s = spec.series[order[i]];
     const std::uint32_t c = series_colour(spec.palette, i);
@@ -122,15 +121,17 @@ std::string render_multiline(const MultiLineSpec& spec) {
     auto v_at = [&](std::size_t j) {
       return j < s.values.size() ? s.values[j] : std::numeric_limits<double>::quiet_NaN();
     };
-    // The line breaks at a missing value and ends with a short series.
+    // The line breaks at a missing value and ends with a short series; a
+    // run carries its points' cards: point j of display series i names its
+    // x on the card of slot i * n + j.
     std::string head;
-    put_i(head, "<polyline data-series=\"", static_cast<std::int64_t>(i));
-    put_i(head, "\" data-idx=\"", mark_index(sat_mul(S, n) + i));
+    put_i(head, "\" data-series=\"", static_cast<std::int64_t>(i));
     head.append("\" data-lbl=\"");
     head.append(name);
     put_hex(head, "\" fill=\"none\" stroke=\"", c);
     head.append("\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
     for_each_run(n, [&](std::size_t j) { return is_present(v_at(j)); }, [&](std::size_t a, std::size_t e) {
+      write_point_card_head(o, mark_index(sat_mul(i, n)), a, e, v_at, i);
       o.append(head);
       for (std::size_t j = a; j < e; ++j) {
         if (j != a) o.push_back(' ');
@@ -139,21 +140,17 @@ std::string render_multiline(const MultiLineSpec& spec) {
         append_int(o, y_of(v_at(j)));
       }
       o.append("\"/>");
-      // point j of display series i names its x on the card of slot i * n + j
-      if (!names_step.all_whole)
-        write_point_cards(
-            o, mark_index(sat_mul(i, n)), a, e,
-            [&](std::size_t j) { return std::pair<double, double>(xs[j], y_of(v_at(j))); }, v_at, i);
     });
     if (!spec.show_points) continue;
     for (std::size_t j = 0; j < n; j += k) {
       if (is_missing(v_at(j))) continue;
+      // its card is its point's on the line: "series — x name" and the value
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(i));
       put_i(o, "\" data-idx=\"", mark_index(sat_mul(i, n) + j));
       put_v(o, "\" data-y=\"", v_at(j));
-      o.append("\" data-lbl=\"");
-      o.append(name);
-      put_i(o, "\" cx=\"", xs[j]);
+      o.push_back('"');
+      add_cell_card(o, i, j);
+      put_i(o, " cx=\"", xs[j]);
       put_i(o, "\" cy=\"", y_of(v_at(j)));
       put_hex(o, "\" r=\"3\" fill=\"", c);
       o.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");

@@ -39,8 +39,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
       const double x0 = parallel_axis_x(L, k), x1 = parallel_axis_x(L, k + 1);
       const double y0 = parallel_value_y(L, k, r[k]), y1 = parallel_value_y(L, k + 1, r[k + 1]);
       const double pull = ((x0 + x1) * 0.5 - x0) * 0.5;
-      text::put_i(svg, "<path data-idx=\"", si);
-      text::put_i(svg, "\" data-series=\"", si);
+      text::put_i(svg, "<path data-series=\"", si);
       svg.append("\" data-lbl=\"");
       svg.append(name);
       cut += left_out;
@@ -64,7 +63,7 @@ std::string render_parallel_arc(const ParallelInput& in) {
     }
   }
   report_tip_cut("parallel chart's", cut);
-  write_parallel_cards(svg, in, L);
+  write_parallel_cards(svg, in, L, true);
   write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", "", 9, "#475569");
   return close_parallel_page(std::move(f));
 }

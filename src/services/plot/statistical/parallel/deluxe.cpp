@@ -50,7 +50,6 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
     std::string head;
     for (int pass = 0; pass < 2; ++pass) {
       head.clear();
-      text::put_i(head, "<polyline data-idx=\"", si);
       text::put_i(head, "\" data-series=\"", si);
       head.append("\" data-lbl=\"");
       text::push_xml_escaped(head, in.series_names[s]);
@@ -59,11 +58,11 @@ std::string render_parallel_deluxe(const ParallelInput& in) {
       head.append(" stroke-linejoin=\"round\" filter=\"url(#");
       filter_id(head, f.chart_id);
       head.append(")\" points=\"");
-      write_series_runs(svg, L, r, head, "\"/>");
+      write_card_series_runs(svg, L, r, s, head, "\"/>");
     }
     write_series_markers(svg, L, r, c, 3.5, 1.0, si);
   }
-  write_parallel_cards(svg, in, L);
+  write_parallel_cards(svg, in, L, false);
   write_parallel_swatch_legend(svg, in, L, "width=\"12\" height=\"3\" rx=\"1\"", " fill-opacity=\"0.9\"", 9,
                                "#94a3b8");
   return close_parallel_page(std::move(f));

@@ -114,7 +114,7 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
         break;
     }
   }
-  write_parallel_cards(svg, in, L);
+  write_parallel_cards(svg, in, L, variant == 1);
   const std::int32_t lx = add32(sub32(in.width, L.right), 14);
   auto ly = [&](std::size_t j) {
     return add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));

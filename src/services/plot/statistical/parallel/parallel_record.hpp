@@ -56,11 +56,13 @@ PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::siz
 std::string close_parallel_page(PlotFrame&& frame);
 
 // The step of the axis names: every k-th where they would run into one
-// another; the lines then name each axis on their cards.
+// another.
 AxisNameStep parallel_name_step(std::span<const std::string> names, const ParallelLayout& L) noexcept;
-// Those cards: one unpainted line a series naming each of its points
-// ("series — axis"), written where some axis name is left unwritten.
-void write_parallel_cards(std::string& svg, const ParallelInput& in, const ParallelLayout& L);
+// The names the cards compose ("series — axis"), once an svg; for lines
+// drawn as curves, one unpainted line a series carrying the cards of its
+// points with their values (point k of series s is slot s * m + k, as its
+// marker is).
+void write_parallel_cards(std::string& svg, const ParallelInput& in, const ParallelLayout& L, bool curves);
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L);
 void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<const double> values,
                            std::uint32_t colour, double width, double opacity, std::int32_t series,
@@ -95,6 +97,12 @@ void write_series_points(std::string& svg, const ParallelLayout& L, std::span<co
 // breaks at a missing value.
 void write_series_runs(std::string& svg, const ParallelLayout& L, std::span<const double> values,
                        std::string_view head, std::string_view tail);
+// A series' line whose runs carry the cards of their points (point k of
+// series s is slot s * m + k, as its marker is): each run opens a polyline
+// with its cards, then `rest` (from the closing quote: "\" data-series=...
+// points=\"") and the points.
+void write_card_series_runs(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                            std::size_t series, std::string_view rest, std::string_view tail);
 // One decimal.
 void write_range_label(std::string& svg, double v);
 

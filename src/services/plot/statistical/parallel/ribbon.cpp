@@ -52,8 +52,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
     push_tip_text(name, in.series_names[s], left_out);
     auto head = [&](std::string& to, std::string_view tag, bool whole) {
       to.append(tag);
-      text::put_i(to, " data-idx=\"", si);
-      text::put_i(to, "\" data-series=\"", si);
+      text::put_i(to, " data-series=\"", si);
       to.append("\" data-lbl=\"");
       if (whole) {
         text::push_xml_escaped(to, in.series_names[s]);
@@ -86,10 +85,10 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
     }
     svg.append("</g>");
     std::string line;
-    head(line, "<polyline", true);
+    head(line, "\"", true);
     text::put_hex(line, "\" fill=\"none\" stroke=\"", c);
     line.append("\" stroke-width=\"2\" stroke-opacity=\"0.9\" stroke-linejoin=\"round\" points=\"");
-    write_series_runs(svg, L, r, line, "\"/>");
+    write_card_series_runs(svg, L, r, s, line, "\"/>");
     for (std::size_t k = 0; k < std::min(r.size(), A); ++k) {
       if (is_missing(r[k])) continue;
       const double x = parallel_axis_x(L, k), y = parallel_value_y(L, k, r[k]);
@@ -102,7 +101,7 @@ std::string render_parallel_ribbon(const ParallelInput& in) {
     }
   }
   report_tip_cut("parallel chart's", cut);
-  write_parallel_cards(svg, in, *layout);
+  write_parallel_cards(svg, in, *layout, false);
   write_parallel_swatch_legend(svg, in, *layout, "width=\"12\" height=\"7\" rx=\"2\"", " fill-opacity=\"0.8\"", 7,
                                "#475569");
   return close_parallel_page(std::move(f));

@@ -5,6 +5,7 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/axes.hpp"
@@ -48,6 +49,15 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
   append_view_box(out, in.width, in.height);
   out.append("><rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   write_svg_title(out, in.title, in.width / 2, 24);
+  // A ribbon's card names its two categories ("source — target") from the
+  // names written once, and its count of rows.
+  write_card_names(out, g.labels, n, n, [&](std::size_t i) { return std::string_view(g.labels[i]); });
+  // A bar's count: the rows through it, into it or out of it.
+  std::vector<double> into(n, 0.0), out_of(n, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    out_of[std::size_t(g.sources[k])] += g.weights[k];
+    into[std::size_t(g.targets[k])] += g.weights[k];
+  }
   for (std::size_t k = 0; k < m; ++k) {
     const auto s = std::size_t(g.sources[k]), t = std::size_t(g.targets[k]);
     const double w = g.weights[k];
@@ -59,7 +69,9 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     // so a ribbon sharing a bar's number would answer for the bar.
     text::put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(n + k));
     text::put_derived(out, "\" data-y=\"", w);
-    text::put_hex(out, "\" fill=\"", series_colour(in.palette, s));
+    out.push_back('"');
+    add_cell_card(out, s, t);
+    text::put_hex(out, " fill=\"", series_colour(in.palette, s));
     if (!highlight) out.append("\" fill-opacity=\"0.45");
     else if (w >= best[s]) out.append("\" fill-opacity=\"0.78\" stroke=\"#fff\" stroke-width=\"0.75\" stroke-opacity=\"0.6");
     else out.append("\" fill-opacity=\"0.10");
@@ -82,6 +94,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     // The page carries no hover slots: the category names the bar's tooltip.
     out.append("\" data-lbl=\"");
     text::push_xml_escaped(out, g.labels[i]);
+    text::put_derived(out, "\" data-v=\"", std::max(into[i], out_of[i]));
     out.append("\"/>");
     if (!(L.h[i] > 13)) continue;
     name = marked_name(g.labels[i], limit);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -143,6 +144,10 @@ std::string render_splom(const SplomSpec& spec) {
                                  html::hover_data_json(spec.hover));
   std::string& o = f.out;
   write_splom_open(o, spec.title, spec.width, spec.height);
+  // A correlation cell names its two axes on its card, from the names
+  // written once.
+  if (spec.variant == SPLOM_CORRELATION)
+    write_card_names(o, axes, n, n, [&](std::size_t k) { return std::string_view(axes[k]); });
 
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < n; ++j) {
@@ -159,7 +164,9 @@ std::string render_splom(const SplomSpec& spec) {
         o.append("<rect data-idx=\"");
         text::append_uint(o, i * n + j);
         text::put_lbl(o, "\" data-y=\"", r);
-        put_f2(o, "\" x=\"", l.left + l.panel_width * static_cast<double>(j));
+        o.push_back('"');
+        add_cell_card(o, i, j);
+        put_f2(o, " x=\"", l.left + l.panel_width * static_cast<double>(j));
         put_f2(o, "\" y=\"", l.top + l.panel_height * static_cast<double>(i));
         put_f2(o, "\" width=\"", l.panel_width);
         put_f2(o, "\" height=\"", l.panel_height);

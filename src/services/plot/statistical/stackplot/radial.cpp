@@ -12,6 +12,9 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/axis_names.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -155,12 +158,25 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     }
     over.cover_outlines({outer, inner}, series_colour(spec.palette, s), (0.45 + 0.92) * 0.5);
   };
+  // A ring's card names its series and its total; each spoke's point is a
+  // mark of its own (slot S + s * n + j, as the flat stack numbers its
+  // points) naming the series and the spoke, from the names written once.
+  write_card_names(o, spec.labels, n, S, [&](std::size_t s) { return std::string_view(spec.series[s].name); });
   for (std::size_t s = 0; s < S; ++s) {
     const std::size_t m = layers->upper[s].size();
     if (m == 0) continue;
+    const std::span<const double> own = spec.series[s].values;
     put_i(o, "<path data-idx=\"", static_cast<std::int64_t>(s));
     o.push_back('"');
     append_card_label(o, spec.series[s].name, {});
+    double total = 0.0;
+    bool any = false;
+    for (std::size_t j = 0; j < m && j < own.size(); ++j)
+      if (is_present(own[j])) total += own[j], any = true;
+    if (any) {
+      text::put_v(o, " data-v=\"", total);
+      o.push_back('"');
+    }
     o.push_back(' ');
     if (m == n) {
       // A whole ring: its outer and inner outlines, the even-odd rule between.
@@ -190,6 +206,23 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   put_i(o, "\" cy=\"", cy);
   put_f2(o, "\" r=\"", r0 - 2);
   o.append("\" fill=\"#ffffff\" stroke=\"#e2e8f0\" stroke-width=\"1\"/>");
+  // (over every ring and the centre: a ring drawn later would cover the points on its inner edge)
+  for (std::size_t s = 0; s < S; ++s) {
+    const std::size_t m = layers->upper[s].size();
+    const std::span<const double> own = spec.series[s].values;
+    const std::int64_t base = static_cast<std::int64_t>(std::min<std::size_t>(sat_add(S, sat_mul(s, n)), INT64_MAX / 2));
+    for (std::size_t j = 0; j < m && j < own.size(); ++j) {
+      if (!is_present(own[j])) continue;  // a missing value has no point to hover
+      put_i(o, "<circle data-idx=\"", base + static_cast<std::int64_t>(j));
+      text::put_v(o, "\" data-v=\"", own[j]);
+      o.push_back('"');
+      add_cell_card(o, s, j);
+      const SeenAtPoints::Point p = point(layers->upper[s][j], j);
+      put_f2(o, " cx=\"", p.first);
+      put_f2(o, "\" cy=\"", p.second);
+      o.append("\" r=\"4\" fill=\"transparent\"/>");
+    }
+  }
   for (int k = 1; k <= 4; ++k) {
     const double rk = (R - r0) * (k * 0.25) + r0;
     put_f2(o, "<text x=\"", tick_x(rk));

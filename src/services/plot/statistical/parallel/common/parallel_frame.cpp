@@ -116,14 +116,16 @@ void write_parallel_ticks(std::string& svg, std::int32_t x, std::int32_t bottom,
 
 }  // namespace
 
-void write_parallel_cards(std::string& svg, const ParallelInput& in, const ParallelLayout& L) {
-  if (parallel_name_step(in.axis_names, L).all_whole) return;
+std::int64_t parallel_card_base(std::size_t series, const ParallelLayout& L) noexcept {
+  return static_cast<std::int64_t>(std::min(sat_mul(series, L.axis_count), std::size_t(INT64_MAX / 2)));
+}
+
+void write_parallel_cards(std::string& svg, const ParallelInput& in, const ParallelLayout& L, bool curves) {
   const std::size_t m = L.axis_count, n = L.series_count;
   write_card_names(svg, in.axis_names, m, n, [&](std::size_t s) { return std::string_view(in.series_names[s]); });
-  for (std::size_t s = 0; s < n; ++s) {
+  for (std::size_t s = 0; curves && s < n; ++s) {
     const std::span<const double> v = std::span<const double>(in.series[s]).first(std::min(in.series[s].size(), m));
-    // past the lines' and the markers' own indexes
-    const std::int64_t base = static_cast<std::int64_t>(std::min(sat_mul(sat_add(n, s), m), std::size_t(INT64_MAX / 2)));
+    const std::int64_t base = parallel_card_base(s, L);
     for_each_present_run(v, [&](std::size_t a, std::size_t e) {
       write_point_cards(
           svg, base, a, e,
@@ -301,11 +303,21 @@ void write_series_runs(std::string& svg, const ParallelLayout& L, std::span<cons
   });
 }
 
+void write_card_series_runs(std::string& svg, const ParallelLayout& L, std::span<const double> values,
+                            std::size_t series, std::string_view rest, std::string_view tail) {
+  const std::span<const double> v = values.first(std::min(values.size(), L.axis_count));
+  for_each_present_run(v, [&](std::size_t a, std::size_t e) {
+    write_point_card_head(svg, parallel_card_base(series, L), a, e, [&](std::size_t k) { return v[k]; }, series);
+    svg.append(rest);
+    write_series_points(svg, L, values, a, e);
+    svg.append(tail);
+  });
+}
+
 void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<const double> values,
                            std::uint32_t colour, double width, double opacity, std::int32_t series,
                            std::string_view name) {
   std::string head;
-  text::put_i(head, "<polyline data-idx=\"", series);
   text::put_i(head, "\" data-series=\"", series);
   head.append("\" data-lbl=\"");
   text::push_xml_escaped(head, name);
@@ -313,7 +325,7 @@ void write_series_polyline(std::string& svg, const ParallelLayout& L, std::span<
   text::put_f2(head, "\" stroke-width=\"", width);
   text::put_f2(head, "\" stroke-opacity=\"", opacity);
   head.append("\" stroke-linejoin=\"round\" points=\"");
-  write_series_runs(svg, L, values, head, "\"/>");
+  write_card_series_runs(svg, L, values, static_cast<std::size_t>(std::max(series, 0)), head, "\"/>");
 }
 
 void write_series_markers(std::string& svg, const ParallelLayout& L, std::span<const double> values,
@@ -326,7 +338,11 @@ void write_series_markers(std::string& svg, const ParallelLayout& L, std::span<c
     const auto idx = static_cast<std::int32_t>(static_cast<std::uint32_t>(series) * m + static_cast<std::uint32_t>(k));
     text::put_i(svg, "<circle data-idx=\"", idx);
     text::put_i(svg, "\" data-series=\"", series);
-    text::put_f2(svg, "\" cx=\"", parallel_axis_x(L, k));
+    // its card: "series — axis" and the value
+    text::put_v(svg, "\" data-v=\"", values[k]);
+    svg.push_back('"');
+    add_cell_card(svg, static_cast<std::size_t>(series), k);
+    text::put_f2(svg, " cx=\"", parallel_axis_x(L, k));
     text::put_f2(svg, "\" cy=\"", parallel_value_y(L, k, values[k]));
     text::put_f2(svg, "\" r=\"", radius);
     text::put_hex(svg, "\" fill=\"", colour);
@@ -343,8 +359,7 @@ void write_smooth_series_path(std::string& svg, const ParallelLayout& L, std::sp
   struct P {
     double x, y;
   };
-  text::put_i(svg, "<path data-idx=\"", series_index);
-  text::put_i(svg, "\" data-series=\"", series_index);
+  text::put_i(svg, "<path data-series=\"", series_index);
   svg.append("\" data-lbl=\"");
   text::push_xml_escaped(svg, series_name);
   svg.append("\" fill=\"none\" stroke=\"#").append(colour);
