@@ -1,7 +1,8 @@
 // Arc diagram pages made by the built module load without console errors in
 // every variant, and each node shows its own tooltip.
 import { test, before, after } from 'node:test';
-import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
+import assert from 'node:assert/strict';
+import { launch, openPage, assertNoErrors, hoverEachMark, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'bilateral', 'weighted', 'minimal', 'directed'];
 const LABELS = ['parse', 'lex', 'ast', 'types', 'emit'];
@@ -28,7 +29,10 @@ after(async () => { if (browser) await browser.close(); });
 test('every arc diagram variant loads cleanly and each node shows its own slot', { skip: !haveModule }, async () => {
   for (const v of VARIANTS) {
     const { page, errors, close } = await openPage(browser, { html: pages[v] });
-    await assertOwnTooltips(page, v, LABELS.length, (i) => 'tip-' + LABELS[i]);
+    // links take the slots after the nodes' (their own cards, read by the card sweep)
+    const nodes = (await hoverEachMark(page)).filter(([i]) => +i < LABELS.length);
+    assert.equal(nodes.length, LABELS.length, v);
+    for (const [i, titles] of nodes) assert.equal(titles[0], 'tip-' + LABELS[+i], `${v} ${i}`);
     assertNoErrors(errors);
     await close();
   }

@@ -1,7 +1,8 @@
 // Hive pages made by the built module load without console errors in every
 // variant, and each node shows its own tooltip.
 import { test, before, after } from 'node:test';
-import { launch, openPage, assertNoErrors, assertOwnTooltips, haveModule, pythonJson } from '../lib/harness.mjs';
+import assert from 'node:assert/strict';
+import { launch, openPage, assertNoErrors, hoverEachMark, haveModule, pythonJson } from '../lib/harness.mjs';
 
 const VARIANTS = ['basic', 'curved', 'weighted', 'minimal', 'directed'];
 
@@ -29,7 +30,10 @@ after(async () => { if (browser) await browser.close(); });
 test('every hive variant loads cleanly and each node shows its own slot', { skip: !haveModule }, async () => {
   for (const v of VARIANTS) {
     const { page, errors, close } = await openPage(browser, { html: pages[v] });
-    await assertOwnTooltips(page, v, 6, (i) => 'tip-' + i);
+    // links take the slots after the nodes' (their own cards, read by the card sweep)
+    const nodes = (await hoverEachMark(page)).filter(([i]) => +i < 6);
+    assert.equal(nodes.length, 6, v);
+    for (const [i, titles] of nodes) assert.equal(titles[0], 'tip-' + i, `${v} ${i}`);
     assertNoErrors(errors);
     await close();
   }
