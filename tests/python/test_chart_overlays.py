@@ -355,29 +355,31 @@ MARK_PAGES = {
 }
 BARS = {"bar", "treemap"}
 VALUES = {"bar", "treemap", "scatter", "pie"}
+# a multi-series line carries its points as the single line does
+LINES = {"line", "multiline"}
 ON_MARKS = [
     # (method, arguments, pages it draws on)
-    ("hline", (2,), BARS | {"line"}), ("moving_average", (), BARS | {"line"}),
-    ("annotate_max", (), BARS | {"line"}), ("annotate_min", (), BARS | {"line"}),
-    ("bollinger_band", (), VALUES | {"line"}),
+    ("hline", (2,), BARS | LINES), ("moving_average", (), BARS | LINES),
+    ("annotate_max", (), BARS | LINES), ("annotate_min", (), BARS | LINES),
+    ("bollinger_band", (), VALUES | LINES),
     ("iqr_band", (), BARS), ("highlight_range", (0, 1), BARS), ("value_labels", (), BARS), ("pct_of_total", (), BARS),
     ("delta_labels", (), BARS), ("diff_from_mean", (), BARS), ("rank_badges", (), BARS), ("growth_badge", (), BARS),
     ("cumulative_line", (), BARS), ("log_scale", (), BARS), ("pareto_marker", (), BARS), ("error_bars", (1,), BARS),
     ("box_annotate", (), BARS), ("zscore_heat", (), BARS), ("trendline", (), BARS), ("grid_at", (2,), BARS),
     ("cut_bars", (1, 2), BARS),
-    ("percentile_band", (10, 90), VALUES | {"line"}), ("forecast_line", (), BARS | {"line"}), ("outliers", (), VALUES),
-    ("mean", (), VALUES | {"line"}), ("median", (), VALUES | {"line"}), ("dim_above", (2,), VALUES),
+    ("percentile_band", (10, 90), VALUES | LINES), ("forecast_line", (), BARS | LINES), ("outliers", (), VALUES),
+    ("mean", (), VALUES | LINES), ("median", (), VALUES | LINES), ("dim_above", (2,), VALUES),
     ("dim_below", (2,), VALUES),
     ("cluster", (1.5,), VALUES),
     ("correlation_badge", (), {"scatter"}), ("scatter_regression", (), {"scatter"}),
     ("threshold_crossings", (2,), BARS | {"scatter"}),
     ("fill_between", (), {"line", "multiline"}),
-    ("sigma_bands", (), VALUES | {"line"}), ("stats_badge", (), VALUES | {"line"}),
-    ("change_points", (), BARS | {"line"}), ("rolling_median", (), BARS | {"line"}),
-    ("peaks_troughs", (), BARS | {"line", "scatter"}), ("reference_band", (1, 2), BARS),
+    ("sigma_bands", (), VALUES | LINES), ("stats_badge", (), VALUES | LINES),
+    ("change_points", (), BARS | LINES), ("rolling_median", (), BARS | LINES),
+    ("peaks_troughs", (), BARS | LINES | {"scatter"}), ("reference_band", (1, 2), BARS),
     ("annotate_gap", (0, 1), BARS | {"scatter"}),
     # an alias says its own name
-    ("rolling_mean", (), BARS | {"line"}),
+    ("rolling_mean", (), BARS | LINES),
 ]
 
 

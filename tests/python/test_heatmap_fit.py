@@ -174,7 +174,7 @@ def test_bubbles_past_the_band_are_drawn_in_blocks(capfd, rows, cols, kx, ky):
 # The pivot's page is large enough for its totals' texts.
 @pytest.mark.parametrize("variant,rows,cols,size,kx,ky", [("marginal", 1000, 1000, {}, 5, 5),
                                                           ("marginal", 300, 1000, {}, 4, 2),
-                                                          ("pivot", 1000, 1000, {"width": 8000, "height": 8000}, 6, 6),
+                                                          ("pivot", 1000, 1000, {"width": 8000, "height": 8000}, 7, 6),
                                                           ("pivot", 1000, 301, {}, 2, 4)])
 def test_grids_with_totals_past_the_budget_keep_their_data_in_blocks(capfd, variant, rows, cols, size, kx, ky):
     z = (np.arange(rows)[:, None] * np.arange(cols)[None, :] % 10).astype(float)
