@@ -122,10 +122,14 @@ TEST(MlLogistic, MatchesPeerOnTwoAndThreeClasses) {
     // Same predictions away from the boundary.
     const Matrix& dec = ref[name + "_decision"];
     const auto want = ref.labels(name + "_pred");
+    // Two classes give one decision per test row, written as a single row.
+    const std::uint64_t width = name == "two" ? 1 : dec.cols;
+    ASSERT_EQ(dec.data.size(), xt.rows * width);
+    ASSERT_EQ(want.size(), xt.rows);
     for (std::uint64_t r = 0; r < xt.rows; ++r) {
-      double margin = std::fabs(dec.data[r * dec.cols]);
-      if (dec.cols > 1) {
-        std::vector<double> d(dec.data.begin() + r * dec.cols, dec.data.begin() + (r + 1) * dec.cols);
+      double margin = std::fabs(dec.data[r * width]);
+      if (width > 1) {
+        std::vector<double> d(dec.data.begin() + r * width, dec.data.begin() + (r + 1) * width);
         std::sort(d.begin(), d.end());
         margin = d[d.size() - 1] - d[d.size() - 2];
       }

@@ -326,11 +326,14 @@ TEST(NumTextRaw, TwoDecimalsMatchesThePlainRuleOverEveryKindOfDouble) {
 TEST(NumTextRaw, IntegersAndColoursMatchThePlainSpelling) {
   std::vector<std::int64_t> ints = {0, 1, 9, 10, 99, 100, -1, -9, -10, std::numeric_limits<std::int64_t>::min(),
                                     std::numeric_limits<std::int64_t>::max()};
-  for (std::int64_t ten = 1; ten <= 1000000000000000000; ten *= 10) {
+  // 10^18 is the last power of ten an int64 holds: the loop stops there
+  // rather than multiplying past it.
+  for (std::int64_t ten = 1;; ten *= 10) {
     for (std::int64_t d : {-1, 0, 1}) {
       ints.push_back(ten + d);
       ints.push_back(-(ten + d));
     }
+    if (ten == 1000000000000000000) break;
   }
   std::mt19937_64 g(5);
   for (int i = 0; i < 300000; ++i) {

@@ -24,7 +24,10 @@ struct Input {
   std::vector<double> values;
   std::vector<std::string> parents;
   std::string sort = "none";
-  TreemapSpec spec() const {
+  // The spec borrows the texts and values: it is made only from an Input
+  // that outlives the layout, never from a temporary.
+  TreemapSpec spec() && = delete;
+  TreemapSpec spec() const& {
     TreemapSpec s;
     s.title = title;
     s.labels = labels;
@@ -104,12 +107,14 @@ TEST(TreemapSquarify, ManyThinRowsDoNotExhaustTheStack) {
 }
 
 TEST(TreemapLayout, NothingToDraw) {
-  EXPECT_FALSE(treemap_layout(Input{}.spec(), 0));
-  EXPECT_FALSE(treemap_layout(Input{"", {"a", "b"}, {0, -1}, {}}.spec(), 0));
+  const Input none, not_positive{"", {"a", "b"}, {0, -1}, {}};
+  EXPECT_FALSE(treemap_layout(none.spec(), 0));
+  EXPECT_FALSE(treemap_layout(not_positive.spec(), 0));
 }
 
 TEST(TreemapLayout, OnlyPositiveValuesBecomeTiles) {
-  auto L = treemap_layout(Input{"", {"a", "b", "c"}, {3, 0, -1}, {}}.spec(), 0);
+  const Input in{"", {"a", "b", "c"}, {3, 0, -1}, {}};
+  auto L = treemap_layout(in.spec(), 0);
   ASSERT_TRUE(L);
   ASSERT_EQ(L->kept.size(), 1u);
   expect_rect(L->tiles[0], L->area.x, L->area.y, L->area.w, L->area.h);
@@ -117,14 +122,16 @@ TEST(TreemapLayout, OnlyPositiveValuesBecomeTiles) {
 
 TEST(TreemapLayout, NonFiniteValuesAreNotTiles) {
   const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
-  auto L = treemap_layout(Input{"", {"a", "b", "c", "d"}, {inf, 2, nan, 2}, {}}.spec(), 0);
+  const Input in{"", {"a", "b", "c", "d"}, {inf, 2, nan, 2}, {}};
+  auto L = treemap_layout(in.spec(), 0);
   ASSERT_TRUE(L);
   EXPECT_EQ(kept_labels(*L), (std::vector<std::string>{"b", "d"}));
   for (auto& r : L->tiles) EXPECT_TRUE(std::isfinite(r.w) && std::isfinite(r.h));
 }
 
 TEST(TreemapLayout, ExtraLabelsAreIgnored) {
-  auto L = treemap_layout(Input{"", {"a", "b", "c"}, {1, 2}, {}}.spec(), 0);
+  const Input in{"", {"a", "b", "c"}, {1, 2}, {}};
+  auto L = treemap_layout(in.spec(), 0);
   ASSERT_TRUE(L);
   EXPECT_EQ(L->count, 2u);
   EXPECT_EQ(L->kept.size(), 2u);
@@ -133,7 +140,8 @@ TEST(TreemapLayout, ExtraLabelsAreIgnored) {
 TEST(TreemapLayout, ShortOrEmptyParentsGiveAFlatTreemap) {
   const std::vector<std::vector<std::string>> cases{{}, {"P"}, {"", "", ""}};
   for (const auto& parents : cases) {
-    auto L = treemap_layout(Input{"", {"a", "b", "c"}, {1, 2, 3}, parents}.spec(), 0);
+    const Input in{"", {"a", "b", "c"}, {1, 2, 3}, parents};
+    auto L = treemap_layout(in.spec(), 0);
     ASSERT_TRUE(L);
     EXPECT_FALSE(L->grouped);
     EXPECT_EQ(L->kept.size(), 3u);
@@ -142,7 +150,8 @@ TEST(TreemapLayout, ShortOrEmptyParentsGiveAFlatTreemap) {
 }
 
 TEST(TreemapLayout, GroupOwnItemIsNotATile) {
-  auto L = treemap_layout(Input{"", {"A", "a1", "a2"}, {10, 3, 1}, {"", "A", "A"}}.spec(), 0);
+  const Input in{"", {"A", "a1", "a2"}, {10, 3, 1}, {"", "A", "A"}};
+  auto L = treemap_layout(in.spec(), 0);
   ASSERT_TRUE(L);
   EXPECT_TRUE(L->grouped);
   EXPECT_EQ(kept_labels(*L), (std::vector<std::string>{"a1", "a2"}));
@@ -152,7 +161,8 @@ TEST(TreemapLayout, GroupOwnItemIsNotATile) {
 }
 
 TEST(TreemapLayout, GroupsNeedNoItemOfTheirName) {
-  auto L = treemap_layout(Input{"", {"a1", "b1"}, {1, 2}, {"A", "B"}}.spec(), 0);
+  const Input in{"", {"a1", "b1"}, {1, 2}, {"A", "B"}};
+  auto L = treemap_layout(in.spec(), 0);
   ASSERT_TRUE(L);
   ASSERT_EQ(L->groups.size(), 2u);
   EXPECT_EQ(L->groups[0].name, "A");
@@ -160,7 +170,8 @@ TEST(TreemapLayout, GroupsNeedNoItemOfTheirName) {
 }
 
 TEST(TreemapLayout, HierarchyIsTwoLevelsOnly) {
-  auto L = treemap_layout(Input{"", {"A", "a1", "x"}, {1, 2, 3}, {"", "A", "a1"}}.spec(), 0);
+  const Input in{"", {"A", "a1", "x"}, {1, 2, 3}, {"", "A", "a1"}};
+  auto L = treemap_layout(in.spec(), 0);
   ASSERT_TRUE(L);
   ASSERT_EQ(L->groups.size(), 2u);
   EXPECT_EQ(L->groups[0].name, "A");
@@ -169,7 +180,8 @@ TEST(TreemapLayout, HierarchyIsTwoLevelsOnly) {
 }
 
 TEST(TreemapLayout, OnlyAnExtraParentNamedGivesNothing) {
-  EXPECT_FALSE(treemap_layout(Input{"", {"a", "b", "c", "d"}, {1, 2, 3, 4}, {"", "", "", "", "P"}}.spec(), 0));
+  const Input in{"", {"a", "b", "c", "d"}, {1, 2, 3, 4}, {"", "", "", "", "P"}};
+  EXPECT_FALSE(treemap_layout(in.spec(), 0));
 }
 
 TEST(TreemapLayout, ParentsFollowTheirItemsThroughSorting) {
@@ -203,9 +215,10 @@ TEST(TreemapLayout, SortModes) {
 }
 
 TEST(TreemapLayout, ChartArea) {
-  auto with = treemap_layout(Input{"T", {"a"}, {1}, {}}.spec(), 0);
+  const Input titled{"T", {"a"}, {1}, {}}, untitled{"", {"a"}, {1}, {}};
+  auto with = treemap_layout(titled.spec(), 0);
   expect_rect(with->area, 4, 38, 1092, 478);
-  auto without = treemap_layout(Input{"", {"a"}, {1}, {}}.spec(), 0);
+  auto without = treemap_layout(untitled.spec(), 0);
   expect_rect(without->area, 4, 8, 1092, 508);
 }
 
