@@ -12,6 +12,7 @@
 #include "lib/classes.hpp"
 #include "platform/fs.hpp"
 #include "services/plot/html/hover/transform.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv {
 
@@ -84,6 +85,7 @@ PyObject* chart_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
     KORV_PARAMS(spec, "Chart", 0, 1, "html");
     auto a = py::parse_tuple<1>(spec, args, kwargs);
     std::string page = a[0] ? std::string(py::as_str(a[0], "html")) : std::string();
+    plot::report_whole_page("Chart(html)", page);
     PyObject* o = ChartClass::alloc_into(type, new_chart_record(std::move(page)));
     if (!o) throw py::ErrorAlreadySet();
     return o;

@@ -109,14 +109,14 @@ std::string draw_live_stream(const LiveStreamRecord& s) {
     at.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
       if (keep(i)) at.push_back(s.xs[i]);
-    // A page past its budget is drawn from the leading samples of its
-    // lists: their positions are as many leading ones.
+    // A page past its budget is drawn from the newest samples of its
+    // lists: their positions are as many trailing ones.
     auto draw = [&](std::string_view text, std::string& out) {
       const std::size_t k = text.data() == p.data() ? at.size() : plot::items_in_request(text, at.size());
-      plot::build_line_chart_at(text, std::span<const double>(at).first(k), out);
+      plot::build_line_chart_at(text, std::span<const double>(at).last(k), out);
       if (alloc::shortage_noted()) throw alloc::OutOfMemory();
     };
-    plot::draw_page_held("live_stream_chart", p, page, draw);
+    plot::draw_page_held("live_stream_chart", p, page, draw, plot::Kept::trailing);
     return page;
   }
   // The builder is reached through its call row, as `_korv_call` reaches it.
@@ -126,7 +126,7 @@ std::string draw_live_stream(const LiveStreamRecord& s) {
     e->handler(text, out);
     if (alloc::shortage_noted()) throw alloc::OutOfMemory();
   };
-  plot::draw_page_held("live_stream_chart", p, page, draw);
+  plot::draw_page_held("live_stream_chart", p, page, draw, plot::Kept::trailing);
   return page;
 }
 

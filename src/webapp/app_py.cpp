@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lib/classes.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "webapp/lifecycle.hpp"
 
 namespace korv::webapp {
@@ -128,6 +129,7 @@ Ref chart(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw)
   auto a = py::parse<2>(spec, args, nargs, kw);
   std::string id = str_arg(a[0], "id");
   std::string html = a[1] ? str_arg(a[1], "html") : std::string();
+  plot::report_whole_page("App.chart", html);
   with_state(b->app->state, "chart", [&](AppState& st) {
     auto p = st.pages.find(st.current_page);
     if (p != st.pages.end()) {
@@ -190,6 +192,7 @@ Ref push(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kw) 
       throw py::type_error("'" + py::type_name(attr.get()) + "' object cannot be converted to 'PyString'");
     html = py::as_str(attr.get(), "html");
   }
+  plot::report_whole_page("App.push", html);
   AppHandle app = b->app;
   // The state lock may be held by a server task waiting for the interpreter
   // lock: wait for it with the interpreter lock released.

@@ -379,7 +379,7 @@ TEST(ExportPage, StateCannotEndTheScript) {
   e.title = "a<b&c";
   e.svg = "<svg></svg>";
   e.page_state = korv::json::parse("{\"labels\":[\"</script><script>x()</script>\"],\"b\":1}");
-  const std::string page = korv::plot::build_export_page(e);
+  const std::string page = korv::plot::build_export_page(e, "export page");
   EXPECT_NE(page.find("<title>a&lt;b&amp;c</title>"), std::string::npos);
   EXPECT_NE(page.find("window.__KORVANTH_STATE__={\"b\":1,\"labels\":[\"\\u003c/script>\\u003cscript>x()\\u003c/script>\"]}</script>"),
             std::string::npos);
@@ -387,7 +387,7 @@ TEST(ExportPage, StateCannotEndTheScript) {
   EXPECT_NE(page.find(std::string(korv::plot::export_stylesheet())), std::string::npos);
   EXPECT_NE(page.find(std::string(korv::plot::export_script())), std::string::npos);
   korv::plot::HtmlExport empty;
-  EXPECT_NE(korv::plot::build_export_page(empty).find("__KORVANTH_STATE__={}</script>"), std::string::npos);
+  EXPECT_NE(korv::plot::build_export_page(empty, "export page").find("__KORVANTH_STATE__={}</script>"), std::string::npos);
 }
 
 }  // namespace

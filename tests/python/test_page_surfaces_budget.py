@@ -19,29 +19,41 @@ import growth_kit
 BUILDS = {"current": growth_kit.MODULE_DIR, "earlier": earlier_kit.module_dir()}
 N = 1_000_000
 
-# surface: (how the child draws the leading k items, the page's form past
-# the budget: "cut" to its leading items; "canvas", its points held as
-# numbers; "merged", its marks that share a spot drawn once), or its form in
-# each build)
+# surface: (how the child draws k items, the page's form past the budget:
+# "cut" to its leading items; "last", cut to its trailing ones, the newest
+# samples; "canvas", its points held as numbers; "merged", its marks that
+# share a spot drawn once; "whole", a page of the caller's marks written as
+# given, and said), or its form in each build)
 SURFACES = {
     "_korv_call bar": ("door('bar')", "cut"),
     # the earlier build draws every line point in the svg
     "_korv_call line": ("door('line')", {"current": "canvas", "earlier": "cut"}),
-    "LiveStream line": ("stream('line')", "cut"),
+    "LiveStream line": ("stream('line')", "last"),
     "LiveStream scatter": ("stream('scatter')", "canvas"),
     "korv_create_fast_chart line": ("fast_chart(0)", "cut"),
     "korv_create_fast_chart scatter": ("fast_chart(1)", "merged"),
     "korv_create_fast_chart bar": ("fast_chart(2)", "cut"),
     "korv_fast_build_html": ("fast_html()", "cut"),
+    "korv_html_export_build": ("html_export('korv_html_export_build')", "cut"),
+    "korv_html_export_save": ("html_export('korv_html_export_save')", "cut"),
+    "Chart(html)": ("handed('chart')", "whole"),
+    "Canvas.build": ("canvas('build')", "whole"),
+    "Canvas.dev": ("canvas('dev')", "whole"),
+    "App.chart": ("handed('app_chart')", "whole"),
+    "App.push": ("handed('app_push')", "whole"),
+}
+
+# (surface, build) not drawn, with the reason.
+NOT_IN_BUILD = {
+    ("App.chart", "earlier"): "the earlier build has no App",
+    ("App.push", "earlier"): "the earlier build has no App",
+    ("Canvas.dev", "earlier"): "the earlier build's Canvas has no dev page",
 }
 
 # Surfaces that write a page, not drawn here, with the reason.
 SKIPPED = {
-    "korv_html_export_build, korv_html_export_save, the viewer's Export to HTML":
-        "the marks are the svg the caller hands over, written as given; its labels and values are those marks' "
-        "cards, which a cut would take from marks still drawn",
-    "Canvas.build, Canvas.dev": "elements are added one call at a time, each what the caller asked for",
-    "App pages, App.chart and Chart(html)": "they hold the pages handed to them, as given",
+    "the viewer's Export to HTML": "it needs a window; it writes its page through the export page's one builder, "
+                                   "drawn here as korv_html_export_build",
     "Chart methods, compare and grid pages": "they edit or lay out pages already drawn",
     "plot_chart, facet and joint panels": "their builders run inside a call through the door, which holds the page",
 }
@@ -49,7 +61,9 @@ SKIPPED = {
 CHILD = r"""
 import ctypes as C, json, os, sys, tempfile
 import far_growth_kit, korvanth
-surface, n, keep = json.loads(sys.stdin.read())
+surface, n, keep, tail = json.loads(sys.stdin.read())
+# the k items a draw takes: the leading ones, or with tail the trailing
+pick = lambda k: slice(n - k, n) if tail else slice(0, k)
 xs = [float(i) for i in range(n)]
 ys = [float((i * 7919) % 1000) for i in range(n)]
 labels = [f"L{i}" for i in range(n)]
@@ -58,6 +72,9 @@ lib.korv_create_fast_chart.restype = C.c_void_p
 lib.korv_fast_export_create.restype = C.c_void_p
 lib.korv_fast_build_html.restype = C.c_void_p
 lib.korv_free_html.argtypes = [C.c_void_p]
+lib.korv_html_export_create.restype = C.c_void_p
+lib.korv_html_export_build.restype = C.c_void_p
+lib.korv_html_export_save.restype = C.c_bool
 
 def c_page(p):
     out = C.string_at(p).decode() if p else ""
@@ -65,16 +82,56 @@ def c_page(p):
     return out
 
 def c_lists(k):
-    return (C.c_char_p * k)(*[s.encode() for s in labels[:k]]), (C.c_double * k)(*ys[:k])
+    return (C.c_char_p * k)(*[s.encode() for s in labels[pick(k)]]), (C.c_double * k)(*ys[pick(k)])
 
 def door(call):
-    return lambda k: korvanth._korv_call(call, json.dumps({"labels": labels[:k], "values": ys[:k]}))
+    return lambda k: korvanth._korv_call(call, json.dumps({"labels": labels[pick(k)], "values": ys[pick(k)]}))
 
 def stream(kind):
     def draw(k):
         s = korvanth.LiveStream(kind=kind, max_points=n)
-        s.extend(xs[:k], ys[:k])
+        s.extend(xs[pick(k)], ys[pick(k)])
         return s.html
+    return draw
+
+def html_export(call):
+    # the caller's own marks are a small svg; the labels and values are ours
+    def draw(k):
+        h = C.c_void_p(lib.korv_html_export_create(800, 600, b"t", 0))
+        lib.korv_html_export_set_svg(h, b'<svg width="800" height="600"><rect width="10" height="10"/></svg>')
+        lib.korv_html_export_set_data(h, *c_lists(k), C.c_size_t(k))
+        if call == "korv_html_export_build":
+            page = c_page(lib.korv_html_export_build(h))
+        else:
+            with tempfile.TemporaryDirectory() as d:
+                path = os.path.join(d, "p.html")
+                page = open(path).read() if lib.korv_html_export_save(h, path.encode()) else ""
+        lib.korv_html_export_free(h)
+        return page
+    return draw
+
+def handed(call):
+    # a page of k marks drawn by the caller
+    def draw(k):
+        page = "<html><body><svg>" + "".join(f'<rect x="{x:g}" height="{y:g}"/>' for x, y in
+                                             zip(xs[pick(k)], ys[pick(k)])) + "</svg></body></html>"
+        if call == "chart":
+            return korvanth.Chart(page).html
+        app = korvanth.App()
+        if call == "app_chart":
+            app.chart("c", page)
+        else:
+            app.chart("c", "")
+            app.push("c", page)
+        return page
+    return draw
+
+def canvas(call):
+    def draw(k):
+        c = korvanth.Canvas(800, 600)
+        for x, y in zip(xs[pick(k)], ys[pick(k)]):
+            c.circle(x % 800, y % 600, 2.0)
+        return getattr(c, call)().html
     return draw
 
 def fast_chart(kind):
@@ -106,9 +163,9 @@ print(json.dumps(out))
 """
 
 
-def drawn(surface, build, keep=0):
+def drawn(surface, build, keep=0, tail=False):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], far_growth_kit.HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([SURFACES[surface][0], N, keep]),
+    p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([SURFACES[surface][0], N, keep, tail]),
                        capture_output=True, text=True, env=env, timeout=600)
     if p.returncode:
         return {"error": p.stderr[-800:] or f"exit {p.returncode}"}
@@ -117,6 +174,10 @@ def drawn(surface, build, keep=0):
 
 CUT_LINE = re.compile(r"korvanth: .+ draws its first (\d+) of (\d+) items \((\d+) left out: "
                       r"the page would pass its size budget\)")
+LAST_LINE = re.compile(r"korvanth: .+ draws its last (\d+) of (\d+) items \((\d+) older left out: "
+                       r"the page would pass its size budget\)")
+WHOLE_LINE = re.compile(r"korvanth: (\S+) writes its page whole past its size budget \((\d+) of (\d+) bytes\): "
+                        r"its marks are the caller's own, not cut")
 
 
 def same_page(a, b):
@@ -127,7 +188,7 @@ def same_page(a, b):
 def grown():
     """The page of every surface in every build from all N items, a few at a time."""
     from concurrent.futures import ThreadPoolExecutor
-    keys = [(s, b) for s in SURFACES for b in BUILDS]
+    keys = [(s, b) for s in SURFACES for b in BUILDS if (s, b) not in NOT_IN_BUILD]
     with ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as pool:
         return dict(zip(keys, pool.map(lambda k: drawn(*k), keys)))
 
@@ -135,20 +196,35 @@ def grown():
 @pytest.mark.parametrize("build", BUILDS)
 @pytest.mark.parametrize("surface", SURFACES)
 def test_a_grown_page_of_every_surface_holds_its_budget(grown, surface, build):
+    if (surface, build) in NOT_IN_BUILD:
+        pytest.skip(NOT_IN_BUILD[(surface, build)])
     out = grown[(surface, build)]
     assert "error" not in out, out.get("error")
-    assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out["said"][-600:])
-    cuts = CUT_LINE.findall(out["said"])
     form = SURFACES[surface][1]
     form = form[build] if isinstance(form, dict) else form
-    if form != "cut":
-        assert not cuts and out["canvas"] == (form == "canvas"), out["said"][-600:]
+    if form == "whole":
+        # past the budget, written as handed in, and said once
+        whole = WHOLE_LINE.findall(out["said"])
+        assert out["page"] > far_growth_kit.CEILING, out["page"]
+        assert [(name, int(past) > far_growth_kit.CEILING, int(ceiling)) for name, past, ceiling in whole] == [
+            (surface, True, far_growth_kit.CEILING)], out["said"][-600:]
         return
-    assert out["page"] <= far_growth_kit.CEILING and len(cuts) == 1, (out["page"], out["said"][-600:])
-    keep, total, left = map(int, cuts[0])
+    assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out["said"][-600:])
+    cuts = CUT_LINE.findall(out["said"])
+    lasts = LAST_LINE.findall(out["said"])
+    if form not in ("cut", "last"):
+        assert not cuts and not lasts and out["canvas"] == (form == "canvas"), out["said"][-600:]
+        return
+    said = cuts if form == "cut" else lasts
+    assert not (lasts if form == "cut" else cuts), out["said"][-600:]
+    assert out["page"] <= far_growth_kit.CEILING and len(said) == 1, (out["page"], out["said"][-600:])
+    keep, total, left = map(int, said[0])
     assert 4 <= keep < total == N and left == N - keep
-    # the page cut is the page its leading items draw
-    again = drawn(surface, build, keep)
+    if form == "last":
+        # a stream's reader sees its newest sample: the last label of its points
+        assert f"&quot;{N - 1}&quot;]" in out["text"]
+    # the page cut is the page its leading (or newest) items draw
+    again = drawn(surface, build, keep, tail=form == "last")
     assert "error" not in again, again.get("error")
-    assert not CUT_LINE.search(again["said"]), again["said"][-600:]
+    assert not CUT_LINE.search(again["said"]) and not LAST_LINE.search(again["said"]), again["said"][-600:]
     assert same_page(out["text"], again["text"])

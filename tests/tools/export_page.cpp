@@ -25,6 +25,6 @@ int main() {
   e.title = s.title;
   e.svg = d.svg;
   e.page_state = json::parse(d.state_json);
-  const std::string page = plot::build_export_page(e);
+  const std::string page = plot::build_export_page(e, "export page");
   std::fwrite(page.data(), 1, page.size(), stdout);
 }

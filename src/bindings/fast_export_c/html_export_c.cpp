@@ -110,7 +110,7 @@ KORV_EXPORT char* korv_html_export_build(void* handle) {
   if (!handle) return nullptr;
   const HtmlExportHandle* h = live(handle, "korv_html_export_build");
   if (!h) return nullptr;
-  return guarded([&] { return korv::capi::new_c_string(korv::plot::build_export_page(h->page)); });
+  return guarded([&] { return korv::capi::new_c_string(korv::plot::build_export_page(h->page, "korv_html_export_build")); });
 }
 KORV_EXPORT char* korv_html_export_build_fast(void* handle) __attribute__((alias("korv_html_export_build")));
 
@@ -130,7 +130,7 @@ KORV_EXPORT bool korv_html_export_save(void* handle, const char* path) {
     try {
       korv::fs::write_file_atomic(folder + "/s.css", korv::plot::export_stylesheet(), false);
       korv::fs::write_file_atomic(folder + "/s.js", korv::plot::export_script(), false);
-      korv::fs::write_file_atomic(page_path, korv::plot::build_export_page(h->page), false);
+      korv::fs::write_file_atomic(page_path, korv::plot::build_export_page(h->page, "korv_html_export_save"), false);
     } catch (const std::bad_alloc&) {
       throw;  // said by the guard, as every export's shortage is
     } catch (const std::length_error&) {

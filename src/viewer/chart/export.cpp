@@ -147,7 +147,7 @@ std::string export_chart_html(const ExportSnapshot& s) {
   req.theme = 0;
   req.svg = std::move(d.svg);
   req.page_state = json::parse(d.state_json);
-  const std::string page = plot::build_export_page(req);
+  const std::string page = plot::build_export_page(req, "viewer export");
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const long long secs = now.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(now).count();
   // Two exports in one second must not overwrite each other.

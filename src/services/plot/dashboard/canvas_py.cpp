@@ -9,6 +9,7 @@
 #include "platform/python/named_entry.hpp"
 #include "services/plot/dashboard/canvas_named.hpp"
 #include "services/plot/dashboard/canvas_py.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::canvas {
 
@@ -643,11 +644,13 @@ METHOD(gradient) {
 
 Ref build(PyObject* self) {
   std::string page = build_canvas_page(shared(self)->c);
+  plot::report_whole_page("Canvas.build", page);
   return new_chart_object(ChartRecord{std::move(page), {}});
 }
 
 Ref dev(PyObject* self) {
   std::string page = build_dev_page(shared(self)->c);
+  plot::report_whole_page("Canvas.dev", page);
   return new_chart_object(ChartRecord{std::move(page), {}});
 }
 

@@ -1,8 +1,11 @@
 #include "services/plot/html/export_page.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::plot {
 namespace {
@@ -12,9 +15,18 @@ namespace {
 std::string_view export_stylesheet() { return {kStylesheet, sizeof kStylesheet - 1}; }
 std::string_view export_script() { return {kScript, sizeof kScript - 1}; }
 
-std::string build_export_page(const HtmlExport& e) {
+namespace {
+
+// The page with the leading `count` labels and values (all of them when
+// count reaches the shorter list's end).
+std::string export_page_of(const HtmlExport& e, std::size_t count) {
+  const bool whole = count >= std::min(e.labels.size(), e.values.size());
+  const std::span<const std::string> e_labels =
+      whole ? std::span<const std::string>(e.labels) : std::span<const std::string>(e.labels).first(count);
+  const std::span<const double> e_values =
+      whole ? std::span<const double>(e.values) : std::span<const double>(e.values).first(count);
   std::string out;
-  out.reserve(e.svg.size() + 50 * e.labels.size() + 15000);
+  out.reserve(e.svg.size() + 50 * e_labels.size() + 15000);
   out.append("<!DOCTYPE html><html><head><meta charset=UTF-8><title>");
   out.append(text::escape_html(e.title));
   out.append("</title><style>");
@@ -36,30 +48,30 @@ std::string build_export_page(const HtmlExport& e) {
     // The data a C caller set reaches the page script, which names the
     // marks' labels and values in its tooltips; a state that already
     // carries them (the viewer's) is kept as it is.
-    if ((e.labels.empty() && e.values.empty()) || e.page_state.find("labels") || e.page_state.find("values")) {
+    if ((e_labels.empty() && e_values.empty()) || e.page_state.find("labels") || e.page_state.find("values")) {
       state = json::to_string(e.page_state, opt);
     } else {
       json::Value s = e.page_state;
       json::Array labels;
-      labels.reserve(e.labels.size());
-      for (const std::string& l : e.labels) labels.emplace_back(l);
+      labels.reserve(e_labels.size());
+      for (const std::string& l : e_labels) labels.emplace_back(l);
       json::Array values;
-      values.reserve(e.values.size());
-      for (double v : e.values) values.emplace_back(std::isfinite(v) ? json::Value(v) : json::Value());
+      values.reserve(e_values.size());
+      for (double v : e_values) values.emplace_back(std::isfinite(v) ? json::Value(v) : json::Value());
       s.set("labels", json::Value(std::move(labels)));
       s.set("values", json::Value(std::move(values)));
       state = json::to_string(s, opt);
     }
   } else {
     json::Array labels;
-    for (const std::string& l : e.labels) labels.emplace_back(l);
+    for (const std::string& l : e_labels) labels.emplace_back(l);
     json::Array values;
-    for (double v : e.values) values.emplace_back(v);
+    for (double v : e_values) values.emplace_back(v);
     json::Object o;
     o.push_back({"hover_data", e.page_state});
     o.push_back({"labels", json::Value(std::move(labels))});
     o.push_back({"values", json::Value(std::move(values))});
-    o.push_back({"visible_count", json::Value(static_cast<std::uint64_t>(e.labels.size()))});
+    o.push_back({"visible_count", json::Value(static_cast<std::uint64_t>(e_labels.size()))});
     state = json::to_string(json::Value(std::move(o)), opt);
   }
   // No text inside the state may end the script element.
@@ -71,6 +83,18 @@ std::string build_export_page(const HtmlExport& e) {
   out.append(export_script());
   out.append("</script></body></html>");
   return out;
+}
+
+}  // namespace
+
+std::string build_export_page(const HtmlExport& e, std::string_view surface) {
+  std::string page;
+  // The marks are the caller's svg, written as given; past the budget the
+  // labels and values the page script reads keep their leading items.
+  auto draw = [&e](std::size_t k, std::string& out) { out = export_page_of(e, k); };
+  draw_items_page_held(surface, e.labels, e.values, page, draw);
+  report_whole_page(surface, page);
+  return page;
 }
 
 }  // namespace korv::plot

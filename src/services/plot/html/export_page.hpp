@@ -21,7 +21,10 @@ struct HtmlExport {
   json::Value page_state = json::Value::object();
 };
 
-std::string build_export_page(const HtmlExport& e);
+// Held to the page budget: past it the labels and values keep their leading
+// items, and a page still past it (its svg alone) is written whole; either
+// is said on stderr, naming `surface`.
+std::string build_export_page(const HtmlExport& e, std::string_view surface);
 
 // The side files, byte for byte the inline copies.
 std::string_view export_stylesheet();

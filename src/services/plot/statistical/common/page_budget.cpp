@@ -106,14 +106,17 @@ std::size_t longest_list(const json::Value& v, const Grid& grid) noexcept {
   return n;
 }
 
-void keep_leading(json::Value& v, std::size_t keep) {
+void keep_items(json::Value& v, std::size_t keep, Kept kept) {
   if (v.is_array()) {
     json::Array& a = v.items();
-    if (a.size() > keep) a.erase(a.begin() + std::ptrdiff_t(keep), a.end());
+    if (a.size() > keep) {
+      if (kept == Kept::leading) a.erase(a.begin() + std::ptrdiff_t(keep), a.end());
+      else a.erase(a.begin(), a.end() - std::ptrdiff_t(keep));
+    }
     for (json::Value& x : a)
-      if (x.is_array() || x.is_object()) keep_leading(x, keep);
+      if (x.is_array() || x.is_object()) keep_items(x, keep, kept);
   } else if (v.is_object()) {
-    for (json::Member& m : v.members()) keep_leading(m.value, keep);
+    for (json::Member& m : v.members()) keep_items(m.value, keep, kept);
   }
 }
 
@@ -140,9 +143,9 @@ json::Array kept_cells(const json::Value& whole, const Grid& g, std::size_t keep
   return out;
 }
 
-// The request with every list cut to its leading `keep` items, a grid's
-// cells to those of its kept rows and columns.
-std::string leading_request(const json::Value& whole, const Grid& grid, std::size_t keep) {
+// The request with every list cut to its leading (or trailing) `keep`
+// items, a grid's cells to those of its kept rows and columns.
+std::string kept_request(const json::Value& whole, const Grid& grid, std::size_t keep, Kept kept) {
   json::Value cut;
   if (grid.found()) {
     // the cells are gathered from the whole, not copied whole first
@@ -153,13 +156,13 @@ std::string leading_request(const json::Value& whole, const Grid& grid, std::siz
         cut.members().push_back({m[i].key, json::Value(kept_cells(whole, grid, keep))});
       } else {
         json::Value v = m[i].value;
-        keep_leading(v, keep);
+        keep_items(v, keep, kept);
         cut.members().push_back({m[i].key, std::move(v)});
       }
     }
   } else {
     cut = whole;
-    keep_leading(cut, keep);
+    keep_items(cut, keep, kept);
   }
   std::string text;
   json::write(cut, text);
@@ -203,12 +206,14 @@ std::size_t items_in_request(std::string_view request, std::size_t most) {
 }
 
 void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                           void* self, void (*drop_lines)(void*), void* lines) {
+                           void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
   // Only pages: an answer of numbers or records is what was asked for.
   if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
   json::Value whole;
   if (!json::try_parse(request, whole)) return;
-  const Grid grid = find_grid(whole);
+  // a stream's samples are no grid: its newest rows of a grid would be
+  // another chart
+  const Grid grid = kept == Kept::leading ? find_grid(whole) : Grid{};
   const std::size_t total = longest_list(whole, grid);
   if (total <= kLeastKept) return;
   const double budget = double(page_budget(request.size()));
@@ -219,7 +224,7 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   for (int turn = 0; turn < 12 && keep > kLeastKept && !within_page_budget(page, request.size()); ++turn) {
     const double was_page = double(page.size()), was_keep = double(keep);
     keep = std::clamp(std::size_t(was_keep * std::pow(0.9 * budget / was_page, 1.0 / growth)), kLeastKept, keep - 1);
-    const std::string text = leading_request(whole, grid, keep);
+    const std::string text = kept_request(whole, grid, keep, kept);
     // the page past its budget goes before the next is drawn: a draw's
     // memory is a few times its page
     std::string().swap(page);
@@ -246,7 +251,22 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   }
   std::string name(chart);
   std::replace(name.begin(), name.end(), '_', ' ');
-  report_leading_drawn(name, "draws", drawn, total, "items");
+  if (kept == Kept::leading) {
+    report_leading_drawn(name, "draws", drawn, total, "items");
+  } else if (drawn < total) {
+    diag::write_line("korvanth: " + name + " draws its last " + std::to_string(drawn) + " of " +
+                     std::to_string(total) + " items (" + std::to_string(total - drawn) +
+                     " older left out: the page would pass its size budget)\n");
+  }
+}
+
+void report_whole_page(std::string_view surface, std::string_view page) {
+  if (page.size() <= kPageCeiling) return;
+  // a canvas page holds its marks as numbers: only its svg is laid out
+  if (page.find("<canvas") != std::string_view::npos && svg_bytes(page) <= kPageCeiling) return;
+  diag::write_line("korvanth: " + std::string(surface) + " writes its page whole past its size budget (" +
+                   std::to_string(page.size()) + " of " + std::to_string(kPageCeiling) +
+                   " bytes): its marks are the caller's own, not cut\n");
 }
 
 }  // namespace korv::plot

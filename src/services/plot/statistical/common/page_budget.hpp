@@ -58,6 +58,14 @@ void report_leading_drawn(std::string_view chart, std::string_view verb, std::si
 inline constexpr std::size_t kCanvasGrowth = 4;
 bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept;
 
+// A page handed in already drawn (a canvas's, an App's, `Chart(html)`)
+// cannot be cut: past the ceiling it is written whole, and one line says so.
+void report_whole_page(std::string_view surface, std::string_view page);
+
+// Which items a cut keeps: a chart's leading ones; a stream's newest, the
+// trailing ones its reader watches.
+enum class Kept : unsigned char { leading, trailing };
+
 // Every page an HTML call writes goes through here. A page past its budget
 // is drawn again by `draw` from the request with every list cut to its
 // leading items (lists side by side keep the same items; a list of lists is
@@ -66,14 +74,15 @@ bool within_page_budget(std::string_view page, std::size_t request_bytes) noexce
 // within its budget is left as it is, at the cost of one comparison.
 using PageDraw = void (*)(void* self, std::string_view request, std::string& page);
 void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                           void* self, void (*drop_lines)(void*), void* lines);
+                           void* self, void (*drop_lines)(void*), void* lines, Kept kept = Kept::leading);
 
 template <class Draw, class Drop>
-void hold_page_budget(std::string_view chart, std::string_view request, std::string& page, Draw& draw, Drop& drop) {
+void hold_page_budget(std::string_view chart, std::string_view request, std::string& page, Draw& draw, Drop& drop,
+                      Kept kept = Kept::leading) {
   if (page.size() <= page_budget(request.size())) return;
   hold_page_budget_past(
       chart, request, page, [](void* d, std::string_view text, std::string& out) { (*static_cast<Draw*>(d))(text, out); },
-      &draw, [](void* d) { (*static_cast<Drop*>(d))(); }, &drop);
+      &draw, [](void* d) { (*static_cast<Drop*>(d))(); }, &drop, kept);
 }
 
 // A page drawn by `draw` from its request and held to its budget: every
@@ -81,11 +90,12 @@ void hold_page_budget(std::string_view chart, std::string_view request, std::str
 // here, so none passes the budget unseen. What a draw past the budget said
 // is dropped with its page.
 template <class Draw>
-void draw_page_held(std::string_view chart, std::string_view request, std::string& page, Draw& draw) {
+void draw_page_held(std::string_view chart, std::string_view request, std::string& page, Draw& draw,
+                    Kept kept = Kept::leading) {
   diag::Hold lines;
   draw(request, page);
   auto drop = [&lines] { lines.drop(); };
-  hold_page_budget(chart, request, page, draw, drop);
+  hold_page_budget(chart, request, page, draw, drop, kept);
 }
 
 // The same for a page drawn from lists of labels and values handed over as
