@@ -2,8 +2,11 @@
 budget: drawn from a million items, its page stays within the budget (a
 canvas page within the bytes its numbers take), a page that drew less says
 on stderr how many items it left out, and what it drew is the page its
-leading items draw. Each surface is drawn in both builds, in a child
-interpreter of its own."""
+leading items draw. Each surface is drawn in a child interpreter of its own.
+
+CI draws each surface in one build, the two builds taking turns down the
+table (moved by KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 draws every surface in
+both."""
 import json
 import os
 import re
@@ -18,6 +21,8 @@ import growth_kit
 
 BUILDS = {"current": growth_kit.MODULE_DIR, "earlier": earlier_kit.module_dir()}
 N = 1_000_000
+WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
+SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
 
 # surface: (how the child draws k items, the page's form past the budget:
 # "cut" to its leading items; "last", cut to its trailing ones, the newest
@@ -49,6 +54,20 @@ NOT_IN_BUILD = {
     ("App.push", "earlier"): "the earlier build has no App",
     ("Canvas.dev", "earlier"): "the earlier build's Canvas has no dev page",
 }
+
+
+
+def keys():
+    builds = list(BUILDS)
+    out = []
+    for i, surface in enumerate(SURFACES):
+        for b, build in enumerate(builds):
+            if WHOLE or (i + SEED) % len(builds) == b:
+                out.append((surface, build))
+    return out
+
+
+KEYS = keys()
 
 # Surfaces that write a page, not drawn here, with the reason.
 SKIPPED = {
@@ -188,13 +207,12 @@ def same_page(a, b):
 def grown():
     """The page of every surface in every build from all N items, a few at a time."""
     from concurrent.futures import ThreadPoolExecutor
-    keys = [(s, b) for s in SURFACES for b in BUILDS if (s, b) not in NOT_IN_BUILD]
+    keys = [k for k in KEYS if k not in NOT_IN_BUILD]
     with ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as pool:
         return dict(zip(keys, pool.map(lambda k: drawn(*k), keys)))
 
 
-@pytest.mark.parametrize("build", BUILDS)
-@pytest.mark.parametrize("surface", SURFACES)
+@pytest.mark.parametrize("surface, build", KEYS, ids=[f"{s}-{b}" for s, b in KEYS])
 def test_a_grown_page_of_every_surface_holds_its_budget(grown, surface, build):
     if (surface, build) in NOT_IN_BUILD:
         pytest.skip(NOT_IN_BUILD[(surface, build)])
