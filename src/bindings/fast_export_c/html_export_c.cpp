@@ -110,7 +110,8 @@ KORV_EXPORT char* korv_html_export_build(void* handle) {
   if (!handle) return nullptr;
   const HtmlExportHandle* h = live(handle, "korv_html_export_build");
   if (!h) return nullptr;
-  return guarded([&] { return korv::capi::new_c_string(korv::plot::build_export_page(h->page, "korv_html_export_build")); });
+  return guarded(
+      [&] { return korv::capi::new_c_string(korv::plot::build_export_page(h->page, "korv_html_export_build")); });
 }
 KORV_EXPORT char* korv_html_export_build_fast(void* handle) __attribute__((alias("korv_html_export_build")));
 

@@ -21,12 +21,12 @@ namespace {
 // count reaches the shorter list's end).
 std::string export_page_of(const HtmlExport& e, std::size_t count) {
   const bool whole = count >= std::min(e.labels.size(), e.values.size());
-  const std::span<const std::string> e_labels =
+  const std::span<const std::string> kept_labels =
       whole ? std::span<const std::string>(e.labels) : std::span<const std::string>(e.labels).first(count);
-  const std::span<const double> e_values =
+  const std::span<const double> kept_values =
       whole ? std::span<const double>(e.values) : std::span<const double>(e.values).first(count);
   std::string out;
-  out.reserve(e.svg.size() + 50 * e_labels.size() + 15000);
+  out.reserve(e.svg.size() + 50 * kept_labels.size() + 15000);
   out.append("<!DOCTYPE html><html><head><meta charset=UTF-8><title>");
   out.append(text::escape_html(e.title));
   out.append("</title><style>");
@@ -48,30 +48,30 @@ std::string export_page_of(const HtmlExport& e, std::size_t count) {
     // The data a C caller set reaches the page script, which names the
     // marks' labels and values in its tooltips; a state that already
     // carries them (the viewer's) is kept as it is.
-    if ((e_labels.empty() && e_values.empty()) || e.page_state.find("labels") || e.page_state.find("values")) {
+    if ((kept_labels.empty() && kept_values.empty()) || e.page_state.find("labels") || e.page_state.find("values")) {
       state = json::to_string(e.page_state, opt);
     } else {
       json::Value s = e.page_state;
       json::Array labels;
-      labels.reserve(e_labels.size());
-      for (const std::string& l : e_labels) labels.emplace_back(l);
+      labels.reserve(kept_labels.size());
+      for (const std::string& l : kept_labels) labels.emplace_back(l);
       json::Array values;
-      values.reserve(e_values.size());
-      for (double v : e_values) values.emplace_back(std::isfinite(v) ? json::Value(v) : json::Value());
+      values.reserve(kept_values.size());
+      for (double v : kept_values) values.emplace_back(std::isfinite(v) ? json::Value(v) : json::Value());
       s.set("labels", json::Value(std::move(labels)));
       s.set("values", json::Value(std::move(values)));
       state = json::to_string(s, opt);
     }
   } else {
     json::Array labels;
-    for (const std::string& l : e_labels) labels.emplace_back(l);
+    for (const std::string& l : kept_labels) labels.emplace_back(l);
     json::Array values;
-    for (double v : e_values) values.emplace_back(v);
+    for (double v : kept_values) values.emplace_back(v);
     json::Object o;
     o.push_back({"hover_data", e.page_state});
     o.push_back({"labels", json::Value(std::move(labels))});
     o.push_back({"values", json::Value(std::move(values))});
-    o.push_back({"visible_count", json::Value(static_cast<std::uint64_t>(e_labels.size()))});
+    o.push_back({"visible_count", json::Value(static_cast<std::uint64_t>(kept_labels.size()))});
     state = json::to_string(json::Value(std::move(o)), opt);
   }
   // No text inside the state may end the script element.
