@@ -52,11 +52,6 @@ OUTSIDE = "names written past the svg's edge: "
 KNOWN = {
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
-    "scatter/wide_form": OUTSIDE + "its key runs past the page's foot: its points name no series on a card, so "
-                         "the key cannot end in +N more",
-    "scatter/facet": "facet titles are not fitted to their panels: long ones meet and pass the page",
-    "scatter/dual_style": "its hue key is written hidden for the placement script while its heading, +N more "
-                          "and style key stand visible: the key's layout has two owners",
     "bubble/split": "its side key runs past the page and its +N more counts names no mark carries",
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
@@ -82,10 +77,6 @@ FORMED_KNOWN = {
     "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
     "plot_web/scatter long:20": LONG + "written over one another, written past the svg's edge",
     **{f"pulse/wave {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
-    "scatter/dual_style long:20": LONG + "written past the svg's edge, some on no card, a +N more beside a hidden key",
-    "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
-    "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
-    "scatter/facet long:20": LONG + "written over one another, written past the svg's edge",
     **{f"stackplot/radial {f}:1000": "past its page's budget it leaves out series as well as points, and says "
        "only the points left out" for f in ("long", "cjk", "rtl")},
 }

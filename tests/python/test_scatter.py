@@ -377,6 +377,37 @@ def test_wide_form_indices_and_key():
     assert scatter(dict(BASE, variant="wide_form")) == ""
 
 
+def test_a_wide_form_key_longer_than_its_page_ends_with_more_and_its_points_name_their_series():
+    names = [f"Series {k}" for k in range(40)]
+    root = svg_of(scatter({"x": [1, 2], "series": [[k, k + 1] for k in range(40)], "series_names": names,
+                           "variant": "wide_form"}))
+    texts = [t.text for t in els(root, "text") if t.get("x") == str(900 - 118)]
+    more = [int(t[1:].split()[0]) for t in texts if t.startswith("+")]
+    shown = [t for t in texts if not t.startswith("+")]
+    assert len(more) == 1 and shown == names[:len(shown)] and len(shown) + more[0] == 40
+    assert all(float(t.get("y")) <= float(root.get("height")) for t in els(root, "text"))
+    assert [m.get("data-lbl") for m in marks(root)] == [n for n in names for _ in range(2)]
+
+
+def test_facet_titles_fit_their_panels_whole_in_their_titles():
+    import catalog_kit
+    long = ["A facet named at a length no panel of four holds " + c for c in "WXYZ"]
+    root = svg_of(scatter(dict(BASE, variant="facet", categories=(long[:3] + ["Short"]) * 2 + long[3:] * 2)))
+    panels = [r for r in els(root, "rect") if r.get("fill") == "none"]
+    titles = [t for t in els(root, "text") if t.get("font-weight") == "700"]
+    assert len(titles) == len(panels) == 5
+    for t, panel, name in zip(titles, panels, long[:3] + ["Short", long[3]]):
+        whole = t.find(NS + "title")
+        written = t.text or ""
+        if name == "Short":
+            assert written == name and whole is None
+        else:
+            assert whole.text == name and written.endswith("\u2026") and name.startswith(written[:-1])
+        assert catalog_kit.drawn_width(written, 11, bold=True) <= float(panel.get("width"))
+        # each title stands over its own panel
+        assert float(panel.get("x")) < float(t.get("x")) < float(panel.get("x")) + float(panel.get("width"))
+
+
 def test_rug_bands_and_ticks():
     root = svg_of(scatter(dict(BASE, variant="rug")))
     bands = [r for r in els(root, "rect") if r.get("fill") == "#eceefe"]

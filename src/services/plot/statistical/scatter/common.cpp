@@ -142,6 +142,16 @@ void write_scatter_marker(std::string& out, std::string_view shape, std::int32_t
   }
 }
 
+void write_scatter_key_entry(std::string& out, std::string_view shape, std::uint32_t colour, std::int32_t x,
+                             std::int32_t baseline, std::string_view name, std::string_view ink, double page_w) {
+  write_scatter_marker(out, shape, add32(x, -14), add32(baseline, -4), 6.0, colour, colour, 1.2, 0.85);
+  text::put_i(out, "<text x=\"", x);
+  text::put_i(out, "\" y=\"", baseline);
+  out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(ink).append("\">");
+  append_name_on_page(out, name, 11.0, x, TickAnchor::start, page_w);
+  out.append("</text>");
+}
+
 LabelList distinct_labels(std::span<const std::string> labels, std::size_t n) {
   LabelList out;
   const std::size_t m = std::min(n, labels.size());

@@ -27,6 +27,12 @@ inline constexpr std::array<std::string_view, 8> SCATTER_SHAPES = {
 void write_scatter_marker(std::string& out, std::string_view shape, std::int32_t cx, std::int32_t cy, double size,
                           std::uint32_t fill, std::uint32_t stroke, double stroke_width, double opacity);
 
+// One entry of a key column the page writes placed: its mark 14 px left of
+// the name and 4 px above its baseline, the name at 11 px cut where it would
+// reach the page's right edge, whole in its title.
+void write_scatter_key_entry(std::string& out, std::string_view shape, std::uint32_t colour, std::int32_t x,
+                             std::int32_t baseline, std::string_view name, std::string_view ink, double page_w);
+
 // Distinct non-empty labels among the first n, in order of first appearance,
 // found by a hash of the label (the table views the labels).
 struct LabelList {

@@ -62,8 +62,9 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
   heading(add32(t, 4), "HUE");
   const std::size_t hue_shown = fit(ch.names.size(), hue_share);
   for (std::size_t k = 0; k < hue_shown; ++k)
-    write_legend_item(o, static_cast<std::int32_t>(k), ch.names[k], series_colour(spec.palette, k), lx,
-                      add32(add32(t, 22), text::to_px(20.0 * static_cast<double>(k))), 16);
+    write_scatter_key_entry(o, "circle", series_colour(spec.palette, k), add32(spec.width, -138),
+                            add32(add32(t, 32), text::to_px(20.0 * static_cast<double>(k))), ch.names[k], key_ink,
+                            spec.width);
   write_legend_more(o, ch.names.size() - hue_shown, lx,
                     add32(add32(t, 32), text::to_px(20.0 * static_cast<double>(hue_shown))), key_ink);
   const std::size_t hue_lines = hue_shown + (hue_shown < ch.names.size() ? 1 : 0);
@@ -72,14 +73,8 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
   const std::size_t style_shown = fit(cs.names.size(), style_share);
   for (std::size_t k = 0; k < style_shown; ++k) {
     const std::int32_t ry = add32(add32(add32(t, 50), hue_rows), text::to_px(20.0 * static_cast<double>(k)));
-    write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -152), add32(ry, -4), 6.0,
-                         0x9ca3af, 0x9ca3af, 1.2, 0.85);
-    text::put_i(o, "<text x=\"", add32(spec.width, -138));
-    text::put_i(o, "\" y=\"", ry);
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
-    // a key entry is cut at the page's right edge, whole in its title
-    append_name_on_page(o, cs.names[k], 11.0, add32(spec.width, -138), TickAnchor::start, spec.width);
-    o.append("</text>");
+    write_scatter_key_entry(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], 0x9ca3af, add32(spec.width, -138), ry,
+                            cs.names[k], key_ink, spec.width);
   }
   write_legend_more(o, cs.names.size() - style_shown, add32(spec.width, -152),
                     add32(add32(add32(t, 50), hue_rows), text::to_px(20.0 * static_cast<double>(style_shown))),

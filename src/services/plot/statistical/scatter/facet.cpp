@@ -7,6 +7,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
@@ -103,7 +104,8 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
       text::put_i(svg, "\" y=\"", add32(cy0, -6));
       svg.append("\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
                  "font-weight=\"700\" fill=\"#374151\">");
-      text::push_xml_escaped(svg, facets[k]);
+      // fitted to its panel, whole in its title and on its points' cards
+      append_row_name(svg, facets[k], 11.0, static_cast<double>(cw), true);
       svg.append("</text>");
     }
     for (std::size_t at = start[k]; at < start[k + 1]; ++at) {

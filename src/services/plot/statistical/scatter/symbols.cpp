@@ -51,15 +51,9 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
                                             static_cast<double>(f.height) - 4.0);
   for (std::size_t k = 0; k < shown; ++k) {
     const std::int32_t row = text::to_px(22.0 * static_cast<double>(k));
-    const std::uint32_t c = series_colour(spec.palette, k);
-    write_scatter_marker(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], add32(spec.width, -142),
-                         add32(add32(f.top, row), 10), 6.0, c, c, 1.2, 0.85);
-    text::put_i(o, "<text x=\"", add32(spec.width, -128));
-    text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
-    // a key entry is cut at the page's right edge, whole in its title
-    append_name_on_page(o, cats.names[k], 11.0, add32(spec.width, -128), TickAnchor::start, spec.width);
-    o.append("</text>");
+    write_scatter_key_entry(o, SCATTER_SHAPES[k % SCATTER_SHAPES.size()], series_colour(spec.palette, k),
+                            add32(spec.width, -128), add32(add32(f.top, row), 14), cats.names[k], key_ink,
+                            spec.width);
   }
   write_legend_more(o, cats.names.size() - shown, add32(spec.width, -142),
                     add32(add32(f.top, text::to_px(22.0 * static_cast<double>(shown))), 14), key_ink, 11.0);

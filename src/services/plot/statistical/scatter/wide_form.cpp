@@ -56,17 +56,17 @@ void render_scatter_wide_form(std::string& out, const ScatterSpec& spec) {
     }
   }
   const std::string_view key_ink = ink_on_page("#cbd5e1");
-  for (std::size_t s = 0; s < ns; ++s) {
+  // A key longer than the page ends with "+N more"; the points left out of
+  // it name their series on their cards.
+  const std::size_t shown = legend_rows_fit(ns, static_cast<double>(f.top) + 14.0, 22.0,
+                                            static_cast<double>(f.height) - 4.0);
+  for (std::size_t s = 0; s < shown; ++s) {
     const std::int32_t row = text::to_px(22.0 * static_cast<double>(s));
-    const std::uint32_t c = series_colour(spec.palette, s);
-    write_scatter_marker(o, "circle", add32(spec.width, -132), add32(add32(f.top, row), 10), 6.0, c, c, 1.2, 0.85);
-    text::put_i(o, "<text x=\"", add32(spec.width, -118));
-    text::put_i(o, "\" y=\"", add32(add32(f.top, row), 14));
-    o.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(key_ink).append("\">");
-    // a key entry is cut at the page's right edge, whole in its title
-    append_name_on_page(o, spec.series[s].name, 11.0, add32(spec.width, -118), TickAnchor::start, spec.width);
-    o.append("</text>");
+    write_scatter_key_entry(o, "circle", series_colour(spec.palette, s), add32(spec.width, -118),
+                            add32(add32(f.top, row), 14), spec.series[s].name, key_ink, spec.width);
   }
+  write_legend_more(o, ns - shown, add32(spec.width, -118),
+                    add32(add32(f.top, text::to_px(22.0 * static_cast<double>(shown))), 14), key_ink, 11.0);
   out = close_scatter_frame(std::move(f));
 }
 
