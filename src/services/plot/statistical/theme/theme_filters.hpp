@@ -12,7 +12,8 @@ namespace korv::plot::theme {
 // The least share of a mark's box past each side (across, down) the filter
 // regions hold, so that what a filter paints past a small mark is not cut
 // at a square; the regions hold at least their own shares, at most
-// kMostMargin (or, fitted, these shares up to their own).
+// kMostMargin (or, fitted, these shares, as few as kLeastFit, as many as
+// kMostMargin: a small group of marks in tiers needs as much as a mark).
 struct RegionMargin {
   double x = 0, y = 0;
   // the regions hold these shares exactly (a group's box is large: its own

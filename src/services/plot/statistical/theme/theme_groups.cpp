@@ -24,6 +24,10 @@ constexpr std::size_t kMaxGroupsInRun = 8;
 // The shapes drawn before a run that tell which of the shapes between its
 // marks lie under them.
 constexpr std::size_t kLeadTags = 16;
+// The most cells of the grid that tells which marks' filters meet.
+constexpr double kMostCells = 1 << 16;
+// The tiles across a stretch's box that split a tier into groups.
+constexpr double kTilesAcross = 4;
 
 // What a child is to the runs of its parent.
 enum class Role : std::uint8_t {
@@ -348,6 +352,10 @@ struct ThemedMarks::Tree {
   void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
                  Scratch& run) const;
   void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
+  void tier_marks(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
+                  std::vector<std::uint32_t>& keys) const;
+  mutable std::uint32_t most_tiers = 1;  // as grouped() was last asked
+  double reach = 0;  // how far past a mark's box its filter paints
 };
 
 void ThemedMarks::Tree::build(SV wrapper_id) {
@@ -583,23 +591,113 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   };
   const bool one = groups > kMaxGroupsInRun;
   kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
-  open_group(out, kind);
-  for (const Piece& p : run) {
+  // Each stretch of one kind is drawn as groups in tiers: a mark whose filter
+  // reaches an earlier mark's goes to a tier above it, so that its shadows and
+  // glows fall over the marks before it, as a filter a mark draws them; marks
+  // apart share a tier.
+  std::vector<std::uint32_t> marks, tiers;
+  marks.reserve(run.size());
+  const auto put_stretch = [&] {
+    if (marks.empty()) return;
+    tier_marks(run, marks, most_tiers, tiers);
+    std::vector<std::uint32_t> order(marks.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return tiers[a] < tiers[b]; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i == 0 || tiers[order[i]] != tiers[order[i - 1]]) {
+        if (i) out.append("</g>"), close_group();
+        open_group(out, kind);
+      }
+      const Piece& p = run[marks[order[i]]];
+      group.add(boxes[p.node]);
+      append_unfiltered(out, page, p.begin, p.end);
+    }
+    out.append("</g>");
+    close_group();
+    marks.clear();
+  };
+  for (std::uint32_t i = 0; i < run.size(); ++i) {
+    const Piece& p = run[i];
     if (p.layer != Layer::Mark) continue;
     const Role r = role(nodes[p.node]);
     if (!one && mark_like(r) && r != kind) {
-      out.append("</g>");
-      close_group();
-      open_group(out, kind = r);
+      put_stretch();
+      kind = r;
     }
-    group.add(boxes[p.node]);
-    append_unfiltered(out, page, p.begin, p.end);
+    marks.push_back(i);
   }
-  out.append("</g>");
-  close_group();
+  put_stretch();
   put(Layer::Over);
   for (const Piece& p : run)
     if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
+}
+
+// The group of each of a stretch's marks (run[marks[i]]), in the order the
+// groups are drawn: its tier, then its tile. A mark's tier is one past the
+// highest of the earlier marks' whose boxes, grown by the filter's reach, meet
+// its grown box, up to `most` tiers; marks on a tier are apart, and a tile (a
+// part of the stretch's box) keeps a group's region to its part. A piece
+// without a box (a wick) sits on the highest tier so far, and the marks after
+// it no lower.
+void ThemedMarks::Tree::tier_marks(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
+                                   std::vector<std::uint32_t>& keys) const {
+  keys.assign(marks.size(), 0);
+  Box all;
+  for (std::uint32_t m : marks) all.add(boxes[run[m].node]);
+  if (!all.any) return;
+  const double grow = reach;
+  const double ox = all.x0 - grow, oy = all.y0 - grow;
+  const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
+  double cell = std::max(2 * grow, 8.0);
+  if ((w / cell + 1) * (h / cell + 1) > kMostCells) cell = std::sqrt(w * h / kMostCells) + 1;
+  const auto nx = static_cast<std::size_t>(w / cell) + 1, ny = static_cast<std::size_t>(h / cell) + 1;
+  const double tile = std::max(w, h) / kTilesAcross + 1;
+  const auto tx = static_cast<std::uint32_t>(w / tile) + 1;
+  // the marks in each cell, as a list through `links`
+  std::vector<std::uint32_t> heads(nx * ny, kNone);
+  struct Link {
+    std::uint32_t mark, next;
+  };
+  std::vector<Link> links;
+  links.reserve(marks.size() * 4);
+  std::vector<std::uint32_t> tiers(marks.size(), 0);
+  const auto at = [&](double v, double lo, std::size_t n) {
+    const double c = std::floor((v - lo) / cell);
+    return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
+  };
+  const std::uint32_t top_tier = std::max<std::uint32_t>(most, 1) - 1;
+  std::uint32_t floor = 0, top = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    const Box& b = boxes[run[marks[i]].node];
+    if (!b.any) {
+      tiers[i] = floor = top;
+      keys[i] = top * tx * tx;
+      continue;
+    }
+    const std::size_t x0 = at(b.x0 - grow, ox, nx), x1 = at(b.x1 + grow, ox, nx);
+    const std::size_t y0 = at(b.y0 - grow, oy, ny), y1 = at(b.y1 + grow, oy, ny);
+    std::uint32_t t = floor;
+    for (std::size_t y = y0; y <= y1 && t < top_tier; ++y)
+      for (std::size_t x = x0; x <= x1 && t < top_tier; ++x)
+        for (std::uint32_t l = heads[y * nx + x]; l != kNone && t < top_tier; l = links[l].next) {
+          const std::uint32_t j = links[l].mark;
+          const Box& o = boxes[run[marks[j]].node];
+          if (o.x0 - grow <= b.x1 + grow && b.x0 - grow <= o.x1 + grow && o.y0 - grow <= b.y1 + grow &&
+              b.y0 - grow <= o.y1 + grow)
+            t = std::max(t, tiers[j] + 1);
+        }
+    t = std::min(t, top_tier);
+    tiers[i] = t;
+    top = std::max(top, t);
+    for (std::size_t y = y0; y <= y1; ++y)
+      for (std::size_t x = x0; x <= x1; ++x) {
+        links.push_back({static_cast<std::uint32_t>(i), heads[y * nx + x]});
+        heads[y * nx + x] = static_cast<std::uint32_t>(links.size() - 1);
+      }
+    const auto cx = static_cast<std::uint32_t>(std::clamp(((b.x0 + b.x1) / 2 - ox) / tile, 0.0, tx - 1.0));
+    const auto cy = static_cast<std::uint32_t>(std::clamp(((b.y0 + b.y1) / 2 - oy) / tile, 0.0, tx - 1.0));
+    keys[i] = (t * tx + cy) * tx + cx;
+  }
 }
 
 void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
@@ -648,6 +746,7 @@ ThemedMarks::ThemedMarks(std::string_view page, std::string_view wrapper_id, dou
     : tree_(std::make_unique<Tree>()) {
   tree_->page = page;
   tree_->paint = MarkPaint(reach);
+  tree_->reach = std::isfinite(reach) && reach > 0 ? reach : 0;
   tree_->build(wrapper_id);
 }
 
@@ -690,8 +789,11 @@ bool MarkPaint::by_group(FilterCost cost) const noexcept {
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
 double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }
 
-std::string ThemedMarks::grouped(std::size_t room) const {
+std::string ThemedMarks::grouped(std::size_t room, double weight) const {
   const Tree& t = *tree_;
+  // as many tiers as passes of the filter over the svg cost within the budget
+  const double svg = t.svg_w * t.svg_h;
+  t.most_tiers = weight > 0 && svg > 0 ? static_cast<std::uint32_t>(std::clamp(kPaintBudget / (weight * svg), 1.0, 1024.0)) : 1;
   std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);
