@@ -26,8 +26,6 @@ constexpr std::size_t kMaxGroupsInRun = 8;
 constexpr std::size_t kLeadTags = 16;
 // The most cells of the grid that tells which marks' filters meet.
 constexpr double kMostCells = 1 << 16;
-// The tiles across a stretch's box that split a tier into groups.
-constexpr double kTilesAcross = 4;
 
 // What a child is to the runs of its parent.
 enum class Role : std::uint8_t {
@@ -352,9 +350,10 @@ struct ThemedMarks::Tree {
   void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
                  Scratch& run) const;
   void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
-  void tier_marks(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
-                  std::vector<std::uint32_t>& keys) const;
-  mutable std::uint32_t most_tiers = 1;  // as grouped() was last asked
+  void group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
+                    std::vector<std::uint8_t>& starts) const;
+  // the most groups, as grouped() was last asked, and those it wrote so far
+  mutable std::uint32_t most_groups = 1, groups_made = 0;
   double reach = 0;  // how far past a mark's box its filter paints
 };
 
@@ -591,24 +590,26 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   };
   const bool one = groups > kMaxGroupsInRun;
   kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
-  // Each stretch of one kind is drawn as groups in tiers: a mark whose filter
-  // reaches an earlier mark's goes to a tier above it, so that its shadows and
-  // glows fall over the marks before it, as a filter a mark draws them; marks
-  // apart share a tier.
-  std::vector<std::uint32_t> marks, tiers;
+  // Each stretch of one kind is drawn as groups in turn: a mark whose filter
+  // reaches a mark of the group before it opens a group of its own, so that
+  // its shadows and glows fall over the marks before it, as a filter a mark
+  // draws them.
+  std::vector<std::uint32_t> marks;
+  std::vector<std::uint8_t> starts;
   marks.reserve(run.size());
   const auto put_stretch = [&] {
     if (marks.empty()) return;
-    tier_marks(run, marks, most_tiers, tiers);
-    std::vector<std::uint32_t> order(marks.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return tiers[a] < tiers[b]; });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      if (i == 0 || tiers[order[i]] != tiers[order[i - 1]]) {
-        if (i) out.append("</g>"), close_group();
+    group_starts(run, marks, most_groups > groups_made ? most_groups - groups_made : 1, starts);
+    open_group(out, kind);
+    ++groups_made;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (starts[i]) {
+        out.append("</g>");
+        close_group();
         open_group(out, kind);
+        ++groups_made;
       }
-      const Piece& p = run[marks[order[i]]];
+      const Piece& p = run[marks[i]];
       group.add(boxes[p.node]);
       append_unfiltered(out, page, p.begin, p.end);
     }
@@ -632,71 +633,61 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
 }
 
-// The group of each of a stretch's marks (run[marks[i]]), in the order the
-// groups are drawn: its tier, then its tile. A mark's tier is one past the
-// highest of the earlier marks' whose boxes, grown by the filter's reach, meet
-// its grown box, up to `most` tiers; marks on a tier are apart, and a tile (a
-// part of the stretch's box) keeps a group's region to its part. A piece
-// without a box (a wick) sits on the highest tier so far, and the marks after
-// it no lower.
-void ThemedMarks::Tree::tier_marks(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
-                                   std::vector<std::uint32_t>& keys) const {
-  keys.assign(marks.size(), 0);
+// Where a stretch's marks (run[marks[i]]) start a new group: at a mark
+// whose box, grown by the filter's reach, meets the grown box of a mark of
+// the group it would join, while the groups are fewer than `most`. Read on a
+// grid of cells, each listing the marks of the open group whose grown boxes
+// fall on it. A piece without a box (a wick) meets none.
+void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
+                                     std::vector<std::uint8_t>& starts) const {
+  starts.assign(marks.size(), 0);
   Box all;
   for (std::uint32_t m : marks) all.add(boxes[run[m].node]);
-  if (!all.any) return;
+  if (!all.any || most <= 1) return;
   const double grow = reach;
   const double ox = all.x0 - grow, oy = all.y0 - grow;
   const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
   double cell = std::max(2 * grow, 8.0);
   if ((w / cell + 1) * (h / cell + 1) > kMostCells) cell = std::sqrt(w * h / kMostCells) + 1;
   const auto nx = static_cast<std::size_t>(w / cell) + 1, ny = static_cast<std::size_t>(h / cell) + 1;
-  const double tile = std::max(w, h) / kTilesAcross + 1;
-  const auto tx = static_cast<std::uint32_t>(w / tile) + 1;
-  // the marks in each cell, as a list through `links`
-  std::vector<std::uint32_t> heads(nx * ny, kNone);
   struct Link {
     std::uint32_t mark, next;
   };
+  // a cell's list holds the open group's marks where its stamp is the group's
+  std::vector<std::uint32_t> heads(nx * ny, kNone), stamps(nx * ny, 0);
   std::vector<Link> links;
   links.reserve(marks.size() * 4);
-  std::vector<std::uint32_t> tiers(marks.size(), 0);
   const auto at = [&](double v, double lo, std::size_t n) {
     const double c = std::floor((v - lo) / cell);
     return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
   };
-  const std::uint32_t top_tier = std::max<std::uint32_t>(most, 1) - 1;
-  std::uint32_t floor = 0, top = 0;
+  std::uint32_t groups = 1;
   for (std::size_t i = 0; i < marks.size(); ++i) {
     const Box& b = boxes[run[marks[i]].node];
-    if (!b.any) {
-      tiers[i] = floor = top;
-      keys[i] = top * tx * tx;
-      continue;
-    }
+    if (!b.any) continue;
     const std::size_t x0 = at(b.x0 - grow, ox, nx), x1 = at(b.x1 + grow, ox, nx);
     const std::size_t y0 = at(b.y0 - grow, oy, ny), y1 = at(b.y1 + grow, oy, ny);
-    std::uint32_t t = floor;
-    for (std::size_t y = y0; y <= y1 && t < top_tier; ++y)
-      for (std::size_t x = x0; x <= x1 && t < top_tier; ++x)
-        for (std::uint32_t l = heads[y * nx + x]; l != kNone && t < top_tier; l = links[l].next) {
-          const std::uint32_t j = links[l].mark;
-          const Box& o = boxes[run[marks[j]].node];
-          if (o.x0 - grow <= b.x1 + grow && b.x0 - grow <= o.x1 + grow && o.y0 - grow <= b.y1 + grow &&
-              b.y0 - grow <= o.y1 + grow)
-            t = std::max(t, tiers[j] + 1);
+    bool meets = false;
+    for (std::size_t y = y0; y <= y1 && !meets && groups < most; ++y)
+      for (std::size_t x = x0; x <= x1 && !meets; ++x) {
+        const std::size_t c = y * nx + x;
+        if (stamps[c] != groups) continue;
+        for (std::uint32_t l = heads[c]; l != kNone && !meets; l = links[l].next) {
+          const Box& o = boxes[run[marks[links[l].mark]].node];
+          meets = o.x0 <= b.x1 + 2 * grow && b.x0 <= o.x1 + 2 * grow && o.y0 <= b.y1 + 2 * grow && b.y0 <= o.y1 + 2 * grow;
         }
-    t = std::min(t, top_tier);
-    tiers[i] = t;
-    top = std::max(top, t);
+      }
+    if (meets) {
+      starts[i] = 1;
+      ++groups;
+    }
     for (std::size_t y = y0; y <= y1; ++y)
       for (std::size_t x = x0; x <= x1; ++x) {
-        links.push_back({static_cast<std::uint32_t>(i), heads[y * nx + x]});
-        heads[y * nx + x] = static_cast<std::uint32_t>(links.size() - 1);
+        const std::size_t c = y * nx + x;
+        if (stamps[c] != groups) stamps[c] = groups, heads[c] = kNone;
+        links.push_back({static_cast<std::uint32_t>(i), heads[c]});
+        heads[c] = static_cast<std::uint32_t>(links.size() - 1);
       }
-    const auto cx = static_cast<std::uint32_t>(std::clamp(((b.x0 + b.x1) / 2 - ox) / tile, 0.0, tx - 1.0));
-    const auto cy = static_cast<std::uint32_t>(std::clamp(((b.y0 + b.y1) / 2 - oy) / tile, 0.0, tx - 1.0));
-    keys[i] = (t * tx + cy) * tx + cx;
   }
 }
 
@@ -791,9 +782,10 @@ double ThemedMarks::least_group_height() const noexcept { return tree_->least_gr
 
 std::string ThemedMarks::grouped(std::size_t room, double weight) const {
   const Tree& t = *tree_;
-  // as many tiers as passes of the filter over the svg cost within the budget
+  // as many groups as passes of the filter over the svg cost within the budget
   const double svg = t.svg_w * t.svg_h;
-  t.most_tiers = weight > 0 && svg > 0 ? static_cast<std::uint32_t>(std::clamp(kPaintBudget / (weight * svg), 1.0, 1024.0)) : 1;
+  t.most_groups = weight > 0 && svg > 0 ? static_cast<std::uint32_t>(std::clamp(kPaintBudget / (weight * svg), 1.0, 1024.0)) : 1;
+  t.groups_made = 0;
   std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);
