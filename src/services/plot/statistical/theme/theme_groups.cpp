@@ -663,8 +663,9 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
   };
   std::uint32_t groups = 1;
   for (std::size_t i = 0; i < marks.size(); ++i) {
+    // a mark of no extent paints nothing to fall over another
     const Box& b = boxes[run[marks[i]].node];
-    if (!b.any) continue;
+    if (!b.any || (b.w() <= 0 && b.h() <= 0)) continue;
     const std::size_t x0 = at(b.x0 - grow, ox, nx), x1 = at(b.x1 + grow, ox, nx);
     const std::size_t y0 = at(b.y0 - grow, oy, ny), y1 = at(b.y1 + grow, oy, ny);
     bool meets = false;
