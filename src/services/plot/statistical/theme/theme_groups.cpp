@@ -354,6 +354,9 @@ struct ThemedMarks::Tree {
                     std::vector<std::uint8_t>& starts) const;
   // the most groups, as grouped() was last asked, and those it wrote so far
   mutable std::uint32_t most_groups = 1, groups_made = 0;
+  // a stretch's marks and where they start groups, kept from run to run
+  mutable std::vector<std::uint32_t> stretch;
+  mutable std::vector<std::uint8_t> stretch_starts;
   double reach = 0;  // how far past a mark's box its filter paints
 };
 
@@ -594,9 +597,9 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   // reaches a mark of the group before it opens a group of its own, so that
   // its shadows and glows fall over the marks before it, as a filter a mark
   // draws them.
-  std::vector<std::uint32_t> marks;
-  std::vector<std::uint8_t> starts;
-  marks.reserve(run.size());
+  std::vector<std::uint32_t>& marks = stretch;
+  std::vector<std::uint8_t>& starts = stretch_starts;
+  marks.clear();
   const auto put_stretch = [&] {
     if (marks.empty()) return;
     group_starts(run, marks, most_groups > groups_made ? most_groups - groups_made : 1, starts);
@@ -641,9 +644,10 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
 void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
                                      std::vector<std::uint8_t>& starts) const {
   starts.assign(marks.size(), 0);
+  if (marks.size() < 2 || most <= 1) return;
   Box all;
   for (std::uint32_t m : marks) all.add(boxes[run[m].node]);
-  if (!all.any || most <= 1) return;
+  if (!all.any) return;
   const double grow = reach;
   const double ox = all.x0 - grow, oy = all.y0 - grow;
   const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
