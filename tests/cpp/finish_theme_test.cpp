@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "services/plot/html/ink_script.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
@@ -445,14 +446,72 @@ TEST(ApplyThemeEffect, AMarksFilterRegionHoldsWhatItPaintsPastIt) {
        "<filter id='frost-p12' x='-400%' y='-30%' width='900%' height='160%' color-interpolation-filters='sRGB'>"},
       {"large marks keep the region's own share", "<circle data-idx=\"0\" r=\"200\"/>", "glow",
        "<filter id='glow-p12' x='-60%' y='-60%' width='220%' height='220%'>"},
-      {"grouped marks keep it too", many(8000, [](std::size_t i) {
+      // points on one another take a group each (as many as the budget pays
+      // for): the region holds what the neon blurs reach past a point 4 px
+      // wide, up to the most share
+      {"grouped points on one another hold what their filter reaches", many(8000, [](std::size_t i) {
          return "<circle data-idx=\"" + num(i) + "\" r=\"2\"/>";
-       }), "neon", "<filter id='neon-p12' x='-60%' y='-60%' width='220%' height='220%'>"},
-      // a group over the plot: its own share would paint 60 % of the plot past
-      // each side, where the neon blurs reach 27 px
+       }), "neon", "<filter id='neon-p12' x='-400%' y='-400%' width='900%' height='900%'>"},
+      // groups over the plot, each of points apart (80 px, past the 37 px the
+      // filter and its shadows reach on each side): their own share would
+      // paint 60 % of the plot past each side, where the neon blurs reach 27 px
       {"a group over the plot holds what its filter reaches", many(8000, [](std::size_t i) {
-         return "<circle data-idx=\"" + num(i) + "\" cx=\"" + num(i % 900) + "\" cy=\"" + num(i / 900 * 50) + "\" r=\"2\"/>";
-       }), "neon", "<filter id='neon-p12' x='-3%' y='-7%' width='106%' height='114%'>"},
+         const std::size_t k = i % 66, g = i / 66;
+         return "<circle data-idx=\"" + num(i) + "\" cx=\"" + num(2 + 80 * (k % 11) + g % 50) + "\" cy=\"" +
+                num(2 + 80 * (k / 11) + g % 50) + "\" r=\"2\"/>";
+       }), "neon", "<filter id='neon-p12' x='-4%' y='-7%' width='107%' height='114%'>"},
   };
   for (const auto& c : cases) EXPECT_EQ(region(kp::apply_theme_effect(plot_of(c.marks), c.word)), c.want) << c.name;
+}
+
+namespace {
+
+// The data-idx of the marks in each theme group of a grouped page, in order.
+std::vector<std::string> groups_of(const std::string& page) {
+  std::vector<std::string> out;
+  const std::string open = "<g class=\"" + std::string(th::kShapeGroupClass) + "\">";
+  for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    const std::size_t end = page.find("</g>", at);
+    std::string ids;
+    for (std::size_t i = page.find("data-idx=\"", at); i < end; i = page.find("data-idx=\"", i + 1))
+      ids += page[i + 10];
+    out.push_back(ids);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
+  // circles of radius 5 under a filter reaching 10 px: grown boxes 30 px
+  // wide, so centres 30 px apart or nearer meet
+  const auto at = [](int i, int x, int y) {
+    return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"" + std::to_string(x) + "\" cy=\"" + std::to_string(y) +
+           "\" r=\"5\"/>";
+  };
+  const double svg = 900.0 * 480.0;
+  const double light = 1, two = th::kPaintBudget / (2.5 * svg), heavy = th::kPaintBudget / svg * 2;
+  const struct {
+    std::string marks;
+    double weight;
+    std::vector<std::string> want;
+  } cases[] = {
+      {at(0, 100, 100) + at(1, 300, 100), light, {"01"}},
+      {at(0, 100, 100) + at(1, 125, 100), light, {"0", "1"}},
+      // just apart, and just meeting, across and down
+      {at(0, 100, 100) + at(1, 131, 100) + at(2, 131, 129), light, {"01", "2"}},
+      // a mark meets the group it would join, not the groups before it
+      {at(0, 100, 100) + at(1, 300, 100) + at(2, 110, 100), light, {"01", "2"}},
+      {at(0, 100, 100) + at(1, 110, 100) + at(2, 300, 300) + at(3, 100, 105), light, {"0", "12", "3"}},
+      // stacked on one spot: a group each, as many as the budget pays for
+      {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), light, {"0", "1", "2"}},
+      {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), two, {"0", "12"}},
+      {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), heavy, {"012"}},
+      // no weight: one group
+      {at(0, 100, 100) + at(1, 100, 100), 0, {"01"}},
+  };
+  for (const auto& c : cases) {
+    const std::string page = plot_of(c.marks);
+    EXPECT_EQ(groups_of(th::ThemedMarks(page, "zkp12", 10).grouped(0, c.weight)), c.want) << c.marks;
+  }
 }

@@ -152,10 +152,11 @@ def test_grown_pages_give_the_chains_to_groups_that_hold_every_mark(row, word):
     loose = re.findall(r'<rect\b[^>]*\bdata-idx="|<(?:circle|ellipse|path|polygon|polyline)\b[^>]*\bdata-idx="', svg_out)
     assert loose == []
     # a group takes the filter of its marks: the bar filter where they are bars
+    # (a group of a series' dots holds no bar)
     for g in groups:
         bars = len(re.findall(r'<rect\b[^>]*\bdata-idx="', g))
         shapes = len(re.findall(r'<(?:circle|ellipse|path|polygon|polyline)\b[^>]*\bdata-(?:idx|series)="', g))
-        assert (bars >= shapes) == g.startswith('<g class="zk-tfb"') or "data-series" in g, g[:200]
+        assert (bars > 0 and bars >= shapes) == g.startswith('<g class="zk-tfb"') or "data-series" in g, g[:200]
     # the same marks in the same order, and the same texts, as a theme word
     # without effects draws (a styled row draws its own look: its marks only)
     plain = render(call, dict(payload, theme="light"))[0]

@@ -2,13 +2,12 @@
 // a filter a group: under each theme word, a scatter and a bubble page on
 // each side of the switch (theme_pages_kit.py switch: the same marks spaced
 // apart on the left of the plot, as many more on the right as the page takes
-// to switch) draw their shared marks alike, screenshot against screenshot.
-// A region cut at a mark's box once painted a square halo behind each small
-// mark on one side only. CI takes every third (layout, word) pair;
-// KORV_SWEEP_WHOLE=1 takes them all. KORV_THEME_OVERLAP=1 adds the layout
-// of a catalog row's bubbles lying over one another, whose group filters do
-// not yet draw them as their own filters do: a later mark's shadows and
-// glows lie over the marks before it, a group's under them all.
+// to switch), and a page of a catalog row's bubbles lying over one another,
+// draw their shared marks alike, screenshot against screenshot. A region cut
+// at a mark's box once painted a square halo behind each small mark on one
+// side only; one group under overlapping bubbles drew its shadows and glows
+// under them all, where a later mark's fall over the marks before it.
+// CI takes every third (layout, word) pair; KORV_SWEEP_WHOLE=1 takes them all.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -23,8 +22,7 @@ import { afterInk } from '../lib/after_load.mjs';
 const WHOLE = process.env.KORV_SWEEP_WHOLE === '1';
 const STRIDE = 3;
 const TIMEOUT = 120000;
-const KNOWN_LAYOUTS = ['scatter', 'bubble', 'overlap'];
-const LAYOUTS = KNOWN_LAYOUTS.filter((l) => l !== 'overlap' || process.env.KORV_THEME_OVERLAP === '1');
+const LAYOUTS = ['scatter', 'bubble', 'overlap'];
 // a pixel differs where a channel moves past this; the shared marks differ
 // where more than this share of the inked pixels around them does (a square
 // halo changed 8-12 %)
@@ -80,7 +78,7 @@ test('the skip table names layouts and theme words', { skip: !haveModule }, () =
   const words = py(['words']);
   assert.deepEqual(Object.keys(SKIP).filter((k) => {
     const [l, w] = k.split(' ');
-    return !KNOWN_LAYOUTS.includes(l) || !words.includes(w);
+    return !LAYOUTS.includes(l) || !words.includes(w);
   }), []);
 });
 

@@ -171,11 +171,11 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
     const theme::FilterCost cost = theme::filter_cost(effect);
     const theme::ThemedMarks marks(page, found, cost.reach);
     if (marks.by_group(cost)) {
-      grouped = marks.grouped(16384);
+      grouped = marks.grouped(16384, cost.weight);
       // each group's region holds what its filter paints past its marks
       least.fit = true;
-      least.x = marks.least_group_width() > 0 ? cost.spread / marks.least_group_width() : 1;
-      least.y = marks.least_group_height() > 0 ? cost.spread / marks.least_group_height() : 1;
+      least.x = marks.least_group_width() > 0 ? cost.spread / marks.least_group_width() : -1;
+      least.y = marks.least_group_height() > 0 ? cost.spread / marks.least_group_height() : -1;
     } else {
       // each mark's region holds what its filter paints past it
       if (marks.least_width() > 0) least.x = cost.spread / marks.least_width();

@@ -260,7 +260,8 @@ void cosmic(Out& o, bool bar) {
 
 void open_filter(Out& o, std::string_view id, double share, RegionMargin least, bool srgb) {
   const auto margin = [&](double want) {
-    return least.fit ? std::clamp(want, kLeastFit, share) : std::min(std::max(share, want), kMostMargin);
+    if (least.fit) return want < 0 ? share : std::clamp(want, kLeastFit, kMostMargin);
+    return std::min(std::max(share, want), kMostMargin);
   };
   const double x = margin(least.x), y = margin(least.y);
   o << "<filter id='" << id << "' x='-";

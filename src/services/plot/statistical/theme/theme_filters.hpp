@@ -12,11 +12,13 @@ namespace korv::plot::theme {
 // The least share of a mark's box past each side (across, down) the filter
 // regions hold, so that what a filter paints past a small mark is not cut
 // at a square; the regions hold at least their own shares, at most
-// kMostMargin (or, fitted, these shares up to their own).
+// kMostMargin (or, fitted, these shares, as few as kLeastFit, as many as
+// kMostMargin: a small group of marks needs as much as a mark).
 struct RegionMargin {
   double x = 0, y = 0;
   // the regions hold these shares exactly (a group's box is large: its own
-  // share of it would paint far past what the filter reaches)
+  // share of it would paint far past what the filter reaches), or their own
+  // share where one is below 0 (a group of marks of no extent)
   bool fit = false;
 };
 

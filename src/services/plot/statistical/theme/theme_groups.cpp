@@ -24,6 +24,8 @@ constexpr std::size_t kMaxGroupsInRun = 8;
 // The shapes drawn before a run that tell which of the shapes between its
 // marks lie under them.
 constexpr std::size_t kLeadTags = 16;
+// The most cells of the grid that tells which marks' filters meet.
+constexpr double kMostCells = 1 << 16;
 
 // What a child is to the runs of its parent.
 enum class Role : std::uint8_t {
@@ -348,6 +350,14 @@ struct ThemedMarks::Tree {
   void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
                  Scratch& run) const;
   void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
+  void group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
+                    std::vector<std::uint8_t>& starts) const;
+  // the most groups, as grouped() was last asked, and those it wrote so far
+  mutable std::uint32_t most_groups = 1, groups_made = 0;
+  // a stretch's marks and where they start groups, kept from run to run
+  mutable std::vector<std::uint32_t> stretch;
+  mutable std::vector<std::uint8_t> stretch_starts;
+  double reach = 0;  // how far past a mark's box its filter paints
 };
 
 void ThemedMarks::Tree::build(SV wrapper_id) {
@@ -583,23 +593,107 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   };
   const bool one = groups > kMaxGroupsInRun;
   kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
-  open_group(out, kind);
-  for (const Piece& p : run) {
+  // Each stretch of one kind is drawn as groups in turn: a mark whose filter
+  // reaches a mark of the group before it opens a group of its own, so that
+  // its shadows and glows fall over the marks before it, as a filter a mark
+  // draws them.
+  std::vector<std::uint32_t>& marks = stretch;
+  std::vector<std::uint8_t>& starts = stretch_starts;
+  marks.clear();
+  const auto put_stretch = [&] {
+    if (marks.empty()) return;
+    group_starts(run, marks, most_groups > groups_made ? most_groups - groups_made : 1, starts);
+    open_group(out, kind);
+    ++groups_made;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      if (starts[i]) {
+        out.append("</g>");
+        close_group();
+        open_group(out, kind);
+        ++groups_made;
+      }
+      const Piece& p = run[marks[i]];
+      group.add(boxes[p.node]);
+      append_unfiltered(out, page, p.begin, p.end);
+    }
+    out.append("</g>");
+    close_group();
+    marks.clear();
+  };
+  for (std::uint32_t i = 0; i < run.size(); ++i) {
+    const Piece& p = run[i];
     if (p.layer != Layer::Mark) continue;
     const Role r = role(nodes[p.node]);
     if (!one && mark_like(r) && r != kind) {
-      out.append("</g>");
-      close_group();
-      open_group(out, kind = r);
+      put_stretch();
+      kind = r;
     }
-    group.add(boxes[p.node]);
-    append_unfiltered(out, page, p.begin, p.end);
+    marks.push_back(i);
   }
-  out.append("</g>");
-  close_group();
+  put_stretch();
   put(Layer::Over);
   for (const Piece& p : run)
     if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
+}
+
+// Where a stretch's marks (run[marks[i]]) start a new group: at a mark
+// whose box, grown by the filter's reach, meets the grown box of a mark of
+// the group it would join, while the groups are fewer than `most`. Read on a
+// grid of cells, each listing the marks of the open group whose grown boxes
+// fall on it. A piece without a box (a wick) meets none.
+void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
+                                     std::vector<std::uint8_t>& starts) const {
+  starts.assign(marks.size(), 0);
+  if (marks.size() < 2 || most <= 1) return;
+  Box all;
+  for (std::uint32_t m : marks) all.add(boxes[run[m].node]);
+  if (!all.any) return;
+  const double grow = reach;
+  const double ox = all.x0 - grow, oy = all.y0 - grow;
+  const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
+  double cell = std::max(2 * grow, 8.0);
+  if ((w / cell + 1) * (h / cell + 1) > kMostCells) cell = std::sqrt(w * h / kMostCells) + 1;
+  const auto nx = static_cast<std::size_t>(w / cell) + 1, ny = static_cast<std::size_t>(h / cell) + 1;
+  struct Link {
+    std::uint32_t mark, next;
+  };
+  // a cell's list holds the open group's marks where its stamp is the group's
+  std::vector<std::uint32_t> heads(nx * ny, kNone), stamps(nx * ny, 0);
+  std::vector<Link> links;
+  links.reserve(marks.size() * 4);
+  const auto at = [&](double v, double lo, std::size_t n) {
+    const double c = std::floor((v - lo) / cell);
+    return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
+  };
+  std::uint32_t groups = 1;
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    // a mark of no extent paints nothing to fall over another
+    const Box& b = boxes[run[marks[i]].node];
+    if (!b.any || (b.w() <= 0 && b.h() <= 0)) continue;
+    const std::size_t x0 = at(b.x0 - grow, ox, nx), x1 = at(b.x1 + grow, ox, nx);
+    const std::size_t y0 = at(b.y0 - grow, oy, ny), y1 = at(b.y1 + grow, oy, ny);
+    bool meets = false;
+    for (std::size_t y = y0; y <= y1 && !meets && groups < most; ++y)
+      for (std::size_t x = x0; x <= x1 && !meets; ++x) {
+        const std::size_t c = y * nx + x;
+        if (stamps[c] != groups) continue;
+        for (std::uint32_t l = heads[c]; l != kNone && !meets; l = links[l].next) {
+          const Box& o = boxes[run[marks[links[l].mark]].node];
+          meets = o.x0 <= b.x1 + 2 * grow && b.x0 <= o.x1 + 2 * grow && o.y0 <= b.y1 + 2 * grow && b.y0 <= o.y1 + 2 * grow;
+        }
+      }
+    if (meets) {
+      starts[i] = 1;
+      ++groups;
+    }
+    for (std::size_t y = y0; y <= y1; ++y)
+      for (std::size_t x = x0; x <= x1; ++x) {
+        const std::size_t c = y * nx + x;
+        if (stamps[c] != groups) stamps[c] = groups, heads[c] = kNone;
+        links.push_back({static_cast<std::uint32_t>(i), heads[c]});
+        heads[c] = static_cast<std::uint32_t>(links.size() - 1);
+      }
+  }
 }
 
 void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
@@ -648,6 +742,7 @@ ThemedMarks::ThemedMarks(std::string_view page, std::string_view wrapper_id, dou
     : tree_(std::make_unique<Tree>()) {
   tree_->page = page;
   tree_->paint = MarkPaint(reach);
+  tree_->reach = std::isfinite(reach) && reach > 0 ? reach : 0;
   tree_->build(wrapper_id);
 }
 
@@ -690,8 +785,12 @@ bool MarkPaint::by_group(FilterCost cost) const noexcept {
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
 double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }
 
-std::string ThemedMarks::grouped(std::size_t room) const {
+std::string ThemedMarks::grouped(std::size_t room, double weight) const {
   const Tree& t = *tree_;
+  // as many groups as passes of the filter over the svg cost within the budget
+  const double svg = t.svg_w * t.svg_h;
+  t.most_groups = weight > 0 && svg > 0 ? static_cast<std::uint32_t>(std::clamp(kPaintBudget / (weight * svg), 1.0, 1024.0)) : 1;
+  t.groups_made = 0;
   std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);

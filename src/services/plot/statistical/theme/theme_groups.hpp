@@ -116,7 +116,11 @@ class ThemedMarks {
   // and no element in a group drawing through a filter of its own. An
   // element that holds texts and marks has its own runs; scripts and styles
   // stay where they are and end a run. `room` more bytes are reserved.
-  std::string grouped(std::size_t room) const;
+  // Marks whose filters (of `weight` primitives) reach one another go to
+  // groups drawn one over the other in their order, so that a later mark's
+  // shadows and glows still fall over the marks before it, as many as passes
+  // over the svg cost within kPaintBudget (one where the weight is 0).
+  std::string grouped(std::size_t room, double weight = 0) const;
 
  private:
   struct Tree;
