@@ -30,7 +30,6 @@ NO_CARD = "its marks carry no name: every card reads \"Point N\""
 # cards still do not name their items, each with why. Strict, so a mend
 # shows here.
 KNOWN = {
-    "pie/nested": "its inner ring's slices take the outer ring's indexes: they show the outer slices' cards",
 }
 
 
