@@ -29,9 +29,9 @@ TEST(ChordLayout, SelectionAndArcs) {
       {2, {{0, 0}, {0, 0}}, false, {}},
       {2, {{0, -1}, {0, 0}}, false, {}},
       {3, {{0, 1, 2, 9}, {1, 0, 0, 9}, {0, 0, 0, 9}, {9, 9, 9, 9}, {9}}, true, {{0, 1}, {0, 2}}},
-      {2, {{0, 0}, {5, 0}}, true, {}},  // only the upper triangle gets ribbons
+      {2, {{0, 0}, {5, 0}}, true, {{0, 1}}},  // a flow only back draws its pair's ribbon
       {2, {{1}, {0, 2}}, true, {{0, 0}, {1, 1}}},  // short rows: missing cells are 0
-      {2, {{0, nan}, {1, 0}}, true, {}},         // a missing cell is no flow
+      {2, {{0, nan}, {1, 0}}, true, {{0, 1}}},   // a missing cell is no flow; the one back is
       {2, {{nan, nan}, {nan, nan}}, false, {}},  // nothing present: no chart
   };
   for (const Row& r : rows) {

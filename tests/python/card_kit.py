@@ -135,6 +135,7 @@ def card_words(card):
 
 
 _DIGIT = re.compile(r"\d")
+_COUNT = re.compile(r"\d+")
 
 # Lists of names that name a panel of the page (its title, written whole),
 # not a mark: a mark's card in that panel need not repeat it.
@@ -158,7 +159,9 @@ def card_report(row):
     names = crowd_kit.given_names(payload, paths)
     shown = cards(page)
     report = {"names": len(names), "cards": len(shown), "fallback": [], "unnamed": [], "valueless": [],
-              "off_cards": {}}
+              "off_cards": {}, "counts": []}
+    # a count reads as one on every card ("2", never "2.00")
+    report["counts"] = sorted({v for c in shown for k, v in c[1] if k == "N" and not _COUNT.fullmatch(v)})[:3]
     if not names or not shown:
         return report
     words = [card_words(c) for c in shown]

@@ -327,6 +327,24 @@ def test_pictogram_icon_counts(value, icons):
     assert len(marks(root)) == icons
 
 
+# An item of no icon (a negative count, a value under half an icon, a zero)
+# keeps its column, which its card is hovered on: its group holds a
+# see-through rect over that column (no icon: no data-idx of its own), never
+# an empty group. A missing value has no group at all.
+@pytest.mark.parametrize("value,card", [(-12, "-12.00"), (0.3, "0.30"), (0, "0.00"), (None, None)])
+def test_pictogram_item_without_icons_keeps_a_hover_target(value, card):
+    root = svg_of(bar({"labels": ["a", "b"], "values": [3, value], "variant": "pictogram"}))
+    groups = {g.get("data-idx"): g for g in marks(root, "g")}
+    assert len(groups["0"]) == 3 and all(r.get("data-idx") == "0" for r in groups["0"])
+    if card is None:
+        assert set(groups) == {"0"}
+        return
+    g = groups["1"]
+    assert (g.get("data-lbl"), g.get("data-v")) == ("b", card)
+    assert [(r.tag, r.get("fill"), r.get("data-idx"), r.get("x"), r.get("y"), r.get("width"), r.get("height"))
+            for r in g] == [(NS + "rect", "transparent", None, "130", "60", "24", "284")]
+
+
 PICTO_UNIT = "korvanth: bar pictogram: units_per_icon {} is drawn as 1: an icon stands for 1 unit or more\n"
 
 

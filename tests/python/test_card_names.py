@@ -2,8 +2,8 @@
 its payload names. A card is read from what the page writes, the way the
 page script composes it (card_kit.cards); where the payload gives names
 (those of the lists the page reads), no card falls back to "Point N", every
-card names one of them and shows a value, and every name of those lists is
-on some card. One child interpreter a build reads every row."""
+card names one of them and shows a value, every name of those lists is on
+some card, and a count (a card's N) reads as a whole number. One child interpreter a build reads every row."""
 import json
 
 import pytest
@@ -30,7 +30,6 @@ NO_CARD = "its marks carry no name: every card reads \"Point N\""
 # cards still do not name their items, each with why. Strict, so a mend
 # shows here.
 KNOWN = {
-    "pie/nested": "its inner ring's slices take the outer ring's indexes: they show the outer slices' cards",
 }
 
 
@@ -95,3 +94,4 @@ def test_every_card_names_the_item_its_payload_names(which, row):
     if row.split("/")[0] not in NO_VALUE:
         assert out["valueless"] == [], f"cards show no value: {out['valueless']}"
     assert out["off_cards"] == {}, f"names on no card: {out['off_cards']}"
+    assert out["counts"] == [], f"counts written as other numbers: {out['counts']}"

@@ -81,9 +81,9 @@ def test_variants_draw_what_they_say():
     assert [x.get("fill") for x in a[:2]] == ["#636efa", "#00cc96"]
     mono = ch(dict(SYM, variant="mono", palette=[0xFF0000]))
     assert {e.get("fill") for e in svg_of(mono).iter(NS + "path")} == {"#6366f1"}
-    # (0,2)=0 and (2,0)=5: no ribbon and no arrow for that pair
+    # (0,2)=0 and (2,0)=5: the flow back draws that pair's ribbon, its arrow in c's colour
     m = {"labels": list("abc"), "matrix": [[0, 2, 0], [1, 0, 0], [5, 0, 0]], "variant": "directed"}
-    assert len(ribbons(ch(m))) == 1 and len(arrows(ch(m))) == 1
+    assert len(ribbons(ch(m))) == 2 and [x.get("fill") for x in arrows(ch(m))] == ["#636efa", "#00cc96"]
 
 
 @pytest.mark.parametrize("payload", [{}, {"labels": ["a"]}, {"matrix": [[1]]},
@@ -358,6 +358,21 @@ def test_cards_name_groups_and_ribbons(variant, drawn):
     assert cards == arcs + (links if drawn else [])
     # each ribbon's mark reads its own card
     assert [r.get("data-idx") for r in ribbons(page)] == (["3", "4", "5"] if drawn else [])
+
+
+# A flow that runs only back (from j to i, none from i to j) draws its pair's
+# ribbon as the same flow forward does, its card named from its source.
+@pytest.mark.parametrize("variant", ["basic", "ribbon", "mono", "directed"])
+def test_a_flow_only_back_draws_its_ribbon(variant):
+    m = [[0, 0, 0], [5, 0, 0], [2, 3, 0]]
+    back = ch({"labels": ["N", "S", "E"], "matrix": m, "variant": variant})
+    forward = ch({"labels": ["N", "S", "E"], "matrix": [list(r) for r in zip(*m)], "variant": variant})
+    assert len(ribbons(back)) == len(ribbons(forward)) == 3
+    assert len(arrows(back)) == len(arrows(forward))
+    cards = [(c["title"], c["kv"]) for c in hover_of(back)][3:]
+    assert cards == [("S \u2014 N", [["S \u2192 N", "5.00"]]), ("E \u2014 N", [["E \u2192 N", "2.00"]]),
+                     ("E \u2014 S", [["E \u2192 S", "3.00"]])]
+    assert [r.get("data-idx") for r in ribbons(back)] == ["3", "4", "5"]
 
 
 def test_cards_of_the_payload_are_kept():

@@ -55,6 +55,11 @@ def stems(root):
     return [e for e in tags(root, "line") if "data-idx" in e.attrib]
 
 
+# The marks that carry a card, in the page's order.
+def marks(root):
+    return [e for e in root.iter() if "data-idx" in e.attrib]
+
+
 def heads(root):
     return [e for e in tags(root, "circle") if "data-idx" in e.attrib]
 
@@ -456,7 +461,10 @@ def test_office_worked_example():
     st = stems(root)
     assert [(e.get("data-idx"), e.get("x1"), e.get("y1"), e.get("y2")) for e in st[:2]] == [
         ("0", "162.82", "312", "370"), ("1", "360.46", "312", "254")]
-    assert st[2].get("x1") == "567.82" and st[2].get("y1") == st[2].get("y2")
+    # a group of one row has its value on its mean: no stem to hover, its head carries the card
+    assert len(st) == 2
+    assert [(h.get("data-idx"), h.get("cx"), h.get("cy"), h.get("data-lbl"), h.get("data-y")) for h in heads(root)] == [
+        ("2", "567.82", "312", "Mar \u2014 Q2", "2.00"), ("3", "775.18", "80", "Apr \u2014 Q3", "6.00")]
 
 
 def test_office_sorted_and_plain():
@@ -464,7 +472,7 @@ def test_office_sorted_and_plain():
     titles = [e.text for e in tags(root, "text") if e.get("font-weight") == "600"]
     assert titles == ["Q3", "Q1", "Q2"]
     # data-idx names each stem's input row, so it keeps that row's tooltip.
-    assert [(e.get("data-idx"), e.get("data-lbl")) for e in stems(root)] == [
+    assert [(e.get("data-idx"), e.get("data-lbl")) for e in marks(root)] == [
         ("3", "Apr \u2014 Q3"), ("1", "Feb \u2014 Q1"), ("0", "Jan \u2014 Q1"), ("2", "Mar \u2014 Q2")]
     root = svg_of(lolli(dict(OFFICE, color_groups=["a", "b", "c"])))
     st = stems(root)
@@ -477,7 +485,8 @@ def test_office_one_group_and_empty_palette():
     root = svg_of(lolli({"labels": list("abc"), "values": [2, 4, 3], "color_groups": ["g"] * 3, "variant": "office"}))
     bg = [r for r in tags(root, "rect") if r.get("opacity") == "0.04"]
     assert [(r.get("x"), r.get("width"), r.get("fill")) for r in bg] == [("64.00", "810.00", "#636efa")]
-    assert [e.get("x1") for e in stems(root)] == ["199.00", "469.00", "739.00"]
+    # (c's value is the mean: its head carries its card)
+    assert [e.get("x1") or e.get("cx") for e in marks(root)] == ["199.00", "469.00", "739.00"]
     assert [e for e in tags(root, "line") if e.get("stroke-width") == "4"][0].get("y1") == "160"
 
 

@@ -388,7 +388,9 @@ def test_nested_worked_geometry():
                        "secondary_labels": ["x", "y"], "variant": "nested", "width": 600, "height": 300}))
     assert (root.get("width"), root.get("height")) == ("600", "320")
     paths = [e for e in root.iter(NS + "path") if e.get("data-idx")]
-    assert [p.get("data-idx") for p in paths] == ["0", "1", "2", "0", "1"]
+    # the inner ring's slices take slots past the outer ring's (and its merged slice's): their own cards
+    assert [(p.get("data-idx"), p.get("data-lbl")) for p in paths] == [
+        ("0", "a"), ("1", "b"), ("2", "c"), ("4", "x"), ("5", "y")]
     assert radii(paths[0].get("d")) == [66.53, 120.96]
     assert radii(paths[3].get("d")) == [26.61, 66.53]
     assert len(legend_rows(root)) == 3

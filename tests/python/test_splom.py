@@ -97,11 +97,31 @@ def test_correlation_cells_index_and_values():
 
 
 def test_one_row_two_axes():
-    for v, check in [("correlation", lambda root: {r.get("data-y") for r in root.iter(NS + "rect")
-                                                   if r.get("data-idx")} == {"0.00"}),
+    # one row has no coefficient: its cells are empty, not coloured as 0
+    for v, check in [("correlation", lambda root: not [r for r in root.iter(NS + "rect") if r.get("data-idx")]),
                      ("regression", lambda root: not list(root.iter(NS + "line")))]:
         root = svg_of(sp({"axes": ["a", "b"], "series": [[1, 2]], "variant": v}))
         assert len(list(root.iter(NS + "circle"))) == 2 and check(root), v
+
+
+# A coefficient that cannot be taken (a column without spread, fewer than
+# two complete rows) is missing: the cell keeps its frame and points and has
+# no colour, number or card, as a missing cell of a correlogram. The pair
+# (a, b) always has one.
+@pytest.mark.parametrize("series,missing", [
+    ([[1, 2, 5], [2, 4, 5], [3, 7, 5]], {"2", "5", "6", "7"}),  # c is constant
+    ([[1, 2, None], [2, 4, 3], [3, 7, None]], {"2", "5", "6", "7"}),  # one complete (x, c) row
+    ([[1, 2, 3], [2, 4, None], [3, 7, 1]], set()),
+])
+def test_correlation_that_cannot_be_taken_is_missing(series, missing):
+    page = sp({"axes": ["a", "b", "c"], "series": series, "variant": "correlation"})
+    root = svg_of(page)
+    cells = {r.get("data-idx"): r for r in root.iter(NS + "rect") if r.get("data-idx")}
+    assert set(cells) == {"1", "2", "3", "5", "6", "7"} - missing
+    assert all(re.fullmatch(r"-?[01]\.\d\d", c.get("data-y")) for c in cells.values())
+    frames = [r for r in root.iter(NS + "rect") if r.get("fill") == "none" and r.get("stroke") == "#e2e8f0"]
+    assert len(frames) == len(missing)
+    assert not re.search(r"nan|inf", page[page.index("<svg"):page.rindex("</svg>")], re.I)
 
 
 def test_regression_line_passes_through_linear_data_and_uses_second_colour():

@@ -100,7 +100,8 @@ def test_tooltip_rows_and_sorting_keep_slots_with_groups():
     assert [(p.get("data-idx"), p.get("data-lbl")) for p in o] == [("1", "hi"), ("0", "lo")]
     assert [k for k in o[0].attrib if k.startswith("data-kv-")] == [
         "data-kv-Median", "data-kv-Q1", "data-kv-Q3", "data-kv-Mean", "data-kv-N"]
-    assert o[0].get("data-kv-N") == "2.00" and o[0].get("data-kv-Median") == "11.00"
+    # a count is written as one, as a box's card writes it
+    assert o[0].get("data-kv-N") == "2" and o[0].get("data-kv-Median") == "11.00"
     m = outlines(svg_of(vio({"labels": ["a"] * 4, "values": [1, 2, 3, 4], "variant": "mean"})))
     assert [k for k in m[0].attrib if k.startswith("data-kv-")][0] == "data-kv-Mean"
     assert (m[0].get("data-kv-Q1"), m[0].get("data-kv-Q3")) == ("1.75", "3.25")
@@ -115,8 +116,8 @@ def test_horizontal_outlines_show_the_upright_cards():
     assert across == upright
     # the page script shows the rows' keys as written
     assert all('var kvKeys=["Median","Q1","Q3","Mean","N"]' in page for page in pages)
-    assert [(c["data-lbl"], c["data-kv-N"], c["data-kv-Mean"]) for c in across] == [("hi", "2.00", "11.00"),
-                                                                                   ("lo", "2.00", "1.50")]
+    assert [(c["data-lbl"], c["data-kv-N"], c["data-kv-Mean"]) for c in across] == [("hi", "2", "11.00"),
+                                                                                   ("lo", "2", "1.50")]
 
 
 def test_one_group_layout_and_all_equal_values():

@@ -16,7 +16,8 @@ const ROWS = ['kde/basic', 'sankey/basic', 'radar/basic', 'radar/band', 'funnel/
   'slope/highlighted', 'area/basic', 'stackplot/basic', 'bubble/split', 'violin/horizontal', 'ridgeline/basic',
   'scatterternary/labeled', 'eventplot/basic', 'orbita/basic', 'chord/directed', 'venn/basic', 'circle_pack/basic',
   'arc_diagram/basic', 'dendrogram/compact', 'dumbbell/barbell',
-  'line/spline', 'line/multi', 'splom/correlation', 'parcats/basic', 'stackplot/radial', 'kde/contour'];
+  'line/spline', 'line/multi', 'splom/correlation', 'parcats/basic', 'stackplot/radial', 'kde/contour', 'pie/nested',
+  'lollipop/office', 'bar/pictogram'];
 
 // {row: {html, titles, names}}: the example's page, the titles card_kit reads
 // for its marks (by data-idx, the first mark's: a line's, one a point), and

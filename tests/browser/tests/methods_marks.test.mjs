@@ -313,7 +313,8 @@ const CASES = [
   ['mean2', `return texts();`, ['-2.0', '+2.0']],
   ['growthFallback', `const r = svg.querySelector('g > rect'); return [+r.getAttribute('x'), +r.getAttribute('y'), texts()];`,
     [634, 42, ['+100.0% total']]],
-  ['corrFlat', `const r = svg.querySelector('g > rect'); return [+r.getAttribute('x'), texts()];`, [658, ['r = 0.00']]],
+  // points without spread have no coefficient: no badge, not an "r = 0.00"
+  ['corrFlat', `return [svg.querySelectorAll('g > rect').length, texts()];`, [0, []]],
   ['rankTie', `return [...svg.querySelectorAll('circle')].map((c) => +c.getAttribute('cx'));`, [100 + 15]],
   ['maxTie', `return [bars.map((b) => b.style.getPropertyValue('fill') !== ''), texts()];`, [[false, true, false], ['7']]],
   ['pareto85', `return +svg.querySelector('line').getAttribute('x1');`, 90],

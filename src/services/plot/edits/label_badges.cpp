@@ -49,7 +49,8 @@ constexpr std::string_view kRankBadges =
     "var t=mk('text',{x:x,y:y+1,'text-anchor':'middle','dominant-baseline':'middle','font-size':'10',"
     "'font-weight':'800',fill:'#fff'});t.textContent=String(k+1);gr.appendChild(t);svg.appendChild(gr)})";
 
-// The corner badge of the growth and correlation scripts.
+// The corner badge of the growth and correlation scripts. Points without
+// spread have no coefficient: no badge, rather than an "r = 0.00".
 constexpr std::string_view kBadge =
     "function badge(bw,txt){var x=L+W-bw-6,y=T+6,gr=mk('g',{});gr.appendChild(mk('rect',{x:x,y:y,width:bw,"
     "height:30,rx:'7',fill:g.c,opacity:'0.12',stroke:g.c,'stroke-width':'1.2'}));var t=mk('text',{x:x+bw/2,"
@@ -64,8 +65,8 @@ constexpr std::string_view kCorrelation =
     "var p=all('circle[data-idx][data-x][data-y]');if(p.length<2)return;var xs=p.map(function(e){return "
     "num(e,'data-x')}),ys=p.map(function(e){return num(e,'data-y')}),n=p.length,mx=0,my=0,i;"
     "for(i=0;i<n;i++){mx+=xs[i];my+=ys[i]}mx/=n;my/=n;var sn=0,sxx=0,syy=0;for(i=0;i<n;i++){var dx=xs[i]-mx,"
-    "dy=ys[i]-my;sn+=dx*dy;sxx+=dx*dx;syy+=dy*dy}var den=Math.sqrt(sxx*syy),r=den>0?sn/den:0;"
-    "badge(86,'r = '+r.toFixed(2))";
+    "dy=ys[i]-my;sn+=dx*dy;sxx+=dx*dx;syy+=dy*dy}var den=Math.sqrt(sxx*syy);if(!(den>0))return;"
+    "badge(86,'r = '+(sn/den).toFixed(2))";
 
 std::string decimals_colour(std::int32_t decimals, std::string_view color) {
   std::string c = "{\"d\":";

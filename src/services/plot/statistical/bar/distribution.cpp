@@ -9,6 +9,7 @@
 #include "services/plot/statistical/bar/bar_frame.hpp"
 #include "services/plot/statistical/bar/bar_input.hpp"
 #include "services/plot/statistical/boxplot/box_stats.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -129,12 +130,9 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     o.append("\" data-lbl=\"");
     text::push_xml_escaped(o, label);
     text::put_lbl(o, "\" data-v=\"", s.mean);
-    text::put_lbl(o, "\" data-kv-Mean=\"", s.mean);
-    text::put_lbl(o, "\" data-kv-Median=\"", s.median);
-    text::put_lbl(o, "\" data-kv-Q1=\"", s.q1);
-    text::put_lbl(o, "\" data-kv-Q3=\"", s.q3);
-    put_i(o, "\" data-kv-N=\"", static_cast<std::int32_t>(s.n));
-    put_f2(o, "\" x=\"", cx - bar_w * 0.5);
+    o.push_back('"');
+    append_summary_rows(o, SummaryRows{s.median, s.q1, s.q3, s.mean, static_cast<std::int64_t>(s.n)}, true);
+    put_f2(o, " x=\"", cx - bar_w * 0.5);
     put_f2(o, "\" y=\"", s.mean >= 0.0 ? ym : y0);
     o.append(bar_w_text);
     put_f2(o, "\" height=\"", bh);

@@ -175,6 +175,16 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
       text::push_xml_escaped(out, in.labels[i]);
       put_hex(out, "\" fill=\"", colour);
       out.append("\">");
+      // An item of no icon (a negative count, a value under half an icon)
+      // keeps its one column as what its card is hovered on: an empty
+      // group has nothing under the pointer. (No data-idx: it is no icon.)
+      if (icons[i] <= 0) {
+        put_i(out, "<rect x=\"", sat32(X));
+        put_i(out, "\" y=\"", 60);
+        put_i(out, "\" width=\"", side);
+        put_i(out, "\" height=\"", sat32(grid));
+        out.append("\" fill=\"transparent\"/>");
+      }
       std::int64_t drawn = 0;
       for (std::int64_t j = 0; j < cols[i] && drawn < icons[i]; ++j) {
         const std::int64_t count = std::min(icons[i] - drawn, per);

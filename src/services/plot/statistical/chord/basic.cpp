@@ -114,9 +114,15 @@ std::string chord_cards(const ChordInput& in, const ChordLayout& L, bool ribbons
   if (!ribbons) return std::move(list).take();
   std::string key;
   for (const auto& [i, j] : L.ribbons) {
-    list.open(in.labels[i], i == j ? std::string_view() : std::string_view(in.labels[j]));
-    link_name(key, in.labels[i], in.labels[j]);
-    list.row(key, chord_cell(in.matrix, i, j));
+    // a flow that runs only from j to i is named from its source
+    const bool back = i != j && !(chord_cell(in.matrix, i, j) > 0);
+    if (back) {
+      list.open(in.labels[j], in.labels[i]);
+    } else {
+      list.open(in.labels[i], i == j ? std::string_view() : std::string_view(in.labels[j]));
+      link_name(key, in.labels[i], in.labels[j]);
+      list.row(key, chord_cell(in.matrix, i, j));
+    }
     if (i == j || !(chord_cell(in.matrix, j, i) > 0)) continue;
     link_name(key, in.labels[j], in.labels[i]);
     list.row(key, chord_cell(in.matrix, j, i));

@@ -44,11 +44,18 @@ void append_card_label(std::string& out, std::string_view owner, std::string_vie
 void append_summary_rows(std::string& out, std::span<const double> sorted) {
   if (sorted.empty()) return;
   // the quantiles a density chart marks, as its quartile lines stand
-  text::put_lbl(out, " data-kv-Median=\"", weighed_quantile(sorted, 0.5));
-  text::put_lbl(out, "\" data-kv-Q1=\"", weighed_quantile(sorted, 0.25));
-  text::put_lbl(out, "\" data-kv-Q3=\"", weighed_quantile(sorted, 0.75));
-  text::put_lbl(out, "\" data-kv-Mean=\"", present_mean(sorted));
-  text::put_i(out, "\" data-kv-N=\"", static_cast<std::int64_t>(sorted.size()));
+  append_summary_rows(out, SummaryRows{weighed_quantile(sorted, 0.5), weighed_quantile(sorted, 0.25),
+                                       weighed_quantile(sorted, 0.75), present_mean(sorted),
+                                       static_cast<std::int64_t>(sorted.size())});
+}
+
+void append_summary_rows(std::string& out, const SummaryRows& s, bool mean_first) {
+  if (mean_first) text::put_lbl(out, " data-kv-Mean=\"", s.mean);
+  text::put_lbl(out, mean_first ? "\" data-kv-Median=\"" : " data-kv-Median=\"", s.median);
+  text::put_lbl(out, "\" data-kv-Q1=\"", s.q1);
+  text::put_lbl(out, "\" data-kv-Q3=\"", s.q3);
+  if (!mean_first) text::put_lbl(out, "\" data-kv-Mean=\"", s.mean);
+  text::put_i(out, "\" data-kv-N=\"", s.n);
   out.push_back('"');
 }
 

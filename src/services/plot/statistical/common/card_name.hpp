@@ -4,6 +4,7 @@
 // other is empty. Every family names its marks' cards through here, so
 // that cards read alike across the charts.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,13 @@ void append_card_label(std::string& out, std::string_view owner, std::string_vie
 // the page tail.
 inline constexpr std::string_view kSummaryKeys[] = {"Median", "Q1", "Q3", "Mean", "N"};
 void append_summary_rows(std::string& out, std::span<const double> sorted);
+// The same rows from a summary a family computed itself, the mean first
+// where its chart marks the mean; N is written as a count, as above.
+struct SummaryRows {
+  double median = 0.0, q1 = 0.0, q3 = 0.0, mean = 0.0;
+  std::int64_t n = 0;
+};
+void append_summary_rows(std::string& out, const SummaryRows& s, bool mean_first = false);
 // A link's card names its two ends, source first ("lex → parse"); the same
 // plain and data-lbl forms as above.
 void link_name(std::string& out, std::string_view source, std::string_view target);

@@ -140,16 +140,24 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
       if (is_missing(rows->values[i])) continue;
       const double xj = slot * double(j) + base;
       const std::int32_t yv = ypos(rows->values[i]);
-      o.append("<line");
-      // a stem's card names its row and its group
-      write_lollipop_point_attrs(f, *rows, i, p.name);
-      put_f2(o, " x1=\"", xj);
-      put_i(o, "\" y1=\"", ym);
-      put_f2(o, "\" x2=\"", xj);
-      put_i(o, "\" y2=\"", yv);
-      put_hex(o, "\" stroke=\"", c);
-      o.append("\" stroke-width=\"1.2\" opacity=\"0.55\"/>");
-      put_f2(o, "<circle cx=\"", xj);
+      // a stem's card names its row and its group; a stem of no length (a
+      // value on its panel's mean, as a group of one row has) draws
+      // nothing to hover, so its head carries the card
+      if (yv != ym) {
+        o.append("<line");
+        write_lollipop_point_attrs(f, *rows, i, p.name);
+        put_f2(o, " x1=\"", xj);
+        put_i(o, "\" y1=\"", ym);
+        put_f2(o, "\" x2=\"", xj);
+        put_i(o, "\" y2=\"", yv);
+        put_hex(o, "\" stroke=\"", c);
+        o.append("\" stroke-width=\"1.2\" opacity=\"0.55\"/>");
+        o.append("<circle");
+      } else {
+        o.append("<circle");
+        write_lollipop_point_attrs(f, *rows, i, p.name);
+      }
+      put_f2(o, " cx=\"", xj);
       put_i(o, "\" cy=\"", yv);
       put_hex(o, "\" r=\"3.2\" fill=\"", c);
       o.append("\" opacity=\"0.9\"/>");

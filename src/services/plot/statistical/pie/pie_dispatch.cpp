@@ -78,6 +78,8 @@ void render_nested(std::string& out, const PieRenderSpec& spec) {
     s.radius_scale = rho;
     s.color_offset = spec.values.size();
     s.pattern_id_offset = spec.values.size();
+    // past the outer ring's slots and its merged slice's
+    s.index_offset = std::max(spec.values.size(), spec.hover.size()) + 1;
     const std::span<const std::string> labels =
         spec.secondary_labels.empty() ? std::span<const std::string>(spec.labels) : spec.secondary_labels;
     draw_pie_sectors(out, spec, labels, spec.secondary_values, {}, s);

@@ -84,6 +84,9 @@ struct SectorSpec {
   double start_angle = -1.5707963267948966;
   double sweep = 6.283185307179586;
   std::uint64_t pattern_id_offset = 0;
+  // Added to the slices' data-idx: a second ring on the page takes slots
+  // past the first one's.
+  std::uint64_t index_offset = 0;
   std::uint8_t side_legend = 0;
   std::uint8_t show_caption = 0;
   std::uint8_t labeled = 0;

@@ -236,7 +236,7 @@ void write_legend_rows(std::string& out, std::span<const std::uint32_t> palette,
       const std::string_view name = other ? std::string_view(m.label) : std::string_view(labels[i]);
       const double v = other ? m.value : values[i];
       q = text::write_lit(q, "<g data-legend=\"1\" style=\"display:none\" data-series=\"");
-      q = text::write_int(q, static_cast<std::int64_t>(other ? m.index : i));
+      q = text::write_int(q, static_cast<std::int64_t>((other ? m.index : i) + s.index_offset));
       q = text::write_lit(q, "\"><rect x=\"");
       std::memcpy(q, rect_x, kX);
       q += rect_x_len;
@@ -446,7 +446,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
       // The common slice, written raw: path, label, value, share and colour.
       text::Room w(out, kSliceMost + 6 * label.size());
       char* q = text::write_lit(w.p, "<path data-idx=\"");
-      q = text::write_int(q, static_cast<std::int64_t>(i));
+      q = text::write_int(q, static_cast<std::int64_t>(i + s.index_offset));
       q = text::write_lit(q, "\" d=\"M");
       if (ring) {
         q = outer.put(q, sx + R * cb, sy + R * sb);
@@ -478,7 +478,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
                  : text::write_lit(q, "\" stroke=\"#0d1117\" stroke-width=\"1.8\"/>");
     } else {
       if (ring) {
-        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i + s.index_offset));
         out.append("\" d=\"M");
         put_point(out, sx + R * cb, sy + R * sb);
         write_arc_to(out, sx, sy, R, b, e, ce, se, large, '1');
@@ -488,7 +488,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
         out.append(" Z\"");
         out.append(" data-lbl=\"");
       } else {
-        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i));
+        put_i(out, "<path data-idx=\"", static_cast<std::int64_t>(i + s.index_offset));
         out.append("\" d=\"M");
         put_point(out, sx, sy);
         out.append(" L");

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "platform/diag.hpp"
@@ -69,6 +70,14 @@ PairStats pair_stats(std::span<const double> xs, std::span<const double> ys) {
     s.syy += dy * dy;
   }
   return s;
+}
+
+// The Pearson coefficient of a pair, missing where none can be taken: fewer
+// than two complete rows, or a column without spread (0 would read as "no
+// relation" where there is no measure at all).
+double pair_correlation(const PairStats& s) noexcept {
+  if (s.c < 2 || !(s.sxx > 0) || !(s.syy > 0)) return std::numeric_limits<double>::quiet_NaN();
+  return std::clamp(s.sxy / (std::sqrt(s.syy) * std::sqrt(s.sxx)), -1.0, 1.0);
 }
 
 // The rows are read as one list each, a value for every axis: values past
@@ -158,20 +167,24 @@ std::string render_splom(const SplomSpec& spec) {
       const auto& xs = l.columns[j];
       const auto& ys = l.columns[i];
       if (spec.variant == SPLOM_CORRELATION) {
-        const PairStats s = pair_stats(xs, ys);
-        double r = 0;
-        if (s.c >= 2 && s.sxx > 0 && s.syy > 0) r = std::clamp(s.sxy / (std::sqrt(s.syy) * std::sqrt(s.sxx)), -1.0, 1.0);
-        o.append("<rect data-idx=\"");
-        text::append_uint(o, i * n + j);
-        text::put_lbl(o, "\" data-y=\"", r);
-        o.push_back('"');
-        add_cell_card(o, i, j);
-        put_f2(o, " x=\"", l.left + l.panel_width * static_cast<double>(j));
-        put_f2(o, "\" y=\"", l.top + l.panel_height * static_cast<double>(i));
-        put_f2(o, "\" width=\"", l.panel_width);
-        put_f2(o, "\" height=\"", l.panel_height);
-        text::put_hex(o, "\" fill=\"", sample_colormap(scale, (r + 1) * 0.5));
-        o.append("\" fill-opacity=\"0.85\" stroke=\"#e2e8f0\" stroke-width=\"0.6\"/>");
+        const double r = pair_correlation(pair_stats(xs, ys));
+        if (is_missing(r)) {
+          // an empty cell, as a missing one of a correlogram: its frame and
+          // points, no colour, no number, no card
+          write_splom_cell_frame(o, l, i, j);
+        } else {
+          o.append("<rect data-idx=\"");
+          text::append_uint(o, i * n + j);
+          text::put_lbl(o, "\" data-y=\"", r);
+          o.push_back('"');
+          add_cell_card(o, i, j);
+          put_f2(o, " x=\"", l.left + l.panel_width * static_cast<double>(j));
+          put_f2(o, "\" y=\"", l.top + l.panel_height * static_cast<double>(i));
+          put_f2(o, "\" width=\"", l.panel_width);
+          put_f2(o, "\" height=\"", l.panel_height);
+          text::put_hex(o, "\" fill=\"", sample_colormap(scale, (r + 1) * 0.5));
+          o.append("\" fill-opacity=\"0.85\" stroke=\"#e2e8f0\" stroke-width=\"0.6\"/>");
+        }
       } else {
         write_splom_cell_frame(o, l, i, j);
       }

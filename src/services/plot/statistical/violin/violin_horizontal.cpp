@@ -105,8 +105,8 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
     put_i(o, "<g data-series=\"", static_cast<std::int64_t>(i));
     o.append("\">");
     // the card the upright violin's outline shows
-    write_violin_card(o, static_cast<std::int32_t>(g.index), g.label, violin_card_rows(g, false));
-    o.append("\" d=\"");
+    write_violin_card(o, static_cast<std::int32_t>(g.index), g.label, violin_card_rows(g), false);
+    o.append(" d=\"");
     for (std::size_t j = 0; j < d.size(); ++j) {
       o.append(j == 0 ? "M " : " L ");
       text::append_int(o, xj(j));

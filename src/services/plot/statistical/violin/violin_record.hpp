@@ -13,6 +13,7 @@
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/axis_head.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -69,21 +70,18 @@ double violin_bandwidth(std::span<const double> sorted, double factor, double sp
 std::vector<double> kde_density_grid(std::span<const double> values, double lo, double hi, std::uint32_t steps,
                                      double h);
 
-// One outline: side 0 full, 1 left half, other values the right half.
-struct TooltipRow {
-  std::string_view key;
-  double value;
-};
 // A group's card rows: its quartiles, mean and count (the mean first where
 // the chart marks it).
-std::array<TooltipRow, 5> violin_card_rows(const ViolinGroup& g, bool mean_first);
+SummaryRows violin_card_rows(const ViolinGroup& g);
 // Opens a group's outline with its card: `<path data-idx=.. data-lbl=..`
-// and a data-kv- attribute a row, the last quote left open.
-void write_violin_card(std::string& out, std::int32_t index, std::string_view label, std::span<const TooltipRow> rows);
+// and its summary rows, every quote closed.
+void write_violin_card(std::string& out, std::int32_t index, std::string_view label, const SummaryRows& rows,
+                       bool mean_first);
+// One outline: side 0 full, 1 left half, other values the right half.
 void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, std::uint8_t side,
                        std::span<const double> densities, double max_density, std::uint32_t colour,
                        double fill_opacity, double stroke_width, std::int32_t index, std::string_view label,
-                       std::span<const TooltipRow> rows);
+                       const SummaryRows& rows, bool mean_first);
 void write_violin_x_label(PlotFrame& f, std::int32_t x, std::string_view label);
 
 // Each writes the whole page into `out`, or leaves it empty without groups.

@@ -134,9 +134,8 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
     for (double x : d)
       if (x > dmax) dmax = x;
     if (!(dmax > 0.0)) dmax = 1e-12;  // (densities near 1e-309 keep their scale)
-    const std::array<TooltipRow, 5> rows = violin_card_rows(g, v == VIOLIN_MEAN);
     write_violin_path(f, cx, hw, side, d, dmax, colour, fill, r.outline_width, static_cast<std::int32_t>(g.index), g.label,
-                      rows);
+                      violin_card_rows(g), v == VIOLIN_MEAN);
     switch (v) {
       case VIOLIN_BOX: {
         const std::int32_t dd = to_px(std::max(0.18 * static_cast<double>(hw), 3.0));

@@ -1,6 +1,7 @@
 // The violin outline and the group label under the plot.
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 
@@ -10,27 +11,23 @@ using text::put_f2;
 using text::put_hex;
 using text::put_i;
 
-std::array<TooltipRow, 5> violin_card_rows(const ViolinGroup& g, bool mean_first) {
-  const double count = static_cast<double>(g.count);
-  if (mean_first) return {{{"Mean", g.mean}, {"Median", g.median}, {"Q1", g.q1}, {"Q3", g.q3}, {"N", count}}};
-  return {{{"Median", g.median}, {"Q1", g.q1}, {"Q3", g.q3}, {"Mean", g.mean}, {"N", count}}};
+SummaryRows violin_card_rows(const ViolinGroup& g) {
+  return {g.median, g.q1, g.q3, g.mean, static_cast<std::int64_t>(g.count)};
 }
 
-void write_violin_card(std::string& o, std::int32_t index, std::string_view label, std::span<const TooltipRow> rows) {
+void write_violin_card(std::string& o, std::int32_t index, std::string_view label, const SummaryRows& rows,
+                       bool mean_first) {
   put_i(o, "<path data-idx=\"", index);
   o.append("\" data-lbl=\"");
   text::push_xml_escaped(o, label);
-  for (const TooltipRow& row : rows) {
-    o.append("\" data-kv-");
-    o.append(row.key);
-    text::put_lbl(o, "=\"", row.value);
-  }
+  o.push_back('"');
+  append_summary_rows(o, rows, mean_first);
 }
 
 void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, std::uint8_t side,
                        std::span<const double> densities, double max_density, std::uint32_t colour,
                        double fill_opacity, double stroke_width, std::int32_t index, std::string_view label,
-                       std::span<const TooltipRow> rows) {
+                       const SummaryRows& rows, bool mean_first) {
   if (densities.empty() || !(max_density > 0.0)) return;
   std::string& o = f.out;
   const std::size_t n = densities.size();
@@ -42,8 +39,8 @@ void write_violin_path(PlotFrame& f, std::int32_t cx, std::int32_t half_width, s
   auto w_of = [&](std::size_t k) {
     return text::to_px(densities[k] / max_density * static_cast<double>(half_width));
   };
-  write_violin_card(o, index, label, rows);
-  o.append("\" d=\"");
+  write_violin_card(o, index, label, rows, mean_first);
+  o.append(" d=\"");
   bool first = true;
   auto point = [&](std::int32_t x, std::int32_t y) {
     o.append(first ? "M " : " L ");

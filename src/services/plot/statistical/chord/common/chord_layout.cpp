@@ -72,10 +72,11 @@ std::optional<ChordLayout> layout_chord(std::size_t label_count, std::span<const
     }
     theta = (theta + span) + gap;
   }
+  // A pair's ribbon carries its flows both ways: one that runs only from j
+  // to i draws it as well as one from i to j.
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i; j < n; ++j) {
-      if (j >= matrix[i].size()) break;
-      if (!(chord_cell(matrix, i, j) > 0)) continue;
+      if (!(chord_cell(matrix, i, j) > 0) && !(j != i && chord_cell(matrix, j, i) > 0)) continue;
       L.ribbons.emplace_back(i, j);
     }
   return L;

@@ -21,7 +21,7 @@ struct ChordLayout {
   std::vector<double> totals;  // row sums, in units of a power of two where they pass 1.8e308
   std::vector<ChordArc> groups;
   std::vector<ChordArc> sub;  // n x n, row-major: sub[i * n + j]
-  std::vector<std::pair<std::size_t, std::size_t>> ribbons;  // upper triangle, positive cells
+  std::vector<std::pair<std::size_t, std::size_t>> ribbons;  // upper triangle, pairs with a positive cell either way
 
   const ChordArc& sub_arc(std::size_t i, std::size_t j) const { return sub[i * n + j]; }
 };
