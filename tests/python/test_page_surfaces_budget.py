@@ -71,8 +71,8 @@ KEYS = keys()
 
 # Surfaces that write a page, not drawn here, with the reason.
 SKIPPED = {
-    "the viewer's Export to HTML": "it needs a window; it writes its page through the export page's one builder, "
-                                   "drawn here as korv_html_export_build",
+    "the viewer's Export to HTML": "it needs a window; its page drawn from a grown snapshot is held in "
+                                   "tests/cpp/viewer_logic_test.cpp (ViewerExport)",
     "Chart methods, compare and grid pages": "they edit or lay out pages already drawn",
     "plot_chart, facet and joint panels": "their builders run inside a call through the door, which holds the page",
 }
