@@ -10,6 +10,7 @@
 #include "platform/text/escape.hpp"
 #include "platform/text/unicode.hpp"
 #include "services/plot/html/frame_fit.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "webapp/ws.hpp"
 
 namespace korv::webapp {
@@ -284,6 +285,10 @@ std::optional<std::string> page_html(AppShared& app, std::string_view path) {
     oom = whole_on_oom([&] { out = build_page(**g, path); });
   }
   if (oom) std::rethrow_exception(oom);
+  // Each output was held on its way in; together they can still pass the
+  // budget. They are the caller's own, beside the App's controls: written
+  // whole, and said.
+  if (out) plot::report_whole_page("App.serve", *out);
   return out;
 }
 

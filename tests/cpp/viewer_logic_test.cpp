@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "services/plot/html/export_page.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "viewer/chart/app.hpp"
 #include "viewer/chart/export.hpp"
 #include "viewer/render/native3d.hpp"
@@ -372,6 +374,56 @@ TEST(ViewerExport, AxisMaximum) {
   } cases[] = {{{100}, 120}, {{95.3}, 110}, {{79.9}, 90}, {{0.5}, 20}, {{}, 20}, {{NAN, 5}, 20},
                {{2147483647.0}, 2147483660LL}, {{1e300}, 2147483660LL}};
   for (const Case& c : cases) EXPECT_EQ(export_axis_max(c.v), c.want);
+}
+
+// The export page and what it said on stderr.
+std::pair<std::string, std::string> export_said(const ExportSnapshot& s) {
+  testing::internal::CaptureStderr();
+  std::string page = export_page(s);
+  return {std::move(page), testing::internal::GetCapturedStderr()};
+}
+
+TEST(ViewerExport, PastTheBudgetTheDocumentIsDrawnFromItsLeadingItems) {
+  // labels, values and hover rows are in the page state, the labels in the
+  // svg: a cut of the labels alone would leave it past the budget
+  constexpr std::size_t n = 100000;
+  ExportSnapshot s = snapshot({}, {}, 2);
+  for (std::size_t i = 0; i < n; ++i) {
+    s.values.push_back(double(i * 7919 % 1000));
+    s.labels.push_back("L" + std::to_string(i));
+    s.hover_data.push_back({{"row", std::to_string(i)}});
+  }
+  s.visible.assign(n, true);
+  s.visible[1] = false;
+  const auto [page, said] = export_said(s);
+  EXPECT_LE(page.size(), korv::plot::kPageCeiling);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(said, m, std::regex("korvanth: viewer export draws its first (\\d+) of (\\d+) items "
+                                                    "\\((\\d+) left out: the page would pass its size budget\\)\n")))
+      << said;
+  EXPECT_EQ(m.prefix().str() + m.suffix().str(), "");
+  const std::size_t k = std::stoul(m[1]);
+  EXPECT_EQ(std::stoul(m[2]), n);
+  EXPECT_EQ(std::stoul(m[3]), n - k);
+  ASSERT_GE(k, 4u);
+  ASSERT_LT(k, n);
+  // the page is the export of the snapshot's leading k items, sorted and
+  // filtered as the window showed them
+  ExportSnapshot lead = s;
+  lead.values.resize(k);
+  lead.labels.resize(k);
+  lead.hover_data.resize(k);
+  lead.visible.resize(k);
+  const auto [again, quiet] = export_said(lead);
+  EXPECT_EQ(quiet, "");
+  EXPECT_EQ(page, again);
+  EXPECT_NE(page.find("\"L0\""), std::string::npos);
+  EXPECT_EQ(page.find("\"L" + std::to_string(k) + "\""), std::string::npos);
+  // within the budget, the whole snapshot and nothing said, more values
+  // than labels among them
+  const auto [small, none] = export_said(snapshot({1, 2, 3}, {"a", "b"}));
+  EXPECT_EQ(none, "");
+  EXPECT_NE(small.find("\"labels\":[\"a\",\"b\",\"\"]"), std::string::npos);
 }
 
 TEST(ExportPage, StateCannotEndTheScript) {

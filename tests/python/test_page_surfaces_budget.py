@@ -46,12 +46,14 @@ SURFACES = {
     "Canvas.dev": ("canvas('dev')", "whole"),
     "App.chart": ("handed('app_chart')", "whole"),
     "App.push": ("handed('app_push')", "whole"),
+    "App.serve": ("served()", "whole"),
 }
 
 # (surface, build) not drawn, with the reason.
 NOT_IN_BUILD = {
     ("App.chart", "earlier"): "the earlier build has no App",
     ("App.push", "earlier"): "the earlier build has no App",
+    ("App.serve", "earlier"): "the earlier build has no App",
     ("Canvas.dev", "earlier"): "the earlier build's Canvas has no dev page",
 }
 
@@ -71,8 +73,8 @@ KEYS = keys()
 
 # Surfaces that write a page, not drawn here, with the reason.
 SKIPPED = {
-    "the viewer's Export to HTML": "it needs a window; it writes its page through the export page's one builder, "
-                                   "drawn here as korv_html_export_build",
+    "the viewer's Export to HTML": "it needs a window; its page drawn from a grown snapshot is held in "
+                                   "tests/cpp/viewer_logic_test.cpp (ViewerExport)",
     "Chart methods, compare and grid pages": "they edit or lay out pages already drawn",
     "plot_chart, facet and joint panels": "their builders run inside a call through the door, which holds the page",
 }
@@ -143,6 +145,26 @@ def handed(call):
             app.chart("c", "")
             app.push("c", page)
         return page
+    return draw
+
+def served():
+    # outputs of the caller's marks, each far under the budget, past it
+    # together in the page the App serves
+    import socket, webapp_client
+    def draw(k):
+        app = korvanth.App()
+        step = max(1, k // 8)
+        for i in range(0, k, step):
+            app.chart(f"c{i}", "<svg>" + "".join(f'<rect x="{x:g}" height="{y:g}"/>' for x, y in
+                                                 zip(xs[pick(k)][i:i + step], ys[pick(k)][i:i + step])) + "</svg>")
+        port = webapp_client.serve(app)
+        c = socket.create_connection(("127.0.0.1", port), timeout=webapp_client.TIMEOUT)
+        c.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        raw = bytearray()
+        while d := c.recv(1 << 20):
+            raw += d
+        c.close()
+        return bytes(raw).partition(b"\r\n\r\n")[2].decode()
     return draw
 
 def canvas(call):

@@ -17,6 +17,7 @@
 #include "services/plot/html/export_page.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/registry/chart_type_registry.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 
 namespace korv::viewer {
 namespace {
@@ -138,7 +139,9 @@ ExportDocument export_document(const ExportSnapshot& s) {
   return d;
 }
 
-std::string export_chart_html(const ExportSnapshot& s) {
+namespace {
+
+std::string page_of(const ExportSnapshot& s) {
   ExportDocument d = export_document(s);
   plot::HtmlExport req;
   req.title = s.title;
@@ -147,7 +150,46 @@ std::string export_chart_html(const ExportSnapshot& s) {
   req.theme = 0;
   req.svg = std::move(d.svg);
   req.page_state = json::parse(d.state_json);
-  const std::string page = plot::build_export_page(req, "viewer export");
+  return plot::build_export_page(req, "viewer export");
+}
+
+// The snapshot's leading k items, with what is shown of them.
+ExportSnapshot leading_items(const ExportSnapshot& s, std::size_t k) {
+  ExportSnapshot cut;
+  const auto first = [k](const auto& v) { return std::vector(v.begin(), v.begin() + std::ptrdiff_t(std::min(k, v.size()))); };
+  cut.values = first(s.values);
+  cut.labels = first(s.labels);
+  cut.hover_data = first(s.hover_data);
+  cut.visible = first(s.visible);
+  cut.title = s.title;
+  cut.sort_mode = s.sort_mode;
+  cut.orientation_flag = s.orientation_flag;
+  cut.chart_kind = s.chart_kind;
+  return cut;
+}
+
+}  // namespace
+
+std::string export_page(const ExportSnapshot& s) {
+  // The labels, values and hover rows are in the page state and the marks
+  // are drawn from the items: past the budget the whole document is drawn
+  // again from the leading items.
+  const std::size_t n = s.values.size();
+  std::vector<std::string> padded;
+  if (s.labels.size() < n) {
+    padded.reserve(n);
+    padded.assign(s.labels.begin(), s.labels.end());
+    padded.resize(n);
+  }
+  const std::vector<std::string>& names = s.labels.size() < n ? padded : s.labels;
+  std::string page;
+  auto draw = [&s, n](std::size_t k, std::string& out) { out = k >= n ? page_of(s) : page_of(leading_items(s, k)); };
+  plot::draw_items_page_held("viewer export", names, s.values, page, draw);
+  return page;
+}
+
+std::string export_chart_html(const ExportSnapshot& s) {
+  const std::string page = export_page(s);
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const long long secs = now.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(now).count();
   // Two exports in one second must not overwrite each other.

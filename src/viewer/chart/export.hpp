@@ -29,6 +29,10 @@ ExportDocument export_document(const ExportSnapshot& s);
 // Axis maximum: ((max(m, 1) as integer) + 20) div 10 * 10, in 64 bits.
 std::int64_t export_axis_max(const std::vector<double>& values);
 
+// The page of an export, held to the page budget: past it, drawn from the
+// snapshot's leading items, and one line says how many it left out.
+std::string export_page(const ExportSnapshot& s);
+
 // Writes the page; the file name is taken with a suffix when the second's
 // name already exists. Returns the path written, or empty on failure.
 std::string export_chart_html(const ExportSnapshot& s);
