@@ -4,14 +4,12 @@ canvas page within the bytes its numbers take), a page that drew less says
 on stderr how many items it left out, and what it drew is the page its
 leading items draw. Each surface is drawn in both builds, in a child
 interpreter of its own."""
-import json
 import os
 import re
-import subprocess
-import sys
 
 import pytest
 
+import catalog_kit
 import earlier_kit
 import far_growth_kit
 import growth_kit
@@ -107,12 +105,7 @@ print(json.dumps(out))
 
 
 def drawn(surface, build, keep=0):
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], far_growth_kit.HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([SURFACES[surface][0], N, keep]),
-                       capture_output=True, text=True, env=env, timeout=600)
-    if p.returncode:
-        return {"error": p.stderr[-800:] or f"exit {p.returncode}"}
-    return json.loads(p.stdout.strip().splitlines()[-1])
+    return catalog_kit.in_child(CHILD, [SURFACES[surface][0], N, keep], BUILDS[build], timeout=600)
 
 
 CUT_LINE = re.compile(r"korvanth: .+ draws its first (\d+) of (\d+) items \((\d+) left out: "
