@@ -527,7 +527,8 @@ def call_jobs(rng, seeds):
         if r < 0.55 and examples:
             call, payload = rng.choice(examples)
         else:
-            if r < 0.8:
+            # --only may leave no alias that reaches the calls it names
+            if r < 0.8 or not aliases:
                 call = rng.choice(calls)
             else:
                 alias, target = rng.choice(aliases)
@@ -628,10 +629,18 @@ def only_seeds(seeds, only):
     """The seeds of the calls `only` names: call names, or prefixes ending in '*'
     (ml_*), matched against the call an alias reaches too."""
     names = [w for w in only.split(",") if w]
+    target_of = dict(seeds["aliases"])
+    names_of = {}
+    for alias, target in seeds["aliases"]:
+        names_of.setdefault(target, set()).add(alias)
+
+    def hit(name):
+        return any(name.startswith(w[:-1]) if w.endswith("*") else name == w for w in names)
 
     def wanted(call):
-        target = dict(seeds["aliases"]).get(call, call)
-        return any(target.startswith(w[:-1]) if w.endswith("*") else target == w for w in names)
+        # a word picks a registered call by its own name or any alias of it
+        target = target_of.get(call, call)
+        return any(hit(n) for n in {call, target} | names_of.get(target, set()))
     return {"examples": [e for e in seeds["examples"] if wanted(e[0])],
             "calls": [c for c in seeds["calls"] if wanted(c)],
             "aliases": [a for a in seeds["aliases"] if wanted(a[0])]}
@@ -641,6 +650,8 @@ def fuzz(args):
     seeds = load_seeds(args.module, args.asan)
     if args.only:
         seeds = only_seeds(seeds, args.only)
+        if not seeds["calls"]:
+            sys.exit(f"--only {args.only!r} names no registered call")
     rng = random.Random(args.seed)
     workers = [Worker(args, i) for i in range(args.jobs)]
     gens = [call_jobs(random.Random(rng.random()), seeds), method_jobs(random.Random(rng.random()), args.module, args.asan),

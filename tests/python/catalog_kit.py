@@ -1,6 +1,7 @@
 """Reading an example argument text into a payload and telling whether the
 page drawn from it shows marks."""
 import ast
+import hashlib
 import html
 import itertools
 import json
@@ -128,25 +129,47 @@ def rows():
     return [(f, v) for f in table for v in table[f]]
 
 
-def in_children(code, inputs, timeout=900):
-    """The answer of `code` run on each input in a child interpreter of its
-    own, several at a time: the input is written to its stdin as JSON and
-    the last line of its stdout read back as JSON ({"error": ...} where the
-    child failed). A row that takes all memory or crashes is its own answer,
-    and each child's memory is its own row's."""
-    from concurrent.futures import ThreadPoolExecutor
+def in_child(code, item, module_dir=None, timeout=900, env=None):
+    """The answer of `code` run on `item` in a child interpreter that loads
+    the module of module_dir (this run's where None), the kits beside it:
+    the item is written to its stdin as JSON and the last line of its
+    stdout read back as JSON ({"error": ...} where the child failed). `env`
+    adds to the child's environment."""
     here = os.path.dirname(os.path.abspath(__file__))
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([os.path.dirname(os.path.abspath(korvanth.__file__)), here]))
+    module_dir = module_dir or os.path.dirname(os.path.abspath(korvanth.__file__))
+    env = dict(os.environ, **(env or {}), PYTHONPATH=os.pathsep.join([module_dir, here]))
+    p = subprocess.run([sys.executable, "-c", code], input=json.dumps(item), capture_output=True, text=True,
+                       env=env, timeout=timeout)
+    if p.returncode != 0:
+        return {"error": p.stderr[-800:] or f"exit {p.returncode}"}
+    return json.loads(p.stdout.strip().splitlines()[-1])
 
-    def one(item):
-        p = subprocess.run([sys.executable, "-c", code], input=json.dumps(item), capture_output=True, text=True,
-                           env=env, timeout=timeout)
-        if p.returncode != 0:
-            return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
-        return json.loads(p.stdout.strip().splitlines()[-1])
 
+def in_children(code, inputs, timeout=900):
+    """in_child of each input, several at a time. A row that takes all
+    memory or crashes is its own answer, and each child's memory is its own
+    row's."""
+    from concurrent.futures import ThreadPoolExecutor
     with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 1)) as pool:
-        return list(pool.map(one, inputs))
+        return list(pool.map(lambda item: in_child(code, item, timeout=timeout), inputs))
+
+
+def lcg(seed):
+    """Numbers of a 64-bit linear congruential generator from seed: the same
+    on every machine and Python, for inputs whose pages are pinned."""
+    x = seed
+    while True:
+        x = (x * 6364136223846793005 + 1442695040888963407) % 2**64
+        yield x >> 11
+
+
+def svg_digest(page, edit=None):
+    """The first 32 hex digits of the sha256 of the page's svg (its first
+    <svg to its last </svg>), after edit(svg) where edit is given."""
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    if edit is not None:
+        svg = edit(svg)
+    return hashlib.sha256(svg.encode()).hexdigest()[:32]
 
 
 def demo_call(family, variant):

@@ -1,10 +1,10 @@
-import hashlib
 import json
 import re
 import xml.etree.ElementTree as ET
 
 import pytest
 
+import catalog_kit
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -105,15 +105,8 @@ def test_bubble_cases():
     assert all("nan" not in c.get("cx").lower() for c in circles(neg))
 
 
-def lcg(seed):
-    x = seed
-    while True:
-        x = (x * 6364136223846793005 + 1442695040888963407) % 2**64
-        yield x >> 11
-
-
 def bubble_values(kind, seed, n):
-    g = lcg(seed)
+    g = catalog_kit.lcg(seed)
     return {
         "uniform": lambda: [1 + next(g) % 10000 / 100 for _ in range(n)],
         "ties": lambda: [[1, 2, 3, 5][next(g) % 4] for _ in range(n)],
@@ -142,10 +135,8 @@ def bubble_values(kind, seed, n):
 def test_bubble_layouts_are_pinned(kind, seed, n, digest):
     v = bubble_values(kind, seed, n)
     page = cp({"labels": [f"i{k}" for k in range(n)], "values": v, "variant": "bubble"})
-    svg = page[page.index("<svg"):page.rindex("</svg>")]
-    assert svg.count("<circle") == n
-    svg = re.sub(r'(<text\b[^>]*?) fill="[^"]*"', r"\1", svg)
-    assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest
+    assert page[page.index("<svg"):page.rindex("</svg>")].count("<circle") == n
+    assert catalog_kit.svg_digest(page, lambda svg: re.sub(r'(<text\b[^>]*?) fill="[^"]*"', r"\1", svg)) == digest
 
 
 # Areas are shares of what is drawn: values near 1e308 neither sum past the

@@ -1,10 +1,10 @@
-import hashlib
 import json
 import re
 import xml.etree.ElementTree as ET
 
 import pytest
 
+import catalog_kit
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -212,15 +212,8 @@ def test_every_variant_is_well_formed_with_one_mark_per_index(variant, data):
     assert page.count("zkp") >= 2
 
 
-def lcg(seed):
-    x = seed
-    while True:
-        x = (x * 6364136223846793005 + 1442695040888963407) % 2**64
-        yield x >> 11
-
-
 def matrix_rows(kind, seed, n):
-    g = lcg(seed)
+    g = catalog_kit.lcg(seed)
     return {
         "uniform": lambda: [[next(g) % 100000 / 1000 for _ in range(3)] for _ in range(n)],
         "small_ints": lambda: [[next(g) % 4, next(g) % 4] for _ in range(n)],
@@ -244,8 +237,7 @@ def matrix_rows(kind, seed, n):
 ])
 def test_clustered_trees_are_pinned(kind, seed, n, digest):
     page = dg({"labels": [f"r{k}" for k in range(n)], "matrix": matrix_rows(kind, seed, n), "k": 4})
-    svg = page[page.index("<svg"):page.rindex("</svg>")]
-    assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest
+    assert catalog_kit.svg_digest(page) == digest
 
 
 def dot_cards(page):

@@ -2,7 +2,6 @@
 at any size of value: colour bars, value texts in cells, the pivot's totals
 and the polar wheel's card and bar; the clustered grid merges as scipy's
 average linkage does; a weighted grid finer than its picture is blocked."""
-import hashlib
 import json
 import math
 import re
@@ -11,6 +10,7 @@ import xml.etree.ElementTree as ET
 import numpy as np
 import pytest
 
+import catalog_kit
 import earlier_kit
 import korvanth
 
@@ -372,8 +372,7 @@ def test_cluster_merges_as_scipys_average_linkage(make, seed):
 def test_tied_integer_matrices_cluster_as_before(seed, shape, top, digest):
     m = np.random.default_rng(seed).integers(0, top + 1, shape).astype(float)
     page = cluster_page(m)
-    svg = page[page.index("<svg"):page.index("</svg>")]
-    assert hashlib.sha256(svg.encode()).hexdigest()[:32] == digest
+    assert catalog_kit.svg_digest(page) == digest
 
 
 def weights(n, f):

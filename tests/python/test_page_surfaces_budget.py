@@ -7,14 +7,12 @@ leading items draw. Each surface is drawn in a child interpreter of its own.
 CI draws each surface in one build, the two builds taking turns down the
 table (moved by KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 draws every surface in
 both."""
-import json
 import os
 import re
-import subprocess
-import sys
 
 import pytest
 
+import catalog_kit
 import earlier_kit
 import far_growth_kit
 import growth_kit
@@ -205,12 +203,7 @@ print(json.dumps(out))
 
 
 def drawn(surface, build, keep=0, tail=False):
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], far_growth_kit.HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps([SURFACES[surface][0], N, keep, tail]),
-                       capture_output=True, text=True, env=env, timeout=600)
-    if p.returncode:
-        return {"error": p.stderr[-800:] or f"exit {p.returncode}"}
-    return json.loads(p.stdout.strip().splitlines()[-1])
+    return catalog_kit.in_child(CHILD, [SURFACES[surface][0], N, keep, tail], BUILDS[build], timeout=600)
 
 
 CUT_LINE = re.compile(r"korvanth: .+ draws its first (\d+) of (\d+) items \((\d+) left out: "

@@ -5,14 +5,12 @@ the way (memory running out included) names the path and the cause.
 Each build's readers run in a child of their own that must end: a device
 was read until memory ran out, and a FIFO with no writer waited in the
 open for ever."""
-import json
 import os
 import re
-import subprocess
-import sys
 
 import pytest
 
+import catalog_kit
 import earlier_kit
 import korvanth
 
@@ -85,27 +83,28 @@ def _unreadable(d):
 # MemoryError within seconds instead of filling the machine.
 CHILD = r"""
 import json, resource, sys
-resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[1]), resource.RLIM_INFINITY))
+limit, cases = json.loads(sys.stdin.read())
+resource.setrlimit(resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
 import korvanth
-for name, call, p in json.loads(sys.argv[2]):
+answers = []
+for name, call, p in cases:
     try:
         got = {"value": repr(eval(call))}
     except AttributeError as e:
         got = {"absent": str(e)}
     except Exception as e:
         got = {"type": type(e).__name__, "message": str(e)}
-    print(json.dumps(got), flush=True)
+    answers.append(got)
+print(json.dumps(answers))
 """
 
 
 def run_readers(module_dir, cases, limit=3 << 30):
-    env = dict(os.environ, PYTHONPATH=module_dir, HOME=os.environ.get("HOME", "/tmp"))
-    r = subprocess.run([sys.executable, "-c", CHILD, str(limit), json.dumps(cases)], capture_output=True,
-                       text=True, env=env, timeout=120)
-    assert r.returncode == 0, r.stderr
-    lines = r.stdout.splitlines()
-    assert len(lines) == len(cases), r.stdout + r.stderr
-    return [json.loads(line) for line in lines]
+    got = catalog_kit.in_child(CHILD, [limit, cases], module_dir, timeout=120,
+                               env={"HOME": os.environ.get("HOME", "/tmp")})
+    assert isinstance(got, list), got["error"]
+    assert len(got) == len(cases), got
+    return got
 
 
 BUILDS = {
