@@ -29,9 +29,10 @@ FULL = os.environ.get("KORV_CROWD_SWEEP") == "1"
 STRIDE = 1 if FULL else 3
 # The names' other forms, each at a few names and at many: {count: the
 # share of keys taken}. CI takes every fourth key of the few (each form in
-# turn); a crowd of 1,000 takes minutes on some rows, so only the whole
-# sweep draws those.
-FORM_COUNTS = {20: 1, 1000: 1} if FULL else {20: 4}
+# turn); a crowd of 1,000 takes minutes on some rows (the whole share about
+# two hours on five cores), so CI draws only every 212th of those: five keys,
+# under half a minute.
+FORM_COUNTS = {20: 1, 1000: 1} if FULL else {20: 4, 1000: 212}
 
 # Families or rows a crowd cannot be read from, and why.
 SKIP = {
