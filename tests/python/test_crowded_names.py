@@ -29,9 +29,10 @@ FULL = os.environ.get("KORV_CROWD_SWEEP") == "1"
 STRIDE = 1 if FULL else 3
 # The names' other forms, each at a few names and at many: {count: the
 # share of keys taken}. CI takes every fourth key of the few (each form in
-# turn); a crowd of 1,000 takes minutes on some rows, so only the whole
-# sweep draws those.
-FORM_COUNTS = {20: 1, 1000: 1} if FULL else {20: 4}
+# turn); a crowd of 1,000 takes minutes on some rows (the whole share about
+# two hours on five cores), so CI draws only every 212th of those: five keys,
+# under half a minute.
+FORM_COUNTS = {20: 1, 1000: 1} if FULL else {20: 4, 1000: 212}
 
 # Families or rows a crowd cannot be read from, and why.
 SKIP = {
@@ -79,6 +80,66 @@ FORMED_KNOWN = {
     **{f"pulse/wave {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
     **{f"stackplot/radial {f}:1000": "past its page's budget it leaves out series as well as points, and says "
        "only the points left out" for f in ("long", "cjk", "rtl")},
+    # a crowd of 1,000 names: names on no card are counted against the items the call says it left out
+    "area/basic cjk:1000": CJK + "some on no card (1296 names on none, 773 items said to be left out)",
+    "area/basic rtl:1000": RTL + "some on no card (1298 names on none, 774 items said to be left out)",
+    "area/gradient rtl:1000": RTL + "some on no card (801 names on none, 713 items said to be left out)",
+    "area/percent long:1000": LONG + "some on no card (809 names on none, 717 items said to be left out)",
+    "area/ribbon cjk:1000": CJK + "some on no card (771 names on none, 698 items said to be left out)",
+    "area/ribbon long:1000": LONG + "some on no card (809 names on none, 717 items said to be left out)",
+    "area/spline cjk:1000": CJK + "some on no card (799 names on none, 712 items said to be left out)",
+    "area/spline rtl:1000": RTL + "some on no card (799 names on none, 712 items said to be left out)",
+    "area/stacked rtl:1000": RTL + "some on no card (775 names on none, 700 items said to be left out)",
+    "area/step long:1000": LONG + "some on no card (835 names on none, 730 items said to be left out)",
+    "area/wave cjk:1000": CJK + "some on no card (1017 names on none, 821 items said to be left out)",
+    "area/wave long:1000": LONG + "some on no card (1027 names on none, 826 items said to be left out)",
+    "heatmap/basic cjk:1000": CJK + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/basic long:1000": LONG + "some on no card (1464 names on none, 857 items said to be left out)",
+    "heatmap/bubble cjk:1000": CJK + "some on no card (1028 names on none, 136 items said to be left out)",
+    "heatmap/bubble rtl:1000": RTL + "some on no card (1014 names on none, 448 items said to be left out)",
+    "heatmap/categorical rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/cluster long:1000": LONG + "some on no card (1470 names on none, 860 items said to be left out)",
+    "heatmap/contour cjk:1000": CJK + "some on no card (1214 names on none, 0 items said to be left out)",
+    "heatmap/contour rtl:1000": RTL + "some on no card (1214 names on none, 0 items said to be left out)",
+    "heatmap/density long:1000": LONG + "some on no card (1464 names on none, 857 items said to be left out)",
+    "heatmap/discrete cjk:1000": CJK + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/discrete long:1000": LONG + "some on no card (1462 names on none, 856 items said to be left out)",
+    "heatmap/log cjk:1000": CJK + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/log rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/marginal rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/polar cjk:1000": CJK + "some on no card (1682 names on none, 966 items said to be left out)",
+    "heatmap/polar long:1000": LONG + "some on no card (1708 names on none, 979 items said to be left out)",
+    "heatmap/temporal cjk:1000": CJK + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/temporal rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
+    "heatmap/unequal rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
+    "orbita/basic long:1000": LONG + "some on no card (1510 names on none, 955 items said to be left out)",
+    "orbita/bubble cjk:1000": CJK + "some on no card (1466 names on none, 933 items said to be left out)",
+    "orbita/bubble long:1000": LONG + "some on no card (1510 names on none, 955 items said to be left out)",
+    "orbita/classic cjk:1000": CJK + "some on no card (1466 names on none, 933 items said to be left out)",
+    "orbita/classic rtl:1000": RTL + "some on no card (1470 names on none, 935 items said to be left out)",
+    "orbita/delta rtl:1000": RTL + "some on no card (1470 names on none, 935 items said to be left out)",
+    "orbita/glow long:1000": LONG + "some on no card (1518 names on none, 959 items said to be left out)",
+    "orbita/minimal cjk:1000": CJK + "some on no card (1450 names on none, 925 items said to be left out)",
+    "orbita/minimal long:1000": LONG + "some on no card (1504 names on none, 952 items said to be left out)",
+    "orbita/trail cjk:1000": CJK + "some on no card (1476 names on none, 938 items said to be left out)",
+    "orbita/trail rtl:1000": RTL + "some on no card (1478 names on none, 939 items said to be left out)",
+    "parallel/ribbon long:1000": LONG + "some on no card (1712 names on none, 856 items said to be left out)",
+    "pie/proportional rtl:1000": RTL + "written over one another",
+    "pie/subplots cjk:1000": CJK + "written over one another",
+    "pie/subplots long:1000": LONG + "written over one another",
+    "radar/basic cjk:1000": CJK + "some on no card (1610 names on none, 905 items said to be left out)",
+    "radar/basic rtl:1000": RTL + "some on no card (1614 names on none, 907 items said to be left out)",
+    "radar/dashed long:1000": LONG + "some on no card (1670 names on none, 935 items said to be left out)",
+    "radar/filled long:1000": LONG + "some on no card (1586 names on none, 893 items said to be left out)",
+    "radar/lines cjk:1000": CJK + "some on no card (1610 names on none, 905 items said to be left out)",
+    "radar/markers rtl:1000": RTL + "some on no card (1662 names on none, 931 items said to be left out)",
+    "radar/stacked long:1000": LONG + "some on no card (1586 names on none, 893 items said to be left out)",
+    "ridgeline/basic cjk:1000": CJK + "written past the svg's edge",
+    "ridgeline/heatmap rtl:1000": RTL + "written past the svg's edge",
+    "ridgeline/mean long:1000": LONG + "written past the svg's edge",
+    "ridgeline/quartiles cjk:1000": CJK + "written past the svg's edge",
+    "ridgeline/rug rtl:1000": RTL + "written past the svg's edge",
+    "wordcloud/cosmos long:1000": LONG + "written over one another",
 }
 
 CHILD = """

@@ -169,6 +169,9 @@ const FIXTURE = [
     T('inner', 370, 114, '#475569'), '#475569'],
   ['a light band across the whole svg', '<rect x="430" y="300" width="80" height="80" fill="#1e293b"/>' +
     '<rect x="-50" y="320" width="700" height="40" fill="#ffffff"/>' + T('band', 470, 344), '#475569'],
+  ['an unfilled link a theme glows, bulging round the text',
+    '<g class="zk-t-glow"><path fill="none" stroke="#636efa" style="filter:drop-shadow(0 0 2px #fff)" d="M20 190Q60 290 100 190"/></g>' +
+    T('glow', 60, 210), '#ffffff'],
 ];
 
 // Many shapes of every size, some turned, some faint, and texts among them

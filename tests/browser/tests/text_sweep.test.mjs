@@ -123,12 +123,6 @@ const KNOWN_FAULTS = {
   'build_bubble_map/sample': {
     ink: { where: ['current light cosmic', 'current dark cosmic'], first: '"JP" #1a202c on #0d1117 1.16:1' },
   },
-  // Its links are marks with cards (they move in on entry); the names the
-  // bilateral links below the baseline pass under keep their written ink on
-  // the dark page under the cosmic word.
-  'arc_diagram/bilateral': {
-    ink: { where: ['current dark cosmic'], first: '"lex" #374151 on #111827 1.72:1' },
-  },
 };
 
 // The grown axis: every catalog row drawn again from its payload grown to

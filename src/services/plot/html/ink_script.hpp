@@ -129,7 +129,9 @@ inline constexpr std::string_view kPageInkJs =
     // (on a page whose marks take the filters by group, kPageInkGroupCheck
     // follows: or the filter of the group the mark is drawn in)
     "var q=/[\"']/g,fl=cs.filter,th=fl!=='none'&&fl.replace(q,'')!==(s.getAttribute('filter')||'').replace(q,'')&&!!s.closest(TH);"
-    "var c=rgb(cs.fill)||(th?[0,0,0,1]:null);if(!c)return;"
+    // (a shape without a fill lies under nothing, a theme's filter only
+    // glows along its stroke)
+    "var c=rgb(cs.fill)||(th&&cs.fill!=='none'?[0,0,0,1]:null);if(!c)return;"
     "var a=c[3]*parseFloat(cs.fillOpacity)*alpha(s);if(!(a>.02))return;"
     "var e={s:s,c:c,a:a,m:m,th:th,l:-Infinity,r:Infinity,t:-Infinity,u:Infinity};"
     "if(b){e.l=b[0];e.r=b[1];e.t=b[2];e.u=b[3];x0=Math.min(x0,e.l);x1=Math.max(x1,e.r);y0=Math.min(y0,e.t);"
