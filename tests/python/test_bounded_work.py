@@ -65,6 +65,26 @@ def test_a_long_series_label_is_held_once(build, variant):
     assert peak < 40 + 4 * page / 2**20, (variant, build, peak)
 
 
+def area_variants():
+    return sorted(json.loads(korvanth._params_json())["area"])
+
+
+@pytest.mark.parametrize("build", BUILDS)
+@pytest.mark.parametrize("variant", area_variants())
+def test_many_short_series_under_one_long_one_stack_in_their_values(build, variant):
+    # A stack once kept a row of sums per series across every label: 4,000
+    # series of two values under one of 4,000 took 148 MB for a 3.6 MB page
+    # (20,000 of each ran out of memory from a 766 KB request).
+    n = 4000
+    payload = {"variant": variant, "labels": [f"x{i}" for i in range(n)],
+               "series": [[float(i % 7 + 1), float(i % 5 + 1)] for i in range(n - 1)] + [[float(i % 3 + 1)
+                                                                                         for i in range(n)]],
+               "series_names": [f"s{i}" for i in range(n)]}
+    peak, page = peak_of(build, "area", payload)
+    assert page > 0
+    assert peak < 40 + 4 * page / 2**20, (variant, build, peak)
+
+
 def chain_with_leaves(n):
     labels, parents = [], []
     for i in range(n):

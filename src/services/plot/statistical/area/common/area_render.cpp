@@ -89,8 +89,18 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
       }
       if (run >= 2) drawn += run;
     }
-    alloc::require(sat_add(sat_mul(drawn, 11), stack_mode != 0 ? sat_mul(sat_mul(n, S), sizeof(double)) : 0));
   }
+  // A series draws nothing past its own end: every loop over its points
+  // stops there, so many short series cost their values, not labels * series.
+  auto extent = [&](std::size_t s) { return std::min(n, ser(s).values.size()); };
+  // A stack row holds its series' sums as far as it or the series above it
+  // reads them (the one above traces this one as its lower edge); past that
+  // the sums are the rows' below, or 0.
+  auto row_len = [&](std::size_t s) { return std::max(extent(s), s + 1 < S ? extent(s + 1) : std::size_t(0)); };
+  std::size_t stacked = 0;
+  if (stack_mode != 0)
+    for (std::size_t s = 0; s < S; ++s) stacked = sat_add(stacked, row_len(s));
+  alloc::require(sat_add(sat_mul(drawn, 11), sat_mul(stacked, sizeof(double))));
 
   std::vector<std::vector<double>> cum;
   std::vector<double> totals(n, 0.0);
@@ -104,21 +114,22 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
     cum.reserve(S);
     bool fits = true;
     for (std::size_t s = 0; s < S; ++s) {
-      for (std::size_t i = 0; i < n; ++i) {
+      // past a series' end its values are missing and add nothing
+      for (std::size_t i = 0, len = extent(s); i < len; ++i) {
         const double v = std::ldexp(present_or(own(s, i), 0.0), -u);
         const double c = stack_mode == 3 ? v : (v > 0.0 ? v : 0.0);
         running[i] += c;
         totals[i] += c;
         fits = fits && std::isfinite(running[i]);
       }
-      cum.push_back(running);
+      cum.emplace_back(running.begin(), running.begin() + static_cast<std::ptrdiff_t>(row_len(s)));
     }
     return fits;
   };
   if (stack_mode >= 1 && stack_mode <= 3 && !stack(0)) {
     double top = 0.0;
     for (std::size_t s = 0; s < S; ++s)
-      for (std::size_t i = 0; i < n; ++i) top = std::max(top, std::fabs(present_or(own(s, i), 0.0)));
+      for (std::size_t i = 0, len = extent(s); i < len; ++i) top = std::max(top, std::fabs(present_or(own(s, i), 0.0)));
     unit = sum_unit(top, S);
     stack(unit);
   }
@@ -126,7 +137,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   double lo = 0.0, hi = 0.0;
   if (stack_mode == 1) {
     // (stacks below 1 keep their own top; all-zero ones take 1)
-    for (double v : cum.back()) hi = std::max(hi, v);
+    for (double v : totals) hi = std::max(hi, v);  // the top row's sums
     if (!(hi > 0.0)) hi = 1.0;
   } else if (stack_mode == 2) {
     hi = 100.0;
@@ -219,9 +230,6 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   const double opacity = opacity_override ? *opacity_override : (gradient_fill ? 1.0 : 0.35);
 
   std::vector<AreaPoint> pts(n), below(n);
-  // A series draws nothing past its own end: every loop over its points
-  // stops there, so many short series cost their values, not labels * series.
-  auto extent = [&](std::size_t s) { return std::min(n, ser(s).values.size()); };
   for (std::size_t s = S; s-- > 0;) {
     const std::uint32_t c = series_colour(spec.palette, s);
     const std::size_t len = extent(s);
