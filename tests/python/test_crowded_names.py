@@ -61,9 +61,6 @@ KNOWN = {
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
-    "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
-    **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
-       "category" for w in ("deluxe", "prism")},
     "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
 }
 
@@ -81,7 +78,6 @@ FORMED_KNOWN = {
     "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
     "plot_web/scatter long:20": LONG + "written over one another, written past the svg's edge",
-    **{f"pulse/wave {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
     "scatter/dual_style long:20": LONG + "written past the svg's edge, some on no card, a +N more beside a hidden key",
     "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
