@@ -57,7 +57,6 @@ KNOWN = {
     "scatter/facet": "facet titles are not fitted to their panels: long ones meet and pass the page",
     "scatter/dual_style": "its hue key is written hidden for the placement script while its heading, +N more "
                           "and style key stand visible: the key's layout has two owners",
-    "bubble/split": "its side key runs past the page and its +N more counts names no mark carries",
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
@@ -73,7 +72,6 @@ FORMED_KNOWN = {
     **{f"bar/population_pyramid {f}:20": w + "some on no card: the series past its two sides are left out unsaid"
        for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
     "bar/pictogram long:20": LONG + "written over one another, written past the svg's edge",
-    "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
     "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
