@@ -75,7 +75,6 @@ FORMED_KNOWN = {
     "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
-    "plot_web/scatter long:20": LONG + "written over one another, written past the svg's edge",
     "scatter/dual_style long:20": LONG + "written past the svg's edge, some on no card, a +N more beside a hidden key",
     "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
