@@ -101,7 +101,8 @@ struct BubbleCategories {
 // The variant whose key and cards a page writes: the basic one with
 // categories keys them, as the categorical one does.
 constexpr std::uint8_t bubble_drawn_as(const BubbleSpec& spec) noexcept {
-  return spec.variant == BUBBLE_BASIC && !spec.categories.empty() ? static_cast<std::uint8_t>(BUBBLE_CATEGORICAL) : spec.variant;
+  return spec.variant == BUBBLE_BASIC && !spec.categories.empty() ? static_cast<std::uint8_t>(BUBBLE_CATEGORICAL)
+                                                                  : spec.variant;
 }
 // The categories a variant drawn as `v` colours its bubbles by (none for the basic one).
 BubbleCategories bubble_categories(const BubbleSpec& spec, const BubbleExtent& ext, std::uint8_t v);

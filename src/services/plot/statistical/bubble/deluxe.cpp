@@ -64,7 +64,8 @@ void blur_filter(std::string& o, std::string_view base, std::uint64_t chart, std
 // renderer's own, for the variants it draws.
 std::uint8_t styled_as(const BubbleSpec& spec) noexcept {
   const std::uint8_t v = bubble_drawn_as(spec);
-  return v == BUBBLE_CATEGORICAL || v == BUBBLE_LABELED || v == BUBBLE_OUTLINED ? v : static_cast<std::uint8_t>(BUBBLE_BASIC);
+  const bool own = v == BUBBLE_CATEGORICAL || v == BUBBLE_LABELED || v == BUBBLE_OUTLINED;
+  return own ? v : static_cast<std::uint8_t>(BUBBLE_BASIC);
 }
 
 // What a styled page keys: the categories, the key's colours the style's
