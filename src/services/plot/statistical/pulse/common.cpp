@@ -102,10 +102,10 @@ void label_box(const PulseSpec& spec, std::size_t i, double c, double x, double 
   box[3] = y + 0.25 * kLabelPx;
 }
 
-// A mark's card: its value and its name, written beside it or not; after
-// the mark's data-idx number, inside its quotes.
+// A mark's card: its value (none where missing) and its name, written
+// beside it or not; after the mark's data-idx number, inside its quotes.
 void write_card(std::string& page, const PulseSpec& spec, std::size_t i, double v) {
-  text::put_v(page, "\" data-v=\"", v);
+  if (is_present(v)) text::put_v(page, "\" data-v=\"", v);
   if (i >= spec.labels.size()) return;
   page.append("\" data-lbl=\"");
   append_card_name(page, spec.labels[i], {});
