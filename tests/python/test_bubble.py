@@ -350,3 +350,29 @@ def test_canvas_takes_the_size_colour_and_titles():
     assert 'width="900" height="500"' in page
     assert "COLOR='#ff0000'" in page and "MODE=0" in page
     assert "XL='a',YL='b',TITLE='Many'" in page
+
+
+def key_of(root):
+    # the hidden key's entries: name and swatch colour
+    return [(g.findtext(NS + "text"), g.find(NS + "rect").get("fill"))
+            for g in root.iter(NS + "g") if g.get("data-legend") == "1"]
+
+
+def cards_of(root):
+    return [(m.get("data-idx"), m.get("data-series"), m.get("data-lbl")) for m in marks(root)]
+
+
+@pytest.mark.parametrize("theme", ["deluxe", "prism"])
+@pytest.mark.parametrize("variant", ["categorical", "outlined", "labeled"])
+def test_a_styled_drawing_keys_and_names_the_bubbles_as_the_plain_one(theme, variant):
+    plain = svg_of(bub({**DEMO, "variant": variant}))
+    styled = svg_of(bub({**DEMO, "variant": variant, "theme": theme}))
+    assert sorted(cards_of(styled)) == sorted(cards_of(plain))
+    assert [n for n, _ in key_of(styled)] == [n for n, _ in key_of(plain)]
+    if key_of(plain):
+        # each category's bubbles take the colour of its key entry
+        colours = dict(key_of(styled))
+        for m in marks(styled):
+            if m.get("data-series") is not None:
+                ink = {c.get("stroke") for c in m.iter(NS + "circle")} - {None}
+                assert ink and ink <= {colours[DEMO["categories"][int(m.get("data-idx"))]]}, ink

@@ -53,13 +53,9 @@ OUTSIDE = "names written past the svg's edge: "
 KNOWN = {
     "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
                       "names of its rows",
-    "bubble/split": "its side key runs past the page and its +N more counts names no mark carries",
     "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
                               "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
-    "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
-    **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
-       "category" for w in ("deluxe", "prism")},
     "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
 }
 
@@ -72,14 +68,9 @@ FORMED_KNOWN = {
     **{f"bar/population_pyramid {f}:20": w + "some on no card: the series past its two sides are left out unsaid"
        for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
     "bar/pictogram long:20": LONG + "written over one another, written past the svg's edge",
-    "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
     "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
-    "plot_web/scatter long:20": LONG + "written over one another, written past the svg's edge",
-    **{f"pulse/wave {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
-    **{f"stackplot/radial {f}:1000": "past its page's budget it leaves out series as well as points, and says "
-       "only the points left out" for f in ("long", "cjk", "rtl")},
     # a crowd of 1,000 names: names on no card are counted against the items the call says it left out
     "area/basic cjk:1000": CJK + "some on no card (1296 names on none, 773 items said to be left out)",
     "area/basic rtl:1000": RTL + "some on no card (1298 names on none, 774 items said to be left out)",

@@ -170,4 +170,6 @@ def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, p
     # (the page's element ids count the pages drawn)
     assert same_page(page, again)
     # and what that draw said is all the page's draws said, beside the cut
-    assert err.replace(re.search(r"korvanth: \S+ draws its first.*\n", err).group(0), "") == again_err
+    # (its items, and the named lists it leaves out with them)
+    cut_lines = r"korvanth: \S+ draws its first \d+ of \d+ [^(\n]+ \(\d+ left out: the page would pass its size budget\)\n"
+    assert re.sub(cut_lines, "", err) == again_err

@@ -197,6 +197,17 @@ def test_a_cut_radial_web_joins_its_leading_peaks_and_keeps_every_point(capfd):
     assert page.count("<circle data-idx=") == 1000
 
 
+def test_a_cut_stack_says_the_named_series_it_leaves_out_beside_its_points(capfd):
+    # more series than the cut keeps: their names go with them, said apart
+    payload = {"x_labels": [f"m{i}" for i in range(1000)], "series": [[1 + i % 5] * 1000 for i in range(250)],
+               "series_names": [f"s{i}" for i in range(250)], "variant": "radial"}
+    page = korvanth._korv_call("stackplot", json.dumps(payload, separators=COMPACT))
+    err = capfd.readouterr().err
+    k = leading_drawn(err, "items")
+    assert leading_drawn(err, "series") == k
+    assert f"s{k - 1}" in page and f">s{k}<" not in page and f'"s{k}"' not in page
+
+
 @pytest.mark.parametrize("variant", ["levels", "contour"])
 def test_a_cut_density_map_keeps_every_point_and_its_key(capfd, variant):
     page = korvanth._korv_call("kde", json.dumps(density_payload(1000, variant), separators=COMPACT))

@@ -159,3 +159,19 @@ def test_every_mark_card_names_its_label_and_shows_its_value(variant, extra):
     got = [(e.get("data-idx"), e.get("data-lbl"), e.get("data-v")) for e in root.iter() if e.get("data-idx")]
     want = [(str(i), p["labels"][i][:256], f"{v:.2f}") for i, v in enumerate(p["values"]) if v is not None]
     assert got == want
+
+
+@pytest.mark.parametrize("values", [[1 + i % 5 for i in range(300)], [None if i % 7 == 0 else 2 for i in range(300)]])
+def test_a_crowded_wave_names_each_spoke_it_leaves_unnamed_on_a_dot_of_its_own(values):
+    labels = [f"spoke {i}" for i in range(len(values))]
+    root = svg_of(pulse({"labels": labels, "values": values, "variant": "wave"}))
+    # a name cut at the page's edge is whole in its title
+    written = {e.findtext(NS + "title") or e.text for e in root.iter(NS + "text")}
+    dots = {e.get("data-lbl"): e.get("data-idx") for e in root.iter(NS + "circle") if e.get("data-idx")}
+    # a missing value's dot names its spoke and shows no value
+    assert all((values[int(e.get("data-idx"))] is None) == (e.get("data-v") is None)
+               for e in root.iter(NS + "circle") if e.get("data-idx"))
+    # the crowd is thinned, and every spoke is named once, on the page or on its dot's card
+    assert 1 < len(written & set(labels)) < len(labels)
+    assert written.isdisjoint(dots) and written | set(dots) >= set(labels)
+    assert all(labels[int(i)] == name for name, i in dots.items())

@@ -10,7 +10,7 @@ import { launch, openPage, assertNoErrors, haveModule, moduleDir, pythonJsonIn, 
 // Rows whose crowded pages thin their names, each with a mark of another kind.
 const ROWS = ['line/multi', 'line/dashed', 'area/basic', 'stackplot/basic', 'parallel/basic', 'radar/basic',
   'correlogram/circle', 'chord/basic', 'dendrogram/vertical', 'ridgeline/basic', 'venn/basic',
-  'bubble/labeled', 'heatmap/marginal', 'wordcloud/labelmap'];
+  'bubble/labeled', 'heatmap/marginal', 'wordcloud/labelmap', 'pulse/wave'];
 
 // {row: {html, name, ordinal, point}}: the crowded page, a name of its
 // longest list of names that it leaves unwritten, the ordinal of the [data-idx] mark whose card holds it, and for

@@ -20,39 +20,15 @@ using text::put_f2;
 using text::put_v;
 using text::put_i;
 
-namespace {
-
-// Distinct non-empty categories of the first n points, first appearance
-// first, each found by its text; one that is not among them (empty, or past
-// the n-th point only) takes the first colour.
-struct Categories {
-  std::vector<std::string_view> names;
-  FirstSeen seen;  // keyed by the chart record's texts, which outlive it
-
-  Categories(std::span<const std::string> cats, std::size_t n) {
-    const std::size_t m = std::min(n, cats.size());
-    for (std::size_t i = 0; i < m; ++i)
-      if (!cats[i].empty() && seen.add(cats[i]).second) names.emplace_back(cats[i]);
-  }
-  std::size_t at(std::string_view c) const {
-    const std::size_t k = seen.find(c);
-    return k < names.size() ? k : 0;
-  }
-};
-
-}  // namespace
 
 std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
   const auto ext_opt = prepare_bubble_points(spec);
   if (!ext_opt) return {};
   const BubbleExtent& ext = *ext_opt;
-  const Categories cats(v != BUBBLE_BASIC ? std::span<const std::string>(spec.categories)
-                                          : std::span<const std::string>(),
-                        ext.n);
+  const BubbleCategories cats = bubble_categories(spec, ext, v);
   const std::vector<std::string_view>& uniq = cats.names;
-  const bool legend = (v == BUBBLE_CATEGORICAL || v == BUBBLE_OUTLINED) && !uniq.empty();
-  const std::int32_t pw = sub32(spec.width, legend ? 196 : 76);
-  PlotFrame f = open_bubble_frame(spec, ext, pw);
+  const bool legend = bubble_keyed(v, cats);
+  PlotFrame f = open_bubble_frame(spec, ext, bubble_plot_width(spec, legend));
   write_bubble_axes(f, spec, ext);
   const BubbleGeometry g = geometry_of(f);
   std::string& o = f.out;
@@ -67,7 +43,7 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
   // Names of the labeled bubbles, the largest first: one that would cross
   // a name written before it, or that is cut, leaves its name whole on its
   // bubble's card. Written after every bubble, so none covers one.
-  constexpr std::size_t kLimit = 18, kKeyLimit = 20;
+  constexpr std::size_t kLimit = 18;
   auto name_at = [&](std::size_t I) {
     const double CY = g.cy(ext, spec.y[I]), R = g.radius(spec, ext, spec.sizes[I]);
     return std::pair<std::int64_t, std::int64_t>(
@@ -105,26 +81,7 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       }
     }
     put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(I));
-    if (v == BUBBLE_CATEGORICAL) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(K));
-    if (v != BUBBLE_LABELED) put_v(o, "\" data-y=\"", spec.y[I]);
-    if (v == BUBBLE_CATEGORICAL) {
-      if (I < spec.categories.size()) {
-        o.append("\" data-lbl=\"");
-        text::push_xml_escaped(o, spec.categories[I]);
-      }
-    } else if (v != BUBBLE_LABELED && I < spec.labels.size()) {
-      o.append("\" data-lbl=\"");
-      // an outlined bubble names its category too
-      const bool named = outlined && I < spec.categories.size();
-      append_card_name(o, spec.labels[I], named ? std::string_view(spec.categories[I]) : std::string_view());
-    } else if (v == BUBBLE_LABELED) {
-      // every bubble's card: its name, written or not, its place and its size
-      o.push_back('"');
-      if (I < spec.labels.size()) append_card_label(o, spec.labels[I], {});
-      put_v(o, " data-x=\"", spec.x[I]);
-      put_v(o, "\" data-y=\"", spec.y[I]);
-      put_v(o, "\" data-kv-size=\"", spec.sizes[I]);
-    }
+    write_bubble_card(o, spec, v, I, K);
     put_i(o, "\" cx=\"", static_cast<std::int64_t>(CX));
     put_i(o, "\" cy=\"", static_cast<std::int64_t>(CY));
     put_f2(o, "\" r=\"", R);
@@ -152,19 +109,7 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       o.append("</text>");
     }
   }
-  if (legend) {
-    // down to the page's foot, then "+N more"
-    const std::size_t keys =
-        key_rows_fit(uniq.size(), static_cast<double>(f.top) + 4.0, 20.0, static_cast<double>(f.height) - 4.0);
-    for (std::size_t i = 0; i < keys; ++i) {
-      const auto yi = static_cast<std::int32_t>(std::min<std::size_t>(i, 100000000));
-      write_legend_item(o, yi, uniq[i], series_colour(P, i), sub32(spec.width, 130),
-                        add32(add32(f.top, static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(yi))), 4),
-                        kKeyLimit);
-    }
-    write_legend_more(o, uniq.size() - keys, sub32(spec.width, 130),
-                      add32(f.top, text::to_px(20.0 * static_cast<double>(keys) + 14.0)), ink_on_page("#374151"));
-  }
+  if (legend) write_bubble_key(f, spec, cats, {});
   return close_bubble_frame(std::move(f), spec);
 }
 

@@ -36,8 +36,7 @@ std::string render_bubble(const BubbleSpec& spec) {
     case BUBBLE_NEGATIVE: return render_bubble_negative(spec);
     case BUBBLE_SPLIT: return render_bubble_split(spec);
     case BUBBLE_GRADIENT: return render_bubble_gradient(spec);
-    case BUBBLE_BASIC: return render_bubble_plain(spec, spec.categories.empty() ? BUBBLE_BASIC : BUBBLE_CATEGORICAL);
-    default: return render_bubble_plain(spec, spec.variant);
+    default: return render_bubble_plain(spec, bubble_drawn_as(spec));
   }
 }
 

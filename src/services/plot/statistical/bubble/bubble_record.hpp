@@ -11,6 +11,7 @@
 
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -85,6 +86,38 @@ std::string close_bubble_frame(PlotFrame&& f, const BubbleSpec& spec);
 inline BubbleGeometry geometry_of(const PlotFrame& f) {
   return BubbleGeometry{f.left, f.top, f.plot_width, f.plot_height};
 }
+
+// Distinct non-empty categories of the first n points, first appearance
+// first, each found by its text; one that is not among them (empty, or past
+// the n-th point only) takes the first colour.
+struct BubbleCategories {
+  std::vector<std::string_view> names;
+  FirstSeen seen;  // keyed by the chart record's texts, which outlive it
+
+  BubbleCategories(std::span<const std::string> cats, std::size_t n);
+  std::size_t at(std::string_view c) const;
+};
+
+// The variant whose key and cards a page writes: the basic one with
+// categories keys them, as the categorical one does.
+constexpr std::uint8_t bubble_drawn_as(const BubbleSpec& spec) noexcept {
+  return spec.variant == BUBBLE_BASIC && !spec.categories.empty() ? static_cast<std::uint8_t>(BUBBLE_CATEGORICAL)
+                                                                  : spec.variant;
+}
+// The categories a variant drawn as `v` colours its bubbles by (none for the basic one).
+BubbleCategories bubble_categories(const BubbleSpec& spec, const BubbleExtent& ext, std::uint8_t v);
+// Whether it keys them at the page's right (the plot then leaves it room).
+bool bubble_keyed(std::uint8_t v, const BubbleCategories& cats) noexcept;
+std::int32_t bubble_plot_width(const BubbleSpec& spec, bool keyed) noexcept;
+// The colour slot of bubble I in a key of `cats`: its category's where it has one.
+std::size_t bubble_colour_slot(const BubbleSpec& spec, const BubbleCategories& cats, std::uint8_t v, std::size_t I);
+// Bubble I's card, after its data-idx number (inside its quotes), ending
+// inside an attribute's quotes; K its colour slot.
+void write_bubble_card(std::string& o, const BubbleSpec& spec, std::uint8_t v, std::size_t I, std::size_t K);
+// The key of the categories, in `colours` taken in turn (the palette's
+// colours where empty): down to the page's foot, then "+N more".
+void write_bubble_key(PlotFrame& f, const BubbleSpec& spec, const BubbleCategories& cats,
+                      std::span<const std::uint32_t> colours);
 
 // This build's six rows; the row position is the variant index.
 std::span<const ChartVariant> bubble_variants();

@@ -4,10 +4,14 @@
 #include <limits>
 #include <numeric>
 
+#include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/bubble/bubble_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/ink.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -16,6 +20,8 @@
 namespace korv::plot {
 
 using text::to_px;
+using text::put_i;
+using text::put_v;
 
 std::optional<BubbleExtent> prepare_bubble_points(const BubbleSpec& spec) {
   const std::size_t n = std::min({spec.x.size(), spec.y.size(), spec.sizes.size()});
@@ -134,6 +140,75 @@ void write_bubble_axes(PlotFrame& f, const BubbleSpec& spec, const BubbleExtent&
   write_axis_lines(f.out, L, T, PW, PH);
   write_x_axis_label(f.out, spec.x_label, add32(L, PW / 2), sub32(f.height, 4));
   write_y_axis_label(f.out, spec.y_label, 14, T, PH);
+}
+
+BubbleCategories::BubbleCategories(std::span<const std::string> cats, std::size_t n) {
+  const std::size_t m = std::min(n, cats.size());
+  for (std::size_t i = 0; i < m; ++i)
+    if (!cats[i].empty() && seen.add(cats[i]).second) names.emplace_back(cats[i]);
+}
+
+std::size_t BubbleCategories::at(std::string_view c) const {
+  const std::size_t k = seen.find(c);
+  return k < names.size() ? k : 0;
+}
+
+BubbleCategories bubble_categories(const BubbleSpec& spec, const BubbleExtent& ext, std::uint8_t v) {
+  const bool own = v == BUBBLE_CATEGORICAL || v == BUBBLE_LABELED || v == BUBBLE_OUTLINED;
+  return BubbleCategories(own ? spec.categories : std::span<const std::string>(), ext.n);
+}
+
+bool bubble_keyed(std::uint8_t v, const BubbleCategories& cats) noexcept {
+  return (v == BUBBLE_CATEGORICAL || v == BUBBLE_OUTLINED) && !cats.names.empty();
+}
+
+std::int32_t bubble_plot_width(const BubbleSpec& spec, bool keyed) noexcept {
+  return sub32(spec.width, keyed ? 196 : 76);
+}
+
+std::size_t bubble_colour_slot(const BubbleSpec& spec, const BubbleCategories& cats, std::uint8_t v, std::size_t I) {
+  if (I < spec.categories.size()) return cats.at(spec.categories[I]);
+  return v == BUBBLE_CATEGORICAL ? I : 0;
+}
+
+void write_bubble_card(std::string& o, const BubbleSpec& spec, std::uint8_t v, std::size_t I, std::size_t K) {
+  if (v == BUBBLE_CATEGORICAL) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(K));
+  if (v != BUBBLE_LABELED) put_v(o, "\" data-y=\"", spec.y[I]);
+  if (v == BUBBLE_CATEGORICAL) {
+    if (I < spec.categories.size()) {
+      o.append("\" data-lbl=\"");
+      text::push_xml_escaped(o, spec.categories[I]);
+    }
+  } else if (v != BUBBLE_LABELED && I < spec.labels.size()) {
+    o.append("\" data-lbl=\"");
+    // an outlined bubble names its category too
+    const bool named = v == BUBBLE_OUTLINED && I < spec.categories.size();
+    append_card_name(o, spec.labels[I], named ? std::string_view(spec.categories[I]) : std::string_view());
+  } else if (v == BUBBLE_LABELED) {
+    // every bubble's card: its name, written or not, its place and its size
+    o.push_back('"');
+    if (I < spec.labels.size()) append_card_label(o, spec.labels[I], {});
+    put_v(o, " data-x=\"", spec.x[I]);
+    put_v(o, "\" data-y=\"", spec.y[I]);
+    put_v(o, "\" data-kv-size=\"", spec.sizes[I]);
+  }
+}
+
+void write_bubble_key(PlotFrame& f, const BubbleSpec& spec, const BubbleCategories& cats,
+                      std::span<const std::uint32_t> colours) {
+  constexpr std::size_t kKeyLimit = 20;
+  const std::vector<std::string_view>& uniq = cats.names;
+  const std::span<const std::uint32_t> P = colours.empty() ? spec.palette : colours;
+  const std::size_t keys =
+      key_rows_fit(uniq.size(), static_cast<double>(f.top) + 4.0, 20.0, static_cast<double>(f.height) - 4.0);
+  for (std::size_t i = 0; i < keys; ++i) {
+    const auto yi = static_cast<std::int32_t>(std::min<std::size_t>(i, 100000000));
+    write_legend_item(f.out, yi, uniq[i], series_colour(P, i), sub32(spec.width, 130),
+                      add32(add32(f.top, static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(yi))), 4),
+                      kKeyLimit);
+  }
+  write_legend_more(f.out, uniq.size() - keys, sub32(spec.width, 130),
+                    add32(f.top, text::to_px(20.0 * static_cast<double>(keys) + 14.0)), ink_on_page("#374151"));
 }
 
 std::string close_bubble_frame(PlotFrame&& f, const BubbleSpec& spec) {

@@ -60,13 +60,32 @@ void blur_filter(std::string& o, std::string_view base, std::uint64_t chart, std
   o.append("\" result=\"b\"/><feMerge><feMergeNode in=\"b\"/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
 }
 
-void group_open(std::string& o, const BubbleSpec& spec, std::size_t k) {
-  put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(k));
-  put_v(o, "\" data-y=\"", spec.y[k]);
-  if (k < spec.labels.size()) {
-    o.append("\" data-lbl=\"");
-    text::push_xml_escaped(o, spec.labels[k]);
+// The variant a styled page keys and names its bubbles as: the plain
+// renderer's own, for the variants it draws.
+std::uint8_t styled_as(const BubbleSpec& spec) noexcept {
+  const std::uint8_t v = bubble_drawn_as(spec);
+  const bool own = v == BUBBLE_CATEGORICAL || v == BUBBLE_LABELED || v == BUBBLE_OUTLINED;
+  return own ? v : static_cast<std::uint8_t>(BUBBLE_BASIC);
+}
+
+// What a styled page keys: the categories, the key's colours the style's
+// own, a bubble's colour its category's where keyed, else its own in turn.
+struct StyledKey {
+  std::uint8_t v;
+  BubbleCategories cats;
+  bool keyed;
+
+  StyledKey(const BubbleSpec& spec, const BubbleExtent& ext)
+      : v(styled_as(spec)), cats(bubble_categories(spec, ext, v)), keyed(bubble_keyed(v, cats)) {}
+  std::size_t slot(const BubbleSpec& spec, std::size_t k) const {
+    return keyed ? bubble_colour_slot(spec, cats, v, k) : k;
   }
+};
+
+// A bubble's group, named on its card as the plain drawing names it.
+void group_open(std::string& o, const BubbleSpec& spec, const StyledKey& key, std::size_t k) {
+  put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(k));
+  write_bubble_card(o, spec, key.v, k, key.slot(spec, k));
   o.append("\">");
 }
 
@@ -117,7 +136,8 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
   const auto ext_opt = prepare_bubble_points(spec);
   if (!ext_opt) return {};
   const BubbleExtent& ext = *ext_opt;
-  PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
+  const StyledKey key(spec, ext);
+  PlotFrame f = open_bubble_frame(spec, ext, bubble_plot_width(spec, key.keyed));
   std::string& o = f.out;
   const std::uint64_t id = f.chart_id;
   std::string blur;
@@ -127,7 +147,7 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
   const std::size_t gradients = layers ? std::min(ext.n, DELUXE_RAMPS.size()) : ext.n;
   o.append("<defs>").append(blur);
   for (std::size_t k = 0; k < gradients; ++k) {
-    const auto& c = DELUXE_RAMPS[k % 7];
+    const auto& c = DELUXE_RAMPS[(layers ? k : key.slot(spec, k)) % 7];
     o.append("<radialGradient id=\"");
     put_id(o, "irdrg", id, &k);
     o.append("\" cx=\"32%\" cy=\"28%\" r=\"72%\" fx=\"32%\" fy=\"28%\">");
@@ -148,7 +168,7 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
   const auto halo = [&](std::size_t k, double cx, double cy, double r) {
     circle_open(o, cx, cy, 1.2 * r);
     o.append("\" fill=\"");
-    append_hex_rgb(o, DELUXE_RAMPS[k % 7][1]);
+    append_hex_rgb(o, DELUXE_RAMPS[key.slot(spec, k) % 7][1]);
     o.append("\" fill-opacity=\"0.12");
     own_blur(o, "irdsf", id, !layers);
     o.append("\"/>");
@@ -160,10 +180,11 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
     o.append("</g>");
   }
   for (std::size_t k : ext.order) {
-    const auto& c = DELUXE_RAMPS[k % 7];
+    const std::size_t ramp = key.slot(spec, k) % 7;
+    const auto& c = DELUXE_RAMPS[ramp];
     const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
-    const std::size_t own = layers ? k % 7 : k, shine = layers ? 0 : k;
-    group_open(o, spec, k);
+    const std::size_t own = layers ? ramp : k, shine = layers ? 0 : k;
+    group_open(o, spec, key, k);
     if (!layers) halo(k, cx, cy, r);
     circle_open(o, cx, cy, r);
     o.append("\" fill=\"url(#");
@@ -176,6 +197,11 @@ std::string render_bubble_deluxe(const BubbleSpec& spec) {
     put_id(o, "irdsh", id, &shine);
     o.append(")\"/></g>");
   }
+  if (key.keyed) {
+    std::array<std::uint32_t, DELUXE_RAMPS.size()> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = DELUXE_RAMPS[i][1];
+    write_bubble_key(f, spec, key.cats, colours);
+  }
   return close_bubble_frame(std::move(f), spec);
 }
 
@@ -183,7 +209,8 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
   const auto ext_opt = prepare_bubble_points(spec);
   if (!ext_opt) return {};
   const BubbleExtent& ext = *ext_opt;
-  PlotFrame f = open_bubble_frame(spec, ext, sub32(spec.width, 76));
+  const StyledKey key(spec, ext);
+  PlotFrame f = open_bubble_frame(spec, ext, bubble_plot_width(spec, key.keyed));
   std::string& o = f.out;
   const std::uint64_t id = f.chart_id;
   std::string blurs;
@@ -206,7 +233,7 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
   };
   // ring i of bubble k, through its own blur where it has one
   const auto ring = [&](std::size_t k, int i, double cx, double cy, double r, bool own_filter) {
-    const std::uint32_t c = PLASMA_PALETTE[k % 8];
+    const std::uint32_t c = PLASMA_PALETTE[key.slot(spec, k) % 8];
     circle_open(o, cx, cy, rings[i].scale * r);
     if (i < 2) {
       o.append("\" fill=\"none");
@@ -234,9 +261,9 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
     open_layer(o, "plscore", id, "");
   }
   for (std::size_t k : ext.order) {
-    const std::uint32_t c = PLASMA_PALETTE[k % 8];
+    const std::uint32_t c = PLASMA_PALETTE[key.slot(spec, k) % 8];
     const double cx = g.cx(ext, spec.x[k]), cy = g.cy(ext, spec.y[k]), r = g.radius(spec, ext, spec.sizes[k]);
-    group_open(o, spec, k);
+    group_open(o, spec, key, k);
     for (int i = layers ? 2 : 0; i < 3; ++i) ring(k, i, cx, cy, r, !layers);
     circle_open(o, cx, cy, 0.55 * r);
     o.append("\" fill=\"");
@@ -246,6 +273,7 @@ std::string render_bubble_plasma(const BubbleSpec& spec) {
     o.append("\"/></g>");
   }
   if (layers) o.append("</g>");
+  if (key.keyed) write_bubble_key(f, spec, key.cats, PLASMA_PALETTE);
   return close_bubble_frame(std::move(f), spec);
 }
 

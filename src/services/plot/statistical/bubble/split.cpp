@@ -52,7 +52,10 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   const double ny = static_cast<double>(std::max<std::size_t>(1, rows.size()));
   const std::int32_t W = spec.width, H = spec.height;
   const std::int32_t T = spec.title.empty() ? 20 : 50;
-  const std::int32_t PW = sub32(W, 240), PH = sub32(sub32(H, T), 44);
+  // the row names' margin grows with the widest, up to a third of the page
+  const RowNamesMargin names = row_names_margin(rows, 11.0, 10, 90, W / 3);
+  const std::int32_t PL = names.left;
+  const std::int32_t PW = sub32(sub32(W, PL), 150), PH = sub32(sub32(H, T), 44);
   const double R = 0.42 * std::min(PW / nx, PH / ny);
   // Negative outline widths are invalid SVG.
   const std::string sw = text::two_decimals(spec.stroke_width >= 0 ? spec.stroke_width : 0.0);
@@ -66,7 +69,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   PlotFrame page = open_svg_in_page(spec.title, bytes,
                                     spec.hover.empty() ? std::string("[]") : html::hover_data_json(spec.hover));
   std::string& o = page.out;
-  write_svg_open_plot_area(o, W, H, 90, T, PW, PH);
+  write_svg_open_plot_area(o, W, H, PL, T, PW, PH);
   o.append("<rect class=\"zk-bg\" width=\"100%\" height=\"100%\"/>");
   if (!spec.title.empty()) write_svg_title(o, spec.title, W / 2, 20);
   // Names closer than they read are thinned to every k-th (each bubble's
@@ -75,7 +78,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   for (const std::string_view c : cols) widest = std::max(widest, name_text_width(c, 11.0));
   const std::size_t col_step = label_step(PW / nx, widest + 6.0), row_step = label_step(PH / ny, 15.0);
   for (std::size_t c = 0; c < cols.size(); ++c) {
-    const double X = ((c + 0.5) / nx) * PW + 90;
+    const double X = ((c + 0.5) / nx) * PW + PL;
     put_f2(o, "<line x1=\"", X);
     put_i(o, "\" y1=\"", T);
     put_f2(o, "\" x2=\"", X);
@@ -86,30 +89,33 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_i(o, "\" y=\"", sub32(H, 24));
     o.append("\" text-anchor=\"middle");
     text_open(o);
-    text::push_xml_escaped(o, cols[c]);
+    append_name_on_page(o, cols[c], 11.0, X, TickAnchor::middle, W);
     o.append("</text>");
   }
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const double Y = ((r + 0.5) / ny) * PH + T;
-    put_f2(o, "<line x1=\"90\" y1=\"", Y);
+    put_i(o, "<line x1=\"", PL);
+    put_f2(o, "\" y1=\"", Y);
     put_i(o, "\" x2=\"", sub32(W, 150));
     put_f2(o, "\" y2=\"", Y);
     o.append("\" stroke=\"#cbd5e1\" stroke-width=\"0.8\" stroke-dasharray=\"4,3\"/>");
     if (r % row_step != 0) continue;
-    put_f2(o, "<text x=\"80\" y=\"", Y + 4);
+    put_i(o, "<text x=\"", sub32(PL, 10));
+    put_f2(o, "\" y=\"", Y + 4);
     o.append("\" text-anchor=\"end");
     text_open(o);
-    text::push_xml_escaped(o, rows[r]);
+    append_row_name(o, rows[r], 11.0, names.room);
     o.append("</text>");
   }
-  put_i(o, "<rect x=\"90\" y=\"", T);
+  put_i(o, "<rect x=\"", PL);
+  put_i(o, "\" y=\"", T);
   put_i(o, "\" width=\"", PW);
   put_i(o, "\" height=\"", PH);
   o.append("\" fill=\"none\" stroke=\"#1f2937\" stroke-width=\"1\"/>");
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(spec.sizes[i])) continue;  // a missing size draws no half
     const bool first = group_of[i] == 0;
-    const double cx = ((col_of[i] + 0.5) / nx) * PW + 90;
+    const double cx = ((col_of[i] + 0.5) / nx) * PW + PL;
     const double cy = ((row_of[i] + 0.5) / ny) * PH + T;
     double rho = std::sqrt(spec.sizes[i] / M) * R;
     if (!(rho >= 1.5)) rho = 1.5;
@@ -148,7 +154,7 @@ std::string render_bubble_split(const BubbleSpec& spec) {
     put_i(o, "<text x=\"", sub32(W, 102));
     put_i(o, "\" y=\"", add32(Yg, 4));
     text_open(o);
-    text::push_xml_escaped(o, groups[gi]);
+    append_name_on_page(o, groups[gi], 11.0, sub32(W, 102), TickAnchor::start, W);
     o.append("</text>");
   }
   write_legend_more(o, groups.size() - keys, sub32(W, 123), add32(T, text::to_px(20.0 * static_cast<double>(keys) + 18.0)),

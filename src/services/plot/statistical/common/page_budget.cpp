@@ -169,6 +169,38 @@ std::string kept_request(const json::Value& whole, const Grid& grid, std::size_t
   return text;
 }
 
+// A list of lists named item by item by a list beside it ("series" and
+// "series_names"): cut, it leaves out named items of its own, said apart
+// from the items of the longest list. Its key and its length; none, 0.
+struct NamedLists {
+  std::string_view key;
+  std::size_t count = 0;
+};
+
+const json::Value* member_anywhere(const json::Value& v, std::string_view key) noexcept {
+  if (!v.is_object()) return nullptr;
+  for (const json::Member& m : v.members()) {
+    if (m.key == key) return &m.value;
+    if (const json::Value* in = member_anywhere(m.value, key)) return in;
+  }
+  return nullptr;
+}
+
+void find_named_lists(const json::Value& v, const json::Value& whole, NamedLists& found) {
+  if (!v.is_object()) return;
+  for (const json::Member& m : v.members()) {
+    if (m.value.is_object()) {
+      find_named_lists(m.value, whole, found);
+      continue;
+    }
+    if (!m.value.is_array() || m.value.items().size() <= found.count) continue;
+    const json::Array& a = m.value.items();
+    if (!std::all_of(a.begin(), a.end(), [](const json::Value& x) { return x.is_array(); })) continue;
+    const json::Value* names = member_anywhere(whole, m.key + "_names");
+    if (names && names->is_array() && !names->items().empty()) found = {m.key, a.size()};
+  }
+}
+
 }  // namespace
 
 bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
@@ -253,6 +285,13 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   std::replace(name.begin(), name.end(), '_', ' ');
   if (kept == Kept::leading) {
     report_leading_drawn(name, "draws", drawn, total, "items");
+    NamedLists lists;
+    find_named_lists(whole, whole, lists);
+    if (lists.count > drawn) {
+      std::string word(lists.key);
+      std::replace(word.begin(), word.end(), '_', ' ');
+      report_leading_drawn(name, "draws", drawn, lists.count, word);
+    }
   } else if (drawn < total) {
     diag::write_line("korvanth: " + name + " draws its last " + std::to_string(drawn) + " of " +
                      std::to_string(total) + " items (" + std::to_string(total - drawn) +

@@ -398,7 +398,8 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::put_i(svg, "\" stroke-width=\"1\"/><text x=\"", b + 14);
     text::put_i(svg, "\" y=\"", add32(H, -42));
     svg.append("\" font-family=\"system-ui,sans-serif\" font-size=\"7.5\" fill=\"#475569\">");
-    web::push_display_name(svg, G.names[k]);
+    // within its 140 px entry, clear of the next one's dot
+    web::push_display_name(svg, G.names[k], 7.5, 140.0 - 14.0 - 6.0);
     svg.append("</text>");
   }
   write_legend_more(svg, G.names.size() - keys, static_cast<std::int32_t>(start + 140 * std::int64_t(keys) + 14),

@@ -97,6 +97,12 @@ void push_display_name(std::string& out, std::string_view name) {
   text::push_xml_escaped(out, shown);
 }
 
+void push_display_name(std::string& out, std::string_view name, double font_px, double room) {
+  std::string shown(name);
+  std::replace(shown.begin(), shown.end(), '_', ' ');
+  append_row_name(out, shown, font_px, room);
+}
+
 void append_hex6(std::string& out, std::uint32_t rgb) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (int shift = 20; shift >= 0; shift -= 4) out.push_back(kHex[(rgb >> shift) & 15]);

@@ -47,6 +47,8 @@ Groups group_points(const WebChartInput& in, std::size_t n);
 std::uint32_t group_colour(const WebChartInput& in, std::size_t g);
 // The name with "_" shown as a space, escaped for markup.
 void push_display_name(std::string& out, std::string_view name);
+// The same fitted to `room` px at font_px, whole in its title where cut.
+void push_display_name(std::string& out, std::string_view name, double font_px, double room);
 // Stable sort of indices by ascending value; missing values after every number.
 void sort_by_value(std::vector<std::size_t>& idx, std::span<const double> values);
 void append_hex6(std::string& out, std::uint32_t rgb);

@@ -102,10 +102,10 @@ void label_box(const PulseSpec& spec, std::size_t i, double c, double x, double 
   box[3] = y + 0.25 * kLabelPx;
 }
 
-// A mark's card: its value and its name, written beside it or not; after
-// the mark's data-idx number, inside its quotes.
+// A mark's card: its value (none where missing) and its name, written
+// beside it or not; after the mark's data-idx number, inside its quotes.
 void write_card(std::string& page, const PulseSpec& spec, std::size_t i, double v) {
-  text::put_v(page, "\" data-v=\"", v);
+  if (is_present(v)) text::put_v(page, "\" data-v=\"", v);
   if (i >= spec.labels.size()) return;
   page.append("\" data-lbl=\"");
   append_card_name(page, spec.labels[i], {});
@@ -321,9 +321,20 @@ std::string render_pulse_wave(const PulseSpec& spec) {
     for (std::size_t i = 0; i < n; ++i) nearest = std::min(nearest, radius(i));
     const RingLabels named = ring_names(spec, n, nearest);
     for (std::size_t i = 0; i < n; ++i) {
-      if (!named.shown(i)) continue;
       const double a = static_cast<double>(i) * kTurn / nn + kUp;
       const double c = std::cos(a), s = std::sin(a);
+      if (!named.shown(i)) {
+        // the wave is one path: a spoke whose name is thinned takes a dot
+        // of its own on the wave, whose card names it
+        if (i >= spec.labels.size()) continue;
+        const double r = present_or(spec.values[i], 0.0) / div * f.span + f.r0;
+        put_f2(page, "<circle cx=\"", r * c + f.cx);
+        put_f2(page, "\" cy=\"", r * s + f.cy);
+        put_i(page, "\" r=\"3\" fill=\"transparent\" data-idx=\"", static_cast<std::int64_t>(i));
+        write_card(page, spec, i, spec.values[i]);
+        page.append("\"/>");
+        continue;
+      }
       const double l = radius(i);
       label_text(page, spec, i, c, c * l + f.cx, s * l + f.cy + 4.0);
     }
