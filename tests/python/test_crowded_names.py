@@ -58,8 +58,6 @@ KNOWN = {
     "scatter/dual_style": "its hue key is written hidden for the placement script while its heading, +N more "
                           "and style key stand visible: the key's layout has two owners",
     "bubble/split": "its side key runs past the page and its +N more counts names no mark carries",
-    "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
-                              "and the cut names reach no card",
     "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
     "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
     **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
@@ -73,8 +71,6 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # whole sweep. A row's fault in KNOWN may not show at 20 names, so these
 # are named key by key.
 FORMED_KNOWN = {
-    **{f"bar/population_pyramid {f}:20": w + "some on no card: the series past its two sides are left out unsaid"
-       for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
     "bar/pictogram long:20": LONG + "written over one another, written past the svg's edge",
     "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
     "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
