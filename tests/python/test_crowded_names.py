@@ -62,7 +62,6 @@ KNOWN = {
     "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
     **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
        "category" for w in ("deluxe", "prism")},
-    "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
 }
 
 LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
