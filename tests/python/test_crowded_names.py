@@ -58,7 +58,6 @@ KNOWN = {
     "scatter/dual_style": "its hue key is written hidden for the placement script while its heading, +N more "
                           "and style key stand visible: the key's layout has two owners",
     "bubble/split": "its side key runs past the page and its +N more counts names no mark carries",
-    "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
     "pulse/wave": "its thinned spoke names have no mark of their own to carry them",
     **{f"bubble/categorical {w}": "this theme's bubble renderer writes no key and its bubbles name no "
        "category" for w in ("deluxe", "prism")},
