@@ -50,8 +50,6 @@ OUTSIDE = "names written past the svg's edge: "
 # on no card ("family/variant" or "family/variant theme"), each with why.
 # Strict, so a mend shows here.
 KNOWN = {
-    "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
-                      "names of its rows",
     "scatter/wide_form": OUTSIDE + "its key runs past the page's foot: its points name no series on a card, so "
                          "the key cannot end in +N more",
     "scatter/facet": "facet titles are not fitted to their panels: long ones meet and pass the page",
