@@ -67,7 +67,6 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # whole sweep. A row's fault in KNOWN may not show at 20 names, so these
 # are named key by key.
 FORMED_KNOWN = {
-    "bar/pictogram long:20": LONG + "written over one another, written past the svg's edge",
     "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
     "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
