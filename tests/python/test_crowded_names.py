@@ -68,8 +68,6 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # are named key by key.
 FORMED_KNOWN = {
     "bubble/split long:20": LONG + "written past the svg's edge, some on no card",
-    "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
     "plot_web/scatter long:20": LONG + "written over one another, written past the svg's edge",
     **{f"pulse/wave {f}:20": w + "some on no card" for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
     "scatter/dual_style long:20": LONG + "written past the svg's edge, some on no card, a +N more beside a hidden key",
