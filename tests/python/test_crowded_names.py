@@ -74,8 +74,6 @@ FORMED_KNOWN = {
     "scatter/dual_style cjk:20": CJK + "some on no card, a +N more beside a hidden key",
     "scatter/dual_style rtl:20": RTL + "some on no card, a +N more beside a hidden key",
     "scatter/facet long:20": LONG + "written over one another, written past the svg's edge",
-    **{f"stackplot/radial {f}:1000": "past its page's budget it leaves out series as well as points, and says "
-       "only the points left out" for f in ("long", "cjk", "rtl")},
 }
 
 CHILD = """

@@ -170,4 +170,7 @@ def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, p
     # (the page's element ids count the pages drawn)
     assert same_page(page, again)
     # and what that draw said is all the page's draws said, beside the cut
-    assert err.replace(re.search(r"korvanth: \S+ draws its first.*\n", err).group(0), "") == again_err
+    # (its line on the longest lists, and one on each shorter length it cut)
+    cut_lines = re.compile(r"korvanth: \S+ (?:draws its first \d+ of \d+ items|keeps the first \d+ of the \d+ in "
+                           r"[^\n]*) \(\d+ left out: the page would pass its size budget\)\n")
+    assert cut_lines.sub("", err) == again_err

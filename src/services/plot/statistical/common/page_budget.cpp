@@ -166,6 +166,36 @@ std::string leading_request(const json::Value& whole, const Grid& grid, std::siz
   return text;
 }
 
+// Lists of the request shorter than its longest that the cut shortened as
+// well (a chart's series beside its points): one line per length, naming
+// the lists of that length, for the items the line on the longest does not
+// count.
+void say_shorter_lists_cut(const std::string& chart, const json::Value& whole, std::size_t kept,
+                           std::size_t total) {
+  if (!whole.is_object()) return;
+  const json::Object& m = whole.members();
+  std::vector<bool> said(m.size(), false);
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (said[i] || !m[i].value.is_array()) continue;
+    const std::size_t n = m[i].value.items().size();
+    if (n <= kept || n >= total) continue;
+    std::vector<std::size_t> same{i};
+    for (std::size_t j = i + 1; j < m.size(); ++j)
+      if (m[j].value.is_array() && m[j].value.items().size() == n) {
+        said[j] = true;
+        same.push_back(j);
+      }
+    std::string line = "korvanth: " + chart + " keeps the first " + std::to_string(kept) + " of the " +
+                       std::to_string(n) + " in ";
+    for (std::size_t k = 0; k < same.size(); ++k) {
+      if (k) line += k + 1 == same.size() ? " and " : ", ";
+      line.append("'").append(m[same[k]].key).append("'");
+    }
+    line += " (" + std::to_string(n - kept) + " left out: the page would pass its size budget)\n";
+    diag::write_line(line);
+  }
+}
+
 }  // namespace
 
 bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
@@ -247,6 +277,7 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   std::string name(chart);
   std::replace(name.begin(), name.end(), '_', ' ');
   report_leading_drawn(name, "draws", drawn, total, "items");
+  if (drawn < total && !grid.found()) say_shorter_lists_cut(name, whole, drawn, total);
 }
 
 }  // namespace korv::plot
