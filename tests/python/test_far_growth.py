@@ -174,3 +174,7 @@ def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, p
     cut_lines = re.compile(r"korvanth: \S+ (?:draws its first \d+ of \d+ items|keeps the first \d+ of the \d+ in "
                            r"[^\n]*) \(\d+ left out: the page would pass its size budget\)\n")
     assert cut_lines.sub("", err) == again_err
+    # a shorter list the cut shortened too (a stack's series) is said with what it lost
+    shorter = {k: len(v) for k, v in payload.items() if isinstance(v, list) and keep < len(v) < total}
+    for k, n in shorter.items():
+        assert re.search(rf"keeps the first {keep} of the {n} in [^\n]*'{k}'[^\n]* \({n - keep} left out", err), err
