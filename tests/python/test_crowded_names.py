@@ -46,17 +46,10 @@ SKIP = {
                               "matched to the names in them",
 }
 
-OUTSIDE = "names written past the svg's edge: "
 # Rows that still write names over one another, past the svg, or leave them
 # on no card ("family/variant" or "family/variant theme"), each with why.
 # Strict, so a mend shows here.
 KNOWN = {
-    "funnel/grouped": "group names past the svg, and a stage cut for room is said by stages, not by the group "
-                      "names of its rows",
-    "bar/population_pyramid": "the two sides share each row's name, set by its own row: no shared step, "
-                              "and the cut names reach no card",
-    "treemap/nested": "group titles keep clear of one another but not of the tiles' names of the group above",
-    "histogram/stacked deluxe": "the deluxe histogram writes no series names, key or card",
 }
 
 LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
@@ -65,12 +58,6 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # whole sweep. A row's fault in KNOWN may not show at 20 names, so these
 # are named key by key.
 FORMED_KNOWN = {
-    **{f"bar/population_pyramid {f}:20": w + "some on no card: the series past its two sides are left out unsaid"
-       for f, w in (("long", LONG), ("cjk", CJK), ("rtl", RTL))},
-    "bar/pictogram long:20": LONG + "written over one another, written past the svg's edge",
-    "kde/contour long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "kde/levels long:20": LONG + "written over one another, written past the svg's edge, some on no card",
-    "lollipop/office long:20": LONG + "written over one another, written past the svg's edge",
     # a crowd of 1,000 names: names on no card are counted against the items the call says it left out
     "area/basic cjk:1000": CJK + "some on no card (1296 names on none, 773 items said to be left out)",
     "area/basic rtl:1000": RTL + "some on no card (1298 names on none, 774 items said to be left out)",

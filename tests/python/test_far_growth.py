@@ -170,6 +170,11 @@ def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, p
     # (the page's element ids count the pages drawn)
     assert same_page(page, again)
     # and what that draw said is all the page's draws said, beside the cut
-    # (its items, and the named lists it leaves out with them)
-    cut_lines = r"korvanth: \S+ draws its first \d+ of \d+ [^(\n]+ \(\d+ left out: the page would pass its size budget\)\n"
-    assert re.sub(cut_lines, "", err) == again_err
+    # (its line on the longest lists, and one on each shorter length it cut)
+    cut_lines = re.compile(r"korvanth: \S+ (?:draws its first \d+ of \d+ items|keeps the first \d+ of the \d+ in "
+                           r"[^\n]*) \(\d+ left out: the page would pass its size budget\)\n")
+    assert cut_lines.sub("", err) == again_err
+    # a shorter list the cut shortened too (a stack's series) is said with what it lost
+    shorter = {k: len(v) for k, v in payload.items() if isinstance(v, list) and keep < len(v) < total}
+    for k, n in shorter.items():
+        assert re.search(rf"keeps the first {keep} of the {n} in [^\n]*'{k}'[^\n]* \({n - keep} left out", err), err

@@ -254,6 +254,20 @@ def test_stacked_worked_example():
     assert [(e.get("y"), e.get("height")) for e in two][:2] == [("185", "149"), ("36", "149")]
 
 
+def test_deluxe_stacked_keeps_the_plain_pages_segments_cards_and_key():
+    p = {"values": [1, 2, 3, 4, 4], "variant": "stacked", "color_groups": ["a", "b", "a", "b", "c"]}
+    keyed = ("data-idx", "data-series", "data-lbl", "data-kv-Range", "data-kv-Count", "x", "y", "height", "fill")
+
+    def read(page):
+        root = svg_of(page)
+        key = [(g.get("aria-label"), g[0].get("fill")) for g in root.iter(NS + "g") if g.get("data-legend")]
+        return [tuple(e.get(k) for k in keyed) for e in marks(root)], key
+
+    plain, glossy = hist(p), hist(dict(p, theme="deluxe"))
+    assert "dlxhf" in glossy
+    assert read(glossy) == read(plain) and [n for n, _ in read(plain)[1]] == ["a", "b", "c"]
+
+
 def drawn_items(err, n):
     """How many leading items a page drew: all, unless it says it cut them to
     fit its size budget."""

@@ -204,7 +204,8 @@ def test_a_cut_stack_says_the_named_series_it_leaves_out_beside_its_points(capfd
     page = korvanth._korv_call("stackplot", json.dumps(payload, separators=COMPACT))
     err = capfd.readouterr().err
     k = leading_drawn(err, "items")
-    assert leading_drawn(err, "series") == k
+    assert f"korvanth: stackplot keeps the first {k} of the 250 in 'series' and 'series_names' ({250 - k} left " \
+           "out: the page would pass its size budget)" in err
     assert f"s{k - 1}" in page and f">s{k}<" not in page and f'"s{k}"' not in page
 
 

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/boxplot/box_stats.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
@@ -31,11 +32,20 @@ void widen(double v, double& lo, double& hi) {
 // card keeps the whole), leaning inward at the svg's edges.
 constexpr std::size_t kNameLimit = 22;
 
-void write_category_label(std::string& o, double cx, std::int32_t y, std::string_view label, std::string& shown) {
+// `right` is the right end of the name written before: a name leaning
+// inward at the svg's edge takes more than the step's share, and one that
+// would meet it is left to its bar's card.
+void write_category_label(std::string& o, double cx, std::int32_t y, std::string_view label, std::string& shown,
+                          double& right) {
   shown = marked_name(label, kNameLimit);
+  const std::string_view anchor = name_anchor(shown, cx, 10.0);
+  const double w = name_text_width(shown, 10.0);
+  const double lean = anchor == "start" ? 0.0 : anchor == "end" ? 1.0 : 0.5;
+  if (cx - lean * w < right + kNameGap) return;
+  right = cx + (1.0 - lean) * w;
   put_f2(o, "<text x=\"", cx);
   put_i(o, "\" y=\"", y);
-  o.append("\" text-anchor=\"").append(name_anchor(shown, cx, 10.0));
+  o.append("\" text-anchor=\"").append(anchor);
   o.append("\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
   text::push_xml_escaped(o, shown);
   o.append("</text>");
@@ -111,6 +121,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
   // names that would run into one another are written every k-th
   const std::size_t name_every = axis_name_step(in.category_labels, n, band, 10.0, kNameLimit, 1).every;
   std::string shown;
+  double named_right = -INFINITY;
 
   for (std::size_t i = 0; i < n; ++i) {
     const BoxStats& s = stats[i];
@@ -123,7 +134,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
 
     const bool named = i % name_every == 0;
     if (s.n == 0) {  // nothing to draw; the category keeps its label
-      if (named) write_category_label(o, cx, label_y, label, shown);
+      if (named) write_category_label(o, cx, label_y, label, shown, named_right);
       continue;
     }
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
@@ -162,7 +173,7 @@ void render_distribution_bar(std::string& out, const BarRenderInput& in) {
     put_f2(o, "\" y2=\"", my);
     o.append("\" stroke=\"#1f2937\" stroke-width=\"1.6\"/>");
 
-    if (named) write_category_label(o, cx, label_y, label, shown);
+    if (named) write_category_label(o, cx, label_y, label, shown, named_right);
   }
   constexpr std::string_view kKeys[] = {"Mean", "Median", "Q1", "Q3", "N"};
   out = close_svg_with_tail(std::move(f), hover, kKeys);

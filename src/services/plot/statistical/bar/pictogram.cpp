@@ -15,6 +15,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -212,7 +213,10 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     put_i(out, "<text x=\"", c);
     put_i(out, "\" y=\"", sat32(grid + 78));
     out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-    text::push_xml_escaped(out, in.labels[i]);
+    // within its item's columns and the gap beside them, and the page: a
+    // name cut keeps whole in its title (and on its icons' card)
+    const double slot = static_cast<double>((cols[i] + 1) * pitch) - kNameGap;
+    append_row_name(out, in.labels[i], 10.0, std::min(slot, anchored_room(c, TickAnchor::middle, W, 2.0)));
     out.append("</text>");
     X += (cols[i] + 1) * pitch;
   }

@@ -14,6 +14,8 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -27,6 +29,9 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
   }
   const BarSeries& ls = in.series[0];
   const BarSeries& rs = in.series[1];
+  // Only two sides: the series past them are said, not dropped unseen.
+  report_leading_drawn("bar population_pyramid", "draws", 2, in.series.size(), "series",
+                       "a pyramid has two sides");
 
   double A = 0.0;
   for (std::size_t i = 0; i < n; ++i)
@@ -80,6 +85,8 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
     write_tick_text(svg, static_cast<std::int32_t>(tick_xs[k]), tick_y, ticks, k, kXTickPaint);
   }
 
+  // rows too close to read are named every k-th (each bar's card keeps its own)
+  const std::size_t name_every = across_name_step(B, 10.0);
   for (std::size_t i = 0; i < n; ++i) {
     const double lv = value_at(ls, i), rv = value_at(rs, i);
     const double y = i * B + 42 + (B - T) * 0.5;
@@ -111,6 +118,7 @@ void render_population_pyramid(std::string& out, const BarRenderInput& in) {
       put_hex(svg, "\" fill=\"", rc);
       svg.append("\"/>");
     }
+    if (i % name_every != 0) continue;
     put_i(svg, "<text x=\"", cx);
     put_f2(svg, "\" y=\"", (y + T * 0.5) + 3.5);
     svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");

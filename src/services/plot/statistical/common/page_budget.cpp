@@ -169,35 +169,33 @@ std::string kept_request(const json::Value& whole, const Grid& grid, std::size_t
   return text;
 }
 
-// A list of lists named item by item by a list beside it ("series" and
-// "series_names"): cut, it leaves out named items of its own, said apart
-// from the items of the longest list. Its key and its length; none, 0.
-struct NamedLists {
-  std::string_view key;
-  std::size_t count = 0;
-};
-
-const json::Value* member_anywhere(const json::Value& v, std::string_view key) noexcept {
-  if (!v.is_object()) return nullptr;
-  for (const json::Member& m : v.members()) {
-    if (m.key == key) return &m.value;
-    if (const json::Value* in = member_anywhere(m.value, key)) return in;
-  }
-  return nullptr;
-}
-
-void find_named_lists(const json::Value& v, const json::Value& whole, NamedLists& found) {
-  if (!v.is_object()) return;
-  for (const json::Member& m : v.members()) {
-    if (m.value.is_object()) {
-      find_named_lists(m.value, whole, found);
-      continue;
+// Lists of the request shorter than its longest that the cut shortened as
+// well (a chart's series beside its points): one line per length, naming
+// the lists of that length, for the items the line on the longest does not
+// count.
+void say_shorter_lists_cut(const std::string& chart, const json::Value& whole, std::size_t kept,
+                           std::size_t total) {
+  if (!whole.is_object()) return;
+  const json::Object& m = whole.members();
+  std::vector<bool> said(m.size(), false);
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (said[i] || !m[i].value.is_array()) continue;
+    const std::size_t n = m[i].value.items().size();
+    if (n <= kept || n >= total) continue;
+    std::vector<std::size_t> same{i};
+    for (std::size_t j = i + 1; j < m.size(); ++j)
+      if (m[j].value.is_array() && m[j].value.items().size() == n) {
+        said[j] = true;
+        same.push_back(j);
+      }
+    std::string line = "korvanth: " + chart + " keeps the first " + std::to_string(kept) + " of the " +
+                       std::to_string(n) + " in ";
+    for (std::size_t k = 0; k < same.size(); ++k) {
+      if (k) line += k + 1 == same.size() ? " and " : ", ";
+      line.append("'").append(m[same[k]].key).append("'");
     }
-    if (!m.value.is_array() || m.value.items().size() <= found.count) continue;
-    const json::Array& a = m.value.items();
-    if (!std::all_of(a.begin(), a.end(), [](const json::Value& x) { return x.is_array(); })) continue;
-    const json::Value* names = member_anywhere(whole, m.key + "_names");
-    if (names && names->is_array() && !names->items().empty()) found = {m.key, a.size()};
+    line += " (" + std::to_string(n - kept) + " left out: the page would pass its size budget)\n";
+    diag::write_line(line);
   }
 }
 
@@ -285,13 +283,7 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   std::replace(name.begin(), name.end(), '_', ' ');
   if (kept == Kept::leading) {
     report_leading_drawn(name, "draws", drawn, total, "items");
-    NamedLists lists;
-    find_named_lists(whole, whole, lists);
-    if (lists.count > drawn) {
-      std::string word(lists.key);
-      std::replace(word.begin(), word.end(), '_', ' ');
-      report_leading_drawn(name, "draws", drawn, lists.count, word);
-    }
+    if (drawn < total && !grid.found()) say_shorter_lists_cut(name, whole, drawn, total);
   } else if (drawn < total) {
     diag::write_line("korvanth: " + name + " draws its last " + std::to_string(drawn) + " of " +
                      std::to_string(total) + " items (" + std::to_string(total - drawn) +

@@ -254,7 +254,9 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   svg.append("\" y=\"30\" font-family=\"Arial,sans-serif\" font-size=\"11\" font-weight=\"700\" "
              "fill=\"");
   svg.append(ink_on_page("#374151")).append("\">group</text>");
-  for (std::size_t j = 0; j < m; ++j) {
+  // a key longer than the page ends in "+N more" (those groups' stages name them on their cards)
+  const std::size_t keys = legend_rows_fit(m, 41.0, 20.0, static_cast<double>(H) - 4.0);
+  for (std::size_t j = 0; j < keys; ++j) {
     const std::int32_t Y = add32w(50, mul32w(20, count32(j)));
     const std::uint32_t colour = series_colour(f.palette, j);
     // a key's swatch: the theme draws it as it draws the group's stages
@@ -269,6 +271,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     append_fitted_name(svg, f.series[j].name, 10.5, anchored_room(sub32w(W, 90), TickAnchor::start, W, 2.0), 16);
     svg.append("</text>");
   }
+  write_legend_more(svg, m - keys, lx, add32w(50, mul32w(20, count32(keys))), ink_on_page("#374151"), 10.5);
   report_tip_cut("funnel chart's", cut);
   out = close_svg_in_page(std::move(page));
 }

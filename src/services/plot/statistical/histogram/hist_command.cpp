@@ -85,7 +85,10 @@ void build_histogram_into(std::string_view json, std::string& out) {
   say_infinite_values(r.values, r.overlay_values);
   std::string page;
   bool drawn_sideways = false;
-  if (deluxe) {
+  if (deluxe && variant == HIST_STACKED && !horizontal) {
+    // its groups keep the plain page's segments, cards and key
+    page = render_histogram_stacked(r, true);
+  } else if (deluxe) {
     page = render_histogram_deluxe(r);
   } else if (horizontal || variant == HIST_HORIZONTAL) {
     page = render_histogram_horizontal(r);

@@ -38,6 +38,12 @@ std::uint32_t mean_of(const GradientPair& g) noexcept { return gradient_mean(g.b
 
 }  // namespace
 
+void append_deluxe_halo(std::string& o) {
+  o.append("<filter id=\"dlxhf\" x=\"-30%\" y=\"-30%\" width=\"160%\" height=\"160%\">"
+           "<feGaussianBlur stdDeviation=\"3\" result=\"b\"/><feMerge><feMergeNode in=\"b\"/>"
+           "<feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
+}
+
 std::string render_histogram_deluxe(const HistogramRender& r) {
   if (r.values.empty()) return {};
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
@@ -49,9 +55,8 @@ std::string render_histogram_deluxe(const HistogramRender& r) {
   const std::int32_t pw = add32(r.width, -72), ph = add32(r.height, -82);
   PlotFrame f = open_hist_page(r, left, top, pw, ph, hist_reserve(18096, 300, b));
   std::string& o = f.out;
-  o.append("<defs><filter id=\"dlxhf\" x=\"-30%\" y=\"-30%\" width=\"160%\" height=\"160%\">"
-           "<feGaussianBlur stdDeviation=\"3\" result=\"b\"/><feMerge><feMergeNode in=\"b\"/>"
-           "<feMergeNode in=\"SourceGraphic\"/></feMerge></filter>");
+  o.append("<defs>");
+  append_deluxe_halo(o);
   for (std::size_t i = 0; i < b; ++i) {
     const GradientPair& g = pair_of(i, b);
     put_i(o, "<linearGradient id=\"dlxhg", static_cast<std::int64_t>(i));

@@ -55,7 +55,11 @@ std::string render_histogram_normalized(const HistogramRender& r);
 std::string render_histogram_cumulative(const HistogramRender& r);
 std::string render_histogram_step(const HistogramRender& r);
 std::string render_histogram_deluxe(const HistogramRender& r);
+// The deluxe bars' soft halo, the filter "dlxhf", written inside <defs>.
+void append_deluxe_halo(std::string& o);
 std::string render_histogram_overlay(const HistogramRender& r);
-std::string render_histogram_stacked(const HistogramRender& r);
+// `glossy`: the deluxe themes' look (the halo and rounded segments), with
+// the same segments, cards and key.
+std::string render_histogram_stacked(const HistogramRender& r, bool glossy = false);
 
 }  // namespace korv::plot

@@ -15,7 +15,7 @@ namespace korv::plot {
 using text::put_hex;
 using text::put_i;
 
-std::string render_histogram_stacked(const HistogramRender& r) {
+std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
   if (r.values.empty()) return {};
   const CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
@@ -66,6 +66,11 @@ std::string render_histogram_stacked(const HistogramRender& r) {
   for (const std::string& c : codes.categories) svg = sat_add(svg, 400 + 6 * c.size());
   PlotFrame f = open_hist_page(r, left, top, pw, ph, svg);
   std::string& o = f.out;
+  if (glossy) {
+    o.append("<defs>");
+    append_deluxe_halo(o);
+    o.append("</defs>");
+  }
   write_count_y_axis(f, maxc, r.gridlines);
   write_hist_axes(o, r, left, top, pw, ph);
 
@@ -95,7 +100,8 @@ std::string render_histogram_stacked(const HistogramRender& r) {
     put_i(o, "\" width=\"", bw);
     put_i(o, "\" height=\"", seg);
     put_hex(o, "\" fill=\"", series_colour(r.palette, sg.group));
-    o.append("\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
+    o.append(glossy ? "\" fill-opacity=\"0.85\" rx=\"3\" filter=\"url(#dlxhf)\"/>"
+                    : "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
   }
   write_edge_labels(o, hb.edges, left, slot, add32(bottom, 14), "#6b7280");
   for (std::size_t gi = 0; gi < g; ++gi)

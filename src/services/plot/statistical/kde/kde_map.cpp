@@ -18,6 +18,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/kde/kde_frame.hpp"
 
@@ -329,7 +330,11 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
       text::put_i(o, "\"/><text x=\"", x + 13);
       text::put_i(o, "\" y=\"", add32(bottom, 34));
       o.append("\" font-family=\"system-ui,sans-serif\" font-size=\"10\" fill=\"#475569\">");
-      text::push_xml_escaped(o, layers[static_cast<std::size_t>(i)].name);
+      // short of the next key and of the page's edge, whole in its title (its points' cards name it)
+      const double tx = static_cast<double>(x + 13);
+      append_row_name(o, layers[static_cast<std::size_t>(i)].name, 10.0,
+                      std::min(static_cast<double>(item - 13) - kNameGap,
+                               anchored_room(tx, TickAnchor::start, static_cast<double>(f.width), 2.0)));
       o.append("</text>");
     }
     if (keys < count) {

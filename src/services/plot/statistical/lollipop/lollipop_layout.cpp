@@ -129,7 +129,10 @@ void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32
   o.append(")\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"9\" "
            "fill=\"#6b7280\"");
   o.append(lollipop_look().x_label_class).push_back('>');
-  push_marked_name(o, label, 16);
+  // it slants down to the left from x: cut short of the page's left edge
+  // too (the stem's card names it whole)
+  constexpr double kCos = 0.766044443, kSin = 0.642787610, kPx = 9.0;
+  append_fitted_name(o, label, kPx, (static_cast<double>(x) - 2.0 - 0.8 * kPx * kSin) / kCos, 16);
   o.append("</text>");
 }
 

@@ -130,7 +130,8 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     put_hex(o, "\" text-anchor=\"middle\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
                "font-weight=\"600\" fill=\"", hued_ink_on_page(c));
     o.append("\">");
-    text::push_xml_escaped(o, p.name);
+    // kept inside its pill, whole in its title (its stems' cards name the group)
+    append_row_name(o, p.name, 11.0, 70.0, true);
     o.append("</text>");
     }
     const double slot = w / ng;

@@ -135,9 +135,15 @@ void write_tile_label(std::string& svg, const TreemapLayout& L, std::size_t k, s
 
 void write_group_frames(std::string& svg, const TreemapLayout& L, double width, double height) {
   if (!L.grouped) return;
-  // A title is written inside the page and clear of those before it; the
-  // others are left to their tiles' cards, which name the group.
+  // A title is written inside the page and clear of those before it and of
+  // every tile's name (a frame reaches past its tiles into the gap beside
+  // the group above); the others are left to their tiles' cards, which name
+  // the group.
   LabelRoom room;
+  for (std::size_t k = 0; k < L.tiles.size(); ++k) {
+    const TextBox name = tile_label_box(L, k);
+    if (name.right > name.left) room.hold(name.left, name.top, name.right, name.bottom);
+  }
   for (const TreemapGroup& g : L.groups) {
     // a group less than half a pixel across has its tiles left out: no frame either
     if (!(g.rect.w >= 0.5) || !(g.rect.h >= 0.5)) continue;
