@@ -209,7 +209,11 @@ def silent_drops(family, rules=True):
             nan_page, nan_err = ck.render(call, dict(payload, **{key: missing}))
             # a missing number's slot and name stay, and no more than its own marks go
             lost = before - names_shown(nan_page, payload)
-            fewer = drawn_items(nan_page) < drawn_items(ck.render(call, without_item(payload, key))[0])
+            # (taken out of each row of a square matrix, an item leaves other
+            # flows in its cells, which may draw more than the whole: there the
+            # bound is the whole less the missing number's own mark)
+            bound = drawn_items(ck.render(call, without_item(payload, key))[0])
+            fewer = drawn_items(nan_page) < (bound if bound <= drawn else drawn - 1)
             if not new_lines(nan_err, err) and (lost or fewer):
                 found.append((variant, key, f"holding NaN ({'names ' + ', '.join(sorted(lost)[:3]) if lost else 'marks'})"))
         for key in sorted(INDEX_KEYS & set(payload)):
