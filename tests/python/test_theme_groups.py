@@ -57,6 +57,9 @@ GROUPED_FAMILIES = {"parallel": "each line crosses the whole plot: a few dozen o
 # Links and ribbons (marks of their own, with cards) cross the plot beside small nodes.
 LINKS = "links or ribbons across the plot beside small nodes: their regions hold the plot many times over"
 GROUPED_FAMILIES.update({"arc_diagram": LINKS, "chord": LINKS, "hive": LINKS})
+# Rows of other families that do the same, and why.
+GROUPED_ROWS = {"bubble/categorical": "the prism word rings each keyed bubble out to four times its radius: "
+                                      "seven rings hold the plot over"}
 
 
 def test_catalog_pages_keep_a_rule_a_mark():
@@ -67,9 +70,11 @@ def test_catalog_pages_keep_a_rule_a_mark():
     words (and the others never)."""
     wrong, grouped = [], set()
     for key, call, payload in catalog_pages():
-        if key.split("/")[0] in GROUPED_FAMILIES:
+        row = key.split(" ")[0]
+        owner = row if row in GROUPED_ROWS else key.split("/")[0]
+        if owner in GROUPED_FAMILIES or owner in GROUPED_ROWS:
             if GROUP in render(call, payload)[0]:
-                grouped.add(key.split("/")[0])
+                grouped.add(owner)
             continue
         page = render(call, payload)[0]
         style = theme_rules(page)
@@ -89,7 +94,7 @@ def test_catalog_pages_keep_a_rule_a_mark():
         elif "zkPageInk(" in page and "&&!!s.closest(TH);" not in page:
             wrong.append(f"{key}: the ink script is not its plain form")
     assert wrong == []
-    assert grouped == set(GROUPED_FAMILIES)
+    assert grouped == set(GROUPED_FAMILIES) | set(GROUPED_ROWS)
 
 
 def marks_in_order(page):
