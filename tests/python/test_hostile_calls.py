@@ -192,10 +192,13 @@ def test_grouped_boxes_of_many_short_series_grow_with_their_values():
 def test_pictogram_writes_each_label_once_per_item():
     def size(label):
         return page_len("bar", {"variant": "pictogram", "labels": [label, label + "2"], "values": [5000, 5000]})
-    # 10,000 icons; a label 1,000 bytes longer adds 1,000 bytes twice per item,
-    # not per icon, and its card's name up to the card texts' cut (256 bytes)
+    # 10,000 icons; a label 1,000 bytes longer adds 1,000 bytes twice per item
+    # (its group and the title of its name), its name's text as far as its
+    # column holds it, and its card's name up to the card texts' cut (256
+    # bytes): per item, not per icon
     cut = 256
-    assert size("x" * 1001) - size("x") == 2 * 2 * 1000 + (cut - len("x")) + (cut - len("x2"))
+    grown = size("x" * 1001) - size("x")
+    assert 2 * 2 * 1000 + (cut - len("x")) + (cut - len("x2")) <= grown <= 2 * (3 * 1000 + cut + 20)
 
 
 @pytest.mark.parametrize("payload", [
@@ -278,27 +281,21 @@ def test_neighbours_past_the_training_rows_are_refused(call):
             "error": f"n_neighbors {k} is above the 3 training rows: no row has more neighbours than that"}
 
 
-@pytest.mark.parametrize("call,payload,diagnostic", [
-    # 100,000 labels and 20,000 short series: every series reads 0 out to the
-    # last label, 2e9 stacked points
-    ("area", "{'x_labels': [str(i) for i in range(100000)], 'series': [[1, 2, 3, 4, 5, 6, 7, 8]] * 20000,"
-             " 'variant': 'wave'}", "area chart failed (memory ran out)"),
-])
-def test_pages_that_cannot_fit_fail_before_they_are_written(call, payload, diagnostic):
-    # The page would need tens of gigabytes; the call answers its failure at
-    # once instead of filling the memory it has until the kernel steps in.
-    # The peak is this process's own (VmHWM): ru_maxrss keeps the parent's
-    # peak across exec, so a large test run before would be counted here.
+@pytest.mark.parametrize("variant", ["wave", "stacked", "percent"])
+def test_short_series_over_many_labels_stack_only_their_own_values(variant):
+    # 100,000 labels and 20,000 series of 8 values: every series once read 0
+    # out to the last label, 2e9 stacked sums, and the call ran out of memory.
     r = child("import json, korvanth\n"
-              "try:\n"
-              f"    korvanth._korv_call({call!r}, json.dumps({payload}))\n"
-              "except MemoryError as e:\n"
-              "    print(e)\n"
+              "page = korvanth._korv_call('area', json.dumps({'x_labels': [str(i) for i in range(100000)],"
+              f" 'series': [[1, 2, 3, 4, 5, 6, 7, 8]] * 20000, 'variant': {variant!r}}}))\n"
               "hwm = next(int(l.split()[1]) for l in open('/proc/self/status') if l.startswith('VmHWM:'))\n"
-              "print(hwm // 1024)", 4 * GIB)
+              "print(page.count('<path data-series='), hwm // 1024)", 4 * GIB)
     assert r.returncode == 0, r.stderr[-2000:]
-    said, peak_mb = r.stdout.splitlines()
-    assert said == "korvanth: " + diagnostic and int(peak_mb) < 1024
+    areas, peak_mb = map(int, r.stdout.split())
+    # past its budget the page keeps its leading series, each its own area, and says so
+    m = re.search(r"area keeps the first (\d+) of the 20000 in 'series' \((\d+) left out", r.stderr)
+    assert m and int(m.group(1)) + int(m.group(2)) == 20000, r.stderr
+    assert areas == int(m.group(1)) and peak_mb < 1024
 
 
 @pytest.mark.parametrize("variant", ["grouped", "stacked"])
