@@ -82,11 +82,6 @@ FORMED_KNOWN = {
     "pie/proportional rtl:1000": RTL + "written over one another",
     "pie/subplots cjk:1000": CJK + "written over one another",
     "pie/subplots long:1000": LONG + "written over one another",
-    "ridgeline/basic cjk:1000": CJK + "written past the svg's edge",
-    "ridgeline/heatmap rtl:1000": RTL + "written past the svg's edge",
-    "ridgeline/mean long:1000": LONG + "written past the svg's edge",
-    "ridgeline/quartiles cjk:1000": CJK + "written past the svg's edge",
-    "ridgeline/rug rtl:1000": RTL + "written past the svg's edge",
     "wordcloud/cosmos long:1000": LONG + "written over one another",
 }
 

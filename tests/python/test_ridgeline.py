@@ -113,6 +113,16 @@ def test_rows_heights_and_overlap():
     titled = ridges(dict(three, title="T"))
     assert titled[0][1] >= 36
 
+    # More rows than the plot has pixels: they share it under a pixel apart, in order, and every row and
+    # name stays above the axis instead of running past the page's foot.
+    many = {"values": list(range(270)), "categories": [f"c{i}" for i in range(270)], "height": 300}
+    root = svg_of(ridge(many))
+    bases = [float(g.find(NS + "path").get("d").split(",")[1].split()[0])
+             for g in sorted(groups(root), key=lambda g: int(g.get("data-idx")))]
+    assert len(bases) == 270 and bases == sorted(bases) and bases[-1] <= 300 - 44
+    names = [t for t in root.iter(NS + "text") if t.get("text-anchor") == "end" and (t.text or "").startswith("c")]
+    assert names and all(float(t.get("y")) <= 300 - 40 for t in names)
+
 
 def test_priority_moves_categories_on_top():
     order = lambda pr: [g.get("data-idx") for g in groups(svg_of(ridge(dict(THREE, priority=pr))))]

@@ -62,6 +62,9 @@ struct RidgeLayout {
   std::int32_t plot_width = 0;
   std::int32_t plot_height = 0;
   std::int32_t row_height = 1;
+  // Rows' spacing: row_height, or under a pixel where more rows than pixels
+  // share the plot (they stay inside the page, named every few rows).
+  double row_pitch = 1.0;
   std::int32_t ridge_height = 0;
   std::int32_t axis_y = 0;
 };

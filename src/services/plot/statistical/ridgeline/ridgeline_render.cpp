@@ -164,11 +164,11 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
   std::vector<double> sorted;
   // Rows closer than a line of names: every k-th is named, and a ridge
   // whose name is left out or cut carries it on its card.
-  const std::size_t name_every = across_name_step(static_cast<double>(L.row_height), 11.0);
+  const std::size_t name_every = across_name_step(L.row_pitch, 11.0);
   for (std::size_t c : ridge_draw_order(n, spec.priority)) {
     const std::uint32_t colour = v == RIDGE_HEATMAP && spec.palette.empty() ? ramp_colour(c, n)
                                                                             : series_colour(spec.palette, c);
-    const std::int32_t base = add32(L.top, text::to_px(static_cast<double>(c + 1) * static_cast<double>(L.row_height)));
+    const std::int32_t base = add32(L.top, text::to_px(static_cast<double>(c + 1) * L.row_pitch));
     const double b = static_cast<double>(base);
     const std::vector<double>& d = L.densities[c];
     auto Y = [&](double dv) { return b - dv / L.max_density * static_cast<double>(L.ridge_height); };
