@@ -78,7 +78,6 @@ FORMED_KNOWN = {
     "heatmap/temporal cjk:1000": CJK + "some on no card (974 names on none, 0 items said to be left out)",
     "heatmap/temporal rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
     "heatmap/unequal rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
-    "parallel/ribbon long:1000": LONG + "some on no card (1712 names on none, 856 items said to be left out)",
     "pie/proportional rtl:1000": RTL + "written over one another",
     "pie/subplots cjk:1000": CJK + "written over one another",
     "pie/subplots long:1000": LONG + "written over one another",

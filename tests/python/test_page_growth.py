@@ -209,6 +209,20 @@ def test_a_cut_stack_says_the_named_series_it_leaves_out_beside_its_points(capfd
     assert f"s{k - 1}" in page and f">s{k}<" not in page and f'"s{k}"' not in page
 
 
+def test_a_cut_parallel_chart_says_the_named_series_it_leaves_out_beside_its_axes(capfd):
+    # as many named series as axes, their long names on every band: past the budget the leading items of
+    # both are drawn, and each is said
+    n, pad = 1000, " " + "x" * 50
+    payload = {"axes": [f"axis {i}" for i in range(n)], "series": [[i % 90 for i in range(n)]] * n,
+               "series_names": [f"s{i}{pad}" for i in range(n)], "variant": "ribbon"}
+    page = korvanth._korv_call("parallel", json.dumps(payload, separators=COMPACT))
+    err = capfd.readouterr().err
+    k = leading_drawn(err, "items")
+    assert f"korvanth: parallel keeps the first {k} of the {n} lists in 'series' ({n - k} left out: the page " \
+           "would pass its size budget)" in err
+    assert f'"s{k - 1}{pad}"' in page and f'"s{k}{pad}"' not in page
+
+
 @pytest.mark.parametrize("variant", ["levels", "contour"])
 def test_a_cut_density_map_keeps_every_point_and_its_key(capfd, variant):
     page = korvanth._korv_call("kde", json.dumps(density_payload(1000, variant), separators=COMPACT))

@@ -199,6 +199,31 @@ void say_shorter_lists_cut(const std::string& chart, const json::Value& whole, s
   }
 }
 
+// A list of lists as long as the longest, named list by list beside it
+// ("series" and "series_names") and its lists cut as well (series of
+// values along as many axes): the lists it leaves out are items of their
+// own, beside those of the longest list the first line counts. (A square
+// matrix's rows are the items of its labels: no names of their own.)
+void say_cut_lists_of_lists(const std::string& chart, const json::Value& whole, std::size_t kept,
+                            std::size_t total) {
+  if (!whole.is_object() || kept >= total) return;
+  auto named = [&](const std::string& key) {
+    for (const json::Member& n : whole.members())
+      if (n.key == key + "_names" && n.value.is_array() && n.value.items().size() > kept) return true;
+    return false;
+  };
+  for (const json::Member& m : whole.members()) {
+    if (!m.value.is_array() || m.value.items().size() != total || !named(m.key)) continue;
+    const json::Array& a = m.value.items();
+    const bool cut_within = std::all_of(a.begin(), a.end(), [](const json::Value& x) { return x.is_array(); }) &&
+                            std::any_of(a.begin(), a.end(), [&](const json::Value& x) { return x.items().size() > kept; });
+    if (!cut_within) continue;
+    diag::write_line("korvanth: " + chart + " keeps the first " + std::to_string(kept) + " of the " +
+                     std::to_string(total) + " lists in '" + m.key + "' (" + std::to_string(total - kept) +
+                     " left out: the page would pass its size budget)\n");
+  }
+}
+
 }  // namespace
 
 bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
@@ -283,7 +308,10 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   std::replace(name.begin(), name.end(), '_', ' ');
   if (kept == Kept::leading) {
     report_leading_drawn(name, "draws", drawn, total, "items");
-    if (drawn < total && !grid.found()) say_shorter_lists_cut(name, whole, drawn, total);
+    if (drawn < total && !grid.found()) {
+      say_shorter_lists_cut(name, whole, drawn, total);
+      say_cut_lists_of_lists(name, whole, drawn, total);
+    }
   } else if (drawn < total) {
     diag::write_line("korvanth: " + name + " draws its last " + std::to_string(drawn) + " of " +
                      std::to_string(total) + " items (" + std::to_string(total - drawn) +
