@@ -78,10 +78,16 @@ FORMED_KNOWN = {
     "heatmap/temporal cjk:1000": CJK + "some on no card (974 names on none, 0 items said to be left out)",
     "heatmap/temporal rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
     "heatmap/unequal rtl:1000": RTL + "some on no card (974 names on none, 0 items said to be left out)",
+    "pie/proportional cjk:1000": CJK + "written over one another (2955 pairs: 600 pies' titles in rows about 2 px apart)",
+    "pie/proportional long:1000": LONG + "written over one another (2955 pairs: 600 pies' titles in rows about 2 px apart)",
     "pie/proportional rtl:1000": RTL + "written over one another",
     "pie/subplots cjk:1000": CJK + "written over one another",
     "pie/subplots long:1000": LONG + "written over one another",
+    "pie/subplots rtl:1000": RTL + "written over one another (2955 pairs: 600 pies' titles in rows about 2 px apart)",
+    "pie/waffle long:1000": LONG + "some on no card (900 names on none, 888 items said to be left out)",
+    "wordcloud/cosmos cjk:1000": CJK + "written over one another (8 pairs: names stacked closer than their line)",
     "wordcloud/cosmos long:1000": LONG + "written over one another",
+    "wordcloud/cosmos rtl:1000": RTL + "written over one another (9 pairs: names stacked closer than their line)",
 }
 
 CHILD = """
