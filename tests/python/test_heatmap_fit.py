@@ -9,6 +9,7 @@ import xml.etree.ElementTree as ET
 import numpy as np
 import pytest
 
+import crowd_kit
 import korvanth
 
 NS = "{http://www.w3.org/2000/svg}"
@@ -45,6 +46,16 @@ def mark_box(e):
     pts = [nums[0:2], nums[7:9], nums[9:11], nums[16:18]]
     xs, ys = [p[0] for p in pts], [p[1] for p in pts]
     return min(xs), min(ys), max(xs), max(ys), 1.0
+
+
+UNNAMED = re.compile(r"(\d+) of \d+ row and column names are drawn as one, on no card of their own")
+
+
+def assert_unnamed_said(page, err, names):
+    """A block's card names the first and last of its rows and columns: the
+    names between, on no cell's card, are the count stderr gives."""
+    held = {n for card in crowd_kit.card_texts(page) for n in re.split(r" \u2013 |\n|: ", card)}
+    assert len(set(names) - held) == sum(int(n) for n in UNNAMED.findall(err)), err
 
 
 def grid(rows, cols):
@@ -116,6 +127,7 @@ def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows
     note = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
     assert len(note) == 1 and f"{kx} \u00d7 {ky}" in note[0]
     assert f"blocks of {kx} x {ky} cells" in err
+    assert_unnamed_said(page, err, rl + cl)
     if variant == "cluster":
         return  # reordered: the blocks hold other rows
     want = {}
@@ -154,6 +166,7 @@ def test_bubbles_past_the_band_are_drawn_in_blocks(capfd, rows, cols, kx, ky):
     w, h = page_box(root)
     assert w <= 190 + 8 * 530 and h <= 140 + 8 * 300 + 200, (w, h)
     assert (f"blocks of {kx} x {ky} cells" in err) == (kx * ky > 1), err
+    assert_unnamed_said(page, err, rl + cl)
     cells = [e for e in root.iter(NS + "circle") if e.get("data-idx") is not None]
     nr, nc = -(-rows // ky), -(-cols // kx)
     # a cell of no value is left empty, a block of some keeps their mean
@@ -186,6 +199,7 @@ def test_grids_with_totals_past_the_budget_keep_their_data_in_blocks(capfd, vari
     err = capfd.readouterr().err
     assert len(page) <= 8 << 20 and "left out: the page" not in err, err
     assert f"blocks of {kx} x {ky} cells, each the mean of its values and each total the sum of its cells" in err
+    assert_unnamed_said(page, err, rl + cl)
     root = svg_of(page)
     nr, nc = -(-rows // ky), -(-cols // kx)
     cells = [e for e in root.iter(NS + "rect") if e.get("data-idx") is not None]
@@ -214,6 +228,20 @@ def test_grids_with_totals_past_the_budget_keep_their_data_in_blocks(capfd, vari
             assert grand == pytest.approx([np.nansum(z)], rel=5e-4)
         else:
             assert not totals and "value and total texts are left out" in err
+
+
+# A grid past the page's budget keeps its leading rows and columns: stderr
+# counts what both axes lose, not only the longer one.
+def test_a_grid_cut_to_its_budget_says_both_axes_cut(capfd):
+    rows, cols = 200, 300
+    rl, cl = [f"row {i:03d} ".ljust(60, "r") for i in range(rows)], [f"col {j:03d} ".ljust(60, "c") for j in range(cols)]
+    capfd.readouterr()
+    hm(labels=rl, col_labels=cl, values=[float(i % 7) for i in range(rows * cols)], variant="polar")
+    err = capfd.readouterr().err
+    kept = re.search(r"heatmap draws its first (\d+) of 300 items \(\d+ left out", err)
+    assert kept, err
+    k = int(kept.group(1))
+    assert k < rows and f"keeps the first {k} of the {rows} in 'labels' ({rows - k} left out" in err, err
 
 
 # Cells shrink to the band, not past it: the grid of equal cells spans the

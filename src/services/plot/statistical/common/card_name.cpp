@@ -63,6 +63,10 @@ void link_name(std::string& out, std::string_view source, std::string_view targe
   out.assign(kept(source)).append(kArrow).append(kept(target));
 }
 
+void span_name(std::string& out, std::string_view first, std::string_view last) {
+  out.assign(kept(first)).append(kSpan).append(kept(last));
+}
+
 namespace {
 void append_joined_label(std::string& out, std::string_view first, std::string_view join, std::string_view last) {
   out.append(" data-lbl=\"");

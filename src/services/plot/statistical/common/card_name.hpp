@@ -36,7 +36,8 @@ void append_summary_rows(std::string& out, const SummaryRows& s, bool mean_first
 void link_name(std::string& out, std::string_view source, std::string_view target);
 void append_link_label(std::string& out, std::string_view source, std::string_view target);
 // A run of items named by its ends ("Oslo – Rome"), as a row's values are
-// joined: ` data-lbl="..."`.
+// joined: plain, and ` data-lbl="..."`.
+void span_name(std::string& out, std::string_view first, std::string_view last);
 void append_span_label(std::string& out, std::string_view first, std::string_view last);
 
 // Cards written as a page's hover data (card k for the mark whose data-idx

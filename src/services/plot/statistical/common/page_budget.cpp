@@ -32,6 +32,14 @@ void report_leading_drawn(std::string_view chart, std::string_view verb, std::si
                    std::to_string(total - drawn) + " left out: " + std::string(why) + ")\n");
 }
 
+void report_unnamed(std::string_view chart, std::size_t unnamed, std::size_t total, std::string_view items,
+                    std::string_view why) {
+  if (unnamed == 0) return;
+  diag::write_line("korvanth: " + std::string(chart) + ": " + std::to_string(unnamed) + " of " +
+                   std::to_string(total) + " " + std::string(items) + " are drawn as one, on no card of their own (" +
+                   std::string(why) + ")\n");
+}
+
 namespace {
 
 // The fewest items a list keeps: a range, a point or a colour (two to four
@@ -308,9 +316,11 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   std::replace(name.begin(), name.end(), '_', ' ');
   if (kept == Kept::leading) {
     report_leading_drawn(name, "draws", drawn, total, "items");
-    if (drawn < total && !grid.found()) {
+    if (drawn < total) {
+      // a grid's shorter axes are cut to their leading rows too (its cells,
+      // longer than any axis, are not counted)
       say_shorter_lists_cut(name, whole, drawn, total);
-      say_cut_lists_of_lists(name, whole, drawn, total);
+      if (!grid.found()) say_cut_lists_of_lists(name, whole, drawn, total);
     }
   } else if (drawn < total) {
     diag::write_line("korvanth: " + name + " draws its last " + std::to_string(drawn) + " of " +

@@ -51,6 +51,13 @@ void report_tip_cut(std::string_view chart, std::size_t left_out);
 void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
                           std::string_view items, std::string_view why = "the page would pass its size budget");
 
+// One line on stderr when `unnamed` of a chart's `total` names are on no
+// card, items drawn as one being named by their ends only: "heatmap: 974
+// of 1750 row and column names are drawn as one, on no card of their own
+// (...)". Nothing when none is.
+void report_unnamed(std::string_view chart, std::size_t unnamed, std::size_t total, std::string_view items,
+                    std::string_view why);
+
 // Whether a page drawn from a request of request_bytes holds its budget: its
 // bytes within it; or, for marks on a canvas (a page holding a <canvas>),
 // its svg within it and the whole within kCanvasGrowth bytes a request byte,

@@ -22,6 +22,7 @@
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/heatmap/heatmap_record.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
@@ -414,8 +415,19 @@ void block_names(std::span<const std::string> names, std::size_t k, std::vector<
   for (std::size_t a = 0; a < names.size(); a += k) {
     const std::size_t b = std::min(names.size(), a + k) - 1;
     axis.push_back(names[a]);
-    card.push_back(b == a ? names[a] : names[a] + " \xE2\x80\x93 " + names[b]);
+    if (b == a) {
+      card.push_back(names[a]);
+    } else {
+      card.emplace_back();
+      span_name(card.back(), names[a], names[b]);
+    }
   }
+}
+
+// Whether name i of n, in blocks of k, lies between its block's ends (its
+// block's card names the ends only).
+bool inside_block(std::size_t i, std::size_t n, std::size_t k) noexcept {
+  return i % k != 0 && i % k != k - 1 && i + 1 != n;
 }
 
 }  // namespace
@@ -461,6 +473,23 @@ CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::str
   for (std::size_t i = 0; i < mean.size(); ++i)
     mean[i] = count[i] ? mean[i] + comp[i] : std::numeric_limits<double>::quiet_NaN();
   return b;
+}
+
+void say_block_names(std::string_view chart, std::span<const std::string> rows, std::span<const std::string> cols,
+                     std::size_t kx, std::size_t ky) {
+  std::size_t unnamed = 0, total = rows.size();
+  if (cols.data() == rows.data() && cols.size() == rows.size()) {
+    // One list names both axes: a name is on no card only when both its
+    // blocks hold it between their ends.
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      unnamed += inside_block(i, rows.size(), ky) && inside_block(i, cols.size(), kx);
+  } else {
+    total += cols.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) unnamed += inside_block(i, rows.size(), ky);
+    for (std::size_t i = 0; i < cols.size(); ++i) unnamed += inside_block(i, cols.size(), kx);
+  }
+  report_unnamed(chart, unnamed, total, "row and column names",
+                 "a block's card names the first and last of its rows and columns");
 }
 
 HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb) {
@@ -560,6 +589,7 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
                    " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
                    " cells, each the mean of its values (more cells than " +
                    (by_picture ? "the grid's " + px : std::string("a page holds within its size budget")) + ")\n");
+  say_block_names("heatmap", spec.row_labels, cols, kx, ky);
   draw_grid(out, blocked, &names);
 }
 

@@ -142,6 +142,10 @@ CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::str
 // ceiling (a unit of the picture can still hold more cells than that).
 void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_block, std::size_t& kx,
                            std::size_t& ky) noexcept;
+// One line on stderr counting the row and column names blocks of kx x ky
+// hold between their ends (on no card: a block's card names its ends).
+void say_block_names(std::string_view chart, std::span<const std::string> rows, std::span<const std::string> cols,
+                     std::size_t kx, std::size_t ky);
 // The grid of the blocks: their cards' names and means, no hover slots
 // (the slots name single cells). It reads from `cb`, which outlives it.
 HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb);

@@ -225,6 +225,7 @@ void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
   Shape bs;
   shape_of(blocked, bs);
   say_total_blocks("heatmap marginal", R, C, kx, ky);
+  say_block_names("heatmap marginal", spec.row_labels, sh.cols, kx, ky);
   draw_marginal(out, blocked, bs, block_sums(t.cols, kx), block_sums(t.rows, ky));
 }
 
@@ -255,6 +256,7 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
                      (by_band ? "the band's " + std::to_string(fit_c) + " x " + std::to_string(fit_r) + " px"
                               : std::string("a page holds within its size budget")) +
                      ")\n");
+    say_block_names("heatmap bubble", spec.row_labels, sh.cols, kx, ky);
     render_bubble_heatmap(out, blocked);
     return;
   }

@@ -316,7 +316,10 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
     std::string().swap(out);
     draw();
   }
-  if (kx > 1 || ky > 1) say_total_blocks("heatmap pivot", R, C, kx, ky);
+  if (kx > 1 || ky > 1) {
+    say_total_blocks("heatmap pivot", R, C, kx, ky);
+    say_block_names("heatmap pivot", spec.row_labels, cols, kx, ky);
+  }
 }
 
 void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
