@@ -512,6 +512,87 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
   };
   for (const auto& c : cases) {
     const std::string page = plot_of(c.marks);
-    EXPECT_EQ(groups_of(th::ThemedMarks(page, "zkp12", 10).grouped(0, c.weight)), c.want) << c.marks;
+    EXPECT_EQ(groups_of(th::ThemedMarks(page, "zkp12", 10).grouped(0, th::FilterCost{c.weight})), c.want) << c.marks;
   }
+}
+
+namespace {
+
+// `n` ridges 5 px apart, each a g holding its area and its name.
+std::string ridges(std::size_t n, std::size_t first = 0) {
+  std::string out;
+  for (std::size_t i = first; i < first + n; ++i) {
+    const std::string y = std::to_string(40 + 5 * (i % 80));
+    out += "<g data-series=\"" + std::to_string(i) + "\"><path d=\"M0 " + y + " H800 v8 H0 Z\"/><text>r" +
+           std::to_string(i) + "</text></g>";
+  }
+  return out;
+}
+
+struct GroupsRead {
+  std::size_t groups = 0, texts_in_groups = 0, texts = 0;
+};
+// How many shape groups a page has, and the texts drawn inside them.
+GroupsRead read_groups(const std::string& page) {
+  GroupsRead r;
+  const std::string open = "<g class=\"" + std::string(th::kShapeGroupClass) + "\">";
+  for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
+    ++r.groups;
+    // the group's end: past as many closes as opens
+    std::size_t depth = 0, p = at;
+    for (; p < page.size(); ++p) {
+      if (page.compare(p, 2, "<g") == 0) ++depth;
+      else if (page.compare(p, 4, "</g>") == 0 && --depth == 0) break;
+    }
+    for (std::size_t t = page.find("<text", at); t < p; t = page.find("<text", t + 1)) ++r.texts_in_groups;
+  }
+  for (std::size_t t = page.find("<text"); t != std::string::npos; t = page.find("<text", t + 1)) ++r.texts;
+  return r;
+}
+
+}  // namespace
+
+TEST(ThemedMarks, ElementsOfMarksAndTextsMergeWhereTheirGroupsWouldPaintPastTheBudget) {
+  // a filter of 20 primitives spreading 28 px: a ridge 8 px high has a region
+  // 8 times its height, so 80 ridges' groups paint 4.8 M px, past the 3 M the
+  // budget pays for, where 3 paint 0.2 M
+  const th::FilterCost cost{20, 35, 28, 0.3};
+  const auto most = static_cast<std::size_t>(th::kPaintBudget / (cost.weight * 900.0 * 480.0));
+  const std::string panels = "<g>" + ridges(40) + "<text>panel a</text></g><g>" + ridges(40, 40) +
+                             "<text>panel b</text></g>";
+  const struct {
+    const char* name;
+    std::string marks;
+    std::size_t least_groups, most_groups, texts_in_groups;
+  } cases[] = {
+      // within the budget: a group a ridge, its name drawn after it
+      {"a few ridges", ridges(3), 3, 3, 0},
+      // past it: the ridges are one run, drawn in as many groups as the
+      // budget pays for, their names after them
+      {"many ridges", ridges(80), 2, most + 1, 0},
+      // the lowest elements that bring it within merge: each panel's ridges,
+      // not the panels
+      {"ridges in panels", panels, 2, 2 * most + 2, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string page = plot_of(c.marks);
+    const std::string out = th::ThemedMarks(page, "zkp12", cost.reach).grouped(0, cost);
+    const GroupsRead r = read_groups(out);
+    EXPECT_EQ(r.texts, read_groups(page).texts) << c.name;
+    // a name keeps its place among the names
+    EXPECT_LT(out.find(">r1<"), out.find(">r2<")) << c.name;
+    EXPECT_GE(r.groups, c.least_groups) << c.name;
+    EXPECT_LE(r.groups, c.most_groups) << c.name;
+    EXPECT_EQ(r.texts_in_groups, c.texts_in_groups) << c.name;
+  }
+  // a name drawn after the group keeps its ridge's presentation, not its data
+  const std::string one = "<g data-series=\"7\" id=\"s7\" transform=\"translate(3 4)\" font-size=\"9\">"
+                          "<path d=\"M0 40 H800 v8 H0 Z\"/><text>r7</text></g>";
+  std::string many_ridges = ridges(80);
+  many_ridges.insert(0, one);
+  const std::string out = th::ThemedMarks(plot_of(many_ridges), "zkp12", cost.reach).grouped(0, cost);
+  EXPECT_NE(out.find("<g transform=\"translate(3 4)\" font-size=\"9\"><text>r7</text></g>"), std::string::npos);
+  EXPECT_EQ(out.find("id=\"s7\""), out.rfind("id=\"s7\""));
+  // no weight: nothing is weighed, a group a ridge
+  EXPECT_EQ(read_groups(th::ThemedMarks(plot_of(ridges(80)), "zkp12", 35).grouped(0)).groups, 80u);
 }

@@ -171,7 +171,7 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
     const theme::FilterCost cost = theme::filter_cost(effect);
     const theme::ThemedMarks marks(page, found, cost.reach);
     if (marks.by_group(cost)) {
-      grouped = marks.grouped(16384, cost.weight);
+      grouped = marks.grouped(16384, cost);
       // each group's region holds what its filter paints past its marks
       least.fit = true;
       least.x = marks.least_group_width() > 0 ? cost.spread / marks.least_group_width() : -1;

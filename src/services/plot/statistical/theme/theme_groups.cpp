@@ -172,6 +172,9 @@ struct Node {
   bool indexed = false;  // it or an element in it has data-idx
 };
 
+// A length clipped to its svg's (0 where unknown).
+double clipped(double v, double to) noexcept { return to > 0 ? std::min(v, to) : v; }
+
 std::uint32_t sat_add(std::uint32_t a, std::uint32_t b) noexcept { return a > UINT32_MAX - b ? UINT32_MAX : a + b; }
 
 // The number at `p` past the separators before it; false at a letter or the end.
@@ -334,6 +337,13 @@ struct ThemedMarks::Tree {
     return n.shapes ? Role::Shape : Role::Other;
   }
   static bool mark_like(Role r) noexcept { return r == Role::Bar || r == Role::Shape; }
+  // What a child is to its parent's runs where the parent's groups merge:
+  // an element holding marks and texts is one mark of its more numerous kind.
+  Role piece_role(const Node& n, bool merge) const noexcept {
+    const Role r = role(n);
+    if (!merge || r != Role::Mixed) return r;
+    return n.bars > n.shapes ? Role::Bar : Role::Shape;
+  }
 
   // What a run's children are drawn as: under the group, in it, over it,
   // and the texts after all.
@@ -348,7 +358,22 @@ struct ThemedMarks::Tree {
   SV tag_name(std::uint32_t k) const noexcept { return name_at(page, nodes[k].begin + 1); }
   void write(std::string& out, std::uint32_t at, Scratch& run) const;
   void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
-                 Scratch& run) const;
+                 Scratch& run, bool merge) const;
+  // What each element's groups paint, as written and where its own children
+  // merge, and the elements whose children merge so that the groups paint
+  // within the budget.
+  double group_area(const Box& b, bool any) const noexcept;
+  // An element's bytes from `pos` on without its texts (`pos` left past the
+  // last one), and its texts alone in copies of the elements that hold them
+  // (their presentation kept, their data and ids not), for an element that
+  // joins a run.
+  void append_untexted(std::string& out, std::uint32_t at, std::size_t& pos) const;
+  void append_text_shell(std::string& out, std::uint32_t at) const;
+  void plan_costs(const FilterCost& cost) const;
+  void plan_merges(std::uint32_t at, double left) const;
+  mutable std::vector<double> as_is, own, merged;
+  mutable std::vector<std::uint8_t> merges;
+  mutable double share_x = 0, share_y = 0;  // the groups' regions past each side, a share of their box
   void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
   void group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
                     std::vector<std::uint8_t>& starts) const;
@@ -545,7 +570,7 @@ void ThemedMarks::Tree::place_gap(Scratch& run, std::size_t first, std::span<con
 // between them is Mixed or Fixed), `gap` where the bytes before `from` start,
 // `lead` the first of the shapes right before `from` (or `from`).
 void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to,
-                                  std::size_t gap, Scratch& run) const {
+                                  std::size_t gap, Scratch& run, bool merge) const {
   run.clear();
   // the tags of the last shapes before the run
   std::array<SV, kLeadTags> tags{};
@@ -559,7 +584,7 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   Role kind = Role::Other;
   for (std::uint32_t k = from;; k = nodes[k].next) {
     const Node& n = nodes[k];
-    const Role r = role(n);
+    const Role r = piece_role(n, merge);
     if (mark_like(r)) {
       (r == Role::Bar ? bars : shapes) += 1;
       if (r != kind) ++groups;
@@ -592,7 +617,7 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     group = Box{};
   };
   const bool one = groups > kMaxGroupsInRun;
-  kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : role(nodes[from]);
+  kind = one ? (bars >= shapes ? Role::Bar : Role::Shape) : piece_role(nodes[from], merge);
   // Each stretch of one kind is drawn as groups in turn: a mark whose filter
   // reaches a mark of the group before it opens a group of its own, so that
   // its shadows and glows fall over the marks before it, as a filter a mark
@@ -614,7 +639,15 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
       }
       const Piece& p = run[marks[i]];
       group.add(boxes[p.node]);
-      append_unfiltered(out, page, p.begin, p.end);
+      if (merge && role(nodes[p.node]) == Role::Mixed) {
+        // its texts are drawn after the group, as a run's own texts are
+        append_unfiltered(out, page, p.begin, nodes[p.node].begin);
+        std::size_t pos = nodes[p.node].begin;
+        append_untexted(out, p.node, pos);
+        append_unfiltered(out, page, pos, nodes[p.node].end);
+      } else {
+        append_unfiltered(out, page, p.begin, p.end);
+      }
     }
     out.append("</g>");
     close_group();
@@ -623,7 +656,7 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   for (std::uint32_t i = 0; i < run.size(); ++i) {
     const Piece& p = run[i];
     if (p.layer != Layer::Mark) continue;
-    const Role r = role(nodes[p.node]);
+    const Role r = piece_role(nodes[p.node], merge);
     if (!one && mark_like(r) && r != kind) {
       put_stretch();
       kind = r;
@@ -634,6 +667,7 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   put(Layer::Over);
   for (const Piece& p : run)
     if (p.layer == Layer::Text) out.append(page.substr(p.begin, p.end - p.begin));
+    else if (merge && p.layer == Layer::Mark && role(nodes[p.node]) == Role::Mixed) append_text_shell(out, p.node);
 }
 
 // Where a stretch's marks (run[marks[i]]) start a new group: at a mark
@@ -706,16 +740,17 @@ void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) 
   out.append(page.substr(gap, nodes[n.first].begin - gap));
   gap = nodes[n.first].begin;
   std::uint32_t lead = kNone;  // the first of the shapes since the last child of another role
+  const bool merge = !merges.empty() && merges[at];
   for (std::uint32_t c = n.first; c != kNone;) {
-    const Role r = role(nodes[c]);
+    const Role r = piece_role(nodes[c], merge);
     if (mark_like(r)) {
       std::uint32_t last = c;
       for (std::uint32_t k = c; k != kNone; k = nodes[k].next) {
-        const Role q = role(nodes[k]);
+        const Role q = piece_role(nodes[k], merge);
         if (q == Role::Mixed || q == Role::Fixed) break;
         if (mark_like(q)) last = k;
       }
-      write_run(out, lead == kNone ? c : lead, c, last, gap, run);
+      write_run(out, lead == kNone ? c : lead, c, last, gap, run, merge);
       gap = nodes[last].end;
       c = nodes[last].next;
       lead = kNone;
@@ -738,6 +773,162 @@ void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) 
   out.append(page.substr(gap, n.end - gap));
 }
 
+void ThemedMarks::Tree::append_untexted(std::string& out, std::uint32_t at, std::size_t& pos) const {
+  for (std::uint32_t c = nodes[at].first; c != kNone; c = nodes[c].next) {
+    const Node& n = nodes[c];
+    if (!n.texts) continue;
+    if (n.first == kNone) {
+      append_unfiltered(out, page, pos, n.begin);
+      pos = n.end;
+    } else {
+      append_untexted(out, c, pos);
+    }
+  }
+}
+
+namespace {
+// Attributes a copy of an element leaves out: what names it or its data.
+bool shell_drops(SV name) noexcept {
+  return name.starts_with("data-") || name.starts_with("aria-") || name == "id" || name == "filter" ||
+         name == "role" || name == "tabindex";
+}
+}  // namespace
+
+void ThemedMarks::Tree::append_text_shell(std::string& out, std::uint32_t at) const {
+  const Node& n = nodes[at];
+  if (n.first == kNone) {
+    if (n.texts) out.append(page.substr(n.begin, n.end - n.begin));
+    return;
+  }
+  const std::size_t gt = tag_end(page, n.begin);
+  if (gt == npos) return;
+  const SV name = tag_name(at);
+  const SV tag = page.substr(n.begin, gt + 1 - n.begin);
+  out.append("<").append(name);
+  // its attributes, name="value" or name='value', each checked
+  std::size_t p = 1 + name.size();
+  while (p < tag.size()) {
+    while (p < tag.size() && is_space(tag[p])) ++p;
+    const std::size_t a = p;
+    while (p < tag.size() && name_char(tag[p])) ++p;
+    const SV attr = tag.substr(a, p - a);
+    if (attr.empty()) break;
+    std::size_t e = p;
+    if (e < tag.size() && tag[e] == '=' && e + 1 < tag.size() && (tag[e + 1] == '"' || tag[e + 1] == '\'')) {
+      const std::size_t q = tag.find(tag[e + 1], e + 2);
+      if (q == npos) break;
+      e = q + 1;
+    }
+    if (!shell_drops(attr)) out.append(" ").append(tag.substr(a, e - a));
+    p = e;
+  }
+  out.append(">");
+  for (std::uint32_t c = n.first; c != kNone; c = nodes[c].next)
+    if (nodes[c].texts) append_text_shell(out, c);
+  out.append("</").append(name).append(">");
+}
+
+// What a group of marks in that box paints: its filter region (its box
+// grown by the regions' shares: a turbulence or a light fills it whole) or
+// its box grown by the filter's reach, the larger, clipped to the svg, and a
+// pass.
+double ThemedMarks::Tree::group_area(const Box& b, bool any) const noexcept {
+  if (!any) return 0;
+  if (!b.any) return kPassArea;
+  const double w = std::max(b.w() + 2 * reach, b.w() * (1 + 2 * share_x));
+  const double h = std::max(b.h() + 2 * reach, b.h() * (1 + 2 * share_y));
+  return kPassArea + clipped(w, svg_w) * clipped(h, svg_h);
+}
+
+// Each element's runs as write() draws them: a run of marks (and the shapes
+// between them) is a group, ended by an element holding marks and texts
+// (which has runs of its own) or a script. Where the element's children
+// merge, those holding marks and texts join its runs whole.
+void ThemedMarks::Tree::plan_costs(const FilterCost& cost) const {
+  as_is.assign(nodes.size(), 0);
+  own.assign(nodes.size(), 0);
+  merged.assign(nodes.size(), 0);
+  merges.assign(nodes.size(), 0);
+  // the regions' shares, read from the least group drawn as is, as the page
+  // writes them (theme_effect: the least group's box sets the shares)
+  double least_w = 0, least_h = 0;
+  const auto least = [&](const Box& b) {
+    if (b.w() > 0 && (least_w == 0 || b.w() < least_w)) least_w = b.w();
+    if (b.h() > 0 && (least_h == 0 || b.h() < least_h)) least_h = b.h();
+  };
+  for (const Node& n : nodes) {
+    if (n.first == kNone) continue;
+    Box run;
+    for (std::uint32_t c = n.first; c != kNone; c = nodes[c].next) {
+      const Role r = role(nodes[c]);
+      if (mark_like(r)) run.add(boxes[c]);
+      else if (r == Role::Mixed || r == Role::Fixed) least(run), run = Box{};
+    }
+    least(run);
+  }
+  const auto share = [&](double l) {
+    return l > 0 && cost.spread > 0 ? std::min(std::max(cost.share, cost.spread / l), kMostMargin) : cost.share;
+  };
+  share_x = share(least_w), share_y = share(least_h);
+  for (std::size_t k = nodes.size(); k-- > 0;) {
+    const Node& n = nodes[k];
+    if (n.first == kNone) continue;
+    Box run, wide;
+    bool in_run = false, in_wide = false;
+    double runs = 0, kids = 0, wide_runs = 0;
+    for (std::uint32_t c = n.first; c != kNone; c = nodes[c].next) {
+      const Role r = role(nodes[c]);
+      if (mark_like(r) || r == Role::Mixed) {
+        wide.add(boxes[c]);
+        in_wide = true;
+      }
+      if (mark_like(r)) {
+        run.add(boxes[c]);
+        in_run = true;
+      } else if (r == Role::Mixed || r == Role::Fixed) {
+        runs += group_area(run, in_run);
+        run = Box{}, in_run = false;
+        if (r == Role::Mixed) kids += as_is[c];
+        else wide_runs += group_area(wide, in_wide), wide = Box{}, in_wide = false;
+      }
+    }
+    runs += group_area(run, in_run);
+    wide_runs += group_area(wide, in_wide);
+    own[k] = runs;
+    as_is[k] = runs + kids;
+    merged[k] = wide_runs;
+  }
+}
+
+// Marks the elements whose children merge so that what `at` draws paints at
+// most `left` px: as low in the tree as that can be, so that as few texts as
+// may be are drawn through a group's filter. Where merging the children of
+// its children does not do, an element's own children merge.
+void ThemedMarks::Tree::plan_merges(std::uint32_t at, double left) const {
+  if (as_is[at] <= left) return;
+  double lower = own[at], extra = 0;
+  bool mixed = false;
+  for (std::uint32_t c = nodes[at].first; c != kNone; c = nodes[c].next) {
+    if (role(nodes[c]) != Role::Mixed) continue;
+    mixed = true;
+    const double least = std::min(as_is[c], merged[c]);
+    lower += least;
+    extra += as_is[c] - least;
+  }
+  if (!mixed) return;
+  if (lower > left || extra <= 0) {
+    merges[at] = merged[at] < as_is[at];
+    return;
+  }
+  // the room past each child's least shared as its groups would take it
+  const double slack = left - lower;
+  for (std::uint32_t c = nodes[at].first; c != kNone; c = nodes[c].next) {
+    if (role(nodes[c]) != Role::Mixed) continue;
+    const double least = std::min(as_is[c], merged[c]);
+    plan_merges(c, least + slack * (as_is[c] - least) / extra);
+  }
+}
+
 ThemedMarks::ThemedMarks(std::string_view page, std::string_view wrapper_id, double reach)
     : tree_(std::make_unique<Tree>()) {
   tree_->page = page;
@@ -755,7 +946,6 @@ const MarkPaint& ThemedMarks::paint() const noexcept { return tree_->paint; }
 MarkPaint::MarkPaint(double reach) : reach_(std::isfinite(reach) && reach > 0 ? reach : 0) {}
 
 namespace {
-double clipped(double v, double to) noexcept { return to > 0 ? std::min(v, to) : v; }
 double share_for(double spread, double least, double share) noexcept {
   return least > 0 ? std::min(std::max(share, spread / least), kMostMargin) : share;
 }
@@ -785,12 +975,25 @@ bool MarkPaint::by_group(FilterCost cost) const noexcept {
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
 double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }
 
-std::string ThemedMarks::grouped(std::size_t room, double weight) const {
+std::string ThemedMarks::grouped(std::size_t room, const FilterCost& cost) const {
   const Tree& t = *tree_;
+  const double weight = cost.weight;
   // as many groups as passes of the filter over the svg cost within the budget
   const double svg = t.svg_w * t.svg_h;
   t.most_groups = weight > 0 && svg > 0 ? static_cast<std::uint32_t>(std::clamp(kPaintBudget / (weight * svg), 1.0, 1024.0)) : 1;
   t.groups_made = 0;
+  // elements whose groups would paint past the budget (a group each of many
+  // elements holding marks and texts, a ridge and its name) draw theirs as
+  // one run
+  t.merges.clear();
+  if (weight > 0 && std::isfinite(weight)) {
+    t.plan_costs(cost);
+    double left = kPaintBudget / weight;
+    for (std::uint32_t r : t.roots) {
+      t.plan_merges(r, left);
+      left = std::max(0.0, left - std::min(t.as_is[r], t.merged[r]));
+    }
+  }
   std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);

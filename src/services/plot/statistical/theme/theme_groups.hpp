@@ -120,7 +120,11 @@ class ThemedMarks {
   // groups drawn one over the other in their order, so that a later mark's
   // shadows and glows still fall over the marks before it, as many as passes
   // over the svg cost within kPaintBudget (one where the weight is 0).
-  std::string grouped(std::size_t room, double weight = 0) const;
+  // Where a group each of the elements that hold marks and texts would paint
+  // past kPaintBudget (their filter regions, `cost`'s spread and share), the
+  // children of the lowest elements that bring it within merge into one run,
+  // texts and all.
+  std::string grouped(std::size_t room, const FilterCost& cost = {}) const;
 
  private:
   struct Tree;
