@@ -489,6 +489,8 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
     return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"" + std::to_string(x) + "\" cy=\"" + std::to_string(y) +
            "\" r=\"5\"/>";
   };
+  // circles of radius 300: a region of 620 x 480 px, clipped to the svg
+  const auto big = [](int i) { return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"450\" cy=\"240\" r=\"300\"/>"; };
   const double svg = 900.0 * 480.0;
   const double light = 1, two = th::kPaintBudget / (2.5 * svg), heavy = th::kPaintBudget / svg * 2;
   const struct {
@@ -509,6 +511,9 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
       {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), heavy, {"012"}},
       // no weight: one group
       {at(0, 100, 100) + at(1, 100, 100), 0, {"01"}},
+      // marks over most of the plot: the count would pay for six groups, the
+      // px their filters paint on top of the last one for two
+      {big(0) + big(1) + big(2), 20, {"0", "12"}},
   };
   for (const auto& c : cases) {
     const std::string page = plot_of(c.marks);

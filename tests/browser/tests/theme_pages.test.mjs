@@ -9,7 +9,8 @@
 // the plot, the rows the deluxe and prism words draw their own way, and
 // a sample of the catalog by a fixed seed, each under a couple of theme
 // words drawn by the same seed. KORV_THEME_SWEEP=all sweeps every row under
-// every word (bench/bench_theme_pages.mjs prints the times of that sweep).
+// every word (bench/bench_theme_pages.mjs prints the times of that sweep);
+// KORV_THEME_SWEEP=covering the rows of large marks under every word.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -23,6 +24,7 @@ import { timeOpen, waited } from '../lib/page_times.mjs';
 
 const ITEMS = 10000;
 const WHOLE = process.env.KORV_THEME_SWEEP === 'all';
+const COVERING_WORDS = process.env.KORV_THEME_SWEEP === 'covering';
 const TIMEOUT = 90000;
 // the bound: a small factor of the default page, and a few seconds
 const bound = (plain, lag) => 3 * waited(plain) + 3000 + 10 * lag;
@@ -32,8 +34,9 @@ const bound = (plain, lag) => 3 * waited(plain) + 3000 + 10 * lag;
 const NAMED = ['bar/basic', 'area/spline', 'candlestick/basic', 'heatmap/cluster', 'heatmap/annotated', 'gantt/basic',
   'dumbbell/basic', 'funnel/grouped', 'bubble/labeled'];
 // Rows of a few large marks, each timed at the size where its marks cover the
-// plot (a theme's filters on each of them once held the tab 6-43 s): the
-// size in items, where it is not ITEMS.
+// plot (a theme's filters on each of them once held the tab 6-43 s, and a
+// group each of 1,000 ridges and their names 5-6 s): the size in items,
+// where it is not ITEMS.
 const COVERING = { 'radar/stacked': ITEMS, 'parcats/basic': ITEMS, 'ridgeline/rug': 1000, 'stackplot/basic': 2700 };
 // Rows the deluxe and prism words draw with renderers of their own.
 const STYLED = { 'bar/horizontal': ['deluxe', 'prism'], 'histogram/basic': ['deluxe'], 'bubble/basic': ['deluxe', 'prism'],
@@ -76,7 +79,8 @@ function plan(rows, words) {
   };
   const out = {};
   const add = (row, ws) => { out[row] = [...new Set([...(out[row] || []), ...ws])]; };
-  for (const row of [...NAMED, ...Object.keys(COVERING)]) add(row, pick(words, WORDS_A_ROW));
+  for (const row of NAMED) add(row, pick(words, WORDS_A_ROW));
+  for (const row of Object.keys(COVERING)) add(row, COVERING_WORDS ? words : pick(words, WORDS_A_ROW));
   for (const [row, ws] of Object.entries(STYLED)) add(row, ws);
   for (const row of pick(open.filter((r) => !(r in out)), SAMPLED)) add(row, pick(words, WORDS_A_ROW));
   return out;

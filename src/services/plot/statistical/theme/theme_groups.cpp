@@ -379,6 +379,8 @@ struct ThemedMarks::Tree {
                     std::vector<std::uint8_t>& starts) const;
   // the most groups, as grouped() was last asked, and those it wrote so far
   mutable std::uint32_t most_groups = 1, groups_made = 0;
+  // the px the groups that split runs may still paint past one group a run
+  mutable double split_left = 0;
   // a stretch's marks and where they start groups, kept from run to run
   mutable std::vector<std::uint32_t> stretch;
   mutable std::vector<std::uint8_t> stretch_starts;
@@ -678,10 +680,14 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
 void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
                                      std::vector<std::uint8_t>& starts) const {
   starts.assign(marks.size(), 0);
-  if (marks.size() < 2 || most <= 1) return;
+  if (marks.size() < 2 || most <= 1 || split_left <= 0) return;
   Box all;
   for (std::uint32_t m : marks) all.add(boxes[run[m].node]);
   if (!all.any) return;
+  // the groups a mark closes as it opens one paint on top of the stretch's
+  // last group: a mark opens a group while they stay within what is left
+  double closed = 0;
+  Box open;
   const double grow = reach;
   const double ox = all.x0 - grow, oy = all.y0 - grow;
   const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
@@ -717,9 +723,17 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
         }
       }
     if (meets) {
-      starts[i] = 1;
-      ++groups;
+      const double now = group_area(open, true);
+      if (closed + now > split_left) {
+        meets = false;
+      } else {
+        starts[i] = 1;
+        ++groups;
+        closed += now;
+        open = Box{};
+      }
     }
+    open.add(b);
     for (std::size_t y = y0; y <= y1; ++y)
       for (std::size_t x = x0; x <= x1; ++x) {
         const std::size_t c = y * nx + x;
@@ -728,6 +742,7 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
         heads[c] = static_cast<std::uint32_t>(links.size() - 1);
       }
   }
+  split_left = std::max(0.0, split_left - closed);
 }
 
 void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
@@ -982,6 +997,7 @@ std::string ThemedMarks::grouped(std::size_t room, const FilterCost& cost) const
   const double svg = t.svg_w * t.svg_h;
   t.most_groups = weight > 0 && svg > 0 ? static_cast<std::uint32_t>(std::clamp(kPaintBudget / (weight * svg), 1.0, 1024.0)) : 1;
   t.groups_made = 0;
+  t.split_left = weight > 0 && std::isfinite(weight) ? kSplitBudget / weight : 0;
   // elements whose groups would paint past the budget (a group each of many
   // elements holding marks and texts, a ridge and its name) draw theirs as
   // one run

@@ -35,6 +35,13 @@ inline constexpr double kPassArea = 2500;
 // primitives reaching 33 px), where one pass over the plot began to cost less
 // than a pass per mark (bench/bench_theme_pages.mjs).
 inline constexpr double kPaintBudget = 400 * (kPassArea + 76.0 * 76.0) * 18;
+// What the groups that split a run of overlapping marks (so that a later
+// mark's glow falls over the ones before it) may paint on top of the run's
+// last group: about one pass of the heaviest filter (20 primitives) over a
+// 900 x 480 svg. A click repaints every group: counted a pass of the svg
+// each, splits could take the paint budget's six passes, where one pass of
+// the inferno filter over a plot already holds a click a second.
+inline constexpr double kSplitBudget = 20 * 900.0 * 480.0;
 
 // What a filter given to each of a page's marks paints, mark by mark: the
 // one rule of the switch from a filter a mark to a filter a group, for the
@@ -119,7 +126,8 @@ class ThemedMarks {
   // Marks whose filters (of `weight` primitives) reach one another go to
   // groups drawn one over the other in their order, so that a later mark's
   // shadows and glows still fall over the marks before it, as many as passes
-  // over the svg cost within kPaintBudget (one where the weight is 0).
+  // over the svg cost within kPaintBudget (one where the weight is 0), and as
+  // their filter regions paint past one group a run within kSplitBudget.
   // Where a group each of the elements that hold marks and texts would paint
   // past kPaintBudget (their filter regions, `cost`'s spread and share), the
   // children of the lowest elements that bring it within merge into one run,
