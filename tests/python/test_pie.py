@@ -659,6 +659,28 @@ def test_grid_names_empty_cells_and_long_legends():
     assert 0 < len(shown) < 20 and all(s == f"name number {i} is long"[:17] + "\u2026" for i, s in enumerate(shown))
 
 
+@pytest.mark.parametrize("variant", ["subplots", "proportional"])
+@pytest.mark.parametrize("pies,written", [(60, True), (63, False)])  # cells 18.5 and 17.6 px high
+def test_grid_captions_keep_their_line_or_name_their_slices_cards(variant, pies, written):
+    # markup in the titles, and pies of one whole-turn slice beside pies of two
+    titles = [f"<p&{i}>" for i in range(pies)]
+    series = [[1, 2] if i % 2 else [3] for i in range(pies)]
+    root = svg_of(pie({"title": "T", "labels": ["a", "b"], "series": series, "subplot_titles": titles,
+                       "variant": variant}))
+    caps = [e for e in root.iter(NS + "text") if e.text in titles]
+    items = [x for s in series for x in "ab"[:len(s)]]
+    owners = [t for t, s in zip(titles, series) for _ in s]
+    cards = [p.get("data-lbl") for p in marks(root)]
+    if written:
+        assert [c.text for c in caps] == titles
+        ys = sorted({float(c.get("y")) for c in caps})
+        assert min(b - a for a, b in zip(ys, ys[1:])) >= 18
+        assert cards == items
+    else:
+        assert caps == []
+        assert cards == [f"{t} \u2014 {x}" for t, x in zip(owners, items)]
+
+
 def test_grid_labels_shorter_than_series():
     root = svg_of(pie({"labels": ["a", "b"], "series": [[1, 1, 100]], "variant": "subplots"}))
     assert [p.get("data-kv-Part") for p in marks(root)] == ["50.00%", "50.00%"]

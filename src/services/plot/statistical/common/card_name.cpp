@@ -34,6 +34,19 @@ void append_card_name(std::string& out, std::string_view owner, std::string_view
   text::push_xml_escaped(out, item);
 }
 
+std::size_t card_name_most(std::string_view owner, std::string_view item) noexcept {
+  // an escape writes at most 6 bytes a byte
+  return 6 * (kept(owner).size() + kept(item).size()) + kJoin.size();
+}
+
+char* write_card_name(char* p, std::string_view owner, std::string_view item) noexcept {
+  owner = kept(owner);
+  item = kept(item);
+  p = text::write_xml_escaped(p, owner);
+  if (!owner.empty() && !item.empty()) p = text::write_text(p, kJoin);
+  return text::write_xml_escaped(p, item);
+}
+
 void append_card_label(std::string& out, std::string_view owner, std::string_view item) {
   if (owner.empty() && item.empty()) return;
   out.append(" data-lbl=\"");

@@ -15,6 +15,10 @@ namespace korv::plot {
 void card_name(std::string& out, std::string_view owner, std::string_view item);
 // Appends the text escaped for markup.
 void append_card_name(std::string& out, std::string_view owner, std::string_view item);
+// The escaped text written raw into a room of card_name_most bytes (a
+// writer that reserves its marks' bytes up front).
+std::size_t card_name_most(std::string_view owner, std::string_view item) noexcept;
+char* write_card_name(char* p, std::string_view owner, std::string_view item) noexcept;
 // Appends ` data-lbl="..."` (escaped), nothing where both are empty.
 void append_card_label(std::string& out, std::string_view owner, std::string_view item);
 

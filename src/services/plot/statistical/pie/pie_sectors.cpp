@@ -14,6 +14,7 @@
 #include "services/common/compensated_sum.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -389,7 +390,12 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
   const std::span<const std::uint32_t> palette = spec.palette;
 
   const double w = s.side_legend ? s.width * 0.62 : s.width;
-  const double reserve = (s.show_caption == 1 && !s.caption.empty()) ? 18.0 : 0.0;
+  // A caption takes an 18 px line atop its rectangle; one lower than that
+  // (a grid of more pies than the page has lines) would write its caption
+  // over its neighbours', so the caption is left to its slices' cards.
+  const bool captioned = s.show_caption == 1 && !s.caption.empty();
+  const double reserve = captioned && s.height >= 18.0 ? 18.0 : 0.0;
+  const std::string_view owner = captioned && reserve == 0.0 ? s.caption : std::string_view();
   const double sweep = s.sweep > 0.0 ? std::min(s.sweep, kTurn) : kTurn;
   const bool full = !(sweep < kFullTurnMin);
   const double k1 = full ? 0.9 : 1.7, k2 = full ? 0.42 : 0.46, k3 = full ? 0.52 : 0.82;
@@ -444,7 +450,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
 
     if (std::fabs(e - b) < kFullTurnMin) {
       // The common slice, written raw: path, label, value, share and colour.
-      text::Room w(out, kSliceMost + 6 * label.size());
+      text::Room w(out, kSliceMost + (owner.empty() ? 6 * label.size() : card_name_most(owner, label)));
       char* q = text::write_lit(w.p, "<path data-idx=\"");
       q = text::write_int(q, static_cast<std::int64_t>(i + s.index_offset));
       q = text::write_lit(q, "\" d=\"M");
@@ -461,7 +467,7 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
         q = raw_arc(q, outer_lead, outer, sx, sy, R, ce, se, large, '1');
       }
       q = text::write_lit(q, " Z\" data-lbl=\"");
-      q = text::write_xml_escaped(q, label);
+      q = owner.empty() ? text::write_xml_escaped(q, label) : write_card_name(q, owner, label);
       q = text::write_lit(q, "\" data-v=\"");
       q = summed ? text::write_derived(q, v) : text::write_value(q, v);
       q = text::write_lit(q, "\" data-kv-Part=\"");
@@ -497,7 +503,10 @@ void draw_pie_sectors(std::string& out, const PieRenderSpec& spec, std::span<con
         out.append(" Z\"");
         out.append(" data-lbl=\"");
       }
-      text::push_xml_escaped(out, label);
+      if (owner.empty())
+        text::push_xml_escaped(out, label);
+      else
+        append_card_name(out, owner, label);
       (summed ? text::put_derived : text::put_v)(out, "\" data-v=\"", v);
       put_f2(out, "\" data-kv-Part=\"", f * 100.0);
       if (!patterned) {
