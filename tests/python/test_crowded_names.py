@@ -65,10 +65,6 @@ FORMED_KNOWN = {
     "pie/subplots cjk:1000": CJK + "written over one another",
     "pie/subplots long:1000": LONG + "written over one another",
     "pie/subplots rtl:1000": RTL + "written over one another (2955 pairs: 600 pies' titles in rows about 2 px apart)",
-    "pie/waffle long:1000": LONG + "some on no card (900 names on none, 888 items said to be left out)",
-    "wordcloud/cosmos cjk:1000": CJK + "written over one another (8 pairs: names stacked closer than their line)",
-    "wordcloud/cosmos long:1000": LONG + "written over one another",
-    "wordcloud/cosmos rtl:1000": RTL + "written over one another (9 pairs: names stacked closer than their line)",
 }
 
 CHILD = """

@@ -260,11 +260,13 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     LabelRoom room;
     for (const std::size_t i : order) {
       if (!drawn(i)) continue;
-      // The name's body, its x-height and a little of its letters' rise:
-      // names may touch at their rims (as the spiral sets them), not cover.
+      // The name's body up to its capitals' rise: names may touch at their
+      // rims (as the spiral sets them), not cover. Stacked, two names' lines
+      // (1.117 em from ascent to descent) then share under 30%, also where
+      // one is a third larger than the other.
       const double fs = font_of(i), base = baseline_of(i);
       const double half = std::max(0.5 * name_text_width(spec.words[i], fs, true) - 0.1 * fs, 0.0);
-      named[i] = room.take(xs[i] - half, base - 0.62 * fs, xs[i] + half, base + 0.1 * fs, 0.0);
+      named[i] = room.take(xs[i] - half, base - 0.72 * fs, xs[i] + half, base + 0.12 * fs, 0.0);
     }
   }
   auto card = [&](std::size_t i) {
