@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -55,6 +56,64 @@ TEST(LabelRoom, HeldBoxesAreKeptClearOfButAlwaysTaken) {
   EXPECT_EQ(room.kept(), 2u);
   EXPECT_FALSE(room.take(120, 10, 160, 30));
   EXPECT_TRUE(room.take(0, 40, 10, 50));
+}
+
+// The part of the smaller box two boxes share, against a box of 40 x 10
+// kept at the origin.
+TEST(LabelRoom, SharesThePartOfTheSmallerBox) {
+  struct Case {
+    const char* what;
+    Box box;
+    double shared;
+  };
+  const Case cases[] = {
+      {"apart", {0, 20, 40, 30}, 0.0},
+      {"touching", {40, 0, 80, 10}, 0.0},
+      {"stacked a quarter over", {0, 7.5, 40, 17.5}, 0.25},
+      {"a smaller box half over", {30, 0, 50, 5}, 0.5},
+      {"a larger box over all of it", {-10, -10, 100, 100}, 1.0},
+      {"reversed corners", {40, 17.5, 0, 7.5}, 0.25},
+      {"spans many cells", {-5000, 5, 5000, 15}, 0.5},
+      {"no area, inside", {10, 5, 10, 5}, 0.0},
+      {"not finite", {std::nan(""), 0, 10, 10}, 1.0},
+  };
+  for (const Case& c : cases) {
+    LabelRoom room;
+    room.hold(0, 0, 40, 10);
+    EXPECT_NEAR(room.most_shared(c.box.x0, c.box.y0, c.box.x1, c.box.y1), c.shared, 1e-12) << c.what;
+  }
+  LabelRoom room;
+  EXPECT_EQ(room.most_shared(0, 0, 40, 10), 0.0);
+  room.hold(0, 0, 40, 10);
+  room.hold(0, 8, 40, 18);
+  EXPECT_NEAR(room.most_shared(0, 6, 40, 16), 0.8, 1e-12) << "the most of any box kept";
+}
+
+// A seeded crowd: the largest share of any box kept, as a scan of them all
+// finds it, while the crowd stays within the budget of one question.
+TEST(LabelRoom, SharesWhatABruteForceScanFinds) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> at(0.0, 900.0), size(4.0, 60.0);
+  LabelRoom room;
+  std::vector<Box> kept;
+  auto share = [](const Box& a, const Box& b) {
+    const double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+    if (w <= 0 || h <= 0) return 0.0;
+    return w * h / std::min((a.x1 - a.x0) * (a.y1 - a.y0), (b.x1 - b.x0) * (b.y1 - b.y0));
+  };
+  for (int i = 0; i < 2000; ++i) {
+    Box b{at(rng), at(rng), 0, 0};
+    b.x1 = b.x0 + size(rng) * (i % 97 == 0 ? 40.0 : 1.0);
+    b.y1 = b.y0 + size(rng) / 3;
+    double most = 0.0;
+    for (const Box& k : kept) most = std::max(most, share(b, k));
+    ASSERT_NEAR(room.most_shared(b.x0, b.y0, b.x1, b.y1), most, 1e-12) << i;
+    if (most <= 0.3) {
+      room.hold(b.x0, b.y0, b.x1, b.y1);
+      kept.push_back(b);
+    }
+  }
+  EXPECT_GT(kept.size(), 200u);
 }
 
 // A seeded crowd against the brute-force rule: the grid keeps the same

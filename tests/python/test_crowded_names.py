@@ -59,10 +59,6 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # are named key by key.
 FORMED_KNOWN = {
     # a crowd of 1,000 names: names on no card are counted against the items the call says it left out
-    "pie/waffle long:1000": LONG + "some on no card (900 names on none, 888 items said to be left out)",
-    "wordcloud/cosmos cjk:1000": CJK + "written over one another (8 pairs: names stacked closer than their line)",
-    "wordcloud/cosmos long:1000": LONG + "written over one another",
-    "wordcloud/cosmos rtl:1000": RTL + "written over one another (9 pairs: names stacked closer than their line)",
 }
 
 CHILD = """

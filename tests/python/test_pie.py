@@ -586,6 +586,19 @@ def test_waffle_cuts_legend_names_only():
     assert names == ["fifteen bytes!!\u2026 (50.00%)", "b\"&'<> (50.00%)"]
 
 
+# Past the hundred squares a category's key row is the only place it is
+# named: a name cut there is whole in its title.
+def test_waffle_key_rows_name_their_cut_categories_whole():
+    labels = ["first half", "second half"] + [f"a category of no square {i:02d}" for i in range(30)]
+    root = svg_of(pie({"labels": labels, "values": [50, 50] + [1e-6] * 30, "variant": "waffle"}))
+    assert {s.get("data-lbl") for s in squares(root)} == set(labels[:2])
+    rows = [e for e in root.iter(NS + "text") if e.get("fill") == "#1f2937" and e.get("class") != "zk-leg-more"]
+    assert len(rows) > 2
+    whole = [e.find(NS + "title").text if e.find(NS + "title") is not None else e.text.split(" (")[0] for e in rows]
+    assert whole == labels[:len(rows)]
+    assert all(e.text.startswith(name[:15]) for e, name in zip(rows, whole))
+
+
 def test_waffle_tiny_chart_has_no_negative_squares():
     root = svg_of(pie({"labels": ["a"], "values": [1], "variant": "waffle", "width": 200}))
     assert {s.get("width") for s in squares(root)} == {"0.00"}

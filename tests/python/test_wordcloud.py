@@ -734,6 +734,19 @@ def test_cosmos_crowd_names_each_word_once_and_apart(n):
             assert w <= 0 or h <= 0 or w * h <= 0.3 * small, (a, b)
 
 
+# Names set on the spiral stand a line apart whatever their script: the
+# largest, stacked under one another, share no more of their lines (as
+# Chromium draws them) than the crowd rule lets two texts share.
+@pytest.mark.parametrize("form,n", [("long", 60), ("long", 500), ("cjk", 300), ("rtl", 200)])
+def test_cosmos_names_of_every_script_stand_apart(form, n):
+    import crowd_kit
+    words = [crowd_kit.formed_name(i, form) for i in range(n)]
+    page = wc({"words": words, "frequencies": [1 + (i * 7919) % 997 for i in range(n)], "variant": "cosmos"})
+    written = [t for t in crowd_kit.texts(page) if t.whole in words]
+    assert written
+    assert [(a.text, b.text) for a, b in crowd_kit.crossing_pairs(written)] == []
+
+
 @pytest.mark.parametrize("w,h,stars", [(100, 100, 90), (2000, 2000, 450), (-5, 10, 90)])
 def test_cosmos_star_counts(w, h, stars):
     root = cosmos(words=["a"], frequencies=[1], width=w, height=h)

@@ -312,6 +312,13 @@ void append_name_on_page(std::string& out, std::string_view name, double font_px
   append_row_name(out, name, font_px, anchored_room(x, anchor, page_w, 2.0), bold, after);
 }
 
+double name_on_page_width(std::string_view name, double font_px, double x, TickAnchor anchor, double page_w,
+                          bool bold) noexcept {
+  const NameFit f = fit_name(name, font_px, anchored_room(x, anchor, page_w, 2.0), kAnyLength, bold);
+  if (f.whole) return name_text_width(name, font_px, bold);
+  return f.start.empty() ? 0.0 : name_text_width(f.start, font_px, bold) + name_text_width(kEllipsis, font_px, bold);
+}
+
 double value_text_px(std::string_view s, double room) noexcept {
   const double avail = room - 2.0;
   const double w = number_text_width(s, kValueShownPx, true);

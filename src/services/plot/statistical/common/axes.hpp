@@ -188,6 +188,10 @@ void append_row_name(std::string& out, std::string_view name, double font_px, do
 // would come within 2 px of the page's edge, whole in its title.
 void append_name_on_page(std::string& out, std::string_view name, double font_px, double x, TickAnchor anchor,
                          double page_w, bool bold = false, std::string_view after = {});
+// The width of the name as append_name_on_page writes it (cut, with its
+// ellipsis), with no text after it.
+double name_on_page_width(std::string_view name, double font_px, double x, TickAnchor anchor, double page_w,
+                          bool bold = false) noexcept;
 
 void write_x_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);
 void write_y_tick_label(std::string& out, std::int32_t x, std::int32_t y, double value, double step = 0.0);

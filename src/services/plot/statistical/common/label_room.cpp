@@ -117,6 +117,37 @@ bool LabelRoom::free(double x0, double y0, double x1, double y1, double pad) con
   return true;
 }
 
+double LabelRoom::most_shared(double x0, double y0, double x1, double y1) const noexcept {
+  if (!finite_box(x0, y0, x1, y1)) return 1.0;
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  const double area = (x1 - x0) * (y1 - y0);
+  double most = 0.0;
+  auto share = [&](const Box& b) {
+    const double w = std::min(x1, b.x1) - std::max(x0, b.x0), h = std::min(y1, b.y1) - std::max(y0, b.y0);
+    if (!(w > 0.0 && h > 0.0)) return;
+    const double smaller = std::min(area, (b.x1 - b.x0) * (b.y1 - b.y0));
+    most = std::max(most, smaller > 0.0 ? std::min(w * h / smaller, 1.0) : 1.0);
+  };
+  for (const std::uint32_t w : wide_) share(boxes_[w]);
+  const std::int64_t cx0 = cell_of(x0), cx1 = cell_of(x1), cy0 = cell_of(y0), cy1 = cell_of(y1);
+  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
+    for (const Box& b : boxes_) share(b);
+    return most;
+  }
+  std::size_t compared = 0;
+  for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+      const std::int32_t* first = heads_.find(cx, cy);
+      for (std::int32_t l = first ? *first : -1; l >= 0; l = links_[static_cast<std::size_t>(l)].next) {
+        if (++compared > kScanBudget) return painted(x0, y0, x1, y1) ? 1.0 : most;
+        share(boxes_[links_[static_cast<std::size_t>(l)].box]);
+      }
+    }
+  }
+  return most;
+}
+
 namespace {
 // The bits of pixels a..b (inclusive, within one tile row of 32) of a tile
 // whose first pixel is `base`.

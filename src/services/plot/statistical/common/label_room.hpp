@@ -27,6 +27,11 @@ class LabelRoom {
   // Whether the box x0..x1, y0..y1 (any order), grown by `pad` each side,
   // crosses no box taken so far.
   bool free(double x0, double y0, double x1, double y1, double pad = 1.0) const noexcept;
+  // The largest part of the smaller of two boxes that the box x0..x1,
+  // y0..y1 (any order) shares with a box taken so far: 0 where it crosses
+  // none, 1 for a box of no finite extent. Past the budget of boxes for one
+  // question, 1 where it reaches a pixel the raster holds, else 0.
+  double most_shared(double x0, double y0, double x1, double y1) const noexcept;
   // Takes the box where it is free and answers whether it did; a box of no
   // finite extent is never taken.
   bool take(double x0, double y0, double x1, double y1, double pad = 1.0);

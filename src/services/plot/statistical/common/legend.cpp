@@ -99,8 +99,9 @@ void push_marked_name(std::string& out, std::string_view name, std::size_t limit
   out.append("\xE2\x80\xA6");
 }
 
-void push_titled_name(std::string& out, std::string_view name, std::size_t limit) {
+void push_titled_name(std::string& out, std::string_view name, std::size_t limit, std::string_view after) {
   push_marked_name(out, name, limit);
+  text::push_xml_escaped(out, after);
   if (name.size() <= limit) return;
   out.append("<title>");
   text::push_xml_escaped(out, name);

@@ -41,8 +41,9 @@ std::string marked_name(std::string_view name, std::size_t limit);
 // The same appended escaped for markup, with no text of its own.
 void push_marked_name(std::string& out, std::string_view name, std::size_t limit);
 // The same with the whole name as its title where it is cut (the text's
-// element is opened and closed by the caller).
-void push_titled_name(std::string& out, std::string_view name, std::size_t limit);
+// element is opened and closed by the caller); `after` is text written
+// after the name, before its title (a value).
+void push_titled_name(std::string& out, std::string_view name, std::size_t limit, std::string_view after = {});
 // The same written escaped at p, which has room for six bytes per byte of
 // the name's first `limit`.
 char* write_marked_name(char* p, std::string_view name, std::size_t limit) noexcept;

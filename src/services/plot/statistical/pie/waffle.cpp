@@ -118,6 +118,7 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
   const double tx = lx + 18.0;
   // the key runs down to the page's foot and ends there with "+N more"
   const std::size_t keys = legend_rows_fit(n, top + 4.0, 22.0, static_cast<double>(spec.height) - 4.0);
+  std::string share;
   for (std::size_t i = 0; i < keys; ++i) {
     const double ly = top + 4.0 + 22.0 * static_cast<double>(i);
     put_f2(out, "<rect x=\"", lx);
@@ -126,8 +127,10 @@ void render_pie_waffle(std::string& out, const PieRenderSpec& spec) {
     put_f2(out, "\"/><text x=\"", tx);
     put_f2(out, "\" y=\"", ly + 10.0);
     out.append("\" font-family=\"Arial,sans-serif\" font-size=\"11\" fill=\"").append(ink_on_page("#1f2937")).append("\">");
-    push_marked_name(out, items.labels[i], 16);
-    if (!pct[i].empty()) out.append(" (").append(pct[i]).append("%)");
+    // a cut name is whole in its title: a key row is its category's only name
+    share.clear();
+    if (!pct[i].empty()) share.append(" (").append(pct[i]).append("%)");
+    push_titled_name(out, items.labels[i], 16, share);
     out.append("</text>");
   }
   write_legend_more(out, n - keys, text::to_px(lx), text::to_px(top + 14.0 + 22.0 * static_cast<double>(keys)),

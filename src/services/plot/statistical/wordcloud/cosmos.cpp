@@ -257,14 +257,25 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
   // written over one another, each inked against every halo under it.)
   std::vector<char> named(n, 0);
   {
-    LabelRoom room;
+    // Names may touch at their bodies' rims (as the spiral sets them), and
+    // their lines (ascent to descent, as drawn, cut at the page's edge) share
+    // under 30% of the smaller one: names stacked closer, or a small one
+    // within a large one's rise, read as one. The widths bound some scripts'
+    // letters (the widest under a lead byte), hence the margin.
+    constexpr double kLinesShared = 0.28;
+    LabelRoom room, lines;
     for (const std::size_t i : order) {
       if (!drawn(i)) continue;
-      // The name's body, its x-height and a little of its letters' rise:
-      // names may touch at their rims (as the spiral sets them), not cover.
+      // The name's body, its x-height and a little of its letters' rise.
       const double fs = font_of(i), base = baseline_of(i);
       const double half = std::max(0.5 * name_text_width(spec.words[i], fs, true) - 0.1 * fs, 0.0);
-      named[i] = room.take(xs[i] - half, base - 0.62 * fs, xs[i] + half, base + 0.1 * fs, 0.0);
+      if (!room.free(xs[i] - half, base - 0.62 * fs, xs[i] + half, base + 0.1 * fs, 0.0)) continue;
+      const double line = 0.5 * name_on_page_width(spec.words[i], fs, xs[i], TickAnchor::middle, W, true);
+      const double lx0 = xs[i] - line, ly0 = base - 0.905 * fs, lx1 = xs[i] + line, ly1 = base + 0.212 * fs;
+      if (lines.most_shared(lx0, ly0, lx1, ly1) > kLinesShared) continue;
+      room.hold(xs[i] - half, base - 0.62 * fs, xs[i] + half, base + 0.1 * fs);
+      lines.hold(lx0, ly0, lx1, ly1);
+      named[i] = 1;
     }
   }
   auto card = [&](std::size_t i) {
