@@ -24,20 +24,37 @@ void report_tip_cut(std::string_view chart, std::size_t left_out) {
                    " bytes left out)\n");
 }
 
+namespace {
+
+// Every line on what a chart kept of a list has this one form: "korvanth:
+// <chart> <verb> <which> <kept> of <total> <items> (<total - kept> left
+// out: <why>)"; `of` reads " of the " where the total is a list's own
+// length, `left` " older left out: " where the newest are kept.
+struct KeptLine {
+  std::string_view verb, which;
+  std::size_t kept = 0;
+  std::string_view of = " of ";
+  std::size_t total = 0;
+  std::string_view items;
+  std::string_view left = " left out: ";
+  std::string_view why = kPastBudget;
+};
+
+void say_kept(std::string_view chart, const KeptLine& k) {
+  std::string line;
+  line.reserve(80 + chart.size() + k.verb.size() + k.which.size() + k.items.size() + k.why.size());
+  line.append("korvanth: ").append(chart).append(" ").append(k.verb).append(" ").append(k.which).append(" ");
+  line.append(std::to_string(k.kept)).append(k.of).append(std::to_string(k.total)).append(" ").append(k.items);
+  line.append(" (").append(std::to_string(k.total - k.kept)).append(k.left).append(k.why).append(")\n");
+  diag::write_line(line);
+}
+
+}  // namespace
+
 void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
                           std::string_view items, std::string_view why) {
   if (drawn >= total) return;
-  diag::write_line("korvanth: " + std::string(chart) + " " + std::string(verb) + " its first " +
-                   std::to_string(drawn) + " of " + std::to_string(total) + " " + std::string(items) + " (" +
-                   std::to_string(total - drawn) + " left out: " + std::string(why) + ")\n");
-}
-
-void report_unnamed(std::string_view chart, std::size_t unnamed, std::size_t total, std::string_view items,
-                    std::string_view why) {
-  if (unnamed == 0) return;
-  diag::write_line("korvanth: " + std::string(chart) + ": " + std::to_string(unnamed) + " of " +
-                   std::to_string(total) + " " + std::string(items) + " are drawn as one, on no card of their own (" +
-                   std::string(why) + ")\n");
+  say_kept(chart, {.verb = verb, .which = "its first", .kept = drawn, .total = total, .items = items, .why = why});
 }
 
 namespace {
@@ -196,14 +213,12 @@ void say_shorter_lists_cut(const std::string& chart, const json::Value& whole, s
         said[j] = true;
         same.push_back(j);
       }
-    std::string line = "korvanth: " + chart + " keeps the first " + std::to_string(kept) + " of the " +
-                       std::to_string(n) + " in ";
+    std::string lists = "in ";
     for (std::size_t k = 0; k < same.size(); ++k) {
-      if (k) line += k + 1 == same.size() ? " and " : ", ";
-      line.append("'").append(m[same[k]].key).append("'");
+      if (k) lists += k + 1 == same.size() ? " and " : ", ";
+      lists.append("'").append(m[same[k]].key).append("'");
     }
-    line += " (" + std::to_string(n - kept) + " left out: the page would pass its size budget)\n";
-    diag::write_line(line);
+    say_kept(chart, {.verb = "keeps", .which = "the first", .kept = kept, .of = " of the ", .total = n, .items = lists});
   }
 }
 
@@ -226,9 +241,8 @@ void say_cut_lists_of_lists(const std::string& chart, const json::Value& whole, 
     const bool cut_within = std::all_of(a.begin(), a.end(), [](const json::Value& x) { return x.is_array(); }) &&
                             std::any_of(a.begin(), a.end(), [&](const json::Value& x) { return x.items().size() > kept; });
     if (!cut_within) continue;
-    diag::write_line("korvanth: " + chart + " keeps the first " + std::to_string(kept) + " of the " +
-                     std::to_string(total) + " lists in '" + m.key + "' (" + std::to_string(total - kept) +
-                     " left out: the page would pass its size budget)\n");
+    say_kept(chart, {.verb = "keeps", .which = "the first", .kept = kept, .of = " of the ", .total = total,
+                     .items = "lists in '" + m.key + "'"});
   }
 }
 
@@ -323,9 +337,8 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
       if (!grid.found()) say_cut_lists_of_lists(name, whole, drawn, total);
     }
   } else if (drawn < total) {
-    diag::write_line("korvanth: " + name + " draws its last " + std::to_string(drawn) + " of " +
-                     std::to_string(total) + " items (" + std::to_string(total - drawn) +
-                     " older left out: the page would pass its size budget)\n");
+    say_kept(name, {.verb = "draws", .which = "its last", .kept = drawn, .total = total, .items = "items",
+                    .left = " older left out: "});
   }
 }
 
