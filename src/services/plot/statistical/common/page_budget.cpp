@@ -27,37 +27,18 @@ void report_tip_cut(std::string_view chart, std::size_t left_out) {
 namespace {
 
 // Every line on what a chart kept of a list has this one form: "korvanth:
-// <chart> <verb> <which> <kept> of <total> <items> (<total - kept> left
-// out: <why>)"; `of` reads " of the " where the total is a list's own
-// length, `left` " older left out: " where the newest are kept.
-struct KeptLine {
-  std::string_view verb, which;
-  std::size_t kept = 0;
-  std::string_view of = " of ";
-  std::size_t total = 0;
-  std::string_view items;
-  std::string_view left = " left out: ";
-  std::string_view why = kPastBudget;
-};
-
-void say_kept(std::string_view chart, const KeptLine& k) {
-  std::string line;
-  line.reserve(80 + chart.size() + k.verb.size() + k.which.size() + k.items.size() + k.why.size());
-  line.append("korvanth: ").append(chart).append(" ").append(k.verb).append(" ").append(k.which).append(" ");
-  line.append(std::to_string(k.kept)).append(k.of).append(std::to_string(k.total)).append(" ").append(k.items);
-  line.append(" (").append(std::to_string(k.total - k.kept)).append(k.left).append(k.why).append(")\n");
+// <chart> <verb> <which> <kept><of><total> <items> (<total - kept><left><why>)",
+// `of` being " of the " where the total is a list's own length, `left`
+// " older left out: " where the newest are kept.
+void say_kept(std::string_view chart, std::string_view verb, std::string_view which, std::size_t kept,
+              std::string_view of, std::size_t total, std::string_view items, std::string_view left = " left out: ",
+              std::string_view why = kPastBudget) {
+  std::string line = "korvanth: ";
+  line.append(chart).append(" ").append(verb).append(" ").append(which).append(" ").append(std::to_string(kept));
+  line.append(of).append(std::to_string(total)).append(" ").append(items).append(" (");
+  line.append(std::to_string(total - kept)).append(left).append(why).append(")\n");
   diag::write_line(line);
 }
-
-}  // namespace
-
-void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
-                          std::string_view items, std::string_view why) {
-  if (drawn >= total) return;
-  say_kept(chart, {.verb = verb, .which = "its first", .kept = drawn, .total = total, .items = items, .why = why});
-}
-
-namespace {
 
 // The fewest items a list keeps: a range, a point or a colour (two to four
 // numbers) is not an item list.
@@ -218,7 +199,7 @@ void say_shorter_lists_cut(const std::string& chart, const json::Value& whole, s
       if (k) lists += k + 1 == same.size() ? " and " : ", ";
       lists.append("'").append(m[same[k]].key).append("'");
     }
-    say_kept(chart, {.verb = "keeps", .which = "the first", .kept = kept, .of = " of the ", .total = n, .items = lists});
+    say_kept(chart, "keeps", "the first", kept, " of the ", n, lists);
   }
 }
 
@@ -241,12 +222,17 @@ void say_cut_lists_of_lists(const std::string& chart, const json::Value& whole, 
     const bool cut_within = std::all_of(a.begin(), a.end(), [](const json::Value& x) { return x.is_array(); }) &&
                             std::any_of(a.begin(), a.end(), [&](const json::Value& x) { return x.items().size() > kept; });
     if (!cut_within) continue;
-    say_kept(chart, {.verb = "keeps", .which = "the first", .kept = kept, .of = " of the ", .total = total,
-                     .items = "lists in '" + m.key + "'"});
+    say_kept(chart, "keeps", "the first", kept, " of the ", total, "lists in '" + m.key + "'");
   }
 }
 
 }  // namespace
+
+void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
+                          std::string_view items, std::string_view why) {
+  if (drawn >= total) return;
+  say_kept(chart, verb, "its first", drawn, " of ", total, items, " left out: ", why);
+}
 
 bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
   const std::size_t budget = page_budget(request_bytes);
@@ -337,8 +323,7 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
       if (!grid.found()) say_cut_lists_of_lists(name, whole, drawn, total);
     }
   } else if (drawn < total) {
-    say_kept(name, {.verb = "draws", .which = "its last", .kept = drawn, .total = total, .items = "items",
-                    .left = " older left out: "});
+    say_kept(name, "draws", "its last", drawn, " of ", total, "items", " older left out: ");
   }
 }
 
