@@ -128,6 +128,22 @@ def cards(page):
     return out
 
 
+CARD_BYTES = 256  # a card text's room
+
+
+def joined_ends_named(card, first, last, join):
+    """Whether a card named by two ends (a span's, a link's) names both:
+    whole where they fit the card's room together, else each whole or cut
+    with the ellipsis, the card using its room (up to a character's bytes
+    short at each cut)."""
+    if len(f"{first}{join}{last}".encode()) <= CARD_BYTES:
+        return card == f"{first}{join}{last}"
+    parts = card.split(join)
+    return len(parts) == 2 and all(
+        shown == name or (shown.endswith("\u2026") and name.startswith(shown[:-1]))
+        for shown, name in zip(parts, (first, last))) and CARD_BYTES - 4 <= len(card.encode()) <= CARD_BYTES
+
+
 def card_words(card):
     """The texts a reader sees on a card: its title, its rows, its markup's text."""
     title, kv, markup = card[:3]

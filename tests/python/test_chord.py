@@ -6,6 +6,7 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+import card_kit
 import catalog_kit
 import earlier_kit
 import korvanth
@@ -373,6 +374,21 @@ def test_a_flow_only_back_draws_its_ribbon(variant):
     assert cards == [("S \u2014 N", [["S \u2192 N", "5.00"]]), ("E \u2014 N", [["E \u2192 N", "2.00"]]),
                      ("E \u2014 S", [["E \u2192 S", "3.00"]])]
     assert [r.get("data-idx") for r in ribbons(back)] == ["3", "4", "5"]
+
+
+# A ribbon's rows name both groups of each flow, long names (70 and 80 CJK
+# characters: the two together pass a card's room) each whole or cut with
+# the ellipsis; a self-flow's row names its group twice.
+@pytest.mark.parametrize("variant", ["basic", "directed"])
+def test_ribbon_rows_name_both_groups_of_long_names(variant):
+    long0, long1 = "\u6771\u4eac" * 35, "\u5927\u962a" * 40
+    labels = [long0, long1, "E"]
+    page = ch({"labels": labels, "matrix": [[2, 5, 0], [3, 0, 1], [0, 0, 4]], "variant": variant})
+    rows = [kv[0] for c in hover_of(page)[3:] for kv in c["kv"]]
+    flows = [(long0, long0), (long0, long1), (long1, long0), (long1, "E"), ("E", "E")]
+    assert len(rows) == len(flows), rows
+    for key, (a, b) in zip(rows, flows):
+        assert card_kit.joined_ends_named(key, a, b, " \u2192 "), key
 
 
 def test_cards_of_the_payload_are_kept():

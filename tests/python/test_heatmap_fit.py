@@ -9,6 +9,7 @@ import xml.etree.ElementTree as ET
 import numpy as np
 import pytest
 
+import card_kit
 import crowd_kit
 import korvanth
 
@@ -16,6 +17,7 @@ NS = "{http://www.w3.org/2000/svg}"
 VARIANTS = ["basic", "annotated", "categorical", "unequal", "log", "discrete", "correlation", "density",
             "contour", "temporal", "cluster", "bubble", "marginal", "confusion", "pivot", "polar"]
 NUMBER = re.compile(r"-?\d+(?:\.\d+)?")
+SPAN = " \u2013 "
 
 
 def hm(**kw):
@@ -52,10 +54,13 @@ UNNAMED = re.compile(r"(\d+) of \d+ row and column names are drawn as one, on no
 
 
 def assert_unnamed_said(page, err, names):
-    """A block's card names the first and last of its rows and columns: the
-    names between, on no cell's card, are the count stderr gives."""
+    """A block's card names the first and last of its rows and columns (a
+    long one cut with the ellipsis): the names between, on no cell's card,
+    are the count stderr gives."""
     held = {n for card in crowd_kit.card_texts(page) for n in re.split(r" \u2013 |\n|: ", card)}
-    assert len(set(names) - held) == sum(int(n) for n in UNNAMED.findall(err)), err
+    cut = [n[:-1] for n in held if n.endswith("\u2026")]
+    unheld = {n for n in set(names) - held if not any(n.startswith(c) for c in cut)}
+    assert len(unheld) == sum(int(n) for n in UNNAMED.findall(err)), err
 
 
 def grid(rows, cols):
@@ -100,18 +105,26 @@ def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant)
 # until they fit, and further where the contour lines over their means would
 # pass it.
 CONTOUR_BLOCKS = {(610, 1100): (7, 4), (1300, 600): (4, 9)}
+# Names of 60 to 80 CJK characters (up to 240 bytes), some short: a
+# block's two ends together pass a card's room.
+NAMES = {"short": lambda p, i: f"{p}{i}",
+         "long CJK": lambda p, i: f"{p}{i:03d}-" + ("\u4e38\u306e\u5185" * (20 + i % 7) if i % 5 else "")}
 
 
-@pytest.mark.parametrize("rows,cols,width,kx,ky", [(610, 1100, 720, 6, 3), (20, 1100, 720, 3, 1),
-                                                   (700, 30, 720, 1, 3), (1300, 600, 720, 3, 7)])
+@pytest.mark.parametrize("rows,cols,width,kx,ky,names", [(610, 1100, 720, 6, 3, "short"),
+                                                         (20, 1100, 720, 3, 1, "short"),
+                                                         (700, 30, 720, 1, 3, "short"),
+                                                         (1300, 600, 720, 3, 7, "short"),
+                                                         (700, 30, 720, 1, 3, "long CJK")])
 @pytest.mark.parametrize("variant", ["basic", "correlation", "contour", "cluster"])
-def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows, cols, width, kx, ky, variant):
+def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows, cols, width, kx, ky, names,
+                                                                     variant):
     if variant == "contour":
         kx, ky = CONTOUR_BLOCKS.get((rows, cols), (kx, ky))
     rng = np.random.default_rng(rows + cols)
     z = rng.normal(size=(rows, cols))
     z[0, 0] = np.nan
-    rl, cl = [f"r{i}" for i in range(rows)], [f"c{j}" for j in range(cols)]
+    rl, cl = [NAMES[names]("r", i) for i in range(rows)], [NAMES[names]("c", j) for j in range(cols)]
     values = [None if math.isnan(x) else x for x in z.ravel().tolist()]
     capfd.readouterr()
     page = hm(labels=rl, col_labels=cl, values=values, variant=variant, width=width, title="Blocks")
@@ -126,7 +139,7 @@ def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows
         assert area > 0 and x1 >= 0 and y1 >= 0 and x2 <= w + 1e-6 and y2 <= h + 1e-6
     note = [t.text for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
     assert len(note) == 1 and f"{kx} \u00d7 {ky}" in note[0]
-    assert f"blocks of {kx} x {ky} cells" in err
+    assert f"blocks of {kx} x {ky} cells" in err and "tooltip titles keep" not in err, err
     assert_unnamed_said(page, err, rl + cl)
     if variant == "cluster":
         return  # reordered: the blocks hold other rows
@@ -140,7 +153,10 @@ def test_grids_finer_than_the_picture_are_drawn_in_blocks_and_say_so(capfd, rows
         i, j = divmod(k, nc)
         assert float(e.get("data-v")) == pytest.approx(want[(i, j)], rel=1e-12, abs=1e-15)
         r0, r1 = i * ky, min(rows, (i + 1) * ky) - 1
-        assert e.get("data-r") == (rl[r0] if r0 == r1 else f"{rl[r0]} \u2013 {rl[r1]}")
+        c0, c1 = j * kx, min(cols, (j + 1) * kx) - 1
+        for card, first, last in ((e.get("data-r"), rl[r0], rl[r1]), (e.get("data-c"), cl[c0], cl[c1])):
+            assert card == first if first == last else card_kit.joined_ends_named(card, first, last, SPAN), \
+                (card, first, last)
 
 
 # Bubbles keep their 8 units and the page grows to hold them, but only up

@@ -2,6 +2,7 @@
 
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
@@ -72,23 +73,47 @@ void append_summary_rows(std::string& out, const SummaryRows& s, bool mean_first
   out.push_back('"');
 }
 
-void link_name(std::string& out, std::string_view source, std::string_view target) {
-  out.assign(kept(source)).append(kArrow).append(kept(target));
-}
-
-void span_name(std::string& out, std::string_view first, std::string_view last) {
-  out.assign(kept(first)).append(kSpan).append(kept(last));
-}
-
 namespace {
+// A name joined of two ends (a link's, a span's) is one card text, cut as
+// one where it is written: both ends share its room, so that neither is
+// lost. Ends that fit are whole; else each keeps half the room (a shorter
+// end leaves the rest to the other) and is cut there with the ellipsis,
+// as a cut label is.
+template <class Put>
+void put_joined(std::string_view first, std::string_view join, std::string_view last, Put&& put) {
+  const std::size_t room = kTipTextCut - join.size(), half = room / 2;
+  const std::size_t to_first = first.size() + last.size() <= room || first.size() <= half ? first.size()
+                               : last.size() <= room - half                                 ? room - last.size()
+                                                                                            : half;
+  auto end = [&](std::string_view name, std::size_t r) {
+    if (name.size() <= r) return put(name);
+    put(cut_name(name, r - kEllipsis.size()));
+    put(kEllipsis);
+  };
+  end(first, to_first);
+  put(join);
+  end(last, room - to_first);
+}
+
+void joined_name(std::string& out, std::string_view first, std::string_view join, std::string_view last) {
+  out.clear();
+  put_joined(first, join, last, [&out](std::string_view s) { out.append(s); });
+}
+
 void append_joined_label(std::string& out, std::string_view first, std::string_view join, std::string_view last) {
   out.append(" data-lbl=\"");
-  text::push_xml_escaped(out, kept(first));
-  out.append(join);
-  text::push_xml_escaped(out, kept(last));
+  put_joined(first, join, last, [&out](std::string_view s) { text::push_xml_escaped(out, s); });
   out.push_back('"');
 }
 }  // namespace
+
+void link_name(std::string& out, std::string_view source, std::string_view target) {
+  joined_name(out, source, kArrow, target);
+}
+
+void span_name(std::string& out, std::string_view first, std::string_view last) {
+  joined_name(out, first, kSpan, last);
+}
 
 void append_link_label(std::string& out, std::string_view source, std::string_view target) {
   append_joined_label(out, source, kArrow, target);

@@ -36,11 +36,13 @@ struct SummaryRows {
 };
 void append_summary_rows(std::string& out, const SummaryRows& s, bool mean_first = false);
 // A link's card names its two ends, source first ("lex → parse"); the same
-// plain and data-lbl forms as above.
+// plain and data-lbl forms as above. The two ends share one card text's
+// room (kTipTextCut bytes): each is whole, or cut with the ellipsis.
 void link_name(std::string& out, std::string_view source, std::string_view target);
 void append_link_label(std::string& out, std::string_view source, std::string_view target);
 // A run of items named by its ends ("Oslo – Rome"), as a row's values are
-// joined: plain, and ` data-lbl="..."`.
+// joined, its ends sharing the room as a link's do: plain, and
+// ` data-lbl="..."`.
 void span_name(std::string& out, std::string_view first, std::string_view last);
 void append_span_label(std::string& out, std::string_view first, std::string_view last);
 

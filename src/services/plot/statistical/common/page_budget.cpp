@@ -24,23 +24,21 @@ void report_tip_cut(std::string_view chart, std::size_t left_out) {
                    " bytes left out)\n");
 }
 
-void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
-                          std::string_view items, std::string_view why) {
-  if (drawn >= total) return;
-  diag::write_line("korvanth: " + std::string(chart) + " " + std::string(verb) + " its first " +
-                   std::to_string(drawn) + " of " + std::to_string(total) + " " + std::string(items) + " (" +
-                   std::to_string(total - drawn) + " left out: " + std::string(why) + ")\n");
-}
-
-void report_unnamed(std::string_view chart, std::size_t unnamed, std::size_t total, std::string_view items,
-                    std::string_view why) {
-  if (unnamed == 0) return;
-  diag::write_line("korvanth: " + std::string(chart) + ": " + std::to_string(unnamed) + " of " +
-                   std::to_string(total) + " " + std::string(items) + " are drawn as one, on no card of their own (" +
-                   std::string(why) + ")\n");
-}
-
 namespace {
+
+// Every line on what a chart kept of a list has this one form: "korvanth:
+// <chart> <verb> <which> <kept><of><total> <items> (<total - kept><left><why>)",
+// `of` being " of the " where the total is a list's own length, `left`
+// " older left out: " where the newest are kept.
+void say_kept(std::string_view chart, std::string_view verb, std::string_view which, std::size_t kept,
+              std::string_view of, std::size_t total, std::string_view items, std::string_view left = " left out: ",
+              std::string_view why = kPastBudget) {
+  std::string line = "korvanth: ";
+  line.append(chart).append(" ").append(verb).append(" ").append(which).append(" ").append(std::to_string(kept));
+  line.append(of).append(std::to_string(total)).append(" ").append(items).append(" (");
+  line.append(std::to_string(total - kept)).append(left).append(why).append(")\n");
+  diag::write_line(line);
+}
 
 // The fewest items a list keeps: a range, a point or a colour (two to four
 // numbers) is not an item list.
@@ -196,14 +194,12 @@ void say_shorter_lists_cut(const std::string& chart, const json::Value& whole, s
         said[j] = true;
         same.push_back(j);
       }
-    std::string line = "korvanth: " + chart + " keeps the first " + std::to_string(kept) + " of the " +
-                       std::to_string(n) + " in ";
+    std::string lists = "in ";
     for (std::size_t k = 0; k < same.size(); ++k) {
-      if (k) line += k + 1 == same.size() ? " and " : ", ";
-      line.append("'").append(m[same[k]].key).append("'");
+      if (k) lists += k + 1 == same.size() ? " and " : ", ";
+      lists.append("'").append(m[same[k]].key).append("'");
     }
-    line += " (" + std::to_string(n - kept) + " left out: the page would pass its size budget)\n";
-    diag::write_line(line);
+    say_kept(chart, "keeps", "the first", kept, " of the ", n, lists);
   }
 }
 
@@ -226,13 +222,17 @@ void say_cut_lists_of_lists(const std::string& chart, const json::Value& whole, 
     const bool cut_within = std::all_of(a.begin(), a.end(), [](const json::Value& x) { return x.is_array(); }) &&
                             std::any_of(a.begin(), a.end(), [&](const json::Value& x) { return x.items().size() > kept; });
     if (!cut_within) continue;
-    diag::write_line("korvanth: " + chart + " keeps the first " + std::to_string(kept) + " of the " +
-                     std::to_string(total) + " lists in '" + m.key + "' (" + std::to_string(total - kept) +
-                     " left out: the page would pass its size budget)\n");
+    say_kept(chart, "keeps", "the first", kept, " of the ", total, "lists in '" + m.key + "'");
   }
 }
 
 }  // namespace
+
+void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
+                          std::string_view items, std::string_view why) {
+  if (drawn >= total) return;
+  say_kept(chart, verb, "its first", drawn, " of ", total, items, " left out: ", why);
+}
 
 bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
   const std::size_t budget = page_budget(request_bytes);
@@ -323,9 +323,7 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
       if (!grid.found()) say_cut_lists_of_lists(name, whole, drawn, total);
     }
   } else if (drawn < total) {
-    diag::write_line("korvanth: " + name + " draws its last " + std::to_string(drawn) + " of " +
-                     std::to_string(total) + " items (" + std::to_string(total - drawn) +
-                     " older left out: the page would pass its size budget)\n");
+    say_kept(name, "draws", "its last", drawn, " of ", total, "items", " older left out: ");
   }
 }
 

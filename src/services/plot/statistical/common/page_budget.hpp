@@ -48,15 +48,9 @@ void report_tip_cut(std::string_view chart, std::size_t left_out);
 // `total` items of a kind, the rest being past its page's budget (or what
 // `why` says): "parallel chart draws its first 12 of 20000 axes (19988 left
 // out: ...)". Nothing when every item was drawn.
+inline constexpr std::string_view kPastBudget = "the page would pass its size budget";
 void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
-                          std::string_view items, std::string_view why = "the page would pass its size budget");
-
-// One line on stderr when `unnamed` of a chart's `total` names are on no
-// card, items drawn as one being named by their ends only: "heatmap: 974
-// of 1750 row and column names are drawn as one, on no card of their own
-// (...)". Nothing when none is.
-void report_unnamed(std::string_view chart, std::size_t unnamed, std::size_t total, std::string_view items,
-                    std::string_view why);
+                          std::string_view items, std::string_view why = kPastBudget);
 
 // Whether a page drawn from a request of request_bytes holds its budget: its
 // bytes within it; or, for marks on a canvas (a page holding a <canvas>),

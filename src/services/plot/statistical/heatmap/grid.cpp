@@ -488,8 +488,9 @@ void say_block_names(std::string_view chart, std::span<const std::string> rows, 
     for (std::size_t i = 0; i < rows.size(); ++i) unnamed += inside_block(i, rows.size(), ky);
     for (std::size_t i = 0; i < cols.size(); ++i) unnamed += inside_block(i, cols.size(), kx);
   }
-  report_unnamed(chart, unnamed, total, "row and column names",
-                 "a block's card names the first and last of its rows and columns");
+  say_small_marks(chart, unnamed, total, "row and column names",
+                  "are drawn as one, on no card of their own (a block's card names the first and last of its rows "
+                  "and columns)");
 }
 
 HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb) {

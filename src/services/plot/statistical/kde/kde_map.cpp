@@ -342,9 +342,7 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
       text::put_i(o, "\" y=\"", add32(bottom, 34));
       text::put_i(o, "\" font-family=\"system-ui,sans-serif\" font-size=\"10\" fill=\"#475569\">+", count - keys);
       o.append(" more</text>");
-      diag::write_line("korvanth: density chart keys its first " + std::to_string(keys) + " of " +
-                       std::to_string(count) + " categories (" + std::to_string(count - keys) +
-                       " left out: its legend row holds no more)\n");
+      report_leading_drawn("density chart", "keys", keys, count, "categories", "its legend row holds no more");
     }
   }
   title.move_over(o);
