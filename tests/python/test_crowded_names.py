@@ -57,9 +57,7 @@ LONG, CJK, RTL = "60-character names ", "CJK names ", "right-to-left names "
 # form:count"), each with what fails; those past CI's share fail in the
 # whole sweep. A row's fault in KNOWN may not show at 20 names, so these
 # are named key by key.
-FORMED_KNOWN = {
-    # a crowd of 1,000 names: names on no card are counted against the items the call says it left out
-}
+FORMED_KNOWN = {}
 
 CHILD = """
 import json, sys
