@@ -5,6 +5,7 @@ call that runs past its time, an internal fault or a page that grows hundreds
 of times its payload is written down with the call and the payload that did
 it, so it can be replayed. Number lists and matrices get missing values
 (null, NaN, the infinities) at random places and, now and then, throughout.
+A share of the calls is drawn under one of the catalog's theme words.
 
 Build the sanitizer variant beside the normal build, then run it for as long
 as you have (an hour finds what a change broke). On a fresh clone, install
@@ -338,8 +339,11 @@ def load_seeds(module_dir, asan):
         "    try:\n        call, p = catalog_kit.demo_call(f, v)\n"
         "        rows.append([call, catalog_kit.payload_with_variant(f, v, p)])\n"
         "    except Exception:\n        pass\n"
+        "t = json.loads(korvanth._chart_themes_json()) if hasattr(korvanth, '_chart_themes_json') else {'themes': []}\n"
         "print(json.dumps({'examples': rows, 'calls': korvanth._korv_list(),"
-        " 'aliases': korvanth._korv_aliases()}))" % os.path.join(ROOT, "tests", "python"))
+        " 'aliases': korvanth._korv_aliases(),"
+        " 'themes': [w for r in t['themes'] for w in [r['key']] + r.get('aliases', [])]}))"
+        % os.path.join(ROOT, "tests", "python"))
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          env=module_env(module_dir, asan), check=True)
     return json.loads(out.stdout.strip().splitlines()[-1])
@@ -388,6 +392,8 @@ def to_json(p, ascii_only):
 
 
 PAYLOAD_CAP = 64 << 20
+# Share of mutated calls drawn under a theme word of the catalog's (a key or an alias).
+THEME_SHARE = 0.3
 
 
 def mutate(rng, payload, call):
@@ -517,6 +523,7 @@ def call_jobs(rng, seeds):
     examples = seeds["examples"]
     calls = seeds["calls"]
     aliases = seeds["aliases"]
+    themes = seeds.get("themes", [])
     by_target = {}
     for call, payload in examples:
         by_target.setdefault(call, []).append(payload)
@@ -541,6 +548,11 @@ def call_jobs(rng, seeds):
             else:
                 payload = rng.choice(by_target.get(target, [generic]))
         label, p = mutate(rng, payload, call)
+        if themes and isinstance(p, dict) and rng.random() < THEME_SHARE:
+            # A theme's own drawing (filters, groups of marks) is reached only through its word.
+            word = rng.choice(themes)
+            p = dict(p, theme=word)
+            label += f" + theme {word}"
         text = to_json(p, rng.random() < 0.5)
         yield {"kind": "call", "name": call, "payload": text}, label, call
 
@@ -643,7 +655,7 @@ def only_seeds(seeds, only):
         return any(hit(n) for n in {call, target} | names_of.get(target, set()))
     return {"examples": [e for e in seeds["examples"] if wanted(e[0])],
             "calls": [c for c in seeds["calls"] if wanted(c)],
-            "aliases": [a for a in seeds["aliases"] if wanted(a[0])]}
+            "aliases": [a for a in seeds["aliases"] if wanted(a[0])], "themes": seeds.get("themes", [])}
 
 
 def fuzz(args):
