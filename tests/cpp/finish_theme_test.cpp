@@ -514,6 +514,10 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
       // marks over most of the plot: the count would pay for six groups, the
       // px their filters paint on top of the last one for two
       {big(0) + big(1) + big(2), 20, {"0", "12"}},
+      // marks apart by more than a double spans: one group
+      {"<circle data-idx=\"0\" cx=\"-1e308\" cy=\"0\" r=\"5\"/><circle data-idx=\"1\" cx=\"1e308\" cy=\"0\" r=\"5\"/>"
+       "<circle data-idx=\"2\" cx=\"1e308\" cy=\"0\" r=\"5\"/>",
+       light, {"012"}},
   };
   for (const auto& c : cases) {
     const std::string page = plot_of(c.marks);

@@ -86,21 +86,14 @@ std::int32_t& LabelRoom::CellTable::at(std::int64_t cx, std::int64_t cy, std::in
   return values_[i];
 }
 
-bool LabelRoom::free(double x0, double y0, double x1, double y1, double pad) const noexcept {
-  if (!finite_box(x0, y0, x1, y1)) return false;
-  if (x1 < x0) std::swap(x0, x1);
-  if (y1 < y0) std::swap(y0, y1);
-  if (!(pad >= 0.0)) pad = 0.0;
-  x0 -= pad, y0 -= pad, x1 += pad, y1 += pad;
-  for (const std::uint32_t w : wide_) {
-    const Box& b = boxes_[w];
-    if (crosses(x0, y0, x1, y1, b.x0, b.y0, b.x1, b.y1)) return false;
-  }
+template <class Visit>
+bool LabelRoom::scan(double x0, double y0, double x1, double y1, Visit&& visit) const noexcept {
+  for (const std::uint32_t w : wide_)
+    if (visit(boxes_[w])) return true;
   const std::int64_t cx0 = cell_of(x0), cx1 = cell_of(x1), cy0 = cell_of(y0), cy1 = cell_of(y1);
   if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
-    for (const Box& b : boxes_) {
-      if (crosses(x0, y0, x1, y1, b.x0, b.y0, b.x1, b.y1)) return false;
-    }
+    for (const Box& b : boxes_)
+      if (visit(b)) return true;
     return true;
   }
   std::size_t compared = 0;
@@ -108,13 +101,26 @@ bool LabelRoom::free(double x0, double y0, double x1, double y1, double pad) con
     for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
       const std::int32_t* first = heads_.find(cx, cy);
       for (std::int32_t l = first ? *first : -1; l >= 0; l = links_[static_cast<std::size_t>(l)].next) {
-        if (++compared > kScanBudget) return !painted(x0, y0, x1, y1);
-        const Box& b = boxes_[links_[static_cast<std::size_t>(l)].box];
-        if (crosses(x0, y0, x1, y1, b.x0, b.y0, b.x1, b.y1)) return false;
+        if (++compared > kScanBudget) return false;
+        if (visit(boxes_[links_[static_cast<std::size_t>(l)].box])) return true;
       }
     }
   }
   return true;
+}
+
+bool LabelRoom::free(double x0, double y0, double x1, double y1, double pad) const noexcept {
+  if (!finite_box(x0, y0, x1, y1)) return false;
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  if (!(pad >= 0.0)) pad = 0.0;
+  x0 -= pad, y0 -= pad, x1 += pad, y1 += pad;
+  bool met = false;
+  const bool read = scan(x0, y0, x1, y1, [&](const Box& b) {
+    return met = crosses(x0, y0, x1, y1, b.x0, b.y0, b.x1, b.y1);
+  });
+  // past the lookup budget the raster answers
+  return read ? !met : !painted(x0, y0, x1, y1);
 }
 
 double LabelRoom::most_shared(double x0, double y0, double x1, double y1) const noexcept {
@@ -123,29 +129,14 @@ double LabelRoom::most_shared(double x0, double y0, double x1, double y1) const 
   if (y1 < y0) std::swap(y0, y1);
   const double area = (x1 - x0) * (y1 - y0);
   double most = 0.0;
-  auto share = [&](const Box& b) {
+  const bool read = scan(x0, y0, x1, y1, [&](const Box& b) {
     const double w = std::min(x1, b.x1) - std::max(x0, b.x0), h = std::min(y1, b.y1) - std::max(y0, b.y0);
-    if (!(w > 0.0 && h > 0.0)) return;
+    if (!(w > 0.0 && h > 0.0)) return false;
     const double smaller = std::min(area, (b.x1 - b.x0) * (b.y1 - b.y0));
     most = std::max(most, smaller > 0.0 ? std::min(w * h / smaller, 1.0) : 1.0);
-  };
-  for (const std::uint32_t w : wide_) share(boxes_[w]);
-  const std::int64_t cx0 = cell_of(x0), cx1 = cell_of(x1), cy0 = cell_of(y0), cy1 = cell_of(y1);
-  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
-    for (const Box& b : boxes_) share(b);
-    return most;
-  }
-  std::size_t compared = 0;
-  for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
-    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
-      const std::int32_t* first = heads_.find(cx, cy);
-      for (std::int32_t l = first ? *first : -1; l >= 0; l = links_[static_cast<std::size_t>(l)].next) {
-        if (++compared > kScanBudget) return painted(x0, y0, x1, y1) ? 1.0 : most;
-        share(boxes_[links_[static_cast<std::size_t>(l)].box]);
-      }
-    }
-  }
-  return most;
+    return false;
+  });
+  return read || !painted(x0, y0, x1, y1) ? most : 1.0;
 }
 
 namespace {

@@ -69,6 +69,11 @@ class LabelRoom {
   using Tile = std::array<std::uint32_t, 32>;
   void paint(double x0, double y0, double x1, double y1);
   bool painted(double x0, double y0, double x1, double y1) const noexcept;
+  // Visits the boxes that may meet the box (the wide ones, then those filed
+  // on its cells, or every box where it spans too many cells) until `visit`
+  // says stop; false where the lookup budget ran out first.
+  template <class Visit>
+  bool scan(double x0, double y0, double x1, double y1, Visit&& visit) const noexcept;
 
   double cell_;
   std::vector<Box> boxes_;

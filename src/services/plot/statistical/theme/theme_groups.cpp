@@ -691,6 +691,9 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
   const double grow = reach;
   const double ox = all.x0 - grow, oy = all.y0 - grow;
   const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
+  // marks spread past what a double spans (a box from -1e308 to 1e308) have
+  // no grid to read: they stay one group
+  if (!std::isfinite(w) || !std::isfinite(h)) return;
   double cell = std::max(2 * grow, 8.0);
   if ((w / cell + 1) * (h / cell + 1) > kMostCells) cell = std::sqrt(w * h / kMostCells) + 1;
   const auto nx = static_cast<std::size_t>(w / cell) + 1, ny = static_cast<std::size_t>(h / cell) + 1;
