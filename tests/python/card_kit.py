@@ -80,6 +80,14 @@ def _attr_card(tag, a, idx, cell=""):
     return title or f"Point {idx + 1}", kv
 
 
+CARD_ATTRS = ("data-lbl", "data-card", "data-x", "data-y", "data-v", "data-z")
+
+
+def carries_card(attrs):
+    """Whether a mark's attributes make a card of their own."""
+    return any(k in attrs for k in CARD_ATTRS) or any(k.startswith("data-kv-") for k in attrs)
+
+
 def cards(page):
     """(title, [(key, value)], html, whether it is a point's card on a line)
     of every card the page's marks show, in the marks' order; nested pages
@@ -88,8 +96,8 @@ def cards(page):
         return [c for m in re.findall(r'srcdoc="([^"]*)"', page) for c in cards(html.unescape(m))]
     data = _value_after(page, _HOVER)
     shared = _value_after(page, _SHARED)
-    # The script shows, for a mark's index, the card of the first mark that
-    # carries it (an item's icons share their group's card).
+    # The script shows a mark's own card where it carries one, else the card
+    # of the first mark of its index (an item's icons share their group's card).
     first = {}
     for m in _MARK.finditer(page):
         first.setdefault(int(m.group(3)), m)
@@ -120,8 +128,7 @@ def cards(page):
                 out.append((lb if lb != "" else f"Point {idx + k + 1}", [("Valeur", v)], "", True))
             continue
         f = first[idx]
-        if f is not m and not (f.group(1) == "polyline" and "data-pts=" in f.group(2)):
-            # the script shows the card of the first mark that carries the index
+        if f is not m and not carries_card(a) and not (f.group(1) == "polyline" and "data-pts=" in f.group(2)):
             a, at = {k: html.unescape(v) for k, v in _ATTR.findall(f.group(2))}, f.start()
         title, kv = _attr_card(tag, a, idx, _cell_name(page, at, a["data-card"]) if "data-card" in a else "")
         out.append((title, kv, "", False))

@@ -120,7 +120,7 @@ export function chartMarkup({ id = 1, svg, hover = [] }) {
     '<div class="zk-sel-ov" style="display:none"></div><div class="zk-cpanel"></div>' +
     "<script>(function(){\nvar wrap=document.getElementById('zkp" + id +
     "');if(!wrap)return;wrap.removeAttribute('id');\nvar svg=wrap.querySelector('svg');if(!svg)return;var data=" +
-    json + pageScriptBody();
+    json + pageScriptBody() + '</div>';
 }
 
 // A whole page around one or more charts; `legend` adds the legend placement

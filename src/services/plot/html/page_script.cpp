@@ -18,14 +18,14 @@ namespace {
 constexpr std::string_view kScript1 = R"KJS(;
 
 var dpts=Array.prototype.slice.call(svg.querySelectorAll('[data-idx]'));
-var tipIdxs=[],tipPos=0,lastE=null;
+var tipIdxs=[],tipEls=[],tipPos=0,lastE=null;
 var dragging=false,moved=false,dsx=0,dsy=0,pinned=false;
 var origVB='',origTicksX=null,origTicksY=null,dblZoomed=false;
 var ov=wrap.querySelector('.zk-sel-ov'),panel=wrap.querySelector('.zk-cpanel');
 var selGen=0;
 function each(list,fn){Array.prototype.forEach.call(list,fn);}
 function idxOf(el){return parseInt(el.getAttribute('data-idx'),10);}
-function hide(){tip.classList.remove('zk-vis','zk-pin');tipIdxs=[];}
+function hide(){tip.classList.remove('zk-vis','zk-pin');tipIdxs=[];tipEls=[];}
 )KJS";
 
 constexpr std::string_view kMotion = R"KJS(// The entrance spans at most 0.6 s however many marks there are, and a
@@ -196,10 +196,24 @@ function kvName(k){
   return k;
 }
 
-function getSlot(idx){
+// Marks of one index may stand for different items (a pie's slices in a
+// grid of pies, the points of one box): the card is read from the mark
+// hovered where it carries one, else from the first mark of the index (an
+// item's icons share their group's card).
+var cardAttrs=['data-lbl','data-card','data-x','data-y','data-v','data-z'];
+function carriesCard(el){
+  for(var i=0;i<cardAttrs.length;i++)if(el.hasAttribute(cardAttrs[i]))return true;
+  for(var j=0;j<el.attributes.length;j++)if(el.attributes[j].name.indexOf('data-kv-')===0)return true;
+  return false;
+}
+function getSlot(idx,mk){
   if(data&&data[idx]!=null&&typeof data[idx]==='object')return data[idx];
   var el=null;
-  for(var i=0;i<dpts.length;i++){
+  if(mk){
+    if(isLine(mk)){var ms=lineSlot(mk,idx);if(ms)return ms;}
+    else if(idxOf(mk)===idx&&carriesCard(mk))el=mk;
+  }
+  for(var i=0;!el&&i<dpts.length;i++){
     if(isLine(dpts[i])){var ls=lineSlot(dpts[i],idx);if(ls)return ls;continue;}
     if(idxOf(dpts[i])===idx){el=dpts[i];break;}
   }
@@ -226,7 +240,7 @@ function getSlot(idx){
 }
 
 function renderTip(){
-  var s=tipIdxs.length?getSlot(tipIdxs[tipPos]):null;
+  var s=tipIdxs.length?getSlot(tipIdxs[tipPos],tipEls[tipPos]):null;
   if(!s){tip.classList.remove('zk-vis');return;}
   var h=cardHTML(s),n=tipIdxs.length;
   if(n>1){
@@ -248,16 +262,17 @@ function renderTip(){
 }
 
 // Hover indices under a client point, topmost first; only marks inside
-// this chart's wrapper count.
+// this chart's wrapper count. out.els holds the topmost mark of each.
 function hitTest(cx,cy){
   var els=document.elementsFromPoint(cx,cy),out=[];
+  out.els=[];
   for(var i=0;i<els.length;i++){
     var el=els[i],found=null;
     if(el===tip||tip.contains(el))continue;
     for(var n=el;n&&n.nodeType===1&&n!==document.body;n=n.parentNode){
       if(!found&&n.hasAttribute('data-idx'))found=n;
       if(n===wrap){
-        if(found){var k=isLine(found)?lineIdx(found,cx,cy):idxOf(found);if(!isNaN(k)&&out.indexOf(k)<0)out.push(k);}
+        if(found){var k=isLine(found)?lineIdx(found,cx,cy):idxOf(found);if(!isNaN(k)&&out.indexOf(k)<0){out.push(k);out.els.push(found);}}
         break;
       }
     }
@@ -270,7 +285,7 @@ function hitTest(cx,cy){
 // A focused mark shows its tooltip.
 constexpr std::string_view kFocusTip = R"KJS(dpts.forEach(function(el){
   el.addEventListener('focus',function(){
-    tipIdxs=[idxOf(el)];tipPos=0;
+    tipIdxs=[idxOf(el)];tipEls=[el];tipPos=0;
     renderTip();
     var r=el.getBoundingClientRect();
     if(tip.classList.contains('zk-vis'))
@@ -286,7 +301,7 @@ constexpr std::string_view kFocusTip = R"KJS(dpts.forEach(function(el){
 constexpr std::string_view kSharedFocusTip = R"KJS(svg.addEventListener('focusin',function(e){
   var el=e.target;
   if(dpts.indexOf(el)<0)return;
-  tipIdxs=[idxOf(el)];tipPos=0;
+  tipIdxs=[idxOf(el)];tipEls=[el];tipPos=0;
   renderTip();
   var r=el.getBoundingClientRect();
   if(tip.classList.contains('zk-vis'))
@@ -308,8 +323,8 @@ wrap.addEventListener('mousemove',function(e){
   lastE=e;
   var h=hitTest(e.clientX,e.clientY);
   if(!h.length){hide();return;}
-  if(h.length===tipIdxs.length&&h.every(function(k,i){return k===tipIdxs[i];})){placeTip(e);return;}
-  tipIdxs=h;tipPos=0;
+  if(h.length===tipIdxs.length&&h.every(function(k,i){return k===tipIdxs[i]&&h.els[i]===tipEls[i];})){placeTip(e);return;}
+  tipIdxs=h;tipEls=h.els;tipPos=0;
   renderTip();
 });
 
@@ -522,7 +537,7 @@ document.addEventListener('mouseup',function(e){
   if(ov)ov.style.display='none';
   if(!moved){
     var h=hitTest(e.clientX,e.clientY);
-    if(h.length){pinned=true;lastE=e;tipIdxs=h;tipPos=0;renderTip();}
+    if(h.length){pinned=true;lastE=e;tipIdxs=h;tipEls=h.els;tipPos=0;renderTip();}
     else{pinned=false;hide();}
     return;
   }
