@@ -84,8 +84,10 @@ def serving(proc, port):
 def one_session(port, deadline, sizes):
     """'answered', or what the session got instead, for events whose
     callbacks allocate `sizes` MB in turn."""
-    c = WsClient(port)
+    c = None
     try:
+        # a handshake the server drops is an answer missed, told with its stderr
+        c = WsClient(port)
         c.sock.settimeout(max(0.5, deadline - time.monotonic()))
         for mb in sizes:
             c.sock.sendall(mask_frame(1, b'{"type":"event","id":"t","value":"%d"}' % mb))
@@ -102,7 +104,8 @@ def one_session(port, deadline, sizes):
     except (OSError, EOFError) as e:
         return "no answer: " + repr(e)
     finally:
-        c.close()
+        if c is not None:
+            c.close()
 
 
 def sweep(limit, mode, arenas, sizes=(0, 32)):
@@ -246,7 +249,8 @@ def chart_answer(port):
     except (OSError, EOFError) as e:
         return "no answer: " + repr(e)
     finally:
-        c.close()
+        if c is not None:
+            c.close()
 
 
 # room past the server's own memory, sessions at once, points of the chart
