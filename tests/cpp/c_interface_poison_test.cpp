@@ -1,5 +1,6 @@
 // The C interface with poisoned locks and with a fault inside an export.
-// Each case runs in a child process: poisoning is for the life of the process.
+// Each case runs in a child process of its own, the program started afresh:
+// poisoning is for the life of the process, and a warning prints once in it.
 // The earlier build's test program runs these too: the same results, and no
 // warning lines.
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ void poison(korv::sync::PoisonMutex<T>& m) {
 }
 
 #define IN_CHILD(body, stderr_pattern)                \
+  GTEST_FLAG_SET(death_test_style, "threadsafe");     \
   EXPECT_EXIT(                                        \
       {                                               \
         body;                                         \

@@ -60,11 +60,11 @@ TEST(MemoryPool, InternSharesOneCopyAndGrows) {
 }
 
 // Under an address-space limit the pool gets only the threads that fit past
-// the room it leaves to the work; without one it is its own size again.
-TEST(PoolFit, ThreadsFollowTheAddressSpaceLeft) {
+// the room it leaves to the work; without one it is its own size again. In a
+// process of its own: the tests before it may have started the pool.
+static void threads_follow_the_address_space_left() {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-  if (saved.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "the hard limit is set";
   constexpr std::size_t kMiB = std::size_t(1) << 20;
   const auto threads_used = [] {
     std::mutex mu;
@@ -95,6 +95,19 @@ TEST(PoolFit, ThreadsFollowTheAddressSpaceLeft) {
   EXPECT_LE(threads_used(), 2u);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &saved), 0);
   EXPECT_EQ(korv::alloc::address_space_left(), std::numeric_limits<std::size_t>::max());
+}
+
+TEST(PoolFit, ThreadsFollowTheAddressSpaceLeft) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  if (saved.rlim_max != RLIM_INFINITY) GTEST_SKIP() << "the hard limit is set";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        threads_follow_the_address_space_left();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // In a process forked off this one, with the pool's threads left behind,

@@ -322,19 +322,25 @@ export async function hoverEachMark(page) {
     const p = await pointOnMark(page, `svg [data-idx="${i}"]`);
     await page.mouse.move(p.x, p.y);
     page.__korvMouse = p;
-    const titles = [];
-    let card = await tooltipCard(page);
-    const n = card && card.counter ? parseInt(card.counter.split('/')[1], 10) : 1;
-    for (let k = 0; card && k < n; ++k) {
-      titles.push(card.title);
-      if (k + 1 < n) {
-        await page.evaluate(() => document.querySelector('#zk-tip .zk-nav-btn[data-d="1"]').click());
-        card = await tooltipCard(page);
-      }
-    }
-    seen.push([i, titles]);
+    seen.push([i, (await offeredCards(page)).map((c) => c.title)]);
   }
   return seen;
+}
+
+// The cards the shown card offers (its own and those its navigator steps
+// to), topmost mark's first.
+export async function offeredCards(page) {
+  const out = [];
+  let card = await tooltipCard(page);
+  const n = card && card.counter ? parseInt(card.counter.split('/')[1], 10) : 1;
+  for (let k = 0; card && k < n; ++k) {
+    out.push(card);
+    if (k + 1 < n) {
+      await page.evaluate(() => document.querySelector('#zk-tip .zk-nav-btn[data-d="1"]').click());
+      card = await tooltipCard(page);
+    }
+  }
+  return out;
 }
 
 // Hovers every mark (hoverEachMark): there are `count` data-idx values and

@@ -8,7 +8,7 @@
 // where it is the topmost mark and the card shown must be its own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, pointOnMark, tooltipCard, assertNoErrors, haveModule, moduleDir, haveEarlierModule,
+import { launch, openPage, pointOnMark, offeredCards, assertNoErrors, haveModule, moduleDir, haveEarlierModule,
   earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
 
 const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) => haveEarlierModule(w))
@@ -64,21 +64,6 @@ before(async () => {
 });
 after(async () => { if (browser) await browser.close(); });
 
-// The cards offered under the pointer, topmost first.
-async function offered(page) {
-  const out = [];
-  let card = await tooltipCard(page);
-  const n = card && card.counter ? parseInt(card.counter.split('/')[1], 10) : 1;
-  for (let k = 0; card && k < n; ++k) {
-    out.push(card);
-    if (k + 1 < n) {
-      await page.evaluate(() => document.querySelector('#zk-tip .zk-nav-btn[data-d="1"]').click());
-      card = await tooltipCard(page);
-    }
-  }
-  return out;
-}
-
 const same = (card, want) => card.title === want.title && card.rows.length === want.kv.length &&
   card.rows.every(([k, v], i) => k.toLowerCase() === want.kv[i][0].toLowerCase() && v === want.kv[i][1]);
 
@@ -107,7 +92,7 @@ for (const [build] of BUILDS) {
             }, { ...at, k: t.ordinal });
             if (!topmost) continue;
             await page.mouse.move(at.x, at.y);
-            const cards = await offered(page);
+            const cards = await offeredCards(page);
             hovered += 1;
             if (!cards.some((c) => same(c, t))) {
               faults.push(`${label} mark ${t.ordinal}: shows ${JSON.stringify(cards.map((c) => [c.title, c.rows]))}, ` +
