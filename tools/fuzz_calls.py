@@ -1037,15 +1037,19 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     args.home = tempfile.mkdtemp(prefix="korv-fuzz-home-")
     print(f"module {args.module} ({'sanitizers' if args.asan else 'plain'}), findings in {args.out}", flush=True)
-    if args.replay:
-        return replay(args)
-    if args.inject:
-        return inject(args)
-    if args.growth:
-        return growth(args)
-    if args.inject_methods:
-        return inject_methods(args)
-    fuzz(args)
+    try:
+        if args.replay:
+            return replay(args)
+        if args.inject:
+            return inject(args)
+        if args.growth:
+            return growth(args)
+        if args.inject_methods:
+            return inject_methods(args)
+        fuzz(args)
+    finally:
+        # the workers' home: what the calls wrote there is not a finding
+        shutil.rmtree(args.home, ignore_errors=True)
 
 
 if __name__ == "__main__":
