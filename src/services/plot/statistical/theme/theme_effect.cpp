@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "services/plot/html/hover/page.hpp"
 #include "services/plot/html/hover/transform.hpp"
 #include "services/plot/statistical/theme/theme_filters.hpp"
 #include "services/plot/statistical/theme/theme_groups.hpp"
@@ -172,6 +173,12 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
     const theme::ThemedMarks marks(page, found, cost.reach);
     if (marks.by_group(cost)) {
       grouped = marks.grouped(16384, cost);
+      // A mark that moves (an entrance, a hover transition) is drawn on a
+      // layer of its own, which makes its group's filter one the compositor
+      // runs again on every frame the page changes under it (a card shown
+      // over the plot runs it once more); still marks leave the filtered
+      // group in the raster, drawn once.
+      html::still_head(grouped);
       // each group's region holds what its filter paints past its marks
       least.fit = true;
       least.x = marks.least_group_width() > 0 ? cost.spread / marks.least_group_width() : -1;
