@@ -97,12 +97,17 @@ def test_the_still_head_is_the_moving_head_with_its_motion_and_hover_rules_blank
     assert still == moving.replace(motion, STILL_RULE.ljust(len(motion))).replace(hover, " " * len(hover))
 
 
-@pytest.mark.parametrize("options", [{"background": "#101820"}, {"bg_color": "black"},
-                                     {"background": "#101820", "theme": "dark", "legend_position": "bottom"}])
-def test_a_still_page_keeps_what_the_finisher_adds(options):
-    moving, still = (call_chart("bar", dict(bars(n), **options)) for n in (LIMIT, LIMIT + 1))
+# The options, and the most bars a page of them draws moving: a theme word's
+# page draws still once its filters go to groups of its marks (a few hundred
+# bars), which move on no layer of their own.
+@pytest.mark.parametrize("options, most", [({"background": "#101820"}, LIMIT), ({"bg_color": "black"}, LIMIT),
+                                           ({"background": "#101820", "theme": "dark", "legend_position": "bottom"},
+                                            100)])
+def test_a_still_page_keeps_what_the_finisher_adds(options, most):
+    moving, still = (call_chart("bar", dict(bars(n), **options)) for n in (most, LIMIT + 1))
     assert not is_still(moving) and is_still(still)
-    for text in (".zk-bg{fill:", "html,body{background:", "window.__zk_legend_pos__", "zk-t-deluxe"):
+    # (the theme's class: its rules are a mark's on the one page, a group's on the other)
+    for text in (".zk-bg{fill:", "html,body{background:", "window.__zk_legend_pos__", 'class="zk-t-deluxe"'):
         assert moving.count(text) == still.count(text), text
 
 

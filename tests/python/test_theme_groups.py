@@ -23,6 +23,10 @@ SHAPE_RULES = ["svg circle[data-idx]", "svg ellipse[data-idx]", "svg path[data-i
                "svg g[data-series] polygon", "svg g[data-series] path", "svg g[data-series] circle"]
 STYLE = re.compile(r"</title><style>(\.zk-t-([a-z]+) [^<]*)</style>")
 GROUP = '<g class="zk-tf'
+# The rule of a page that draws its marks still: a grouped page's marks move
+# on no layer of their own, so that the compositor does not run the group's
+# filter again on every frame.
+STILL = "[data-idx]{animation:none!important;transition:none!important}"
 
 
 def per_mark_rules(name, shape, bar, tail, swatch):
@@ -67,16 +71,19 @@ def test_catalog_pages_keep_a_rule_a_mark():
     a dark page too): the marks keep their own rules, the page no group of
     the theme's, and a dark page's ink script its plain form; but the rows
     of the families that paint the plot many times over, grouped under some
-    words (and the others never)."""
+    words (and the others never), where their marks draw still."""
     wrong, grouped = [], set()
     for key, call, payload in catalog_pages():
         row = key.split(" ")[0]
         owner = row if row in GROUPED_ROWS else key.split("/")[0]
+        page = render(call, payload)[0]
+        moves = STILL not in render(call, dict(payload, theme="light"))[0]
+        if GROUP in page and moves and STILL not in page:
+            wrong.append(f"{key}: its grouped marks keep their motion")
         if owner in GROUPED_FAMILIES or owner in GROUPED_ROWS:
-            if GROUP in render(call, payload)[0]:
+            if GROUP in page:
                 grouped.add(owner)
             continue
-        page = render(call, payload)[0]
         style = theme_rules(page)
         if style is None:
             # a 3D page takes its container's shadow and canvas filter, the
@@ -93,6 +100,8 @@ def test_catalog_pages_keep_a_rule_a_mark():
             wrong.append(f"{key}: {rules[:160]}")
         elif "zkPageInk(" in page and "&&!!s.closest(TH);" not in page:
             wrong.append(f"{key}: the ink script is not its plain form")
+        elif moves and STILL in page:
+            wrong.append(f"{key}: its marks lost their motion")
     assert wrong == []
     assert grouped == set(GROUPED_FAMILIES) | set(GROUPED_ROWS)
 

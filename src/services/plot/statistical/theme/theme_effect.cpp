@@ -3,7 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "services/plot/html/hover/page.hpp"
 #include "services/plot/html/hover/transform.hpp"
+#include "services/plot/html/page_script.hpp"
 #include "services/plot/statistical/theme/theme_filters.hpp"
 #include "services/plot/statistical/theme/theme_groups.hpp"
 
@@ -166,12 +168,20 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
   // Where a filter a mark would paint more than the page's budget, the
   // chains go to the groups that hold the marks.
   std::string grouped;
+  bool moving = false;
   theme::RegionMargin least;
   {
     const theme::FilterCost cost = theme::filter_cost(effect);
     const theme::ThemedMarks marks(page, found, cost.reach);
     if (marks.by_group(cost)) {
       grouped = marks.grouped(16384, cost);
+      // A mark that moves (an entrance, a hover transition) is drawn on a
+      // layer of its own, which makes its group's filter one the compositor
+      // runs again on every frame the page changes under it (a card shown
+      // over the plot runs it once more); still marks leave the filtered
+      // group in the raster, drawn once. The page draws still as a page of
+      // many marks does: its head here, its script with the other splices.
+      moving = !html::is_still_page(grouped) && html::still_head(grouped);
       // each group's region holds what its filter paints past its marks
       least.fit = true;
       least.x = marks.least_group_width() > 0 ? cost.spread / marks.least_group_width() : -1;
@@ -226,6 +236,11 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
     const std::string_view rest = src.substr(at + ref.size());
     for (std::string_view name : kRedirected)
       if (rest.starts_with(name)) splices.push_back({at, ref.size() + name.size(), redirect});
+  }
+  if (moving) {
+    const std::string_view script = html::page_script();
+    if (const std::size_t at = html::find_text(src, script); at != std::string_view::npos)
+      splices.push_back({at, script.size(), html::still_page_script()});
   }
   if (by_group) {
     // the page ink script, where the page has one, reads the groups' filters
