@@ -34,19 +34,25 @@ def theme_words():
 # paints around them, with the plot's corners fixing the axes.
 SHARED = [(0.04 + 0.08 * i, 0.06 + 0.11 * j) for i in range(5) for j in range(9)] + [(0.0, 0.0), (1.0, 1.0)]
 # the most marks a layout draws in svg (a scatter draws on a canvas past 3000)
-MOST = {"scatter": 2900, "bubble": 2900, "overlap": 2900}
+MOST = {"scatter": 2900, "bubble": 2900, "overlap": 2900, "crowd": 2900}
 
 
 # The overlapping layout's shared marks: the bubbles of a catalog row, their
 # layout squeezed onto a fifth of the plot's width and a third of its height,
 # where they lie over one another.
+# "crowd" takes the row grown to as many bubbles, lying over one another, as
+# the theme still draws with a filter a mark (at most CROWD): overlaps past
+# what the theme's groups split apart.
 OVERLAP_ROW = ("bubble", "basic")
+CROWD = 400
 
 
-def overlap_marks():
+def overlap_marks(items=None):
     """The row's bubbles (x, y, size) on the left of the plot, and the row's
     least size at the plot's corners, fixing the axes and the radii."""
     _, payload = catalog_kit.demo_call(*OVERLAP_ROW)
+    if items:
+        payload = catalog_kit.grown(payload, items, distinct=True)
     xs, ys, sizes = payload["x"], payload["y"], payload["sizes"]
     x0, x1, y0, y1 = min(xs), max(xs), min(ys), max(ys)
     least = min(sizes)
@@ -55,12 +61,13 @@ def overlap_marks():
     return pts + [(0.0, 0.0, least), (1.0, 1.0, least)], least
 
 
-def switch_payload(layout, more):
-    """The layout's payload: the shared marks, then `more` on the right."""
+def switch_payload(layout, more, crowd=None):
+    """The layout's payload: the shared marks (a crowd of `crowd` bubbles),
+    then `more` on the right."""
     golden = 0.6180339887498949
     extra = [(0.68 + 0.32 * ((i * golden) % 1.0), (i * 0.7548776662466927) % 1.0) for i in range(more)]
-    if layout == "overlap":
-        shared, least = overlap_marks()
+    if layout in ("overlap", "crowd"):
+        shared, least = overlap_marks(crowd)
         pts = shared + [(x, y, least) for x, y in extra]
         return {"title": "Switch", "x": [round(x, 5) for x, _, _ in pts], "y": [round(y, 5) for _, y, _ in pts],
                 "sizes": [s for _, _, s in pts]}
@@ -73,9 +80,19 @@ def switch_payload(layout, more):
 
 def switch_pages(layout, word, folder):
     import re
-    call = "bubble" if layout == "overlap" else layout
-    grouped = lambda n: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, n), theme=word))[0]
-    shared = len(switch_payload(layout, 0)["x"])
+    call = "bubble" if layout in ("overlap", "crowd") else layout
+    crowd = None
+    if layout == "crowd":
+        alone = lambda k: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, 0, k), theme=word))[0]
+        lo, hi = 1, CROWD
+        if not alone(hi):
+            lo = hi
+        while hi - lo > 1:
+            mid = (lo + hi) // 2
+            lo, hi = (lo, mid) if alone(mid) else (mid, hi)
+        crowd = lo
+    grouped = lambda n: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, n, crowd), theme=word))[0]
+    shared = len(switch_payload(layout, 0, crowd)["x"])
     most = MOST[layout] - shared
     if not grouped(most):
         return {"word": word, "none": f"no switch below {MOST[layout]} marks"}
@@ -87,7 +104,7 @@ def switch_pages(layout, word, folder):
         lo, hi = (lo, mid) if grouped(mid) else (mid, hi)
     out = {"word": word}
     for side, n in (("below", lo), ("above", hi)):
-        page = catalog_kit.render(call, dict(switch_payload(layout, n), theme=word))[0]
+        page = catalog_kit.render(call, dict(switch_payload(layout, n, crowd), theme=word))[0]
         name = os.path.join(folder, f"switch-{layout}-{word}-{side}.html")
         with open(name, "w", encoding="utf-8") as f:
             f.write(page)

@@ -2,12 +2,15 @@
 // a filter a group: under each theme word, a scatter and a bubble page on
 // each side of the switch (theme_pages_kit.py switch: the same marks spaced
 // apart on the left of the plot, as many more on the right as the page takes
-// to switch), and a page of a catalog row's bubbles lying over one another,
-// draw their shared marks alike, screenshot against screenshot. A region cut
+// to switch), a page of a catalog row's bubbles lying over one another, and
+// one of that row grown to as many such bubbles as the theme draws with a
+// filter a mark (a crowd past what its groups split apart), draw their
+// shared marks alike, screenshot against screenshot. A region cut
 // at a mark's box once painted a square halo behind each small mark on one
 // side only; one group under overlapping bubbles drew its shadows and glows
 // under them all, where a later mark's fall over the marks before it.
-// CI takes every third (layout, word) pair; KORV_SWEEP_WHOLE=1 takes them all.
+// CI takes every third (layout, word) pair; KORV_SWEEP_WHOLE=1 takes them all
+// (KORV_SWITCH_LAYOUTS, a list, only those layouts).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -22,7 +25,8 @@ import { afterInk } from '../lib/after_load.mjs';
 const WHOLE = process.env.KORV_SWEEP_WHOLE === '1';
 const STRIDE = 3;
 const TIMEOUT = 120000;
-const LAYOUTS = ['scatter', 'bubble', 'overlap'];
+const ALL_LAYOUTS = ['scatter', 'bubble', 'overlap', 'crowd'];
+const LAYOUTS = process.env.KORV_SWITCH_LAYOUTS ? process.env.KORV_SWITCH_LAYOUTS.split(',') : ALL_LAYOUTS;
 // a pixel differs where a channel moves past this; the shared marks differ
 // where more than this share of the inked pixels around them does (a square
 // halo changed 8-12 %)
@@ -32,7 +36,15 @@ const MOST_CHANGED = 0.02;
 const STYLED = 'the styled renderer draws deluxe and prism bubbles its own way, in layers of its own';
 const LIGHT = 'the glow\'s two primitives keep to each mark up to the most marks the layout draws in svg';
 const SKIP = { 'bubble deluxe': STYLED, 'bubble prism': STYLED, 'scatter glow': LIGHT, 'bubble glow': LIGHT,
-  'overlap deluxe': STYLED, 'overlap prism': STYLED, 'overlap glow': LIGHT };
+  'overlap deluxe': STYLED, 'overlap prism': STYLED, 'overlap glow': LIGHT, 'crowd deluxe': STYLED,
+  'crowd prism': STYLED };
+// Pairs known to change their picture across the switch, and why: the
+// switch sweep fails one that no longer does, so that it leaves this table.
+const CROWD = 'past the switch a crowd of bubbles over one another is drawn in as few groups as the paint budget ' +
+  'allows, and a group\'s glow or shadow falls under all its marks, where each mark\'s own fell over the marks ' +
+  'before it (20-55 % of the crowd\'s pixels change at 31-2,707 bubbles)';
+const KNOWN = Object.fromEntries(['aurora', 'cosmic', 'frost', 'glass', 'glow', 'inferno', 'neon']
+  .map((w) => [`crowd ${w}`, CROWD]));
 
 const kit = join(pythonKitDir, 'theme_pages_kit.py');
 const py = (args, input) => JSON.parse(execFileSync('/usr/bin/python3', [kit, ...args], {
@@ -78,8 +90,9 @@ test('the skip table names layouts and theme words', { skip: !haveModule }, () =
   const words = py(['words']);
   assert.deepEqual(Object.keys(SKIP).filter((k) => {
     const [l, w] = k.split(' ');
-    return !LAYOUTS.includes(l) || !words.includes(w);
+    return !ALL_LAYOUTS.includes(l) || !words.includes(w);
   }), []);
+  assert.deepEqual(Object.keys(KNOWN).filter((k) => k in SKIP || !words.includes(k.split(' ')[1])), []);
 });
 
 test('a themed page draws its marks alike on both sides of its switch to group filters',
@@ -109,11 +122,11 @@ test('a themed page draws its marks alike on both sides of its switch to group f
         const ws = pairs.filter(([l]) => l === layout).map(([, w]) => w);
         if (!ws.length) continue;
         for (const got of py(['switch'], JSON.stringify({ layout, words: ws, dir }))) {
-          const key = `${layout} ${got.word} (${got.below.marks} / ${got.above.marks} marks)`;
           if (got.none) {
             faults.push(`${layout} ${got.word}: ${got.none}`);
             continue;
           }
+          const key = `${layout} ${got.word} (${got.below.marks} / ${got.above.marks} marks)`;
           if (got.below.grouped || !got.above.grouped) {
             faults.push(`${key}: the pages are not on both sides of the switch`);
             continue;
@@ -134,8 +147,13 @@ test('a themed page draws its marks alike on both sides of its switch to group f
             else if (s.failed) share = share ?? s;
           }
           compared += 1;
+          const known = `${layout} ${got.word}` in KNOWN;
           if (share.failed || share > MOST_CHANGED) {
-            faults.push(`${key}: ${share.failed || `${(share * 100).toFixed(1)} % of the shared marks' pixels change`}`);
+            if (!known || share.failed) {
+              faults.push(`${key}: ${share.failed || `${(share * 100).toFixed(1)} % of the shared marks' pixels change`}`);
+            }
+          } else if (known) {
+            faults.push(`${key}: keeps its picture (${(share * 100).toFixed(1)} % change): it leaves the KNOWN table`);
           }
         }
       }
