@@ -40,6 +40,11 @@ const SKIP = { 'bubble deluxe': STYLED, 'bubble prism': STYLED, 'scatter glow': 
   'crowd prism': STYLED };
 // Pairs known to change their picture across the switch, and why: the
 // switch sweep fails one that no longer does, so that it leaves this table.
+// Tried: each crowd mark's halo drawn as gradient circles under it, in the
+// marks' order and with no filter, its profile read from the browser's own
+// blur: glow still differs 7 % (each 8-bit layer of the filters rounds, and
+// 57 bubbles lie on each spot), neon 2.6 % (its colour is clipped to the
+// mark's own coverage, which a shape drawn plainly cannot show at its edge).
 const CROWD = 'past the switch a crowd of bubbles over one another is drawn in as few groups as the paint budget ' +
   'allows, and a group\'s glow or shadow falls under all its marks, where each mark\'s own fell over the marks ' +
   'before it (20-55 % of the crowd\'s pixels change at 31-2,707 bubbles)';
