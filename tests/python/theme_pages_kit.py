@@ -78,30 +78,31 @@ def switch_payload(layout, more, crowd=None):
     return out
 
 
+def last_before(lo, hi, past):
+    """The largest n in [lo, hi) where `past(n)` does not hold, given that it
+    holds at hi and not at lo (a switch's last size below it)."""
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        lo, hi = (lo, mid) if past(mid) else (mid, hi)
+    return lo
+
+
 def switch_pages(layout, word, folder):
     import re
     call = "bubble" if layout in ("overlap", "crowd") else layout
     crowd = None
     if layout == "crowd":
         alone = lambda k: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, 0, k), theme=word))[0]
-        lo, hi = 1, CROWD
-        if not alone(hi):
-            lo = hi
-        while hi - lo > 1:
-            mid = (lo + hi) // 2
-            lo, hi = (lo, mid) if alone(mid) else (mid, hi)
-        crowd = lo
+        crowd = last_before(1, CROWD, alone) if alone(CROWD) else CROWD
     grouped = lambda n: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, n, crowd), theme=word))[0]
     shared = len(switch_payload(layout, 0, crowd)["x"])
     most = MOST[layout] - shared
     if not grouped(most):
         return {"word": word, "none": f"no switch below {MOST[layout]} marks"}
-    lo, hi = 0, most  # per mark at lo, grouped at hi
-    if grouped(lo):
+    if grouped(0):
         return {"word": word, "none": "grouped with the shared marks alone"}
-    while hi - lo > 1:
-        mid = (lo + hi) // 2
-        lo, hi = (lo, mid) if grouped(mid) else (mid, hi)
+    lo = last_before(0, most, grouped)  # per mark at lo, grouped at lo + 1
+    hi = lo + 1
     out = {"word": word}
     for side, n in (("below", lo), ("above", hi)):
         page = catalog_kit.render(call, dict(switch_payload(layout, n, crowd), theme=word))[0]

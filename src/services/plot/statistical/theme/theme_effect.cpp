@@ -168,7 +168,7 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
   // Where a filter a mark would paint more than the page's budget, the
   // chains go to the groups that hold the marks.
   std::string grouped;
-  bool moving = false;
+  bool made_still = false;  // its head made still here: its script follows
   theme::RegionMargin least;
   {
     const theme::FilterCost cost = theme::filter_cost(effect);
@@ -181,7 +181,7 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
       // over the plot runs it once more); still marks leave the filtered
       // group in the raster, drawn once. The page draws still as a page of
       // many marks does: its head here, its script with the other splices.
-      moving = !html::is_still_page(grouped) && html::still_head(grouped);
+      made_still = !html::is_still_page(grouped) && html::still_head(grouped);
       // each group's region holds what its filter paints past its marks
       least.fit = true;
       least.x = marks.least_group_width() > 0 ? cost.spread / marks.least_group_width() : -1;
@@ -237,7 +237,7 @@ std::string apply_svg(std::string page, ThemeEffect effect, const ThemeStyle& s)
     for (std::string_view name : kRedirected)
       if (rest.starts_with(name)) splices.push_back({at, ref.size() + name.size(), redirect});
   }
-  if (moving) {
+  if (made_still) {
     const std::string_view script = html::page_script();
     if (const std::size_t at = html::find_text(src, script); at != std::string_view::npos)
       splices.push_back({at, script.size(), html::still_page_script()});
