@@ -52,6 +52,8 @@ void build_candlestick_into(std::string_view json, std::string& out) {
   take(spec.low, d.low);
   take(spec.close, d.close);
   take(spec.volume, d.volume);
+  name_missing("candlestick", "a volume bar's height is its volume", std::span<const std::string>(spec.labels),
+               std::span<const double>(spec.volume));
   name_negatives("candlestick", "volumes take values of 0 or more", std::span<const std::string>(spec.labels), std::span<const double>(spec.volume));
   spec.hover = parse_hover_slots(o);
   // A candle is one row of every price list and its label.
