@@ -214,6 +214,18 @@ void build_scatter_into(std::string_view json, std::string& out) {
     s.hue = std::move(hue);
     s.style = std::move(style);
     s.series = std::move(series);
+    // Points sized or coloured by their colour value draw none without one
+    // (a point missing its x or y is named already).
+    if (s.series.empty() && (s.variant == SCATTER_SIZED || s.variant == SCATTER_CONTINUOUS_HUE ||
+                             (s.variant == SCATTER_BASIC && !s.color_values.empty() && (s.hue.empty() || s.style.empty())))) {
+      const std::size_t n = std::min({s.x.size(), s.y.size(), s.color_values.size()});
+      std::vector<double> given(n, 0.0);
+      for (std::size_t i = 0; i < n; ++i)
+        if (!is_missing(s.x[i]) && !is_missing(s.y[i])) given[i] = s.color_values[i];
+      name_missing("scatter", s.variant == SCATTER_SIZED ? "a point's size is its colour value"
+                                                         : "a point's colour is its colour value",
+                   d.x ? std::span<const std::string>(s.labels) : std::span<const std::string>(), given);
+    }
     s.point_size = o.point_size.value_or(5.0);
     s.stroke_width = o.stroke_width.value_or(1.0);
     s.min_size = o.min_size.value_or(4.0);
