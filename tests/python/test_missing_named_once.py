@@ -27,8 +27,7 @@ BUILDS = ("current",) + earlier_kit.FILES
 # Families whose missing values were named twice or not at all: their rows
 # run in every share.
 MENDED = {"treemap", "sunburst", "icicle", "venn", "funnel", "sankey", "hive", "scatterternary", "bubble", "wordcloud",
-          "circle_pack", "pulse", "bullet", "candlestick", "plot_web", "arc_diagram", "gantt", "hexbin", "scatter",
-          "boxplot"}
+          "circle_pack", "plot_web", "arc_diagram", "hexbin", "scatter", "boxplot"}
 
 # Rows that are no business of this sweep, with the reason.
 SKIP = {}

@@ -35,7 +35,6 @@ void build_bullet_into(std::string_view json, std::string& out) {
   spec.hover = parse_hover_slots(o);
   if (all.data.labels) spec.labels = *all.data.labels;
   // a measure runs from the scale's start at 0
-  if (all.data.values) name_missing("bullet", "a bullet's bar is its measure", spec.labels, *all.data.values);
   name_negatives("bullet", "measures take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
   // Targets, maxima, ranges and comparisons past the bullets belong to none.

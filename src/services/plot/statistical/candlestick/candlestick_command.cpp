@@ -61,19 +61,6 @@ void build_candlestick_into(std::string_view json, std::string& out) {
                   "candles");
 
   spec.variant = resolve_candlestick_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
-  // A candle (a point of the close line, a bar of the range) is left out
-  // where a price it draws is missing, and a volume bar where its volume is.
-  if (spec.variant == CANDLE_LINE || spec.variant == CANDLE_MOUNTAIN)
-    name_missing("candlestick", "a point of the line is its close", spec.labels, spec.close);
-  else if (spec.variant == CANDLE_RANGE)
-    name_missing("candlestick", "a range bar runs from 'low' to 'high'", spec.labels, {spec.high, spec.low},
-                 std::min(spec.high.size(), spec.low.size()));
-  else
-    name_missing("candlestick", "a candle takes its prices from 'open', 'high', 'low' and 'close'", spec.labels,
-                 {spec.open, spec.high, spec.low, spec.close},
-                 std::min({spec.open.size(), spec.high.size(), spec.low.size(), spec.close.size()}));
-  if (spec.variant == CANDLE_VOLUME)
-    name_missing("candlestick", "a volume bar's height is its volume", spec.labels, spec.volume);
   // Said before a point limit thins the lists: thinning clears a volume list
   // that misses rows.
   if (spec.variant == CANDLE_VOLUME && !spec.volume.empty()) {

@@ -54,9 +54,6 @@ void build_gantt_into(std::string_view json, std::string& out) {
   take(r.ends, all.data.end);
   take(r.categories, all.data.categories);
   {
-    // a task without a start or an end has no bar
-    name_missing("gantt", "a task's bar runs from 'start' to 'end'", r.labels, {r.starts, r.ends},
-                 std::min(r.starts.size(), r.ends.size()));
     // a task that ends before it starts is named; its own rule draws it (a
     // span past the doubles between two finite ends is still one)
     std::vector<double> span(std::min(r.starts.size(), r.ends.size()));

@@ -30,9 +30,6 @@ void build_pulse_into(std::string_view json, std::string& out) {
   ChartOptions& o = all.options;
   PulseSpec spec;
   spec.title = std::move(all.title);
-  if (all.data.values)
-    name_missing("pulse", "a spoke's length is its value", all.data.labels ? std::span<const std::string>(*all.data.labels) : std::span<const std::string>{},
-                 *all.data.values);
   leave_out_negatives("pulse", "spoke lengths take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) spec.labels = std::move(*all.data.labels);
   if (all.data.values) spec.values = std::move(*all.data.values);
