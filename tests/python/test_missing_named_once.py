@@ -27,7 +27,7 @@ BUILDS = ("current",) + earlier_kit.FILES
 # Families whose missing values were named twice or not at all: their rows
 # run in every share.
 MENDED = {"treemap", "sunburst", "icicle", "venn", "funnel", "sankey", "hive", "scatterternary", "bubble", "wordcloud",
-          "circle_pack", "plot_web", "arc_diagram", "hexbin", "scatter", "boxplot"}
+          "circle_pack", "plot_web", "arc_diagram", "hexbin", "scatter", "boxplot", "joint"}
 
 # Rows that are no business of this sweep, with the reason.
 SKIP = {}
@@ -46,10 +46,7 @@ OWN_RULE = {
 
 # Lists whose item a row leaves out without naming it yet, ("family/variant",
 # key): why. Strict: a list that names its item in every row of the share shows here.
-KNOWN = {
-    (v, key): f"the {v.split('/')[1]} view leaves a pair without its {key} out of its densities and margins, and "
-              "no line names it"
-    for v in ("joint/kde_histogram", "joint/layered_bivariate") for key in ("x", "y")}
+KNOWN = {}
 
 
 @pytest.fixture(scope="module")
