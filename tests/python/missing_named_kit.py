@@ -5,8 +5,8 @@ For each catalog row, each number list of its example (the data lists and
 the option lists that run item by item beside them) takes one such item in
 its middle; the lines of the call's standard error that name it (its label
 or "#index" with the value as given: 'b' (-inf), #3 (NaN)) are counted, as
-are the page's marks beside those of the example itself.
-`cases_of_rows()` runs in whichever module is imported, so the earlier build
+are the page's marks beside those of the example itself, and whether the
+item's name is still on the page. `cases_of_rows()` runs in whichever module is imported, so the earlier build
 runs it in an interpreter of its own.
 """
 import html
