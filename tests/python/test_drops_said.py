@@ -288,7 +288,7 @@ SAID = [
     ("gauge", {"value": 5, "min_val": -math.inf, "max_val": math.inf},
      ["min_val -inf is no end of a scale", "max_val inf is no end of a scale"]),
     ("venn", {"labels": ["A", "B", "C"], "values": [3, math.nan, 2], "variant": "euler"},
-     ["1 of 3 sets have a missing size"]),
+     ["missing value 'B' (NaN) left out: an Euler circle's area"]),
     ("venn", {"labels": ["A", "B"], "values": [-math.inf, 2]}, ["'A' (-inf)"]),
     ("histogram", {"values": [1, 2, 2, 3, 5, 8], "bins": 0}, ["bins 0 is not a count of bins; the automatic"]),
     ("heatmap", {"labels": ["p", "q"], "col_labels": ["a", "b", "c"], "values": [1, 2, 3, 4, 5, 6, 7]},

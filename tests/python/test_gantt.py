@@ -291,3 +291,17 @@ def test_thinning_cuts_lists_to_their_common_length():
         i = int(task[1:])
         assert lane == f"c{i % 3}"
         assert e.get("data-y") == f"{1 + i % 3}.00"
+
+
+@pytest.mark.parametrize("start,end,said", [
+    (3, 1, "negative value 'b' (-2.00) (not drawn as given)"),
+    # a span past the largest double between two finite ends still ends before it starts
+    (1e308, -1e308, "negative value 'b' (-1.7976931348623157e308) (not drawn as given)"),
+    # a missing end is no negative span: its task keeps its slot and name, and nothing is said
+    (float("inf"), 1, None), (1, float("-inf"), None), (float("nan"), 1, None),
+])
+def test_only_a_finite_task_that_ends_before_it_starts_is_named(start, end, said):
+    import catalog_kit
+    _, err = catalog_kit.render("gantt", {"labels": ["a", "b"], "start": [0, start], "end": [1, end]})
+    lines = [ln for ln in err.splitlines() if "end - start" in ln]
+    assert lines == ([f"korvanth: gantt: {said}: a task's end - start takes values of 0 or more"] if said else [])

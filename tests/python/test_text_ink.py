@@ -285,22 +285,23 @@ def test_nightingale_values_stand_apart_from_their_names():
 NAN = float("nan")
 
 
-@pytest.mark.parametrize("payload,missing,total", [
-    ({"labels": list("abcde"), "values": [5, NAN, 3, None, 1]}, 2, 5),
-    ({"labels": list("abcde"), "values": [5, NAN, 3, -2, 1], "variant": "stepped"}, 1, 5),
-    ({"series": [[5, NAN, 1], [4, 3, None]], "category_series": [list("abc")] * 2, "variant": "compare"}, 2, 6),
-    ({"labels": list("abc"), "series": [[5, NAN, 1], [4, 3, 2]], "variant": "grouped"}, 1, 6),
-    ({"labels": list("abc"), "values": [5, 4, 1]}, 0, 3),
+STAGE_RULE = " left out: a stage's width is its value"
+
+
+@pytest.mark.parametrize("payload,named", [
+    ({"labels": list("abcde"), "values": [5, NAN, 3, None, 1]}, ["values 'b' (NaN), 'd' (NaN)"]),
+    ({"labels": list("abcde"), "values": [5, NAN, 3, -2, 1], "variant": "stepped"}, ["value 'b' (NaN)"]),
+    # a compared funnel's stages are named by their own series' names
+    ({"series": [[5, NAN, 1], [4, 3, None]], "category_series": [list("abc"), list("pqr")], "variant": "compare"},
+     ["value 'b' (NaN)", "value 'r' (NaN)"]),
+    ({"labels": list("abc"), "series": [[5, NAN, 1], [4, 3, 2]], "variant": "grouped"}, ["value 'b' (NaN)"]),
+    ({"labels": list("abc"), "values": [5, 4, 1]}, []),
 ])
-def test_funnel_says_stages_left_out_for_want_of_a_value(payload, missing, total):
+def test_funnel_names_the_stages_left_out_for_want_of_a_value(payload, named):
     page, err = render("funnel", payload)
     assert "<svg" in page
-    said = [line for line in err.splitlines() if "values are missing" in line]
-    if not missing:
-        assert not said
-        return
-    assert said == [f"korvanth: funnel: {missing} of {total} stages are left out: their values are missing "
-                    "(NaN, inf or null); give each stage a number of 0 or more"]
+    said = [line for line in err.splitlines() if "missing value" in line]
+    assert said == [f"korvanth: funnel: missing {n}{STAGE_RULE}" for n in named]
     # a negative stage keeps its own line
     assert ("-2" in str(payload)) == any("0 or more" in line and "missing" not in line for line in err.splitlines())
 

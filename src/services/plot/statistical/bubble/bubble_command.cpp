@@ -105,12 +105,13 @@ void build_bubble_into(std::string_view json, std::string& out) {
   }
 
   // The split grid places a bubble by its column, row and group; the others by x and y.
-  if (variant == BUBBLE_SPLIT)
+  if (variant == BUBBLE_SPLIT) {
     say_first_drawn("bubble",
                     {{"sizes", sizes.size()}, {"categories", categories.size()}, {"x_categories", x_categories.size()},
                      {"y_categories", y_categories.size()}},
                     "bubbles");
-  else if (!x.empty()) {
+    name_missing("bubble", "a bubble's size is its value in 'sizes'", labels, sizes);
+  } else if (!x.empty()) {
     say_first_drawn("bubble", {{"x", x.size()}, {"y", y.size()}, {"sizes", sizes.size()}}, "bubbles");
     // A bubble missing its x, y or size is not drawn, its label with it; the
     // names past the bubbles name none.

@@ -44,14 +44,9 @@ void build_circle_pack_into(std::string_view json, std::string& out) {
   spec.hover = parse_hover_slots(o);
   spec.variant = match_circle_pack_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   // The flat ring and the bubbles draw no circle for a missing value (the
-  // tree's circles take their children's sum): say how many go.
-  if (spec.variant == CIRCLE_PACK_FLAT || spec.variant == CIRCLE_PACK_BUBBLE) {
-    const std::size_t n = std::min(spec.labels.size(), spec.values.size());
-    std::size_t missing = 0;
-    for (std::size_t i = 0; i < n; ++i) missing += is_missing(spec.values[i]) ? 1 : 0;
-    say_small_marks("circle_pack", missing, n, "circles",
-                    "are left out: their values are missing (NaN, inf or null); give each a number of 0 or more");
-  }
+  // tree's circles take their children's sum, a leaf's none).
+  name_missing("circle_pack", "a circle's area is its value", spec.labels,
+               std::span<const double>(spec.values).first(std::min(spec.labels.size(), spec.values.size())));
   // The flat ring has no place for a negative size; the packed variants
   // draw one their own way (as a point) and only name it.
   if (spec.variant == CIRCLE_PACK_FLAT)

@@ -7,6 +7,7 @@
 #include "platform/diag.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_data.hpp"
+#include "services/plot/chart_input/parse/chart_options.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_audit.hpp"
 
@@ -200,7 +201,27 @@ void say_link_drops(std::string_view family, std::span<const std::int32_t> from,
       say_lengths_differ(family, {{"edges_w", nw}, {"links", links}},
                          nw < links ? "the links past the weights weigh 1" : "the weights past the links are left out");
   }
-  if (nodes) name_indices_outside(family, "links", "'edges_i' and 'edges_j'", from, to, links, nodes, "labels");
+  // A link with a missing end (NaN, an infinity, a null) joins nothing: it is
+  // named as missing, not as an index past the nodes.
+  std::vector<double> ends;
+  for (std::size_t k = 0; k < links; ++k)
+    if (from[k] == INDEX_MISSING || to[k] == INDEX_MISSING) {
+      ends.assign(links, 0.0);
+      for (std::size_t m = k; m < links; ++m)
+        if (from[m] == INDEX_MISSING || to[m] == INDEX_MISSING) ends[m] = std::numeric_limits<double>::quiet_NaN();
+      break;
+    }
+  if (ends.empty()) {
+    if (nodes) name_indices_outside(family, "links", "'edges_i' and 'edges_j'", from, to, links, nodes, "labels");
+    return;
+  }
+  name_missing(family, "a link joins the nodes 'edges_i' and 'edges_j' give", {}, ends);
+  if (!nodes) return;
+  std::vector<std::int32_t> f(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(links));
+  std::vector<std::int32_t> t(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(links));
+  for (std::size_t k = 0; k < links; ++k)
+    if (f[k] == INDEX_MISSING || t[k] == INDEX_MISSING) f[k] = t[k] = 0;  // named above
+  name_indices_outside(family, "links", "'edges_i' and 'edges_j'", f, t, links, nodes, "labels");
 }
 
 }  // namespace korv::plot

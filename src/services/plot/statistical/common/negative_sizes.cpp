@@ -12,9 +12,10 @@ namespace korv::plot {
 
 namespace {
 
-// Names the values outside [lo, hi] (with `missing`, the values that are
-// not finite); `out` (when given, of the same length) has each of them made
-// missing.
+// Names the finite values outside [lo, hi] (with `missing`, the values that
+// are not finite); `out` (when given, of the same length) has each of them
+// made missing. A value that is not finite is missing, named by name_missing
+// only: the range check makes an infinity past its end missing unsaid.
 std::size_t report_outside(std::string_view family, std::string_view verdict, std::string_view rule,
                            std::span<const std::string> labels, std::span<const double> values, double lo, double hi,
                            std::span<double> out, bool missing = false) {
@@ -22,13 +23,21 @@ std::size_t report_outside(std::string_view family, std::string_view verdict, st
   std::string named;
   std::size_t count = 0;
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (missing ? std::isfinite(values[i]) : !(values[i] < lo || values[i] > hi)) continue;
+    const double v = values[i];
+    if (missing) {
+      if (std::isfinite(v)) continue;
+    } else if (!std::isfinite(v)) {
+      if (!out.empty() && (v < lo || v > hi)) out[i] = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    } else if (!(v < lo || v > hi)) {
+      continue;
+    }
     if (count < kNamed) {
       named.append(count == 0 ? "" : ", ");
       if (i < labels.size()) json::append_quoted_excerpt(named, cut_name(labels[i], 40), '\'');
       else named.append("#").append(text::int_text(static_cast<std::int64_t>(i)));
       named.append(" (");
-      append_given(named, values[i]);
+      append_given(named, v);
       named.push_back(')');
     }
     ++count;

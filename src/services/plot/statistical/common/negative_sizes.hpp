@@ -2,6 +2,9 @@
 // Numbers a family draws as a size (an area, a flow, a stage, a frequency)
 // cannot be negative: a negative one is left out like a missing one (its
 // slot and label stay) and the family names it on stderr, once a list.
+// A value that is not finite is missing, not negative: name_missing names
+// it, the range checks below never do (those that leave values out still
+// make an infinity past the range missing).
 #include <cstddef>
 #include <initializer_list>
 #include <optional>

@@ -26,18 +26,19 @@ void build_funnel_into(std::string_view json, std::string& out) {
   f.title = std::move(all.title);
   // Stages without a value are left out, and said, before negative ones
   // join them.
-  std::size_t missing = 0, stages = 0;
-  if (all.data.values) {
-    const std::size_t n = all.data.labels ? std::min(all.data.labels->size(), all.data.values->size()) : 0;
-    for (std::size_t i = 0; i < n; ++i) missing += is_missing((*all.data.values)[i]) ? 1 : 0;
-    stages += n;
-  }
+  constexpr std::string_view kStageRule = "a stage's width is its value";
+  if (all.data.values && all.data.labels)
+    name_missing("funnel", kStageRule, *all.data.labels,
+                 std::span<const double>(*all.data.values).first(std::min(all.data.labels->size(), all.data.values->size())));
   if (all.data.series)
-    for (const auto& s : *all.data.series) {
-      for (double v : s) missing += is_missing(v) ? 1 : 0;
-      stages += s.size();
+    for (std::size_t i = 0; i < all.data.series->size(); ++i) {
+      // a compared funnel names its stages per series
+      const auto& cats = all.data.category_series;
+      const std::span<const std::string> names = cats && i < cats->size() ? std::span<const std::string>((*cats)[i])
+                                                 : all.data.labels ? std::span<const std::string>(*all.data.labels)
+                                                                   : std::span<const std::string>{};
+      name_missing("funnel", kStageRule, names, (*all.data.series)[i]);
     }
-  say_missing_stages(missing, stages);
   // A negative stage has no width to draw: it is left out like a missing one.
   leave_out_negatives("funnel", "stage sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) f.labels = std::move(*all.data.labels);

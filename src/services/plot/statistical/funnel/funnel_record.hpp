@@ -82,8 +82,6 @@ std::size_t stages_held(std::int32_t plot_height, std::int32_t gap) noexcept;
 void say_stages_left_out(std::size_t left, std::size_t total, std::int32_t plot_height, std::size_t held,
                          std::string_view of_each);
 
-// One stderr line naming how many stages of the record have no value.
-void say_missing_stages(std::size_t missing, std::size_t total);
 
 // Nothing when there is no stage.
 std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f);

@@ -54,9 +54,13 @@ void build_gantt_into(std::string_view json, std::string& out) {
   take(r.ends, all.data.end);
   take(r.categories, all.data.categories);
   {
-    // a task that ends before it starts is named; its own rule draws it
+    // a task that ends before it starts is named; its own rule draws it (a
+    // span past the doubles between two finite ends is still one)
     std::vector<double> span(std::min(r.starts.size(), r.ends.size()));
-    for (std::size_t i = 0; i < span.size(); ++i) span[i] = r.ends[i] - r.starts[i];
+    for (std::size_t i = 0; i < span.size(); ++i)
+      span[i] = std::isinf(r.ends[i] - r.starts[i]) && std::isfinite(r.ends[i]) && std::isfinite(r.starts[i])
+                    ? std::copysign(std::numeric_limits<double>::max(), r.ends[i] - r.starts[i])
+                    : r.ends[i] - r.starts[i];
     name_negatives("gantt", "a task's end - start takes values of 0 or more", std::span<const std::string>(r.labels), std::span<const double>(span));
   }
   say_first_drawn("gantt", {{"labels", r.labels.size()}, {"start", r.starts.size()}, {"end", r.ends.size()}}, "tasks");

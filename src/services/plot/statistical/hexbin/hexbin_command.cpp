@@ -18,6 +18,7 @@
 #include "services/plot/utils/finish.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
@@ -156,6 +157,13 @@ void build_hexbin_into(std::string_view json, std::string& out) {
     append_page(out, finish_chart_page(std::string(), o));
     return;
   }
+  // A point missing its x or y (or, weighed, its weight) falls in no cell.
+  if (spec.variant == HEXBIN_WEIGHTED && !spec.values.empty())
+    name_missing("hexbin", "a point is weighed into the cell of its 'x' and 'y' by its value", {},
+                 {spec.x, spec.y, spec.values}, std::min({spec.x.size(), spec.y.size(), spec.values.size()}));
+  else
+    name_missing("hexbin", "a point is binned by its 'x' and 'y'", {}, {spec.x, spec.y},
+                 std::min(spec.x.size(), spec.y.size()));
   std::string done = finish_chart_page(render_hexbin(spec), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);

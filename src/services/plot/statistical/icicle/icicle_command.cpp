@@ -58,6 +58,7 @@ void build_icicle_into(std::string_view json, std::string& out) {
   spec.title = all.title;
   if (all.data.labels) spec.labels = *all.data.labels;
   if (all.data.parents) spec.parents = *all.data.parents;
+  if (all.data.values) name_missing("icicle", "a cell's length is its value", spec.labels, *all.data.values);
   leave_out_negatives("icicle", "cell sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
   say_node_lists("icicle", spec.labels.size(), spec.parents.size(), spec.values.size());

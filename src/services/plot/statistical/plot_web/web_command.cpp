@@ -54,6 +54,8 @@ void build_plot_web_into(std::string_view json, std::string& out) {
                       {d.categories ? "categories" : "color_groups", in.groups.size()}}, "points");
   say_past("plot_web", {"points", std::min(in.x_values.size(), in.y_values.size())}, {"sizes", in.sizes.size()},
            "the sizes past the points are left out");
+  name_missing("plot_web", "a point takes its place from 'x' and 'y' and its size from 'sizes'", in.labels,
+               {in.x_values, in.y_values, in.sizes}, std::min(in.x_values.size(), in.y_values.size()));
   if (in.groups.empty()) in.groups.assign(in.x_values.size(), std::string());
   in.palette = resolve_palette(o);
   if (o.x_label) in.x_label = *o.x_label;

@@ -16,6 +16,8 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "platform/json/json.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -127,6 +129,20 @@ void build_scatter_into(std::string_view json, std::string& out) {
       s.values = std::move((*d.series)[i]);
       series.push_back(std::move(s));
     }
+    // A point of a series stands at its x and its value: a missing x leaves
+    // out the points of every series there, named once.
+    std::size_t longest = 0;
+    for (const NamedSeries& s : series) longest = std::max(longest, s.values.size());
+    name_missing("scatter", "every series' point stands at its 'x'", {},
+                 std::span<const double>(x).first(std::min(x.size(), longest)));
+    for (const NamedSeries& s : series) {
+      const std::size_t n = std::min(x.size(), s.values.size());
+      std::vector<double> given(n, 0.0);
+      for (std::size_t i = 0; i < n; ++i)
+        if (!is_missing(x[i])) given[i] = s.values[i];
+      name_missing("scatter", "a point of the series " + json::quoted_excerpt(cut_name(s.name, 40), '\'') +
+                                  " stands at its 'x' and its value", {}, given);
+    }
   }
   std::vector<HoverSlot> hover = parse_hover_slots(o);
   std::vector<std::string> symbols = o.symbols ? *o.symbols : std::vector<std::string>{};
@@ -214,6 +230,20 @@ void build_scatter_into(std::string_view json, std::string& out) {
     s.hue = std::move(hue);
     s.style = std::move(style);
     s.series = std::move(series);
+    // Points sized or coloured by their colour value draw none without one
+    // (a point missing its x or y is named already).
+    // (the gradient colours by them where they cover every point)
+    if (s.series.empty() && (s.variant == SCATTER_SIZED || s.variant == SCATTER_CONTINUOUS_HUE ||
+                             (s.variant == SCATTER_GRADIENT && s.color_values.size() >= std::min(s.x.size(), s.y.size())) ||
+                             (s.variant == SCATTER_BASIC && !s.color_values.empty() && (s.hue.empty() || s.style.empty())))) {
+      const std::size_t n = std::min({s.x.size(), s.y.size(), s.color_values.size()});
+      std::vector<double> given(n, 0.0);
+      for (std::size_t i = 0; i < n; ++i)
+        if (!is_missing(s.x[i]) && !is_missing(s.y[i])) given[i] = s.color_values[i];
+      name_missing("scatter", s.variant == SCATTER_SIZED ? "a point's size is its colour value"
+                                                         : "a point's colour is its colour value",
+                   d.x ? std::span<const std::string>(s.labels) : std::span<const std::string>(), given);
+    }
     s.point_size = o.point_size.value_or(5.0);
     s.stroke_width = o.stroke_width.value_or(1.0);
     s.min_size = o.min_size.value_or(4.0);

@@ -6,6 +6,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -47,6 +48,14 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.variant = match_ternary_variant(o.variant ? std::string_view(*o.variant) : std::string_view("basic"));
   s.palette = resolve_palette(o);
   s.color_values = o.color_values ? *o.color_values : std::vector<double>{};
+  // A bubble sized by the colour values is not drawn without one (a point
+  // missing a part is named already).
+  if (s.variant == TERNARY_BUBBLE && s.color_values.size() >= points) {
+    std::vector<double> sizes(points, 0.0);
+    for (std::size_t i = 0; i < points; ++i)
+      if (!is_missing(s.x[i]) && !is_missing(s.y[i]) && !is_missing(s.z[i])) sizes[i] = s.color_values[i];
+    name_missing("ternary", "a bubble's size is its colour value", s.labels, sizes);
+  }
   s.x_label = corner(o.x_label, "A");
   s.y_label = corner(o.y_label, "B");
   s.z_label = corner(o.z_label, "C");

@@ -37,6 +37,8 @@ void build_sunburst_into(std::string_view json, std::string& out) {
   spec.title = all.title;
   if (all.data.labels) spec.labels = *all.data.labels;
   if (all.data.parents) spec.parents = *all.data.parents;
+  // A leaf without a value has no segment (a parent takes its children's sum).
+  if (all.data.values) name_missing("sunburst", "a segment's angle is its value", spec.labels, *all.data.values);
   leave_out_negatives("sunburst", "ring sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.values) spec.values = *all.data.values;
   say_node_lists("sunburst", spec.labels.size(), spec.parents.size(), spec.values.size());

@@ -47,27 +47,6 @@ std::span<const ChartVariant> build_table() {
 std::span<const ChartVariant> variants_op() { return build_table(); }
 const ChartFamily kVennFamily{"venn", &variants_op, &default_basic_variant};
 
-// An infinite or missing size has no circle of its own beside finite ones:
-// the set is left out of the Euler circles, and the line says so.
-void say_unsized_sets(std::size_t sets, std::span<const double> values) {
-  std::size_t infinite = 0, missing = 0;
-  for (std::size_t i = 0; i < sets && i < values.size(); ++i) {
-    infinite += std::isinf(values[i]) ? 1 : 0;
-    missing += std::isnan(values[i]) ? 1 : 0;
-  }
-  if (infinite == 0) {
-    say_small_marks("venn", missing, sets, "sets",
-                    "have a missing size (NaN or null) and are left out of the circles; finite sizes are drawn");
-  } else if (missing == 0) {
-    say_small_marks("venn", infinite, sets, "sets",
-                    "have an infinite size and are left out of the circles; finite sizes are drawn");
-  } else {
-    say_small_marks("venn", infinite, sets, "sets",
-                    "have an infinite size and " + std::to_string(missing) +
-                        " a missing one (NaN or null): they are left out of the circles; finite sizes are drawn");
-  }
-}
-
 void build_venn_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
@@ -90,7 +69,10 @@ void build_venn_into(std::string_view json, std::string& out) {
   name_negatives("venn", "set sizes take values of 0 or more", all.data.labels, all.data.values);
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.values) in.values = *all.data.values;
-  if (in.euler) say_unsized_sets(in.labels.size(), in.values);
+  // An infinite or missing size has no number (and no Euler circle) of its own.
+  name_missing("venn", in.euler ? "an Euler circle's area is its set's size; finite sizes are drawn"
+                                : "a set's circle shows its size",
+               in.labels, std::span<const double>(in.values).first(std::min(in.labels.size(), in.values.size())));
   in.width = o.width.value_or(560);
   in.height = o.height.value_or(420);
   std::string done = finish_chart_page(render_venn(in), o);

@@ -99,6 +99,9 @@ void build_wordcloud_into(std::string_view json, std::string& out) {
     const std::size_t points = std::min(spec.points_x.size(), spec.points_y.size());
     say_lengths_differ("wordcloud", {{"points_x", spec.points_x.size()}, {"points_y", spec.points_y.size()}},
                        "the first " + std::to_string(points) + " points are drawn");
+    if (spec.variant == WORDCLOUD_LABELMAP)
+      name_missing("wordcloud", "a point takes its place from 'points_x' and 'points_y'", {},
+                   {spec.points_x, spec.points_y}, points);
     if (!spec.category_indices.empty() && points && spec.category_indices.size() != points)
       say_lengths_differ("wordcloud", {{"points", points}, {"category_indices", spec.category_indices.size()}},
                          spec.category_indices.size() < points ? "the points past the indices are in cluster 0"

@@ -14,6 +14,7 @@
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/chart_families.hpp"
@@ -183,12 +184,17 @@ void build_joint_into(std::string_view json_in, std::string& out) {
 
   if (!panel_variant && in(kDensityWords, SV(variant))) panel_variant = "contour";
   if (!panel_variant && form && !form->panel_variant.empty()) panel_variant = std::string(form->panel_variant);
-  CallHandler main_fn = build_fn_for_kind(form ? form->kind : joint_panel_kind(variant));
+  const std::string kind(form ? form->kind : joint_panel_kind(variant));
+  CallHandler main_fn = build_fn_for_kind(kind);
   if (!main_fn) return;
 
   // The margins show the points the panel draws: both coordinates present.
   std::vector<double> xs = json_numbers_of(obj, "x", "x_values");
   std::vector<double> ys = json_numbers_of(obj, "y", "y_values");
+  // The points and hexagons name a pair they leave out; the densities name
+  // none, so the joint does.
+  if (kind == "kde")
+    name_missing("joint", "a pair takes its place from 'x' and 'y'", {}, {xs, ys}, std::min(xs.size(), ys.size()));
   keep_present_pairs(xs, ys);
 
   json::Value mp = obj;

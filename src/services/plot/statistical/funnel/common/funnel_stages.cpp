@@ -34,11 +34,6 @@ void say_stages_left_out(std::size_t left, std::size_t total, std::int32_t plot_
   say_small_marks("funnel", left, total, "stages", what);
 }
 
-void say_missing_stages(std::size_t missing, std::size_t total) {
-  say_small_marks("funnel", missing, total, "stages",
-                  "are left out: their values are missing (NaN, inf or null); give each stage a number of 0 or more");
-}
-
 double width_at_middle(std::int32_t top_w, std::int32_t bottom_w, std::int32_t height, double text_px) noexcept {
   const double h = static_cast<double>(height);
   if (!(h > 0.0)) return std::min(top_w, bottom_w);
