@@ -10,6 +10,7 @@
 #include "platform/json/json.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
 #include "platform/text/numtext.hpp"
@@ -99,9 +100,13 @@ void build_boxplot_into(std::string_view json, std::string& out) {
   spec.request_bytes = json.size();
   // A strip or a swarm draws a dot of every value: a missing one has none.
   if ((spec.variant == BOX_STRIP || spec.variant == BOX_SWARM) && spec.label_ends.size() == spec.labels.size())
-    for (std::size_t i = 0, from = 0; i < spec.labels.size(); from = spec.label_ends[i++])
-      name_missing("boxplot", "a dot of " + json::quoted_excerpt(cut_name(spec.labels[i], 40), '\'') + " is its value", {},
-                   std::span<const double>(spec.values).subspan(from, spec.label_ends[i] - from));
+    for (std::size_t i = 0, from = 0; i < spec.labels.size(); from = spec.label_ends[i++]) {
+      const auto dots = std::span<const double>(spec.values).subspan(from, spec.label_ends[i] - from);
+      // the rule names its box: written only for a box that lost a dot
+      if (any_missing(dots))
+        name_missing("boxplot", "a dot of " + json::quoted_excerpt(cut_name(spec.labels[i], 40), '\'') + " is its value",
+                     {}, dots);
+    }
   std::string page;
   render_boxplot(page, spec);
   std::string done = spec.variant == BOX_HORIZONTAL ? finish_chart_page_unrotated(std::move(page), all.options)

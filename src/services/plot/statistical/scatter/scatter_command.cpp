@@ -135,13 +135,18 @@ void build_scatter_into(std::string_view json, std::string& out) {
     for (const NamedSeries& s : series) longest = std::max(longest, s.values.size());
     name_missing("scatter", "every series' point stands at its 'x'", {},
                  std::span<const double>(x).first(std::min(x.size(), longest)));
+    std::vector<double> given;
     for (const NamedSeries& s : series) {
       const std::size_t n = std::min(x.size(), s.values.size());
-      std::vector<double> given(n, 0.0);
+      const std::span<const double> values = std::span<const double>(s.values).first(n);
+      if (!any_missing(values)) continue;
+      // a value at a missing x is named with the x
+      given.assign(values.begin(), values.end());
       for (std::size_t i = 0; i < n; ++i)
-        if (!is_missing(x[i])) given[i] = s.values[i];
-      name_missing("scatter", "a point of the series " + json::quoted_excerpt(cut_name(s.name, 40), '\'') +
-                                  " stands at its 'x' and its value", {}, given);
+        if (is_missing(x[i])) given[i] = 0.0;
+      if (any_missing(given))
+        name_missing("scatter", "a point of the series " + json::quoted_excerpt(cut_name(s.name, 40), '\'') +
+                                    " stands at its 'x' and its value", {}, given);
     }
   }
   std::vector<HoverSlot> hover = parse_hover_slots(o);
