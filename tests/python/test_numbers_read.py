@@ -176,8 +176,9 @@ def test_euler_infinite_size_is_left_out_and_said(module, k):
     for t in shown:
         assert 0 <= num(t, "x") <= width and 0 <= num(t, "y") <= height, (t.text, t.get("x"), t.get("y"))
     said = [line for line in err.splitlines() if line.startswith("korvanth: venn:")]
-    assert len(said) == 1 and "infinite" in said[0], err
-    assert said[0].startswith(f"korvanth: venn: {sizes.count(math.inf)} of {len(sizes)} sets"), said
+    # one line, the shared missing-value line, naming each size not drawn
+    assert len(said) == 1 and said[0].startswith("korvanth: venn: missing value"), err
+    assert [l for l, s in zip(labels, sizes) if f"'{l}' (" in said[0]] == [l for l, f in zip(labels, finite) if not f], said
 
 
 @pytest.mark.parametrize("module", MODULES)
