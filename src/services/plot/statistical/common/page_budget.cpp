@@ -373,16 +373,25 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
     audit::put_back_draw_notes(notes);
     return false;
   };
-  // A share's page, where it is one the cut can weigh: a page that holds its
-  // marks on a canvas holds their numbers, as long as its request.
+  // What a share's page is weighed against: a page that holds its marks on
+  // a canvas may hold their numbers, a few bytes a request byte.
+  double limit = budget;
   auto share = [&](std::size_t keep) {
     std::string().swap(page);
     drop_lines(lines);
     const std::string text = kept_request(whole, grid, keep, kept);
     draw(self, text, page);
-    return !page.empty() && page.front() == '<' && page.find("<canvas") == std::string::npos;
+    if (page.find("<canvas") != std::string::npos)
+      limit = std::max(budget, double(sat_mul(request.size(), kCanvasGrowth)));
+    return !page.empty() && page.front() == '<';
   };
-  const std::size_t k1 = std::clamp(total / 64, kLeastKept, kFirstShare), k2 = 4 * k1;
+  // The page of the fewest items is the page's own parts (its frame and
+  // script, a map's land), which every share holds once; the items' part is
+  // read as a power of their count from two shares.
+  // (A chart that draws nothing of so few, a surface of 4^3 samples, has
+  // none to count.)
+  const double own = share(kLeastKept) ? double(page.size()) : 0.0;
+  const std::size_t k1 = std::clamp(total / 64, 2 * kLeastKept, kFirstShare), k2 = 4 * k1;
   if (!share(k1)) return give_up();
   const double p1 = double(page.size());
   if (!within_page_budget(page, request.size())) {
@@ -391,32 +400,27 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
   }
   if (!share(k2)) return give_up();
   const double p2 = double(page.size());
-  double growth = growth_between(p1, double(k1), p2, double(k2));
   if (!within_page_budget(page, request.size())) {
-    cut_to_budget(chart, request, whole, grid, total, page, k2, growth, draw, self, drop_lines, lines, kept);
+    cut_to_budget(chart, request, whole, grid, total, page, k2, growth_between(p1, double(k1), p2, double(k2)), draw,
+                  self, drop_lines, lines, kept);
     return true;
   }
-  // The whole page, and the share that would draw twice the budget: a page
-  // that grows as its lists do has parts of its own (its frame, a map's
-  // land) that each share holds once; one that grows faster is read as a
-  // power of its items.
-  double whole_page = 0, k3 = 0;
-  if (growth < 1.1) {
-    const double per_item = std::max(p2 - p1, 1.0) / double(k2 - k1);
-    whole_page = p2 + per_item * double(total - k2);
-    k3 = double(k2) + (2 * budget - p2) / per_item;
-  } else {
-    whole_page = p2 * std::pow(double(total) / double(k2), growth);
-    k3 = double(k2) * std::pow(2 * budget / p2, 1.0 / growth);
-  }
-  if (whole_page < kClearlyPast * budget || k3 > 0.5 * double(total)) return give_up();
-  // The estimate is borne out by a share past the budget before the cut
-  // goes on from it: a chart that holds its own page small (its marks
-  // sampled, a cap of its own) keeps the page it draws whole.
-  const std::size_t keep = std::max(std::size_t(k3), k2 + 1);
+  // A page whose items' part grows slower than they do (a chart that
+  // samples its marks or caps them itself) reads as a power below one.
+  const double items1 = p1 - own, items2 = p2 - own;
+  if (items1 <= 0 || items2 <= items1) return give_up();
+  const double power = std::min(std::log(items2 / items1) / std::log(double(k2) / double(k1)), 3.0);
+  const double whole_page = own + items2 * std::pow(double(total) / double(k2), power);
+  if (power < 0.5 || whole_page < kClearlyPast * limit) return give_up();
+  // The estimate is borne out by a share past the budget (the one estimated
+  // at twice it) before the cut goes on from there: a chart that holds its
+  // own page small keeps the page it draws whole.
+  const double twice = double(k2) * std::pow((2 * limit - own) / items2, 1.0 / power);
+  if (twice >= double(total)) return give_up();
+  const std::size_t keep = std::max(std::size_t(twice), k2 + 1);
   if (!share(keep) || within_page_budget(page, request.size())) return give_up();
-  growth = growth_between(p2, double(k2), double(page.size()), double(keep));
-  cut_to_budget(chart, request, whole, grid, total, page, keep, growth, draw, self, drop_lines, lines, kept);
+  cut_to_budget(chart, request, whole, grid, total, page, keep,
+                growth_between(p2, double(k2), double(page.size()), double(keep)), draw, self, drop_lines, lines, kept);
   return true;
 }
 

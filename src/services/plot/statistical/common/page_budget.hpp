@@ -121,9 +121,10 @@ void draw_page_held(std::string_view chart, std::string_view request, std::strin
 // lists long enough to be weighed first.
 std::string items_request(std::span<const std::string> labels, std::span<const double> values);
 std::size_t items_in_request(std::string_view request, std::size_t most);
-// Lists shorter than this are drawn whole first: their page is quick to
-// draw, past its budget or not.
-inline constexpr std::size_t kWeighedItems = 512;
+// Lists shorter than this are drawn whole first: their shares would be too
+// few items to weigh the page by (a grid's or a matrix's axes count, not
+// its cells).
+inline constexpr std::size_t kWeighedItems = 64;
 
 template <class Draw>
 void draw_items_page_held(std::string_view chart, std::span<const std::string> labels,
