@@ -49,6 +49,7 @@ def drawn(call, text):
     import time
 
     import catalog_kit
+    import far_growth_kit
     with open("/proc/self/clear_refs", "w") as f:
         f.write("5")
     before = _status("VmRSS")
@@ -58,9 +59,9 @@ def drawn(call, text):
     peak = _status("VmHWM") - before
     page = page or ""
     m = KEPT.search(err)
-    return {"request": len(text), "page": len(page), "peak": peak, "wall": wall, "canvas": "<canvas" in page,
-            "kept": [int(m.group(1)), int(m.group(2))] if m else None,
-            "lines": [line for line in err.splitlines() if line.startswith("korvanth:")][-4:], "text": page}
+    out = far_growth_kit.facts(text, page, err)
+    out.update(peak=peak, wall=wall, kept=[int(m.group(1)), int(m.group(2))] if m else None, text=page)
+    return out
 
 
 def _run(ask, module_dir, timeout):

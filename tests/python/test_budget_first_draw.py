@@ -1,0 +1,84 @@
+"""A page far past its budget is cut without being drawn whole first.
+Catalog rows grown to 10^6 distinct, spread items (catalog_kit.grown, as
+test_far_growth grows them), each drawn in a child interpreter of its own:
+where the page door cut the page (its line "draws its first K of N items"),
+the call's peak resident memory stays within a few times its budget and its
+request, where drawing the whole page first held a page of hundreds of
+megabytes and a draw's memory a few times that. The page is its kept
+request drawn directly, and within its budget.
+
+CI takes every STRIDE-th row of each build (offsets of their own, moved by
+KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds.
+bench/bench_budget_cut.py times the rows against their kept requests."""
+import os
+
+import pytest
+
+import budget_cut_kit
+import earlier_kit
+import far_growth_kit
+import growth_kit
+
+WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
+SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
+STRIDE = 1 if WHOLE else 40
+ITEMS = 1_000_000
+BUILDS = {"current": growth_kit.MODULE_DIR, "earlier": earlier_kit.module_dir()}
+
+# The call's peak over its budget plus its request. The request is read
+# into a tree of values (several times its text) the cut is written from,
+# and a page estimated near its budget (within four times it) is drawn
+# whole, as before; the whole page first took up to 60 times.
+PEAK = 16
+
+# Rows the sweep cannot grow this far, with the reason.
+SKIP = {}
+
+# Rows known to pass PEAK ("family/variant build"), with why. Strict, so a
+# mend shows here.
+KNOWN = {}
+
+
+def keys():
+    out = []
+    for b, (build, where) in enumerate(BUILDS.items()):
+        at = (SEED + b * STRIDE // 2) % STRIDE
+        out += [(f, v, build) for f, v in far_growth_kit.rows(where)[at::STRIDE] if f"{f}/{v}" not in SKIP]
+    return out
+
+
+def key_name(key):
+    f, v, build = key
+    return f"{f}/{v} {build}"
+
+
+KEYS = keys()
+
+
+@pytest.fixture(scope="module")
+def drawn():
+    answers = budget_cut_kit.measure_many([(f, v, ITEMS, BUILDS[b]) for f, v, b in KEYS], again=True)
+    return dict(zip(map(key_name, KEYS), answers))
+
+
+def test_named_rows_are_catalog_rows():
+    names = {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
+    assert set(SKIP) <= names
+    assert {k.split(" ")[0] for k in KNOWN} <= names
+
+
+@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=KNOWN[key_name(k)],
+                                                                                  strict=True))
+                                 if key_name(k) in KNOWN else key_name(k) for k in KEYS])
+def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
+    out = drawn[key]
+    assert "error" not in out, out["error"]
+    if not out["kept"]:
+        pytest.skip("the page door kept every item: " + " / ".join(out["err"]))
+    kept, total = out["kept"]
+    assert 1 <= kept < total, out["err"]
+    assert far_growth_kit.verdict(out) is None
+    # the page is the one its kept request draws
+    assert out["same"], (out["page"], out["again"])
+    bound = PEAK * (far_growth_kit.budget(out["request"]) + out["request"])
+    assert out["peak"] <= bound, (out["peak"] >> 20, bound >> 20, out["err"])
