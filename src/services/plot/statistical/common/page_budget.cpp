@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
@@ -353,26 +354,17 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   cut_to_budget(chart, request, whole, grid, total, page, total, 1.0, draw, self, drop_lines, lines, kept);
 }
 
-bool draw_page_weighed(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                       void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
-  // Short of this the budget still grows with the request, and its page is
-  // quick to draw whole.
-  if (request.size() < kPageCeiling / kPageGrowth) return false;
+namespace {
+
+// The weighing: whether it drew the page (false: it is drawn whole).
+bool weigh_page(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
+                void (*drop_lines)(void*), void* lines, Kept kept) {
   json::Value whole;
   if (!json::try_parse(request, whole)) return false;
   const Grid grid = kept == Kept::leading ? find_grid(whole) : Grid{};
   const std::size_t total = longest_list(whole, grid);
   if (total < kWeighedItems) return false;
   const double budget = double(page_budget(request.size()));
-  // What the shares' draws noted and said is forgotten when the page is
-  // drawn whole after all: it then says all of it itself.
-  const audit::DrawNotes notes = audit::take_draw_notes();
-  auto give_up = [&] {
-    std::string().swap(page);
-    drop_lines(lines);
-    audit::put_back_draw_notes(notes);
-    return false;
-  };
   // What a share's page is weighed against: a page that holds its marks on
   // a canvas may hold their numbers, a few bytes a request byte.
   double limit = budget;
@@ -392,13 +384,13 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
   // none to count.)
   const double own = share(kLeastKept) ? double(page.size()) : 0.0;
   const std::size_t k1 = std::clamp(total / 64, 2 * kLeastKept, kFirstShare), k2 = 4 * k1;
-  if (!share(k1)) return give_up();
+  if (!share(k1)) return false;
   const double p1 = double(page.size());
   if (!within_page_budget(page, request.size())) {
     cut_to_budget(chart, request, whole, grid, total, page, k1, 1.0, draw, self, drop_lines, lines, kept);
     return true;
   }
-  if (!share(k2)) return give_up();
+  if (!share(k2)) return false;
   const double p2 = double(page.size());
   if (!within_page_budget(page, request.size())) {
     cut_to_budget(chart, request, whole, grid, total, page, k2, growth_between(p1, double(k1), p2, double(k2)), draw,
@@ -408,20 +400,45 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
   // A page whose items' part grows slower than they do (a chart that
   // samples its marks or caps them itself) reads as a power below one.
   const double items1 = p1 - own, items2 = p2 - own;
-  if (items1 <= 0 || items2 <= items1) return give_up();
+  if (items1 <= 0 || items2 <= items1) return false;
   const double power = std::min(std::log(items2 / items1) / std::log(double(k2) / double(k1)), 3.0);
   const double whole_page = own + items2 * std::pow(double(total) / double(k2), power);
-  if (power < 0.5 || whole_page < kClearlyPast * limit) return give_up();
+  if (power < 0.5 || whole_page < kClearlyPast * limit) return false;
   // The estimate is borne out by a share past the budget (the one estimated
   // at twice it) before the cut goes on from there: a chart that holds its
   // own page small keeps the page it draws whole.
   const double twice = double(k2) * std::pow((2 * limit - own) / items2, 1.0 / power);
-  if (twice >= double(total)) return give_up();
+  if (twice >= double(total)) return false;
   const std::size_t keep = std::max(std::size_t(twice), k2 + 1);
-  if (!share(keep) || within_page_budget(page, request.size())) return give_up();
+  if (!share(keep) || within_page_budget(page, request.size())) return false;
   cut_to_budget(chart, request, whole, grid, total, page, keep,
                 growth_between(p2, double(k2), double(page.size()), double(keep)), draw, self, drop_lines, lines, kept);
   return true;
+}
+
+}  // namespace
+
+bool draw_page_weighed(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
+                       void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+  // Short of this the budget still grows with the request, and its page is
+  // quick to draw whole.
+  if (request.size() < kPageCeiling / kPageGrowth || alloc::shortage_noted()) return false;
+  // What the shares' draws noted and said is forgotten when the page is
+  // drawn whole after all: it then says all of it itself.
+  const audit::DrawNotes notes = audit::take_draw_notes();
+  try {
+    if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept)) return true;
+  } catch (...) {
+    // Memory the weighing ran out of (the request read whole, a share's
+    // draw) is no answer of the call's: the page drawn whole says its own.
+    if (!alloc::handling_shortage()) throw;
+  }
+  // (none was noted before it)
+  alloc::forget_shortage();
+  std::string().swap(page);
+  drop_lines(lines);
+  audit::put_back_draw_notes(notes);
+  return false;
 }
 
 void report_whole_page(std::string_view surface, std::string_view page) {
