@@ -133,5 +133,15 @@ def leading(payload, keep):
     return out
 
 
+# An element id and its references (in a framed page's srcdoc too): a
+# family's ids count the pages it drew before ("zkp12", "c3d1", "zkschg5",
+# "zk-cm-grad-5", url(#csbg-4), 'pw4').
+PAGE_ID = re.compile(r"""(?<=[#"';])([A-Za-z][A-Za-z_-]*)\d+""")
+
+
 def same_page(a, b):
-    return len(a) == len(b) and re.sub(r"(zkp|c3d)\d+", "id", a) == re.sub(r"(zkp|c3d)\d+", "id", b)
+    """Whether two pages are one page drawn at different times: the same
+    but for the numbers of their element ids."""
+    def plain(page):
+        return PAGE_ID.sub(r"\1#", re.sub(r"(zkp|c3d)\d+", "id", page))
+    return plain(a) == plain(b)

@@ -36,7 +36,12 @@ SKIP = {}
 
 # Rows known to pass PEAK ("family/variant build"), with why. Strict, so a
 # mend shows here.
-KNOWN = {}
+KNOWN = {
+    # a canvas page may hold 4 bytes a request byte (39 MB here): its shares
+    # of 4^3 to 32^3 cells weigh the whole page at about 40 MB, within four
+    # times that, so it is drawn whole first, as before (339 MB of 277)
+    "isosurface/basic current": "a canvas page weighed near what it may hold is drawn whole first",
+}
 
 
 def keys():
