@@ -10,6 +10,7 @@ request drawn directly, and within its budget.
 CI takes every STRIDE-th row of each build (offsets of their own, moved by
 KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds.
 bench/bench_budget_cut.py times the rows against their kept requests."""
+import json
 import os
 
 import pytest
@@ -87,3 +88,42 @@ def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
     assert out["same"], (out["page"], out["again"])
     bound = PEAK * (far_growth_kit.budget(out["request"]) + out["request"])
     assert out["peak"] <= bound, (out["peak"] >> 20, bound >> 20, out["err"])
+
+
+def heatmap_payload(n, **extra):
+    return {"labels": [f"r{j}" for j in range(n)], "col_labels": [f"c{i}" for i in range(n)],
+            "values": [float((i * j) % 17 + 1) for j in range(n) for i in range(n)], **extra}
+
+
+N = 100_000
+# (call, payload, its lines): requests long enough to be weighed whose page
+# stays within its budget, so it is drawn whole, and says what it says
+# drawn whole, each line once: none of its shares' draws may take a line
+# (a page size said once a call) from it
+WITHIN = [
+    ("heatmap", heatmap_payload(200, width=50), [
+        "heatmap: 200 columns and 200 rows are drawn in blocks of 5 x 1 cells, each the mean of its values (more "
+        "cells than the grid's 40 x 300 px)",
+        "heatmap: 120 of 400 row and column names are drawn as one, on no card of their own (a block's card names "
+        "the first and last of its rows and columns)",
+        "heatmap: the page is drawn 230 x 440 px: the width 50 asked cannot hold its margins and cells"]),
+    ("pie", {"labels": [f"l{i}" for i in range(N)], "values": [1 + i % 7 for i in range(N)], "width": 0}, [
+        f"pie: {N} of {N} slices are narrower than a pixel and are drawn as one slice, 'Other ({N} slices)' "
+        "(100.00% of the total)",
+        "the width 0 asked is no page size: the page is drawn at the least size instead, 320 px wide (give a "
+        "width above 0)"]),
+    ("facet", {"family": "bar", "facet_by": [f"f{i}" for i in range(N)], "labels": ["Q1", "Q2"] * (N // 2),
+               "values": [i % 9 + 1 for i in range(N)]}, [
+        f"facet grid draws its first 64 of {N} facets ({N - 64} left out: a grid draws at most 64, each a framed "
+        "page a browser opens in turn)"]),
+]
+
+
+@pytest.mark.parametrize("call,payload,lines", WITHIN, ids=[c for c, _, _ in WITHIN])
+def test_a_weighed_page_within_its_budget_is_drawn_whole_and_says_its_own_lines(call, payload, lines):
+    import catalog_kit
+    text = json.dumps(payload)
+    assert len(text) > (8 << 20) // 200, "short of this no page is weighed"
+    page, err = catalog_kit.render_text(call, text)
+    assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
+    assert err.splitlines() == ["korvanth: " + line for line in lines]
