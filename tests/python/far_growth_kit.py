@@ -108,3 +108,40 @@ def measure_many(cases, workers=None, timeout=900):
     with ThreadPoolExecutor(max_workers=workers or min(6, os.cpu_count() or 1)) as pool:
         return list(pool.map(lambda c: measure(*c, timeout=timeout), cases))
 
+
+def leading(payload, keep):
+    """The payload as the page door cuts it: every list to its leading `keep`
+    items at every depth, a grid's cells to those of its kept rows and
+    columns (two axes row by row; three, x fastest)."""
+    import catalog_kit
+    cells, axes = catalog_kit.grid_axes(payload)
+
+    def cut(v):
+        return [cut(x) for x in v[:keep]] if isinstance(v, list) else (
+            {k: cut(x) for k, x in v.items()} if isinstance(v, dict) else v)
+
+    out = {k: cut(v) for k, v in payload.items() if k != cells}
+    if axes:
+        n = [len(payload[a]) for a in axes]
+        k = [min(m, keep) for m in n]
+        vals = payload[cells]
+        if len(axes) == 2:
+            out[cells] = [vals[r * n[1] + c] for r in range(k[0]) for c in range(k[1])]
+        else:
+            out[cells] = [vals[x + n[0] * (y + n[1] * z)] for z in range(k[2]) for y in range(k[1]) for x in range(k[0])]
+        out = {key: out[key] for key in payload}
+    return out
+
+
+# An element id and its references (in a framed page's srcdoc too): a
+# family's ids count the pages it drew before ("zkp12", "c3d1", "zkschg5",
+# "zk-cm-grad-5", url(#csbg-4), 'pw4').
+PAGE_ID = re.compile(r"""(?<=[#"';])([A-Za-z][A-Za-z_-]*)\d+""")
+
+
+def same_page(a, b):
+    """Whether two pages are one page drawn at different times: the same
+    but for the numbers of their element ids."""
+    def plain(page):
+        return PAGE_ID.sub(r"\1#", re.sub(r"(zkp|c3d)\d+", "id", page))
+    return plain(a) == plain(b)

@@ -114,34 +114,6 @@ def test_a_plain_call_of_many_items_stays_within_its_budget(plain_pages, at):
     assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out.get("err"))
 
 
-def leading(payload, keep):
-    """The payload as the page door cuts it: every list to its leading `keep`
-    items at every depth, a grid's cells to those of its kept rows and
-    columns (two axes row by row; three, x fastest)."""
-    import catalog_kit
-    cells, axes = catalog_kit.grid_axes(payload)
-
-    def cut(v):
-        return [cut(x) for x in v[:keep]] if isinstance(v, list) else (
-            {k: cut(x) for k, x in v.items()} if isinstance(v, dict) else v)
-
-    out = {k: cut(v) for k, v in payload.items() if k != cells}
-    if axes:
-        n = [len(payload[a]) for a in axes]
-        k = [min(m, keep) for m in n]
-        vals = payload[cells]
-        if len(axes) == 2:
-            out[cells] = [vals[r * n[1] + c] for r in range(k[0]) for c in range(k[1])]
-        else:
-            out[cells] = [vals[x + n[0] * (y + n[1] * z)] for z in range(k[2]) for y in range(k[1]) for x in range(k[0])]
-        out = {key: out[key] for key in payload}
-    return out
-
-
-def same_page(a, b):
-    return len(a) == len(b) and re.sub(r"(zkp|c3d)\d+", "id", a) == re.sub(r"(zkp|c3d)\d+", "id", b)
-
-
 def volume(n):
     # many folds: a surface of many triangles
     return {"x": list(range(n)), "y": list(range(n)), "z": list(range(n)),
@@ -166,9 +138,9 @@ def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, p
     assert 4 <= keep < total and cut == total - keep
     assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
     # every list followed the same plan: the page is the one its leading items draw
-    again, again_err = catalog_kit.render_text(call, json.dumps(leading(payload, keep)))
+    again, again_err = catalog_kit.render_text(call, json.dumps(far_growth_kit.leading(payload, keep)))
     # (the page's element ids count the pages drawn)
-    assert same_page(page, again)
+    assert far_growth_kit.same_page(page, again)
     # and what that draw said is all the page's draws said, beside the cut
     # (its line on the longest lists, and one on each shorter length it cut)
     cut_lines = re.compile(r"korvanth: \S+ (?:draws its first \d+ of \d+ items|keeps the first \d+ of the \d+ in "

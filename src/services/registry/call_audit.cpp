@@ -127,6 +127,21 @@ std::string unsized_line(std::optional<double> width, std::optional<double> heig
   return line;
 }
 
+DrawNotes take_draw_notes() noexcept {
+  return {t_size.said, t_size.width, t_size.height, t_size.least_w, t_size.least_h, t_audit.draw_failed};
+}
+
+void put_back_draw_notes(const DrawNotes& notes) noexcept {
+  if (t_size.open) {
+    t_size.said = notes.size_said;
+    t_size.width = notes.width;
+    t_size.height = notes.height;
+    t_size.least_w = notes.least_w;
+    t_size.least_h = notes.least_h;
+  }
+  t_audit.draw_failed = notes.draw_failed;
+}
+
 bool first_size_line() noexcept {
   if (!t_size.open) return true;
   const bool first = !t_size.said;

@@ -133,6 +133,18 @@ class SizeScope {
  private:
   bool owned_ = false;
 };
+// What a call's draws noted of its page's size and of a failed drawing:
+// taken before draws whose page is thrown away (a share of a request drawn
+// to weigh its page), put back before the page is drawn for good, which
+// then notes and says all of it as the first draw would have.
+struct DrawNotes {
+  bool size_said = false;
+  std::optional<double> width, height;
+  int least_w = 0, least_h = 0;
+  bool draw_failed = false;
+};
+DrawNotes take_draw_notes() noexcept;
+void put_back_draw_notes(const DrawNotes& notes) noexcept;
 // True the first time a call says its page is drawn at another size than
 // asked (and every time outside a call), so that a call says it once.
 bool first_size_line() noexcept;

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/alloc/shortage.hpp"
 #include "platform/diag.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/registry/call_audit.hpp"
 
 namespace korv::plot {
 
@@ -112,18 +114,26 @@ std::size_t longest_list(const json::Value& v, const Grid& grid) noexcept {
   return n;
 }
 
-void keep_items(json::Value& v, std::size_t keep, Kept kept) {
+// A copy of v with every list cut to its leading (or trailing) `keep`
+// items, at each depth: what is left out is never copied.
+json::Value kept_copy(const json::Value& v, std::size_t keep, Kept kept) {
   if (v.is_array()) {
-    json::Array& a = v.items();
-    if (a.size() > keep) {
-      if (kept == Kept::leading) a.erase(a.begin() + std::ptrdiff_t(keep), a.end());
-      else a.erase(a.begin(), a.end() - std::ptrdiff_t(keep));
-    }
-    for (json::Value& x : a)
-      if (x.is_array() || x.is_object()) keep_items(x, keep, kept);
-  } else if (v.is_object()) {
-    for (json::Member& m : v.members()) keep_items(m.value, keep, kept);
+    const json::Array& a = v.items();
+    const std::size_t n = std::min(a.size(), keep);
+    const std::size_t from = kept == Kept::leading ? 0 : a.size() - n;
+    json::Array out;
+    out.reserve(n);
+    for (std::size_t i = from; i < from + n; ++i)
+      out.push_back(a[i].is_array() || a[i].is_object() ? kept_copy(a[i], keep, kept) : a[i]);
+    return json::Value(std::move(out));
   }
+  if (v.is_object()) {
+    json::Value out = json::Value::object();
+    out.members().reserve(v.members().size());
+    for (const json::Member& m : v.members()) out.members().push_back({m.key, kept_copy(m.value, keep, kept)});
+    return out;
+  }
+  return v;
 }
 
 // The cells of the grid's leading rows and columns (every axis cut to
@@ -157,18 +167,11 @@ std::string kept_request(const json::Value& whole, const Grid& grid, std::size_t
     // the cells are gathered from the whole, not copied whole first
     cut = json::Value::object();
     const json::Object& m = whole.members();
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      if (i == grid.cells) {
-        cut.members().push_back({m[i].key, json::Value(kept_cells(whole, grid, keep))});
-      } else {
-        json::Value v = m[i].value;
-        keep_items(v, keep, kept);
-        cut.members().push_back({m[i].key, std::move(v)});
-      }
-    }
+    for (std::size_t i = 0; i < m.size(); ++i)
+      cut.members().push_back(
+          {m[i].key, i == grid.cells ? json::Value(kept_cells(whole, grid, keep)) : kept_copy(m[i].value, keep, kept)});
   } else {
-    cut = whole;
-    keep_items(cut, keep, kept);
+    cut = kept_copy(whole, keep, kept);
   }
   std::string text;
   json::write(cut, text);
@@ -268,22 +271,18 @@ std::size_t items_in_request(std::string_view request, std::size_t most) {
   return l && l->is_array() ? std::min(most, l->items().size()) : most;
 }
 
-void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                           void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
-  // Only pages: an answer of numbers or records is what was asked for.
-  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
-  json::Value whole;
-  if (!json::try_parse(request, whole)) return;
-  // a stream's samples are no grid: its newest rows of a grid would be
-  // another chart
-  const Grid grid = kept == Kept::leading ? find_grid(whole) : Grid{};
-  const std::size_t total = longest_list(whole, grid);
-  if (total <= kLeastKept) return;
+namespace {
+
+// From a page past its budget drawn from the leading `keep` of the
+// request's `total` items, its lists are cut further, fewer each turn until
+// the page fits, and the lines say what was kept.
+void cut_to_budget(std::string_view chart, std::string_view request, const json::Value& whole, const Grid& grid,
+                   std::size_t total, std::string& page, std::size_t keep, double growth, PageDraw draw, void* self,
+                   void (*drop_lines)(void*), void* lines, Kept kept) {
   const double budget = double(page_budget(request.size()));
-  std::size_t keep = total, drawn = total;
+  std::size_t drawn = keep;
   // How fast the page grows with its lists: at least as they do, faster
   // where it draws a mark a pair (a matrix of names); read from each draw.
-  double growth = 1.0;
   for (int turn = 0; turn < 12 && keep > kLeastKept && !within_page_budget(page, request.size()); ++turn) {
     const double was_page = double(page.size()), was_keep = double(keep);
     keep = std::clamp(std::size_t(was_keep * std::pow(0.9 * budget / was_page, 1.0 / growth)), kLeastKept, keep - 1);
@@ -325,6 +324,121 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   } else if (drawn < total) {
     say_kept(name, "draws", "its last", drawn, " of ", total, "items", " older left out: ");
   }
+}
+
+// The first share of a request weighed: its leading items, at most this
+// many (a page of a few megabytes where a mark is a few hundred bytes).
+constexpr std::size_t kFirstShare = 4096;
+// A page estimated past its budget by this factor is cut without being
+// drawn whole; nearer, the estimate could be its own error.
+constexpr double kClearlyPast = 4.0;
+
+double growth_between(double page1, double keep1, double page2, double keep2) noexcept {
+  if (page2 <= page1 || keep2 <= keep1) return 1.0;
+  return std::clamp(std::log(page2 / page1) / std::log(keep2 / keep1), 1.0, 3.0);
+}
+
+}  // namespace
+
+void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
+                           void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+  // Only pages: an answer of numbers or records is what was asked for.
+  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  json::Value whole;
+  if (!json::try_parse(request, whole)) return;
+  // a stream's samples are no grid: its newest rows of a grid would be
+  // another chart
+  const Grid grid = kept == Kept::leading ? find_grid(whole) : Grid{};
+  const std::size_t total = longest_list(whole, grid);
+  if (total <= kLeastKept) return;
+  cut_to_budget(chart, request, whole, grid, total, page, total, 1.0, draw, self, drop_lines, lines, kept);
+}
+
+namespace {
+
+// The weighing: whether it drew the page (false: it is drawn whole).
+bool weigh_page(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
+                void (*drop_lines)(void*), void* lines, Kept kept) {
+  json::Value whole;
+  if (!json::try_parse(request, whole)) return false;
+  const Grid grid = kept == Kept::leading ? find_grid(whole) : Grid{};
+  const std::size_t total = longest_list(whole, grid);
+  if (total < kWeighedItems) return false;
+  const double budget = double(page_budget(request.size()));
+  // What a share's page is weighed against: a page that holds its marks on
+  // a canvas may hold their numbers, a few bytes a request byte.
+  double limit = budget;
+  auto share = [&](std::size_t keep) {
+    std::string().swap(page);
+    drop_lines(lines);
+    const std::string text = kept_request(whole, grid, keep, kept);
+    draw(self, text, page);
+    if (page.find("<canvas") != std::string::npos)
+      limit = std::max(budget, double(sat_mul(request.size(), kCanvasGrowth)));
+    return !page.empty() && page.front() == '<';
+  };
+  // The page of the fewest items is the page's own parts (its frame and
+  // script, a map's land), which every share holds once; the items' part is
+  // read as a power of their count from two shares.
+  // (A chart that draws nothing of so few, a surface of 4^3 samples, has
+  // none to count.)
+  const double own = share(kLeastKept) ? double(page.size()) : 0.0;
+  const std::size_t k1 = std::clamp(total / 64, 2 * kLeastKept, kFirstShare), k2 = 4 * k1;
+  if (!share(k1)) return false;
+  const double p1 = double(page.size());
+  if (!within_page_budget(page, request.size())) {
+    cut_to_budget(chart, request, whole, grid, total, page, k1, 1.0, draw, self, drop_lines, lines, kept);
+    return true;
+  }
+  if (!share(k2)) return false;
+  const double p2 = double(page.size());
+  if (!within_page_budget(page, request.size())) {
+    cut_to_budget(chart, request, whole, grid, total, page, k2, growth_between(p1, double(k1), p2, double(k2)), draw,
+                  self, drop_lines, lines, kept);
+    return true;
+  }
+  // A page whose items' part grows slower than they do (a chart that
+  // samples its marks or caps them itself) reads as a power below one.
+  const double items1 = p1 - own, items2 = p2 - own;
+  if (items1 <= 0 || items2 <= items1) return false;
+  const double power = std::min(std::log(items2 / items1) / std::log(double(k2) / double(k1)), 3.0);
+  const double whole_page = own + items2 * std::pow(double(total) / double(k2), power);
+  if (power < 0.5 || whole_page < kClearlyPast * limit) return false;
+  // The estimate is borne out by a share past the budget (the one estimated
+  // at twice it) before the cut goes on from there: a chart that holds its
+  // own page small keeps the page it draws whole.
+  const double twice = double(k2) * std::pow((2 * limit - own) / items2, 1.0 / power);
+  if (twice >= double(total)) return false;
+  const std::size_t keep = std::max(std::size_t(twice), k2 + 1);
+  if (!share(keep) || within_page_budget(page, request.size())) return false;
+  cut_to_budget(chart, request, whole, grid, total, page, keep,
+                growth_between(p2, double(k2), double(page.size()), double(keep)), draw, self, drop_lines, lines, kept);
+  return true;
+}
+
+}  // namespace
+
+bool draw_page_weighed(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
+                       void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+  // Short of this the budget still grows with the request, and its page is
+  // quick to draw whole.
+  if (request.size() < kPageCeiling / kPageGrowth || alloc::shortage_noted()) return false;
+  // What the shares' draws noted and said is forgotten when the page is
+  // drawn whole after all: it then says all of it itself.
+  const audit::DrawNotes notes = audit::take_draw_notes();
+  try {
+    if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept)) return true;
+  } catch (...) {
+    // Memory the weighing ran out of (the request read whole, a share's
+    // draw) is no answer of the call's: the page drawn whole says its own.
+    if (!alloc::handling_shortage()) throw;
+  }
+  // (none was noted before it)
+  alloc::forget_shortage();
+  std::string().swap(page);
+  drop_lines(lines);
+  audit::put_back_draw_notes(notes);
+  return false;
 }
 
 void report_whole_page(std::string_view surface, std::string_view page) {

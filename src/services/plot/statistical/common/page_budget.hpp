@@ -86,6 +86,17 @@ void hold_page_budget(std::string_view chart, std::string_view request, std::str
       &draw, [](void* d) { (*static_cast<Drop*>(d))(); }, &drop, kept);
 }
 
+// A request whose page may pass its budget many times over (a list of a
+// million items) is weighed first: its leading shares are drawn, and where
+// the whole page would clearly pass the budget it is cut from there,
+// never drawn whole (its page and its draw's memory would be many times
+// the budget, for a page nobody receives). Answers whether it drew the
+// page; where it did not (a short request, a page within or near its
+// budget, a share that draws nothing) nothing of the shares is left, and
+// the page is the caller's to draw whole.
+bool draw_page_weighed(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
+                       void* self, void (*drop_lines)(void*), void* lines, Kept kept);
+
 // A page drawn by `draw` from its request and held to its budget: every
 // surface that writes a chart page (the call door, a live stream) draws it
 // here, so none passes the budget unseen. What a draw past the budget said
@@ -94,29 +105,48 @@ template <class Draw>
 void draw_page_held(std::string_view chart, std::string_view request, std::string& page, Draw& draw,
                     Kept kept = Kept::leading) {
   diag::Hold lines;
-  draw(request, page);
   auto drop = [&lines] { lines.drop(); };
+  if (draw_page_weighed(
+          chart, request, page,
+          [](void* d, std::string_view text, std::string& out) { (*static_cast<Draw*>(d))(text, out); }, &draw,
+          [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, kept))
+    return;
+  draw(request, page);
   hold_page_budget(chart, request, page, draw, drop, kept);
 }
 
 // The same for a page drawn from lists of labels and values handed over as
 // arrays (the C interface): `draw(k, page)` draws the leading k of them.
-// Their request is written only for a page past the least budget.
+// Their request is written only for a page past the least budget, or for
+// lists long enough to be weighed first.
 std::string items_request(std::span<const std::string> labels, std::span<const double> values);
 std::size_t items_in_request(std::string_view request, std::size_t most);
+// Lists shorter than this are drawn whole first: their shares would be too
+// few items to weigh the page by (a grid's or a matrix's axes count, not
+// its cells).
+inline constexpr std::size_t kWeighedItems = 64;
 
 template <class Draw>
 void draw_items_page_held(std::string_view chart, std::span<const std::string> labels,
                           std::span<const double> values, std::string& page, Draw& draw) {
   diag::Hold lines;
   const std::size_t n = std::min(labels.size(), values.size());
-  draw(n, page);
-  if (page.size() <= kPageFloor) return;
-  const std::string request = items_request(labels.first(n), values.first(n));
+  std::string request;
   auto again = [&](std::string_view text, std::string& out) {
     draw(text.data() == request.data() ? n : items_in_request(text, n), out);
   };
   auto drop = [&lines] { lines.drop(); };
+  if (n >= kWeighedItems) {
+    request = items_request(labels.first(n), values.first(n));
+    if (draw_page_weighed(
+            chart, request, page,
+            [](void* d, std::string_view text, std::string& out) { (*static_cast<decltype(again)*>(d))(text, out); },
+            &again, [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, Kept::leading))
+      return;
+  }
+  draw(n, page);
+  if (page.size() <= kPageFloor) return;
+  if (request.empty()) request = items_request(labels.first(n), values.first(n));
   hold_page_budget(chart, request, page, again, drop);
 }
 

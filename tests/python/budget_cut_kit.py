@@ -1,0 +1,88 @@
+"""A catalog row grown far (catalog_kit.grown, as far_growth_kit grows it)
+drawn once in a child interpreter of its own, with what the call cost: the
+rise of the process's peak resident memory over what it held just before
+the call (the peak is set back first, through /proc/self/clear_refs), and
+its wall time. A page past its budget is its leading items drawn; the line
+that says how many it kept is read back, so the kept request can be drawn
+directly beside it."""
+import json
+import os
+import re
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# "korvanth: <chart> draws its first K of N items (N - K left out: the page
+# would pass its size budget)": the page door's own line
+KEPT = re.compile(r"korvanth: .+? draws its (?:first|last) (\d+) of (\d+) items \((\d+)(?: older)? left out: "
+                  r"the page would pass its size budget\)")
+
+CHILD = r"""
+import json, re, sys, time
+import budget_cut_kit, catalog_kit, far_growth_kit, growth_kit
+ask = json.loads(sys.stdin.read())
+if ask.get("rows"):
+    print(json.dumps(catalog_kit.rows()))
+    sys.exit(0)
+call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]])
+text = texts[0]
+out = budget_cut_kit.drawn(call, text)
+if ask.get("again") and out["kept"]:
+    # the kept request drawn directly, after it in the same process
+    payload = json.loads(text)
+    again = budget_cut_kit.drawn(call, json.dumps(far_growth_kit.leading(payload, out["kept"][0])))
+    out["again"] = {k: again[k] for k in ("page", "peak", "wall", "kept")}
+    out["same"] = far_growth_kit.same_page(out.pop("text"), again.pop("text"))
+out.pop("text", None)
+print(json.dumps(out))
+"""
+
+
+def _status(key):
+    with open("/proc/self/status") as f:
+        return int(re.search(key + r":\s+(\d+) kB", f.read()).group(1)) << 10
+
+
+def drawn(call, text):
+    """What one call on the text answered and cost, in this process."""
+    import time
+
+    import catalog_kit
+    import far_growth_kit
+    with open("/proc/self/clear_refs", "w") as f:
+        f.write("5")
+    before = _status("VmRSS")
+    t0 = time.perf_counter()
+    page, err = catalog_kit.render_text(call, text)
+    wall = time.perf_counter() - t0
+    peak = _status("VmHWM") - before
+    page = page or ""
+    m = KEPT.search(err)
+    out = far_growth_kit.facts(text, page, err)
+    out.update(peak=peak, wall=wall, kept=[int(m.group(1)), int(m.group(2))] if m else None, text=page)
+    return out
+
+
+def _run(ask, module_dir, timeout):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
+    try:
+        p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps(ask), capture_output=True, text=True,
+                           env=env, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {"error": f"no page in {timeout} s"}
+    if p.returncode:
+        return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
+    return json.loads(p.stdout.strip().splitlines()[-1])
+
+
+def measure(family, variant, items, module_dir, again=False, timeout=900):
+    return _run({"family": family, "variant": variant, "items": items, "again": again}, module_dir, timeout)
+
+
+def measure_many(cases, workers=None, again=False, timeout=900):
+    """measure() of each (family, variant, items, module_dir), several at a
+    time (each child's memory is its own row's)."""
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(max_workers=workers or min(5, os.cpu_count() or 1)) as pool:
+        return list(pool.map(lambda c: measure(*c, again=again, timeout=timeout), cases))
