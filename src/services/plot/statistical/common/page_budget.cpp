@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "platform/alloc/shortage.hpp"
@@ -74,15 +75,20 @@ bool flat_list(const json::Value& v) noexcept {
   return true;
 }
 
-Grid find_grid(const json::Value& v) {
+// A top-level member as the grid reads it: a flat list (of two or more
+// numbers or names) and its length.
+struct ListShape {
+  bool flat = false;
+  std::size_t len = 0;
+};
+
+Grid grid_of(std::span<const ListShape> m) {
   Grid g;
-  if (!v.is_object()) return g;
-  const json::Object& m = v.members();
   std::vector<std::size_t> flat;
   for (std::size_t i = 0; i < m.size(); ++i)
-    if (flat_list(m[i].value)) flat.push_back(i);
+    if (m[i].flat) flat.push_back(i);
   if (flat.size() < 3) return g;
-  auto len = [&](std::size_t i) { return m[i].value.items().size(); };
+  auto len = [&](std::size_t i) { return m[i].len; };
   const std::size_t cells = *std::max_element(flat.begin(), flat.end(),
                                               [&](std::size_t a, std::size_t b) { return len(a) < len(b); });
   std::vector<std::size_t> others;
@@ -98,6 +104,15 @@ Grid find_grid(const json::Value& v) {
         if (sat_mul(sat_mul(len(others[a]), len(others[b])), len(others[c])) == len(cells))
           return {cells, {others[a], others[b], others[c]}};
   return g;
+}
+
+Grid find_grid(const json::Value& v) {
+  if (!v.is_object()) return {};
+  std::vector<ListShape> shapes;
+  shapes.reserve(v.members().size());
+  for (const json::Member& m : v.members())
+    shapes.push_back({flat_list(m.value), m.value.is_array() ? m.value.items().size() : 0});
+  return grid_of(shapes);
 }
 
 std::size_t longest_list(const json::Value& v, const Grid& grid) noexcept {
@@ -356,13 +371,292 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
 
 namespace {
 
+// The request's text read for its lists without building it: no number is
+// read and nothing is allocated an item, so a request whose page is drawn
+// whole after all costs the weighing a scan, not a second parse. The tree
+// is built only for a page the weighing cuts.
+namespace text_lists {
+
+constexpr std::size_t kNone = std::string_view::npos;
+// Deeper than this the text is not weighed (a request's data is a few
+// levels deep; a hostile one is left to the parse that reads it).
+constexpr int kDeepest = 64;
+
+std::size_t space(std::string_view t, std::size_t i) noexcept {
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) ++i;
+  return i;
+}
+
+std::size_t string_end(std::string_view t, std::size_t i) noexcept {
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') ++i;
+    else if (t[i] == '"') return i + 1;
+  }
+  return kNone;
+}
+
+// A number or a word (true, null, NaN, -Infinity): up to what ends it.
+std::size_t word_end(std::string_view t, std::size_t i) noexcept {
+  const std::size_t from = i;
+  while (i < t.size() && t[i] != ',' && t[i] != ']' && t[i] != '}' && t[i] != ':' && t[i] != ' ' && t[i] != '\n' &&
+         t[i] != '\r' && t[i] != '\t' && t[i] != '"' && t[i] != '[' && t[i] != '{')
+    ++i;
+  return i == from ? kNone : i;
+}
+
+struct Read {
+  std::size_t end = kNone;  // past the value
+  std::size_t longest = 0;  // the longest list in it, itself too
+  ListShape shape;          // itself, where it is a list
+};
+
+// The value at i (space before it allowed).
+Read value(std::string_view t, std::size_t i, int depth) noexcept {
+  Read r;
+  i = space(t, i);
+  if (i >= t.size() || depth > kDeepest) return r;
+  const char c = t[i];
+  if (c == '"') {
+    r.end = string_end(t, i);
+    return r;
+  }
+  if (c == '[' || c == '{') {
+    const bool list = c == '[';
+    const char close = list ? ']' : '}';
+    std::size_t n = 0;
+    bool nested = false;
+    i = space(t, i + 1);
+    if (i < t.size() && t[i] == close) {
+      r.end = i + 1;
+      return r;
+    }
+    for (;;) {
+      if (!list) {
+        i = space(t, i);
+        if (i >= t.size() || t[i] != '"' || (i = string_end(t, i)) == kNone) return r;
+        i = space(t, i);
+        if (i >= t.size() || t[i] != ':') return r;
+        ++i;
+      }
+      const std::size_t at = space(t, i);
+      const Read item = value(t, at, depth + 1);
+      if (item.end == kNone) return r;
+      nested = nested || t[at] == '[' || t[at] == '{';
+      r.longest = std::max(r.longest, item.longest);
+      ++n;
+      i = space(t, item.end);
+      if (i < t.size() && t[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (i < t.size() && t[i] == close) break;
+      return r;
+    }
+    if (list) {
+      r.longest = std::max(r.longest, n);
+      r.shape = {n >= 2 && !nested, n};
+    }
+    r.end = i + 1;
+    return r;
+  }
+  r.end = word_end(t, i);
+  return r;
+}
+
+// A request read for its lists: its top-level members (where it is an
+// object), each with its value's place and shape.
+struct Member {
+  std::size_t key = 0, value = 0, end = 0;  // key's quote, value's first byte, past the value
+  std::size_t longest = 0;
+  ListShape shape;
+};
+struct Lists {
+  bool object = false;
+  std::size_t longest = 0;  // where the request is no object
+  std::vector<Member> members;
+};
+
+bool read(std::string_view t, Lists& out) {
+  std::size_t i = space(t, 0);
+  if (i < t.size() && t[i] == '{') {
+    out.object = true;
+    i = space(t, i + 1);
+    if (i < t.size() && t[i] == '}') return space(t, i + 1) == t.size();
+    for (;;) {
+      Member m;
+      i = space(t, i);
+      m.key = i;
+      if (i >= t.size() || t[i] != '"' || (i = string_end(t, i)) == kNone) return false;
+      i = space(t, i);
+      if (i >= t.size() || t[i] != ':') return false;
+      m.value = space(t, i + 1);
+      const Read v = value(t, m.value, 1);
+      if (v.end == kNone) return false;
+      m.end = v.end;
+      m.longest = v.longest;
+      m.shape = v.shape;
+      out.members.push_back(m);
+      i = space(t, v.end);
+      if (i < t.size() && t[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (i < t.size() && t[i] == '}') return space(t, i + 1) == t.size();
+      return false;
+    }
+  }
+  const Read v = value(t, i, 0);
+  out.longest = v.longest;
+  return v.end != kNone && space(t, v.end) == t.size();
+}
+
+Grid grid(const Lists& l) {
+  if (!l.object) return {};
+  std::vector<ListShape> shapes;
+  shapes.reserve(l.members.size());
+  for (const Member& m : l.members) shapes.push_back(m.shape);
+  return grid_of(shapes);
+}
+
+std::size_t longest(const Lists& l, const Grid& grid) noexcept {
+  if (!l.object) return l.longest;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < l.members.size(); ++i)
+    if (!grid.found() || i != grid.cells) n = std::max(n, l.members[i].longest);
+  return n;
+}
+
+// From an item of a list, the place of the list's closing bracket: the
+// items past those kept are passed over, not read.
+std::size_t close_of(std::string_view t, std::size_t i) noexcept {
+  for (int depth = 0;; ++i) {
+    const char c = t[i];
+    if (c == '"') {
+      i = string_end(t, i) - 1;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) return i;
+      --depth;
+    }
+  }
+}
+
+// The value at i copied with every list cut to its leading `keep` items,
+// at each depth (the text was read whole before: it is well formed);
+// `closed_at`, where known, the place of its closing bracket.
+std::size_t copy_kept(std::string_view t, std::size_t i, std::size_t keep, std::string& out,
+                      std::size_t closed_at = kNone) {
+  i = space(t, i);
+  const char c = t[i];
+  if (c != '[' && c != '{') {
+    const std::size_t end = c == '"' ? string_end(t, i) : word_end(t, i);
+    out.append(t.substr(i, end - i));
+    return end;
+  }
+  const bool list = c == '[';
+  const char close = list ? ']' : '}';
+  out.push_back(c);
+  i = space(t, i + 1);
+  for (std::size_t n = 0; t[i] != close; ++n) {
+    if (!list) {
+      const std::size_t key_end = string_end(t, i);
+      if (n) out.push_back(',');
+      out.append(t.substr(i, key_end - i)).push_back(':');
+      i = copy_kept(t, space(t, key_end) + 1, keep, out);
+    } else if (n < keep) {
+      if (n) out.push_back(',');
+      i = copy_kept(t, i, keep, out);
+    } else {
+      i = closed_at != kNone ? closed_at : close_of(t, i);
+      break;
+    }
+    i = space(t, i);
+    if (t[i] == ',') i = space(t, i + 1);
+  }
+  out.push_back(close);
+  return i + 1;
+}
+
+// The grid's cells of its leading rows and columns (every axis cut to
+// `keep`), in their order, read from the text of the cells' list.
+void copy_kept_cells(std::string_view t, const Lists& l, const Grid& g, std::size_t keep, std::string& out) {
+  std::size_t n[3] = {1, 1, 1}, k[3] = {1, 1, 1};
+  for (std::size_t a = 0; a < g.axes.size(); ++a) {
+    n[a] = l.members[g.axes[a]].shape.len;
+    k[a] = std::min(n[a], keep);
+  }
+  const Member& cells = l.members[g.cells];
+  out.push_back('[');
+  std::size_t i = space(t, cells.value + 1), written = 0;
+  for (std::size_t idx = 0; idx < cells.shape.len; ++idx) {
+    bool kept = false, past = false;
+    if (g.axes.size() == 2) {
+      const std::size_t r = idx / n[1], c = idx % n[1];
+      kept = r < k[0] && c < k[1];
+      past = r >= k[0];
+    } else {
+      const std::size_t x = idx % n[0], y = (idx / n[0]) % n[1], z = idx / (n[0] * n[1]);
+      kept = x < k[0] && y < k[1] && z < k[2];
+      past = z >= k[2];
+    }
+    if (past) break;
+    const std::size_t end = value(t, i, 0).end;
+    if (kept) {
+      if (written++) out.push_back(',');
+      out.append(t.substr(i, end - i));
+    }
+    i = space(t, end);
+    if (t[i] == ',') i = space(t, i + 1);
+  }
+  out.push_back(']');
+}
+
+// The request with every list cut to its leading `keep` items, a grid's
+// cells to those of its kept rows and columns: the same request as
+// kept_request writes from the tree, its numbers and names as given.
+std::string kept_text(std::string_view t, const Lists& l, const Grid& grid, std::size_t keep) {
+  std::string out;
+  if (!l.object) {
+    copy_kept(t, 0, keep, out);
+    return out;
+  }
+  out.reserve(std::min(t.size(), std::size_t(1) << 16));
+  out.push_back('{');
+  for (std::size_t i = 0; i < l.members.size(); ++i) {
+    const Member& m = l.members[i];
+    if (i) out.push_back(',');
+    out.append(t.substr(m.key, string_end(t, m.key) - m.key)).push_back(':');
+    if (grid.found() && i == grid.cells) copy_kept_cells(t, l, grid, keep, out);
+    else copy_kept(t, m.value, keep, out, t[m.value] == '[' ? m.end - 1 : kNone);
+  }
+  out.push_back('}');
+  return out;
+}
+
+}  // namespace text_lists
+
+}  // namespace
+
+std::optional<std::string> leading_request_text(std::string_view request, std::size_t keep) {
+  text_lists::Lists read;
+  if (!text_lists::read(request, read)) return std::nullopt;
+  return text_lists::kept_text(request, read, text_lists::grid(read), keep);
+}
+
+namespace {
+
 // The weighing: whether it drew the page (false: it is drawn whole).
 bool weigh_page(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
                 void (*drop_lines)(void*), void* lines, Kept kept) {
+  // A chart's leading items are cut from the request's text; a stream's
+  // newest from its tree.
   json::Value whole;
-  if (!json::try_parse(request, whole)) return false;
-  const Grid grid = kept == Kept::leading ? find_grid(whole) : Grid{};
-  const std::size_t total = longest_list(whole, grid);
+  text_lists::Lists read;
+  const bool by_text = kept == Kept::leading;
+  if (by_text ? !text_lists::read(request, read) : !json::try_parse(request, whole)) return false;
+  const Grid grid = by_text ? text_lists::grid(read) : Grid{};
+  const std::size_t total = by_text ? text_lists::longest(read, grid) : longest_list(whole, grid);
   if (total < kWeighedItems) return false;
   const double budget = double(page_budget(request.size()));
   // What a share's page is weighed against: a page that holds its marks on
@@ -371,7 +665,7 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   auto share = [&](std::size_t keep) {
     std::string().swap(page);
     drop_lines(lines);
-    const std::string text = kept_request(whole, grid, keep, kept);
+    const std::string text = by_text ? text_lists::kept_text(request, read, grid, keep) : kept_request(whole, grid, keep, kept);
     draw(self, text, page);
     if (page.find("<canvas") != std::string::npos)
       limit = std::max(budget, double(sat_mul(request.size(), kCanvasGrowth)));
@@ -386,17 +680,26 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   const std::size_t k1 = std::clamp(total / 64, 2 * kLeastKept, kFirstShare), k2 = 4 * k1;
   if (!share(k1)) return false;
   const double p1 = double(page.size());
-  if (!within_page_budget(page, request.size())) {
-    cut_to_budget(chart, request, whole, grid, total, page, k1, 1.0, draw, self, drop_lines, lines, kept);
+  // The cut goes on from a share past the budget, cutting from the tree.
+  auto cut_from = [&](std::size_t keep, double growth) {
+    if (!by_text) {
+      cut_to_budget(chart, request, whole, grid, total, page, keep, growth, draw, self, drop_lines, lines, kept);
+      return true;
+    }
+    if (!json::try_parse(request, whole)) return false;
+    const Grid of_tree = find_grid(whole);
+    cut_to_budget(chart, request, whole, of_tree, longest_list(whole, of_tree), page, keep, growth, draw, self,
+                  drop_lines, lines, kept);
     return true;
-  }
+  };
+  if (!within_page_budget(page, request.size())) return cut_from(k1, 1.0);
+  // A page no larger for its items than for the fewest (a chart that bins
+  // or samples them, a surface of its own resolution) is drawn whole: were
+  // it to pass the budget after all, the door cuts it then.
+  if (p1 <= own) return false;
   if (!share(k2)) return false;
   const double p2 = double(page.size());
-  if (!within_page_budget(page, request.size())) {
-    cut_to_budget(chart, request, whole, grid, total, page, k2, growth_between(p1, double(k1), p2, double(k2)), draw,
-                  self, drop_lines, lines, kept);
-    return true;
-  }
+  if (!within_page_budget(page, request.size())) return cut_from(k2, growth_between(p1, double(k1), p2, double(k2)));
   // A page whose items' part grows slower than they do (a chart that
   // samples its marks or caps them itself) reads as a power below one.
   const double items1 = p1 - own, items2 = p2 - own;
@@ -411,9 +714,7 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   if (twice >= double(total)) return false;
   const std::size_t keep = std::max(std::size_t(twice), k2 + 1);
   if (!share(keep) || within_page_budget(page, request.size())) return false;
-  cut_to_budget(chart, request, whole, grid, total, page, keep,
-                growth_between(p2, double(k2), double(page.size()), double(keep)), draw, self, drop_lines, lines, kept);
-  return true;
+  return cut_from(keep, growth_between(p2, double(k2), double(page.size()), double(keep)));
 }
 
 }  // namespace

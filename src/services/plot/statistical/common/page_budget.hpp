@@ -5,6 +5,7 @@
 // left out.
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,6 +122,14 @@ void draw_page_held(std::string_view chart, std::string_view request, std::strin
 // lists long enough to be weighed first.
 std::string items_request(std::span<const std::string> labels, std::span<const double> values);
 std::size_t items_in_request(std::string_view request, std::size_t most);
+// The request's text with every list cut to its leading `keep` items at
+// each depth, a grid's cells (a flat list as long as two or three other
+// flat lists multiplied) to those of its kept rows and columns, its numbers
+// and names as given: what a page past its budget is weighed by. Nothing
+// where the text is not one it reads (not well formed, nested past a few
+// dozen levels).
+std::optional<std::string> leading_request_text(std::string_view request, std::size_t keep);
+
 // Lists shorter than this are drawn whole first: their shares would be too
 // few items to weigh the page by (a grid's or a matrix's axes count, not
 // its cells).
