@@ -1651,18 +1651,40 @@ bool authorized_now(Server& srv, const Socket& sock, const Request& req,
 }
 
 // Reads what the client still sends, and drops it, for a moment after a
-// refusal, so the close does not reset the connection before the client
-// has read the answer.
-awaitable<void> linger_after_refusal(Socket& sock, Watchdog& watch) {
+// refusal or a short answer, so the close does not reset the connection
+// before the client has read the answer. `dropped` counts what was dropped
+// before.
+awaitable<void> linger_before_close(Socket& sock, Watchdog& watch, std::size_t dropped = 0) {
   error_code ec;
   watch.arm(kCloseLinger);
   std::array<char, 4096> sink;
-  std::size_t dropped = 0;
   for (;;) {
     std::size_t n = co_await sock.async_read_some(asio::buffer(sink), reserved(ec));
     if (ec || n == 0 || (dropped += n) > kBodyCap) break;
   }
   watch.disarm();
+}
+
+// Answers kShortAnswer on a non-blocking socket, ends the sending side and
+// drops what the client has sent so far (at most kBodyCap), all without
+// memory of its own: a close with unread bytes would reset the connection,
+// and the client could lose the answer to the reset. Answers how much was
+// dropped, or past kBodyCap where nothing is left to wait for (the client
+// closed its side, failed, or sent past the cap).
+std::size_t answer_short(Socket& sock) noexcept {
+  error_code ec;
+  // A fresh connection's send buffer takes the answer whole.
+  sock.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
+  sock.shutdown(Socket::shutdown_send, ec);
+  std::array<char, 4096> sink;
+  std::size_t dropped = 0;
+  while (dropped <= kBodyCap) {
+    std::size_t n = sock.read_some(asio::buffer(sink), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return dropped;
+    if (ec || n == 0) break;
+    dropped += n;
+  }
+  return kBodyCap + 1;
 }
 
 // GCC 12 reports a mismatched delete for this coroutine's frame, which the
@@ -1681,13 +1703,21 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
       if (!watch) watch = std::make_shared<Watchdog>(sock);
       placed.emplace(srv, watch);
     } catch (const std::bad_alloc&) {
-      if (tries >= kShortTries) {
-        error_code ec;
-        sock.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
-        co_return;
-      }
+      if (tries >= kShortTries) break;
       rest_after_shortage("a client was let in");
     }
+  }
+  // Without its place the connection is answered short all the same, and
+  // lingers if its watchdog was made.
+  if (!placed) {
+    if (const std::size_t dropped = answer_short(sock); watch && dropped <= kBodyCap) {
+      try {
+        co_await linger_before_close(sock, *watch, dropped);
+      } catch (const std::bad_alloc&) {
+      }
+      watch->release();
+    }
+    co_return;
   }
   struct Release {
     Watchdog& w;
@@ -1793,9 +1823,15 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
   if (short_of_memory) {
     memory_ran_out("a request was read");
     std::string().swap(answer);
-    then = Then::close;
+    if (const std::size_t dropped = answer_short(sock); dropped <= kBodyCap) {
+      try {
+        co_await linger_before_close(sock, *watch, dropped);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    co_return;
   }
-  const std::string_view out = short_of_memory ? kShortAnswer : std::string_view(answer);
+  const std::string_view out = answer;
   std::size_t written = 0;
   for (int tries = 1;; ++tries) {
     bool again = false;
@@ -1819,7 +1855,7 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
     }
     error_code ec;
     sock.shutdown(Socket::shutdown_send, ec);
-    if (then == Then::linger) co_await linger_after_refusal(sock, *watch);
+    if (then == Then::linger) co_await linger_before_close(sock, *watch);
   } catch (const boost::system::system_error& e) {
     if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
   } catch (const std::bad_alloc&) {
@@ -1902,8 +1938,10 @@ void admit_or_drop(Socket sock, const std::shared_ptr<Server>& srv) {
     }
     rest_after_shortage("a client was let in");
   }
+  // The accept loop must not wait here: only what the client has sent by
+  // now is dropped before the close.
   Socket& s = held ? *held : sock;
-  s.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
+  answer_short(s);
   s.close(ec);
 }
 
