@@ -4,9 +4,9 @@ whole and then the end of the connection, never a reset: a server that
 closes with the client's body still unread resets the connection, and a
 client can lose the answer to it.
 
-Each allocation of one request (a POST with a body of some tens of KB) is
-made the first of a lasting shortage in turn, in a server process of its
-own; CI takes every STRIDE-th from KORV_SWEEP_SEED (the first always),
+Each allocation of one request (a POST with a body of some tens of KB,
+sent at once or with its tail after a pause) is made the first of a lasting
+shortage in turn, in a server process of its own; CI takes every STRIDE-th from KORV_SWEEP_SEED (the first always),
 KORV_SWEEP_WHOLE=1 takes them all. A shortage found at the acceptor or at
 the connection's first records is answered after the server's retries
 (two seconds)."""
@@ -43,6 +43,9 @@ import webapp_client as wc
 BODY = 40000
 REQUEST = (b"POST /x HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: %d\r\n\r\n" % BODY) + b"a" * BODY
 KNOWN = json.loads(sys.argv[2])
+# The request at once, or its body's tail sent after a pause (still
+# arriving as the server answers).
+CUT = {"at once": len(REQUEST), "tail after a pause": 8192}[sys.argv[3]]
 # What the server says goes on to stderr and is kept here.
 said = []
 r, w = os.pipe()
@@ -60,13 +63,16 @@ def keep():
 threading.Thread(target=keep, daemon=True).start()
 
 
-def ask(port, wait=30.0):
+def ask(port, cut=len(REQUEST), wait=30.0):
     # What the server answered and how the connection ended; "known" where
     # the server said it cannot take the client, and nothing came.
     c = socket.create_connection(("127.0.0.1", port), timeout=wait)
     got, end = b"", "eof"
     try:
-        c.sendall(REQUEST)
+        c.sendall(REQUEST[:cut])
+        if cut < len(REQUEST):
+            time.sleep(0.3)
+            c.sendall(REQUEST[cut:])
         c.settimeout(0.2)
         deadline = time.monotonic() + wait
         while True:
@@ -95,23 +101,26 @@ app.chart("o", "")
 port = wc.serve(app)
 ask(port)  # the server's first request makes what every later one reuses
 k._fail_alloc(1 << 62)
-plain = ask(port)
+plain = ask(port, CUT)
 count = k._fail_alloc(0)
 at = int(sys.argv[1])
 out = {"count": count, "plain": plain}
 if at:
     k._fail_alloc(at, True)
-    out["short"] = ask(port)
+    out["short"] = ask(port, CUT)
     k._fail_alloc(0)
     out["after"] = ask(port)
 print(json.dumps(out))
 """
 
 
-def run(at):
+SHAPES = ("at once", "tail after a pause")
+
+
+def run(at, shape):
     env = sanitizer_kit.child_env(
         dict(os.environ, PYTHONPATH=os.pathsep.join([MODULE_DIR, HERE]), KORVANTH_ALLOC_FAULTS="1"))
-    p = subprocess.run([sys.executable, "-c", CHILD, str(at), json.dumps(list(KNOWN))], env=env, capture_output=True, text=True, timeout=WAIT)
+    p = subprocess.run([sys.executable, "-c", CHILD, str(at), json.dumps(list(KNOWN)), shape], env=env, capture_output=True, text=True, timeout=WAIT)
     assert p.returncode == 0, p.stderr[-2000:]
     return json.loads(p.stdout.strip().splitlines()[-1])
 
@@ -130,14 +139,18 @@ def picks(count):
 
 @pytest.fixture(scope="module")
 def swept():
-    count = run(0)["count"]
-    assert count > 0
+    """{shape: (allocations of its request, {allocation: what the child saw})}."""
+    counts = {shape: run(0, shape)["count"] for shape in SHAPES}
+    assert all(counts.values()), counts
+    cases = [(at, shape) for shape in SHAPES for at in picks(counts[shape])]
     with ThreadPoolExecutor(max_workers=6) as pool:
-        return count, dict(zip(picks(count), pool.map(run, picks(count))))
+        got = list(pool.map(lambda c: run(*c), cases))
+    return {shape: (counts[shape], {at: r for (at, sh), r in zip(cases, got) if sh == shape}) for shape in SHAPES}
 
 
-def test_a_short_answer_reaches_its_client_whole_before_the_end(swept):
-    count, got = swept
+@pytest.mark.parametrize("shape", SHAPES)
+def test_a_short_answer_reaches_its_client_whole_before_the_end(swept, shape):
+    count, got = swept[shape]
     wrong = {}
     for at, r in got.items():
         assert r["plain"][1] == "eof" and r["plain"][0].startswith(NOT_FOUND), r["plain"]
@@ -151,8 +164,9 @@ def test_a_short_answer_reaches_its_client_whole_before_the_end(swept):
     assert not wrong, "of %d allocations, answered otherwise: %r" % (count, wrong)
 
 
-def test_the_server_goes_on_after_the_shortage(swept):
-    _, got = swept
+@pytest.mark.parametrize("shape", SHAPES)
+def test_the_server_goes_on_after_the_shortage(swept, shape):
+    _, got = swept[shape]
     for at, r in got.items():
         answer, end = r["after"]
         assert answer.startswith(NOT_FOUND) and end == "eof", (at, answer[:60], end)
