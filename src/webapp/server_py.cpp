@@ -569,12 +569,15 @@ bool origin_ok(const Request& r) {
 class Watchdog : public std::enable_shared_from_this<Watchdog> {
  public:
   explicit Watchdog(Socket& s) : sock_(&s), timer_(s.get_executor()) {}
+  // Its wait takes the runtime's reserve where the allocator has no memory:
+  // a connection short of memory still lingers under it.
   void arm(Clock::duration d) {
     const std::uint64_t g = ++gen_;
     timer_.expires_after(d);
-    timer_.async_wait([self = shared_from_this(), g](error_code ec) {
+    auto on_time = [self = shared_from_this(), g](error_code ec) {
       if (!ec && g == self->gen_) self->fire();
-    });
+    };
+    timer_.async_wait(ReserveHandler<decltype(on_time)>{std::move(on_time)});
   }
   void disarm() {
     ++gen_;
@@ -1650,19 +1653,31 @@ bool authorized_now(Server& srv, const Socket& sock, const Request& req,
   return ok;
 }
 
-// Reads what the client still sends, and drops it, for a moment after a
-// refusal, so the close does not reset the connection before the client
-// has read the answer.
-awaitable<void> linger_after_refusal(Socket& sock, Watchdog& watch) {
-  error_code ec;
-  watch.arm(kCloseLinger);
+// Drops what the client has sent by now, up to past kBodyCap, from a
+// non-blocking socket; false where nothing more can come (the client
+// closed its side or failed) or past the cap.
+bool drop_sent(Socket& sock, std::size_t& dropped) noexcept {
   std::array<char, 4096> sink;
-  std::size_t dropped = 0;
-  for (;;) {
-    std::size_t n = co_await sock.async_read_some(asio::buffer(sink), reserved(ec));
-    if (ec || n == 0 || (dropped += n) > kBodyCap) break;
+  while (dropped <= kBodyCap) {
+    error_code ec;
+    std::size_t n = sock.read_some(asio::buffer(sink), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return true;
+    if (ec || n == 0) return false;
+    dropped += n;
   }
-  watch.disarm();
+  return false;
+}
+
+// Answers kShortAnswer on a non-blocking socket and ends the sending side,
+// without memory of its own (a fresh connection's send buffer takes the
+// answer whole), then drops what the client has sent so far: a close with
+// unread bytes would reset the connection, and the client could lose the
+// answer to the reset. False where nothing more can come.
+bool answer_short(Socket& sock, std::size_t& dropped) noexcept {
+  error_code ec;
+  sock.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
+  sock.shutdown(Socket::shutdown_send, ec);
+  return drop_sent(sock, dropped);
 }
 
 // GCC 12 reports a mismatched delete for this coroutine's frame, which the
@@ -1681,27 +1696,26 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
       if (!watch) watch = std::make_shared<Watchdog>(sock);
       placed.emplace(srv, watch);
     } catch (const std::bad_alloc&) {
-      if (tries >= kShortTries) {
-        error_code ec;
-        sock.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
-        co_return;
-      }
+      if (tries >= kShortTries) break;
       rest_after_shortage("a client was let in");
     }
   }
+  // Without its place the connection is answered short all the same.
   struct Release {
-    Watchdog& w;
-    ~Release() { w.release(); }
-  } release{*watch};
-  ConnSlot& slot = *placed;
+    Watchdog* w;
+    ~Release() {
+      if (w) w->release();
+    }
+  } release{watch.get()};
+  ConnSlot* slot = placed ? &*placed : nullptr;
   AppHandle app = srv->app;
   // The request is read and its answer made; the answer is written below,
   // going on where a shortage cut the write. Short of memory before it, a
   // request is answered with the failure by name.
   std::string answer;
   enum class Then { close, linger, session } then = Then::close;
-  bool short_of_memory = false;
-  try {
+  bool short_of_memory = !placed;
+  if (placed) try {
     std::string head;
     head.reserve(kHeadCap);
     std::array<char, kHeadCap> area;
@@ -1747,7 +1761,7 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
       if (st == ChunkedBody::too_large) refusal = "413 Content Too Large";
     }
     watch->disarm();
-    slot.move_to(srv->others);
+    slot->move_to(srv->others);
     std::optional<std::pair<std::string, std::string>> cred;
     if (refusal.empty()) {
       auto g = app->state.lock_ignoring_poison();
@@ -1790,42 +1804,79 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
     report(e.what());
     co_return;
   }
+  std::size_t dropped = 0;
+  bool linger = false;
   if (short_of_memory) {
-    memory_ran_out("a request was read");
+    if (placed) memory_ran_out("a request was read");
     std::string().swap(answer);
-    then = Then::close;
-  }
-  const std::string_view out = short_of_memory ? kShortAnswer : std::string_view(answer);
-  std::size_t written = 0;
-  for (int tries = 1;; ++tries) {
-    bool again = false;
+    linger = answer_short(sock, dropped);
+  } else {
+    const std::string_view out = answer;
+    std::size_t written = 0;
+    for (int tries = 1;; ++tries) {
+      bool again = false;
+      try {
+        co_await write_from(sock, *watch, out, written);
+        break;
+      } catch (const boost::system::system_error& e) {
+        if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
+        co_return;
+      } catch (const std::bad_alloc&) {
+        if (tries >= kShortTries) co_return;
+        again = true;
+      }
+      if (again) rest_after_shortage("a request was answered");
+    }
     try {
-      co_await write_from(sock, *watch, out, written);
-      break;
+      if (then == Then::session) {
+        std::string().swap(answer);
+        co_await made_task([&] { return run_session(sock, watch, *slot, srv); }, "a session began");
+        co_return;
+      }
+      error_code ec;
+      sock.shutdown(Socket::shutdown_send, ec);
     } catch (const boost::system::system_error& e) {
       if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
-      co_return;
     } catch (const std::bad_alloc&) {
-      if (tries >= kShortTries) co_return;
-      again = true;
+      memory_ran_out("a session began");
+    } catch (const std::exception& e) {
+      report(e.what());
     }
-    if (again) rest_after_shortage("a request was answered");
+    linger = then == Then::linger;
   }
-  try {
-    if (then == Then::session) {
-      std::string().swap(answer);
-      co_await made_task([&] { return run_session(sock, watch, slot, srv); }, "a session began");
-      co_return;
+  // After a refusal or a short answer, what the client still sends is read
+  // and dropped for a moment, so that the close does not reset the
+  // connection before the client has read the answer. Where there is no
+  // memory to wait for its bytes, they are taken as they come between
+  // rests, until the moment is up.
+  if (linger) {
+    const auto until = Clock::now() + kCloseLinger;
+    bool armed = watch != nullptr;
+    try {
+      if (armed) watch->arm(kCloseLinger);
+    } catch (const std::bad_alloc&) {
+      armed = false;
     }
-    error_code ec;
-    sock.shutdown(Socket::shutdown_send, ec);
-    if (then == Then::linger) co_await linger_after_refusal(sock, *watch);
-  } catch (const boost::system::system_error& e) {
-    if (!quiet_error(e.code()) && !watch->fired()) report(e.code().message());
-  } catch (const std::bad_alloc&) {
-    memory_ran_out("a session began");
-  } catch (const std::exception& e) {
-    report(e.what());
+    std::array<char, 4096> sink;
+    while (dropped <= kBodyCap) {
+      bool rest = !armed;
+      if (armed) {
+        try {
+          error_code ec;
+          std::size_t n = co_await sock.async_read_some(asio::buffer(sink), reserved(ec));
+          if (ec || n == 0) break;
+          dropped += n;
+        } catch (const std::bad_alloc&) {
+          rest = true;
+        }
+      }
+      if (rest) {
+        if (Clock::now() >= until) break;
+        rest_after_shortage("a connection was closed");
+        if (!drop_sent(sock, dropped)) break;
+      }
+    }
+    if (watch) watch->disarm();
   }
 }
 #pragma GCC diagnostic pop
@@ -1902,8 +1953,11 @@ void admit_or_drop(Socket sock, const std::shared_ptr<Server>& srv) {
     }
     rest_after_shortage("a client was let in");
   }
+  // The accept loop must not wait here: only what the client has sent by
+  // now is dropped before the close.
   Socket& s = held ? *held : sock;
-  s.write_some(asio::buffer(kShortAnswer.data(), kShortAnswer.size()), ec);
+  std::size_t dropped = 0;
+  answer_short(s, dropped);
   s.close(ec);
 }
 
