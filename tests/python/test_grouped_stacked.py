@@ -152,8 +152,11 @@ def test_bar_family_variants_drawn_here_parse():
         assert len(bars(call("bar", dict(base, variant=v)))) == 8
 
 
-# Run under an address-space limit so that the series blocks (labels x
-# names doubles) cannot all be allocated: the call fails as such, once.
+# Run under an address-space limit that the series blocks (labels x names
+# doubles, 3.2 GB) cannot fit in: the page door weighs the request on shares
+# of its items and cuts it to its budget, so the blocks are never allocated
+# and the call answers its cut page, saying what it kept (it once ran out of
+# memory, and before that answered an empty page).
 OUT_OF_MEMORY = r"""
 import json, resource, sys, korvanth
 if "asan" in open("/proc/self/maps").read():
@@ -165,20 +168,21 @@ n = 20000
 try:
     page = korvanth._korv_call(sys.argv[1] if len(sys.argv) > 1 else NAME,
                                json.dumps({"labels": ["a"] * n, "series_names": ["s"] * n}))
-    print("PAGE", repr(page))
+    print("PAGE", len(page), page.startswith("<!DOCTYPE html>"))
 except MemoryError as e:
     print("MemoryError", e)
 """
 
 
 @pytest.mark.parametrize("name,word", [("build_grouped_bar", "grouped"), ("build_stacked_bar", "stacked")])
-def test_out_of_memory_raises_memory_error_naming_the_chart(run_python, name, word):
+def test_blocks_past_the_memory_left_are_cut_to_the_budget_not_allocated(run_python, name, word):
     r = run_python(OUT_OF_MEMORY.replace("NAME", repr(name)))
     if r.stdout.strip() == "SKIP":
         pytest.skip("an address-space limit does not work under the address sanitizer")
     assert r.returncode == 0, r.stderr
-    # an empty page here passed for an answer
-    assert r.stdout.strip() == f"MemoryError korvanth: {word} bar chart failed (memory ran out)"
+    answer, size, whole = r.stdout.split()
+    assert (answer, whole) == ("PAGE", "True") and 0 < int(size) <= 8 << 20, r.stdout[:300]
+    assert "draws its first" in r.stderr and "of 20000 items" in r.stderr, r.stderr[-600:]
     assert "memory ran out" not in r.stderr
 
 

@@ -29,8 +29,9 @@ SKIP = {}
 RUNGS = [["ladder", 10, 6, 20], ["above base", 10, 8, 20], ["base"]]
 # A call that touches this much past what the interpreter holds cannot fit
 # in what is mapped already (one that touches less may, in memory freed
-# before it).
-CANNOT_FIT = 32 << 20
+# before it: a word cloud of 10^5 words touching 32.0 MB answers its page
+# in it).
+CANNOT_FIT = 40 << 20
 
 
 @pytest.fixture(scope="module")

@@ -6,6 +6,7 @@
 #include "platform/alloc/page_buffer.hpp"
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/transform.hpp"
+#include "services/plot/html/js_3d/page_3d.hpp"
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -23,10 +24,29 @@ thread_local double t_svg_width = std::numeric_limits<double>::infinity();
 void note_svg_width(double width) noexcept { t_svg_width = width; }
 double noted_svg_width() noexcept { return t_svg_width; }
 
+namespace {
+thread_local ScratchPageIds* t_scratch_ids = nullptr;
+}  // namespace
+
 std::uint64_t next_chart_id() noexcept {
   t_svg_width = std::numeric_limits<double>::infinity();
+  if (t_scratch_ids) return t_scratch_ids->chart_++;
   return CHART_ID_COUNTER.fetch_add(1, std::memory_order_seq_cst);
 }
+
+std::uint32_t next_page3d_id() noexcept {
+  if (t_scratch_ids) return t_scratch_ids->page3d_++;
+  return html::PAGE3D_ID_COUNTER.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScratchPageIds::ScratchPageIds() noexcept
+    : chart_(CHART_ID_COUNTER.load(std::memory_order_seq_cst)),
+      page3d_(html::PAGE3D_ID_COUNTER.load(std::memory_order_relaxed)),
+      was_(t_scratch_ids) {
+  t_scratch_ids = this;
+}
+
+ScratchPageIds::~ScratchPageIds() { t_scratch_ids = was_; }
 
 }  // namespace korv::plot
 

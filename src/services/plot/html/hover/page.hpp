@@ -16,6 +16,27 @@ namespace korv::plot {
 extern std::atomic<std::uint64_t> CHART_ID_COUNTER;
 // One sequentially consistent fetch-and-add.
 std::uint64_t next_chart_id() noexcept;
+// A 3D page's id ("c3d<N>"), from 0.
+std::uint32_t next_page3d_id() noexcept;
+
+// While one lives, pages this thread draws to weigh and drop (a page past
+// its budget weighed on shares of its items) take their ids from copies of
+// the counters: the page the caller gets has the ids it would have had, so
+// one request draws one page whether it was weighed or not.
+class ScratchPageIds {
+ public:
+  ScratchPageIds() noexcept;
+  ~ScratchPageIds();
+  ScratchPageIds(const ScratchPageIds&) = delete;
+  ScratchPageIds& operator=(const ScratchPageIds&) = delete;
+
+ private:
+  std::uint64_t chart_;
+  std::uint32_t page3d_;
+  ScratchPageIds* was_;
+  friend std::uint64_t next_chart_id() noexcept;
+  friend std::uint32_t next_page3d_id() noexcept;
+};
 
 // The width of the svg this thread is writing, which keeps its tick labels
 // inside it: noted where the shared writers open an svg, and unknown

@@ -1,5 +1,7 @@
 #include "services/plot/html/js_3d/page_3d.hpp"
 
+#include "services/plot/html/hover/page.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -123,7 +125,7 @@ void js_escape(std::string& out, std::string_view s) {
 void build_3d_page(std::string& out, const Page3D& pg) {
   const std::size_t n = std::min({pg.x.size(), pg.y.size(), pg.z.size()});
   if (n == 0) return;
-  const std::uint32_t k = PAGE3D_ID_COUNTER.fetch_add(1, std::memory_order_relaxed);
+  const std::uint32_t k = next_page3d_id();
   std::string id = "c3d";
   text::append_uint(id, k);
   const std::string_view bg = page_background(pg.background);

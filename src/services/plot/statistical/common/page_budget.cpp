@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <cstdio>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "platform/diag.hpp"
 #include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/registry/call_audit.hpp"
 
@@ -659,6 +663,10 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   const std::size_t total = by_text ? text_lists::longest(read, grid) : longest_list(whole, grid);
   if (total < kWeighedItems) return false;
   const double budget = double(page_budget(request.size()));
+  // The shares' pages are dropped: they take no page ids from the page the
+  // caller gets, the cut's below do.
+  std::optional<ScratchPageIds> scratch;
+  scratch.emplace();
   // What a share's page is weighed against: a page that holds its marks on
   // a canvas may hold their numbers, a few bytes a request byte.
   double limit = budget;
@@ -682,11 +690,20 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   const double p1 = double(page.size());
   // The cut goes on from a share past the budget, cutting from the tree.
   auto cut_from = [&](std::size_t keep, double growth) {
+    scratch.reset();
     if (!by_text) {
       cut_to_budget(chart, request, whole, grid, total, page, keep, growth, draw, self, drop_lines, lines, kept);
       return true;
     }
-    if (!json::try_parse(request, whole)) return false;
+    try {
+      if (!json::try_parse(request, whole)) return false;
+    } catch (const std::bad_alloc&) {
+      // said as a chart's own reading of its input says it
+      char why[96];
+      std::snprintf(why, sizeof why, "memory ran out while the chart input (%zu bytes) was read", request.size());
+      alloc::note_shortage({}, why);
+      throw;
+    }
     const Grid of_tree = find_grid(whole);
     cut_to_budget(chart, request, whole, of_tree, longest_list(whole, of_tree), page, keep, growth, draw, self,
                   drop_lines, lines, kept);
@@ -726,16 +743,11 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
   if (request.size() < kPageCeiling / kPageGrowth || alloc::shortage_noted()) return false;
   // What the shares' draws noted and said is forgotten when the page is
   // drawn whole after all: it then says all of it itself.
+  // A weighing short of memory ends the call as its whole draw would: the
+  // weighing reads the request's text and draws shares of it, less than the
+  // whole page takes.
   const audit::DrawNotes notes = audit::take_draw_notes();
-  try {
-    if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept)) return true;
-  } catch (...) {
-    // Memory the weighing ran out of (the request read whole, a share's
-    // draw) is no answer of the call's: the page drawn whole says its own.
-    if (!alloc::handling_shortage()) throw;
-  }
-  // (none was noted before it)
-  alloc::forget_shortage();
+  if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept)) return true;
   std::string().swap(page);
   drop_lines(lines);
   audit::put_back_draw_notes(notes);
