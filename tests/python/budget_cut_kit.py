@@ -8,10 +8,7 @@ directly beside it."""
 import json
 import os
 import re
-import subprocess
-import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 # "korvanth: <chart> draws its first K of N items (N - K left out: the page
 # would pass its size budget)": the page door's own line
@@ -65,15 +62,8 @@ def drawn(call, text):
 
 
 def _run(ask, module_dir, timeout):
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
-    try:
-        p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps(ask), capture_output=True, text=True,
-                           env=env, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return {"error": f"no page in {timeout} s"}
-    if p.returncode:
-        return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
-    return json.loads(p.stdout.strip().splitlines()[-1])
+    import far_growth_kit
+    return far_growth_kit.run_child(CHILD, ask, module_dir, timeout)
 
 
 def measure(family, variant, items, module_dir, again=False, timeout=900):

@@ -79,16 +79,22 @@ def verdict(out):
     return f"a page of {page} bytes (svg {out['svg']}) from {req}: past {bound(req)}"
 
 
-def _run(ask, module_dir, timeout):
+def run_child(child, ask, module_dir, timeout):
+    """The last line of a child interpreter running `child` on the build in
+    module_dir, `ask` on its stdin, read as JSON; or what went wrong."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
     try:
-        p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps(ask), capture_output=True, text=True,
+        p = subprocess.run([sys.executable, "-c", child], input=json.dumps(ask), capture_output=True, text=True,
                            env=env, timeout=timeout)
     except subprocess.TimeoutExpired:
         return {"error": f"no page in {timeout} s"}
     if p.returncode:
         return {"error": p.stderr[-400:] or f"exit {p.returncode}"}
     return json.loads(p.stdout.strip().splitlines()[-1])
+
+
+def _run(ask, module_dir, timeout):
+    return run_child(CHILD, ask, module_dir, timeout)
 
 
 def rows(module_dir):

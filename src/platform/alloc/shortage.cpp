@@ -68,8 +68,6 @@ bool note_shortage(std::string_view subject, const char* reason) noexcept {
 
 bool shortage_noted() noexcept { return t_note.open && t_note.ran_out; }
 
-void forget_shortage() noexcept { t_note.ran_out = false; }
-
 ShortageScope::ShortageScope() noexcept {
   if (t_note.open) return;
   t_note.open = owned_ = true;

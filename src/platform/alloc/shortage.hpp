@@ -26,11 +26,6 @@ bool note_shortage(std::string_view subject, const char* reason = nullptr) noexc
 // work left then stops at once.
 bool shortage_noted() noexcept;
 
-// Forgets the shortage noted in the call open on this thread, for work whose
-// answer is thrown away and done again another way (a page weighed on
-// shares of its request, then drawn whole): the work done again notes its
-// own.
-void forget_shortage() noexcept;
 
 // Opened by a call door around one call; a door inside another keeps the
 // outer one's note, so the call is said once, by the outermost door.
