@@ -491,8 +491,11 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
   };
   // circles of radius 300: a region of 620 x 480 px, clipped to the svg
   const auto big = [](int i) { return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"450\" cy=\"240\" r=\"300\"/>"; };
-  const double svg = 900.0 * 480.0;
-  const double light = 1, two = th::kPaintBudget / (2.5 * svg), heavy = th::kPaintBudget / svg * 2;
+  // a group of one small circle paints a pass and its grown box, as its own
+  // filter would: three such circles leave, short of twice the budget, px
+  // for one group on top of the run's own at `two`, for none at `heavy`
+  const double one = th::kPassArea + 30.0 * 30.0;
+  const double light = 1, two = 2 * th::kPaintBudget / (4.5 * one), heavy = 2 * th::kPaintBudget / (3.5 * one);
   const struct {
     std::string marks;
     double weight;
@@ -502,18 +505,23 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
       {at(0, 100, 100) + at(1, 125, 100), light, {"0", "1"}},
       // just apart, and just meeting, across and down
       {at(0, 100, 100) + at(1, 131, 100) + at(2, 131, 129), light, {"01", "2"}},
-      // a mark meets the group it would join, not the groups before it
-      {at(0, 100, 100) + at(1, 300, 100) + at(2, 110, 100), light, {"01", "2"}},
-      {at(0, 100, 100) + at(1, 110, 100) + at(2, 300, 300) + at(3, 100, 105), light, {"0", "12", "3"}},
+      // a mark meets the group above it, not the groups above that
+      {at(0, 100, 100) + at(1, 131, 100) + at(2, 100, 125), light, {"0", "12"}},
+      {at(0, 100, 100) + at(1, 131, 100) + at(2, 100, 125) + at(3, 131, 125), light, {"01", "23"}},
+      // marks apart across the plot paint less each in a group of its own
+      // than in their shared box
+      {at(0, 100, 100) + at(1, 300, 100) + at(2, 110, 100), light, {"0", "1", "2"}},
+      {at(0, 100, 100) + at(1, 110, 100) + at(2, 300, 300) + at(3, 100, 105), light, {"0", "1", "2", "3"}},
       // stacked on one spot: a group each, as many as the budget pays for
       {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), light, {"0", "1", "2"}},
-      {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), two, {"0", "12"}},
+      // the last marks first: they are the ones seen
+      {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), two, {"01", "2"}},
       {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), heavy, {"012"}},
       // no weight: one group
       {at(0, 100, 100) + at(1, 100, 100), 0, {"01"}},
-      // marks over most of the plot: the count would pay for six groups, the
-      // px their filters paint on top of the last one for two
-      {big(0) + big(1) + big(2), 20, {"0", "12"}},
+      // marks over most of the plot: each group paints 620 x 480 px, and
+      // what their own filters leave short of twice the budget pays for five
+      {big(0) + big(1) + big(2) + big(3) + big(4) + big(5) + big(6) + big(7), 30, {"012", "3", "4", "5", "6", "7"}},
       // marks apart by more than a double spans: one group
       {"<circle data-idx=\"0\" cx=\"-1e308\" cy=\"0\" r=\"5\"/><circle data-idx=\"1\" cx=\"1e308\" cy=\"0\" r=\"5\"/>"
        "<circle data-idx=\"2\" cx=\"1e308\" cy=\"0\" r=\"5\"/>",
@@ -566,7 +574,9 @@ TEST(ThemedMarks, ElementsOfMarksAndTextsMergeWhereTheirGroupsWouldPaintPastTheB
   // 8 times its height, so 80 ridges' groups paint 4.8 M px, past the 3 M the
   // budget pays for, where 3 paint 0.2 M
   const th::FilterCost cost{20, 35, 28, 0.3};
-  const auto most = static_cast<std::size_t>(th::kPaintBudget / (cost.weight * 900.0 * 480.0));
+  // a group of one ridge paints a pass and its box grown by the reach
+  const auto most = static_cast<std::size_t>(th::kPaintBudget /
+                                             (cost.weight * (th::kPassArea + (800 + 70.0) * (8 + 70.0))));
   const std::string panels = "<g>" + ridges(40) + "<text>panel a</text></g><g>" + ridges(40, 40) +
                              "<text>panel b</text></g>";
   const struct {

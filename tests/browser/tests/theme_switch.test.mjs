@@ -4,7 +4,7 @@
 // apart on the left of the plot, as many more on the right as the page takes
 // to switch), a page of a catalog row's bubbles lying over one another, and
 // one of that row grown to as many such bubbles as the theme draws with a
-// filter a mark (a crowd past what its groups split apart), draw their
+// filter a mark (a crowd just short of its switch), draw their
 // shared marks alike, screenshot against screenshot. A region cut
 // at a mark's box once painted a square halo behind each small mark on one
 // side only; one group under overlapping bubbles drew its shadows and glows
@@ -40,16 +40,7 @@ const SKIP = { 'bubble deluxe': STYLED, 'bubble prism': STYLED, 'scatter glow': 
   'crowd prism': STYLED };
 // Pairs known to change their picture across the switch, and why: the
 // switch sweep fails one that no longer does, so that it leaves this table.
-// Tried: each crowd mark's halo drawn as gradient circles under it, in the
-// marks' order and with no filter, its profile read from the browser's own
-// blur: glow still differs 7 % (each 8-bit layer of the filters rounds, and
-// 57 bubbles lie on each spot), neon 2.6 % (its colour is clipped to the
-// mark's own coverage, which a shape drawn plainly cannot show at its edge).
-const CROWD = 'past the switch a crowd of bubbles over one another is drawn in as few groups as the paint budget ' +
-  'allows, and a group\'s glow or shadow falls under all its marks, where each mark\'s own fell over the marks ' +
-  'before it (20-55 % of the crowd\'s pixels change at 31-2,707 bubbles)';
-const KNOWN = Object.fromEntries(['aurora', 'cosmic', 'frost', 'glass', 'glow', 'inferno', 'neon']
-  .map((w) => [`crowd ${w}`, CROWD]));
+const KNOWN = {};
 
 const kit = join(pythonKitDir, 'theme_pages_kit.py');
 const py = (args, input) => JSON.parse(execFileSync('/usr/bin/python3', [kit, ...args], {

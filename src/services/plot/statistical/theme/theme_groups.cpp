@@ -375,10 +375,7 @@ struct ThemedMarks::Tree {
   mutable std::vector<std::uint8_t> merges;
   mutable double share_x = 0, share_y = 0;  // the groups' regions past each side, a share of their box
   void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
-  void group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
-                    std::vector<std::uint8_t>& starts) const;
-  // the most groups, as grouped() was last asked, and those it wrote so far
-  mutable std::uint32_t most_groups = 1, groups_made = 0;
+  void group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::vector<std::uint8_t>& starts) const;
   // the px the groups that split runs may still paint past one group a run
   mutable double split_left = 0;
   // a stretch's marks and where they start groups, kept from run to run
@@ -627,17 +624,26 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
   std::vector<std::uint32_t>& marks = stretch;
   std::vector<std::uint8_t>& starts = stretch_starts;
   marks.clear();
+  // a group of a run of both kinds takes the filter of its more numerous
+  // kind: a group split off for one milestone is a shape's
+  const auto group_kind = [&](std::size_t first) {
+    if (!one) return kind;
+    std::size_t b = 0, sh = 0;
+    for (std::size_t i = first; i < marks.size() && (i == first || !starts[i]); ++i) {
+      const Role r = piece_role(nodes[run[marks[i]].node], merge);
+      b += r == Role::Bar, sh += r == Role::Shape;
+    }
+    return b + sh == 0 ? kind : b >= sh ? Role::Bar : Role::Shape;
+  };
   const auto put_stretch = [&] {
     if (marks.empty()) return;
-    group_starts(run, marks, most_groups > groups_made ? most_groups - groups_made : 1, starts);
-    open_group(out, kind);
-    ++groups_made;
+    group_starts(run, marks, starts);
+    open_group(out, group_kind(0));
     for (std::size_t i = 0; i < marks.size(); ++i) {
       if (starts[i]) {
         out.append("</g>");
         close_group();
-        open_group(out, kind);
-        ++groups_made;
+        open_group(out, group_kind(i));
       }
       const Piece& p = run[marks[i]];
       group.add(boxes[p.node]);
@@ -672,22 +678,31 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     else if (merge && p.layer == Layer::Mark && role(nodes[p.node]) == Role::Mixed) append_text_shell(out, p.node);
 }
 
-// Where a stretch's marks (run[marks[i]]) start a new group: at a mark
-// whose box, grown by the filter's reach, meets the grown box of a mark of
-// the group it would join, while the groups are fewer than `most`. Read on a
-// grid of cells, each listing the marks of the open group whose grown boxes
-// fall on it. A piece without a box (a wick) meets none.
-void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::uint32_t most,
+// Where a stretch's marks (run[marks[i]]) start a new group, read from the
+// last mark down: a mark whose box, grown by the filter's reach, meets the
+// grown box of a mark of the group above it closes that group, while the
+// groups closed paint within what is left; past that the marks below join
+// one group. The marks drawn last are the ones seen over the rest, so they
+// keep their groups where the budget runs out. Read on a grid of cells, each
+// listing the marks of the open group whose grown boxes fall on it. A piece
+// without a box (a wick) meets none.
+void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::uint32_t> marks,
                                      std::vector<std::uint8_t>& starts) const {
   starts.assign(marks.size(), 0);
-  if (marks.size() < 2 || most <= 1 || split_left <= 0) return;
+  if (marks.size() < 2 || split_left <= 0) return;
   Box all;
   for (std::uint32_t m : marks) all.add(boxes[run[m].node]);
   if (!all.any) return;
-  // the groups a mark closes as it opens one paint on top of the stretch's
-  // last group: a mark opens a group while they stay within what is left
+  // the groups the marks close paint on top of the stretch's lowest group:
+  // a mark closes one while they stay within what is left
   double closed = 0;
   Box open;
+  // what the open group's marks paint each in a group of its own, and its
+  // lowest and highest mark: marks of one group meet none of its others, so
+  // they may as well be drawn apart, where that paints less than their
+  // shared box (marks spread over the plot)
+  double apart = 0;
+  std::size_t open_low = marks.size(), open_top = marks.size();
   const double grow = reach;
   const double ox = all.x0 - grow, oy = all.y0 - grow;
   const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
@@ -709,14 +724,14 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
     return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
   };
   std::uint32_t groups = 1;
-  for (std::size_t i = 0; i < marks.size(); ++i) {
+  for (std::size_t i = marks.size(); i-- > 0;) {
     // a mark of no extent paints nothing to fall over another
     const Box& b = boxes[run[marks[i]].node];
     if (!b.any || (b.w() <= 0 && b.h() <= 0)) continue;
     const std::size_t x0 = at(b.x0 - grow, ox, nx), x1 = at(b.x1 + grow, ox, nx);
     const std::size_t y0 = at(b.y0 - grow, oy, ny), y1 = at(b.y1 + grow, oy, ny);
     bool meets = false;
-    for (std::size_t y = y0; y <= y1 && !meets && groups < most; ++y)
+    for (std::size_t y = y0; y <= y1 && !meets; ++y)
       for (std::size_t x = x0; x <= x1 && !meets; ++x) {
         const std::size_t c = y * nx + x;
         if (stamps[c] != groups) continue;
@@ -726,17 +741,29 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
         }
       }
     if (meets) {
-      const double now = group_area(open, true);
+      const double together = group_area(open, true), now = std::min(together, apart);
       if (closed + now > split_left) {
         meets = false;
       } else {
-        starts[i] = 1;
+        // (a piece of no extent, a wick, stays in the group of the mark
+        // before it)
+        if (apart < together)
+          for (std::size_t k = open_low; k <= open_top; ++k) {
+            const Box& o = boxes[run[marks[k]].node];
+            starts[k] = o.any && (o.w() > 0 || o.h() > 0);
+          }
+        starts[open_low] = 1;
+        open_top = i;
         ++groups;
         closed += now;
         open = Box{};
+        apart = 0;
       }
     }
     open.add(b);
+    apart += group_area(b, true);
+    open_low = i;
+    if (open_top == marks.size()) open_top = i;
     for (std::size_t y = y0; y <= y1; ++y)
       for (std::size_t x = x0; x <= x1; ++x) {
         const std::size_t c = y * nx + x;
@@ -981,14 +1008,16 @@ void MarkPaint::add(double w, double h, double svg_w, double svg_h) {
 double MarkPaint::region_share_x(FilterCost cost) const noexcept { return share_for(cost.spread, least_w_, cost.share); }
 double MarkPaint::region_share_y(FilterCost cost) const noexcept { return share_for(cost.spread, least_h_, cost.share); }
 
-bool MarkPaint::by_group(FilterCost cost) const noexcept {
+double MarkPaint::weighed(FilterCost cost) const noexcept {
   // each mark's region, stretched by the shares the least mark needs, paints
   // no more than its svg
   const double gx = 1 + 2 * region_share_x(cost), gy = 1 + 2 * region_share_y(cost);
   double regions = static_cast<double>(boxes_.size()) * kPassArea;
   for (const Boxed& b : boxes_) regions += clipped(gx * b.w, b.svg_w) * clipped(gy * b.h, b.svg_h);
-  return cost.weight * std::max(painted_, regions) > kPaintBudget;
+  return cost.weight * std::max(painted_, regions);
 }
+
+bool MarkPaint::by_group(FilterCost cost) const noexcept { return weighed(cost) > kPaintBudget; }
 
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
 double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }
@@ -996,15 +1025,11 @@ double ThemedMarks::least_group_height() const noexcept { return tree_->least_gr
 std::string ThemedMarks::grouped(std::size_t room, const FilterCost& cost) const {
   const Tree& t = *tree_;
   const double weight = cost.weight;
-  // as many groups as passes of the filter over the svg cost within the budget
-  const double svg = t.svg_w * t.svg_h;
-  t.most_groups = weight > 0 && svg > 0 ? static_cast<std::uint32_t>(std::clamp(kPaintBudget / (weight * svg), 1.0, 1024.0)) : 1;
-  t.groups_made = 0;
-  t.split_left = weight > 0 && std::isfinite(weight) ? kSplitBudget / weight : 0;
   // elements whose groups would paint past the budget (a group each of many
   // elements holding marks and texts, a ridge and its name) draw theirs as
   // one run
   t.merges.clear();
+  t.split_left = 0;
   if (weight > 0 && std::isfinite(weight)) {
     t.plan_costs(cost);
     double left = kPaintBudget / weight;
@@ -1012,6 +1037,12 @@ std::string ThemedMarks::grouped(std::size_t room, const FilterCost& cost) const
       t.plan_merges(r, left);
       left = std::max(0.0, left - std::min(t.as_is[r], t.merged[r]));
     }
+    // The groups that split runs apart paint, on top of one group a run, what
+    // a filter a mark would paint short of twice the budget: a page just past
+    // the switch keeps apart the marks it drew with a filter each below it,
+    // one far past it pays for no more than one pass of the heaviest filter
+    // over its plot.
+    t.split_left = std::max(kSplitBudget, 2 * kPaintBudget - t.paint.weighed(cost)) / weight;
   }
   std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice

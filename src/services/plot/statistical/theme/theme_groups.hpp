@@ -35,12 +35,11 @@ inline constexpr double kPassArea = 2500;
 // primitives reaching 33 px), where one pass over the plot began to cost less
 // than a pass per mark (bench/bench_theme_pages.mjs).
 inline constexpr double kPaintBudget = 400 * (kPassArea + 76.0 * 76.0) * 18;
-// What the groups that split a run of overlapping marks (so that a later
-// mark's glow falls over the ones before it) may paint on top of the run's
-// last group: about one pass of the heaviest filter (20 primitives) over a
-// 900 x 480 svg. A click repaints every group: counted a pass of the svg
-// each, splits could take the paint budget's six passes, where one pass of
-// the inferno filter over a plot already holds a click a second.
+// The least the groups that split a run of overlapping marks apart (so that
+// a later mark's glow falls over the ones before it) paint on top of one
+// group a run: about one pass of the heaviest filter (20 primitives) over a
+// 900 x 480 svg, where one pass of the inferno filter over a plot holds a
+// click for about a second.
 inline constexpr double kSplitBudget = 20 * 900.0 * 480.0;
 
 // What a filter given to each of a page's marks paints, mark by mark: the
@@ -73,6 +72,9 @@ class MarkPaint {
   // region that holds what the filter paints past the page's least mark
   // holds as large a share of every mark.
   bool by_group(FilterCost cost) const noexcept;
+  // What those regions paint, weighed by the filter's primitives: past
+  // kPaintBudget the filter goes to the groups.
+  double weighed(FilterCost cost) const noexcept;
 
  private:
   struct Boxed {
@@ -125,9 +127,12 @@ class ThemedMarks {
   // stay where they are and end a run. `room` more bytes are reserved.
   // Marks whose filters (of `weight` primitives) reach one another go to
   // groups drawn one over the other in their order, so that a later mark's
-  // shadows and glows still fall over the marks before it, as many as passes
-  // over the svg cost within kPaintBudget (one where the weight is 0), and as
-  // their filter regions paint past one group a run within kSplitBudget.
+  // shadows and glows still fall over the marks before it: the last marks
+  // first, as many groups as their filter regions paint, on top of one group
+  // a run, within what a filter a mark would paint short of twice
+  // kPaintBudget, and at least kSplitBudget (one group where the weight is
+  // 0). A group whose marks paint less each in a group of its own than in
+  // their shared box is drawn as those.
   // Where a group each of the elements that hold marks and texts would paint
   // past kPaintBudget (their filter regions, `cost`'s spread and share), the
   // children of the lowest elements that bring it within merge into one run,
