@@ -187,8 +187,18 @@ export function assertNoErrors(errors) {
 // it, another mark may cover it) the nearest point of the box or of the
 // mark's outline where it is, else one where it is at least under the
 // pointer.
-export async function pointOnMark(page, selector) {
-  const p = await page.locator(selector).first().evaluate((el) => {
+// `wait`: how long a mark still in its entrance (a loaded machine draws it
+// late) is asked again for a point.
+export async function pointOnMark(page, selector, { wait = 15000 } = {}) {
+  const started = Date.now();
+  let p = null;
+  while (!(p = await findPointOnMark(page, selector)) && Date.now() - started < wait) await page.waitForTimeout(100);
+  assert.ok(p, `no point of ${selector} takes the pointer`);
+  return p;
+}
+
+function findPointOnMark(page, selector) {
+  return page.locator(selector).first().evaluate((el) => {
     const tip = document.getElementById('zk-tip');
     const own = el.closest('[data-idx]');
     const r = el.getBoundingClientRect();
@@ -238,8 +248,6 @@ export async function pointOnMark(page, selector) {
     }
     return under || loose;
   });
-  assert.ok(p, `no point of ${selector} takes the pointer`);
-  return p;
 }
 
 // Moves like a hand does, in small steps, so every mark on the way is

@@ -80,7 +80,7 @@ for (const [build] of BUILDS) {
         else {
           for (const t of p.targets) {
             await page.mouse.move(1, 1);
-            const at = await pointOnMark(page, `[data-idx] >> nth=${t.ordinal}`).catch(() => null);
+            const at = await pointOnMark(page, `[data-idx] >> nth=${t.ordinal}`, { wait: 0 }).catch(() => null);
             // a mark drawn under others everywhere is not what the pointer finds
             const topmost = at && await page.evaluate(({ x, y, k }) => {
               const el = document.querySelectorAll('[data-idx]')[k];
