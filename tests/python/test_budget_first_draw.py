@@ -40,7 +40,8 @@ SKIP = {}
 KNOWN = {
     # a canvas page may hold 4 bytes a request byte (39 MB here): its shares
     # of 4^3 to 32^3 cells weigh the whole page at about 40 MB, within four
-    # times that, so it is drawn whole first, as before (339 MB of 277)
+    # times that, so it is drawn whole first (its 72 MB page held 340-400 MB
+    # of 277) and then cut
     "isosurface/basic current": "a canvas page weighed near what it may hold is drawn whole first",
 }
 
@@ -127,3 +128,31 @@ def test_a_weighed_page_within_its_budget_is_drawn_whole_and_says_its_own_lines(
     page, err = catalog_kit.render_text(call, text)
     assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
     assert err.splitlines() == ["korvanth: " + line for line in lines]
+
+
+def test_a_cut_grid_keeps_what_its_budget_holds():
+    # A grid of three axes grows as their cube or faster: a cut that read its
+    # growth from a draw far past the budget once kept 32, 16 and 10 of 60,
+    # 80 and 100 slices (a 78 KB page), where 40 slices draw 5 MB whole.
+    import re
+
+    import catalog_kit
+    call, payload = catalog_kit.demo_call("isosurface", "basic")
+    grown = catalog_kit.grown(catalog_kit.payload_with_variant("isosurface", "basic", payload), 10**6, distinct=True)
+    side = len(grown["x"])
+
+    def sliced(n):
+        return dict(grown, x=grown["x"][:n], y=grown["y"][:n], z=grown["z"][:n],
+                    field=[grown["field"][i + side * j + side * side * k]
+                           for k in range(n) for j in range(n) for i in range(n)])
+
+    page, err = catalog_kit.render_text(call, json.dumps(sliced(40)))
+    fits = len(page)
+    assert "left out" not in err and fits <= far_growth_kit.budget(len(json.dumps(sliced(40))))
+    for n in (60, 80, 100):
+        text = json.dumps(sliced(n))
+        page, err = catalog_kit.render_text(call, text)
+        kept = re.search(r"draws its first (\d+) of (\d+) items", err)
+        assert kept and int(kept.group(2)) == n, err
+        assert 40 <= int(kept.group(1)) < n, err
+        assert fits <= len(page) <= far_growth_kit.bound(len(text)), (n, len(page), err)

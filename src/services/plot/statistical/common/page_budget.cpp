@@ -300,10 +300,14 @@ void cut_to_budget(std::string_view chart, std::string_view request, const json:
                    void (*drop_lines)(void*), void* lines, Kept kept) {
   const double budget = double(page_budget(request.size()));
   std::size_t drawn = keep;
+  // the fewest items drawn past the budget, and their page
+  std::size_t over_keep = 0;
+  double over_page = 0;
   // How fast the page grows with its lists: at least as they do, faster
   // where it draws a mark a pair (a matrix of names); read from each draw.
   for (int turn = 0; turn < 12 && keep > kLeastKept && !within_page_budget(page, request.size()); ++turn) {
     const double was_page = double(page.size()), was_keep = double(keep);
+    over_keep = keep, over_page = was_page;
     keep = std::clamp(std::size_t(was_keep * std::pow(0.9 * budget / was_page, 1.0 / growth)), kLeastKept, keep - 1);
     const std::string text = kept_request(whole, grid, keep, kept);
     // the page past its budget goes before the next is drawn: a draw's
@@ -321,6 +325,43 @@ void cut_to_budget(std::string_view chart, std::string_view request, const json:
     drawn = keep;
     if (page.size() < was_page && keep < was_keep)
       growth = std::clamp(std::log(was_page / double(page.size())) / std::log(was_keep / double(keep)), 1.0, 3.0);
+  }
+  // A cut that lands far short of the budget (its growth read too slow from
+  // a draw far past it: a grid of three axes grows as their cube, or
+  // faster) steps back up toward it, between the items it keeps and the
+  // fewest past it: first by the growth read from those two, then halving.
+  if (drawn < total && over_keep > drawn + 1 && !page.empty() && within_page_budget(page, request.size())) {
+    double in_page = double(page.size());
+    const double room = 0.9 * budget;
+    bool stale = false;  // the page drawn last is past the budget
+    for (int turn = 0; turn < 4 && over_keep > drawn + 1 && in_page < room / 2; ++turn) {
+      const double in_keep = double(drawn);
+      const double g = std::clamp(std::log(over_page / in_page) / std::log(double(over_keep) / in_keep), 1.0, 6.0);
+      const std::size_t up = stale ? drawn + (over_keep - drawn) / 2
+                                   : std::clamp(std::size_t(in_keep * std::pow(room / in_page, 1.0 / g)), drawn + 1,
+                                                over_keep - 1);
+      std::string().swap(page);
+      drop_lines(lines);
+      draw(self, kept_request(whole, grid, up, kept), page);
+      if (page.empty()) {
+        stale = true;
+        break;
+      }
+      if (within_page_budget(page, request.size())) {
+        drawn = keep = up;
+        in_page = double(page.size());
+        stale = false;
+      } else {
+        over_keep = up, over_page = double(page.size());
+        stale = true;
+      }
+    }
+    if (stale) {
+      // past it after all: the items kept before, drawn again
+      std::string().swap(page);
+      drop_lines(lines);
+      draw(self, kept_request(whole, grid, drawn, kept), page);
+    }
   }
   if (drawn < total && keep <= kLeastKept && !within_page_budget(page, request.size())) {
     // Its fewest items still pass the budget: the page's own parts do (a
