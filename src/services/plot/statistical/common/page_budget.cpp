@@ -347,7 +347,10 @@ void cut_to_budget(std::string_view chart, std::string_view request, const json:
         stale = true;
         break;
       }
-      if (within_page_budget(page, request.size())) {
+      // (within the budget itself: a canvas page's room for its numbers is
+      // its request's, and a step past the budget would be cut again drawn
+      // from its kept request)
+      if (double(page.size()) <= budget) {
         drawn = keep = up;
         in_page = double(page.size());
         stale = false;
