@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -133,6 +134,29 @@ void set_error_from_current_exception(const void* entry) noexcept {
   }
 }
 
+// Memory a process short of it has left: less than a module's library takes
+// to map.
+constexpr std::size_t kLittleRoom = std::size_t(32) << 20;
+
+// The errno of the pending error where it is an OSError, else 0; the error
+// stays pending.
+static int pending_errno() noexcept {
+  if (!PyErr_ExceptionMatches(PyExc_OSError)) return 0;
+  PyObject *t, *v, *tb;
+  PyErr_Fetch(&t, &v, &tb);
+  PyErr_NormalizeException(&t, &v, &tb);
+  int got = 0;
+  if (v) {
+    if (PyObject* e = PyObject_GetAttrString(v, "errno")) {
+      if (PyLong_Check(e)) got = static_cast<int>(PyLong_AsLong(e));
+      Py_DECREF(e);
+    }
+  }
+  PyErr_Clear();
+  PyErr_Restore(t, v, tb);
+  return got;
+}
+
 void rethrow_naming_shortage(std::string_view subject) {
   try {
     throw;
@@ -142,7 +166,14 @@ void rethrow_naming_shortage(std::string_view subject) {
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   } catch (const ErrorAlreadySet&) {
-    if (!PyErr_ExceptionMatches(PyExc_MemoryError)) throw;
+    // The interpreter's own work short of memory does not always say so: a
+    // module's library that cannot be mapped is an ImportError, and a C
+    // function whose allocation failed may return an error it never set (a
+    // SystemError), and a file it has no memory to open an OSError of
+    // ENOMEM. Where the process can map little more, each is the shortage.
+    const bool unsaid = PyErr_ExceptionMatches(PyExc_ImportError) || PyErr_ExceptionMatches(PyExc_SystemError) ||
+                        pending_errno() == ENOMEM;
+    if (!PyErr_ExceptionMatches(PyExc_MemoryError) && !(unsaid && alloc::available_bytes() < kLittleRoom)) throw;
     PyErr_Clear();
   }
   // Past the handler: the memory the failed work held is given back.
