@@ -43,8 +43,9 @@ void add_functions(PyObject* m, int first, int last) {
   }
 }
 
-// Test switches (the allocation failures of the memory sweeps) join a module
-// imported with KORVANTH_ALLOC_FAULTS set, unlisted; no other module has them.
+// Test switches (the allocation failures of the memory sweeps, the page
+// door's whole pages) join a module imported with KORVANTH_ALLOC_FAULTS set,
+// unlisted; no other module has them.
 void add_test_switches(PyObject* m) {
   const char* on = std::getenv("KORVANTH_ALLOC_FAULTS");
   if (!on || !*on) return;

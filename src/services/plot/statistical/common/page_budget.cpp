@@ -1,6 +1,7 @@
 #include "services/plot/statistical/common/page_budget.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <cstdio>
@@ -403,10 +404,17 @@ double growth_between(double page1, double keep1, double page2, double keep2) no
 
 }  // namespace
 
+namespace {
+std::atomic<bool> g_whole_pages{false};
+}  // namespace
+
+void draw_pages_whole(bool on) noexcept { g_whole_pages.store(on, std::memory_order_relaxed); }
+bool pages_drawn_whole() noexcept { return g_whole_pages.load(std::memory_order_relaxed); }
+
 void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
                            void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
   // Only pages: an answer of numbers or records is what was asked for.
-  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size()) || pages_drawn_whole()) return;
   json::Value whole;
   if (!json::try_parse(request, whole)) return;
   // a stream's samples are no grid: its newest rows of a grid would be
@@ -784,7 +792,7 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
                        void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
   // Short of this the budget still grows with the request, and its page is
   // quick to draw whole.
-  if (request.size() < kPageCeiling / kPageGrowth || alloc::shortage_noted()) return false;
+  if (request.size() < kPageCeiling / kPageGrowth || alloc::shortage_noted() || pages_drawn_whole()) return false;
   // What the shares' draws noted and said is forgotten when the page is
   // drawn whole after all: it then says all of it itself.
   // A weighing short of memory ends the call as its whole draw would: the

@@ -64,6 +64,11 @@ bool within_page_budget(std::string_view page, std::size_t request_bytes) noexce
 // cannot be cut: past the ceiling it is written whole, and one line says so.
 void report_whole_page(std::string_view surface, std::string_view page);
 
+// A test switch: with it on, the door draws every page whole, past its
+// budget too (a page it cuts is then compared with its whole one).
+void draw_pages_whole(bool on) noexcept;
+bool pages_drawn_whole() noexcept;
+
 // Which items a cut keeps: a chart's leading ones; a stream's newest, the
 // trailing ones its reader watches.
 enum class Kept : unsigned char { leading, trailing };
