@@ -150,3 +150,59 @@ def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, p
     shorter = {k: len(v) for k, v in payload.items() if isinstance(v, list) and keep < len(v) < total}
     for k, n in shorter.items():
         assert re.search(rf"keeps the first {keep} of the {n} in [^\n]*'{k}'[^\n]* \({n - keep} left out", err), err
+
+
+def with_word(payload, key, word):
+    """The payload with the middle number of its list `key` (of its middle
+    row, in a matrix) made `word`: a float json.dumps writes bare (NaN,
+    Infinity, -Infinity), or None."""
+    out = dict(payload)
+    rows = [list(r) for r in payload[key]] if isinstance(payload[key][0], list) else None
+    target = rows[len(rows) // 2] if rows else list(payload[key])
+    target[len(target) // 2] = word
+    out[key] = rows if rows else target
+    if rows:
+        rows[len(rows) // 2] = target
+    return out
+
+
+# (call, payload, the list a word goes into) whose page passes its budget:
+# a bare NaN or infinity in it, which the chart reads as a missing number,
+# is weighed as null is, and the page cut and said as null's
+WORDS = [("bar", {"labels": [f"b{i}" for i in range(N)], "values": [i % 97 + 1 for i in range(N)]}, "values"),
+         ("chord", {"labels": [f"n{i}" for i in range(400)], "matrix": grid(400, 400)}, "matrix"),
+         ("heatmap", {**flat_cells(300, 300), "variant": "polar"}, "values"),
+         ("line", PLAIN[7][1], "series")]
+
+
+@pytest.mark.parametrize("word", [math.nan, math.inf, -math.inf], ids=["NaN", "Infinity", "-Infinity"])
+@pytest.mark.parametrize("call,payload,key", WORDS, ids=[f"{c}-{p.get('variant', 'basic')}" for c, p, _ in WORDS])
+def test_a_bare_number_word_is_weighed_as_a_missing_number(call, payload, key, word):
+    import catalog_kit
+    text = json.dumps(with_word(payload, key, word))
+    assert ("NaN" if math.isnan(word) else "Infinity") in text
+    page, err = catalog_kit.render_text(call, text)
+    assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None, (len(page), err)
+    null_page, null_err = catalog_kit.render_text(call, json.dumps(with_word(payload, key, None)))
+    assert "draws its first" in null_err
+    assert far_growth_kit.same_page(page, null_page) and err == null_err, (err, null_err)
+
+
+# (call, payload) whose page passes its budget by what no cut of its lists
+# holds: a title of megabytes, written in the page's head, its heading and
+# its svg
+PAST_BY_TEXT = [("bar", {"title": "T" * (9 << 20), "labels": ["a", "b", "c"], "values": [1, 2, 3]}),
+                ("pie", {"title": "T" * (9 << 20), "labels": [f"p{i}" for i in range(100)], "values": [1] * 100}),
+                ("line", {"title": "T" * (9 << 20), "labels": ["a", "b"], "values": [1, 2]})]
+
+
+@pytest.mark.parametrize("call,payload", PAST_BY_TEXT, ids=[c for c, _ in PAST_BY_TEXT])
+def test_a_page_no_cut_holds_is_written_whole_and_said_once(call, payload):
+    import catalog_kit
+    text = json.dumps(payload)
+    page, err = catalog_kit.render_text(call, text)
+    assert page.count(payload["title"]) >= 2
+    said = re.findall(rf"korvanth: {call} writes its page whole past its size budget \((\d+) of (\d+) bytes\): what "
+                      r"passes it is no list of items but its texts and frame, written as given\n", err)
+    assert said == [(str(len(page.encode())), str(far_growth_kit.CEILING))], err[-600:]
+    assert "left out" not in err

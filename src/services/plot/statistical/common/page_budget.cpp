@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <new>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <vector>
@@ -73,13 +71,6 @@ struct Grid {
   bool found() const noexcept { return !axes.empty(); }
 };
 
-bool flat_list(const json::Value& v) noexcept {
-  if (!v.is_array() || v.items().size() < 2) return false;
-  for (const json::Value& x : v.items())
-    if (x.is_array() || x.is_object()) return false;
-  return true;
-}
-
 // A top-level member as the grid reads it: a flat list (of two or more
 // numbers or names) and its length.
 struct ListShape {
@@ -111,25 +102,14 @@ Grid grid_of(std::span<const ListShape> m) {
   return g;
 }
 
-Grid find_grid(const json::Value& v) {
-  if (!v.is_object()) return {};
-  std::vector<ListShape> shapes;
-  shapes.reserve(v.members().size());
-  for (const json::Member& m : v.members())
-    shapes.push_back({flat_list(m.value), m.value.is_array() ? m.value.items().size() : 0});
-  return grid_of(shapes);
-}
-
-std::size_t longest_list(const json::Value& v, const Grid& grid) noexcept {
+std::size_t longest_list(const json::Value& v) noexcept {
   std::size_t n = 0;
   if (v.is_array()) {
     n = v.items().size();
     for (const json::Value& x : v.items())
-      if (x.is_array() || x.is_object()) n = std::max(n, longest_list(x, Grid{}));
+      if (x.is_array() || x.is_object()) n = std::max(n, longest_list(x));
   } else if (v.is_object()) {
-    const json::Object& m = v.members();
-    for (std::size_t i = 0; i < m.size(); ++i)
-      if (!grid.found() || i != grid.cells) n = std::max(n, longest_list(m[i].value, Grid{}));
+    for (const json::Member& m : v.members()) n = std::max(n, longest_list(m.value));
   }
   return n;
 }
@@ -156,287 +136,25 @@ json::Value kept_copy(const json::Value& v, std::size_t keep, Kept kept) {
   return v;
 }
 
-// The cells of the grid's leading rows and columns (every axis cut to
-// `keep`), from the whole request's cells.
-json::Array kept_cells(const json::Value& whole, const Grid& g, std::size_t keep) {
-  const json::Object& m = whole.members();
-  const json::Array& cells = m[g.cells].value.items();
-  std::size_t n[3] = {1, 1, 1}, k[3] = {1, 1, 1};
-  for (std::size_t a = 0; a < g.axes.size(); ++a) {
-    n[a] = m[g.axes[a]].value.items().size();
-    k[a] = std::min(n[a], keep);
-  }
-  json::Array out;
-  out.reserve(k[0] * k[1] * k[2]);
-  if (g.axes.size() == 2) {
-    for (std::size_t r = 0; r < k[0]; ++r)
-      for (std::size_t c = 0; c < k[1]; ++c) out.push_back(cells[r * n[1] + c]);
-  } else {
-    for (std::size_t z = 0; z < k[2]; ++z)
-      for (std::size_t y = 0; y < k[1]; ++y)
-        for (std::size_t x = 0; x < k[0]; ++x) out.push_back(cells[x + n[0] * (y + n[1] * z)]);
-  }
-  return out;
-}
-
 // The request with every list cut to its leading (or trailing) `keep`
-// items, a grid's cells to those of its kept rows and columns.
-std::string kept_request(const json::Value& whole, const Grid& grid, std::size_t keep, Kept kept) {
-  json::Value cut;
-  if (grid.found()) {
-    // the cells are gathered from the whole, not copied whole first
-    cut = json::Value::object();
-    const json::Object& m = whole.members();
-    for (std::size_t i = 0; i < m.size(); ++i)
-      cut.members().push_back(
-          {m[i].key, i == grid.cells ? json::Value(kept_cells(whole, grid, keep)) : kept_copy(m[i].value, keep, kept)});
-  } else {
-    cut = kept_copy(whole, keep, kept);
-  }
+// items.
+std::string kept_request(const json::Value& whole, std::size_t keep, Kept kept) {
   std::string text;
-  json::write(cut, text);
+  json::write(kept_copy(whole, keep, kept), text);
   return text;
 }
 
-// Lists of the request shorter than its longest that the cut shortened as
-// well (a chart's series beside its points): one line per length, naming
-// the lists of that length, for the items the line on the longest does not
-// count.
-void say_shorter_lists_cut(const std::string& chart, const json::Value& whole, std::size_t kept,
-                           std::size_t total) {
-  if (!whole.is_object()) return;
-  const json::Object& m = whole.members();
-  std::vector<bool> said(m.size(), false);
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    if (said[i] || !m[i].value.is_array()) continue;
-    const std::size_t n = m[i].value.items().size();
-    if (n <= kept || n >= total) continue;
-    std::vector<std::size_t> same{i};
-    for (std::size_t j = i + 1; j < m.size(); ++j)
-      if (m[j].value.is_array() && m[j].value.items().size() == n) {
-        said[j] = true;
-        same.push_back(j);
-      }
-    std::string lists = "in ";
-    for (std::size_t k = 0; k < same.size(); ++k) {
-      if (k) lists += k + 1 == same.size() ? " and " : ", ";
-      lists.append("'").append(m[same[k]].key).append("'");
-    }
-    say_kept(chart, "keeps", "the first", kept, " of the ", n, lists);
-  }
-}
-
-// A list of lists as long as the longest, named list by list beside it
-// ("series" and "series_names") and its lists cut as well (series of
-// values along as many axes): the lists it leaves out are items of their
-// own, beside those of the longest list the first line counts. (A square
-// matrix's rows are the items of its labels: no names of their own.)
-void say_cut_lists_of_lists(const std::string& chart, const json::Value& whole, std::size_t kept,
-                            std::size_t total) {
-  if (!whole.is_object() || kept >= total) return;
-  auto named = [&](const std::string& key) {
-    for (const json::Member& n : whole.members())
-      if (n.key == key + "_names" && n.value.is_array() && n.value.items().size() > kept) return true;
-    return false;
-  };
-  for (const json::Member& m : whole.members()) {
-    if (!m.value.is_array() || m.value.items().size() != total || !named(m.key)) continue;
-    const json::Array& a = m.value.items();
-    const bool cut_within = std::all_of(a.begin(), a.end(), [](const json::Value& x) { return x.is_array(); }) &&
-                            std::any_of(a.begin(), a.end(), [&](const json::Value& x) { return x.items().size() > kept; });
-    if (!cut_within) continue;
-    say_kept(chart, "keeps", "the first", kept, " of the ", total, "lists in '" + m.key + "'");
-  }
-}
-
-}  // namespace
-
-void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
-                          std::string_view items, std::string_view why) {
-  if (drawn >= total) return;
-  say_kept(chart, verb, "its first", drawn, " of ", total, items, " left out: ", why);
-}
-
-bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
-  const std::size_t budget = page_budget(request_bytes);
-  if (page.size() <= budget) return true;
-  if (page.find("<canvas") == std::string_view::npos) return false;
-  return page.size() <= std::max(budget, sat_mul(request_bytes, kCanvasGrowth)) && svg_bytes(page) <= budget;
-}
-
-std::string items_request(std::span<const std::string> labels, std::span<const double> values) {
-  std::string out;
-  std::size_t bytes = 32 + 24 * values.size();
-  for (const std::string& l : labels) bytes += l.size() + 3;
-  out.reserve(bytes);
-  out += "{\"labels\":[";
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (i) out += ',';
-    json::write_string(out, labels[i]);
-  }
-  out += "],\"values\":[";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i) out += ',';
-    if (std::isfinite(values[i])) json::write_f64(out, values[i], json::FloatForm::Short);
-    else out += "null";
-  }
-  out += "]}";
-  return out;
-}
-
-std::size_t items_in_request(std::string_view request, std::size_t most) {
-  json::Value v;
-  if (!json::try_parse(request, v)) return most;
-  const json::Value* l = v.find("labels");
-  return l && l->is_array() ? std::min(most, l->items().size()) : most;
-}
-
-namespace {
-
-// From a page past its budget drawn from the leading `keep` of the
-// request's `total` items, its lists are cut further, fewer each turn until
-// the page fits, and the lines say what was kept.
-void cut_to_budget(std::string_view chart, std::string_view request, const json::Value& whole, const Grid& grid,
-                   std::size_t total, std::string& page, std::size_t keep, double growth, PageDraw draw, void* self,
-                   void (*drop_lines)(void*), void* lines, Kept kept) {
-  const double budget = double(page_budget(request.size()));
-  std::size_t drawn = keep;
-  // the fewest items drawn past the budget, and their page
-  std::size_t over_keep = 0;
-  double over_page = 0;
-  // How fast the page grows with its lists: at least as they do, faster
-  // where it draws a mark a pair (a matrix of names); read from each draw.
-  for (int turn = 0; turn < 12 && keep > kLeastKept && !within_page_budget(page, request.size()); ++turn) {
-    const double was_page = double(page.size()), was_keep = double(keep);
-    over_keep = keep, over_page = was_page;
-    keep = std::clamp(std::size_t(was_keep * std::pow(0.9 * budget / was_page, 1.0 / growth)), kLeastKept, keep - 1);
-    const std::string text = kept_request(whole, grid, keep, kept);
-    // the page past its budget goes before the next is drawn: a draw's
-    // memory is a few times its page
-    std::string().swap(page);
-    drop_lines(lines);
-    draw(self, text, page);
-    if (page.empty()) {
-      // a draw of less that writes nothing: the whole page, as it was
-      drop_lines(lines);
-      draw(self, request, page);
-      drawn = total;
-      break;
-    }
-    drawn = keep;
-    if (page.size() < was_page && keep < was_keep)
-      growth = std::clamp(std::log(was_page / double(page.size())) / std::log(was_keep / double(keep)), 1.0, 3.0);
-  }
-  // A cut that lands far short of the budget (its growth read too slow from
-  // a draw far past it: a grid of three axes grows as their cube, or
-  // faster) steps back up toward it, between the items it keeps and the
-  // fewest past it: first by the growth read from those two, then halving.
-  if (drawn < total && over_keep > drawn + 1 && !page.empty() && within_page_budget(page, request.size())) {
-    double in_page = double(page.size());
-    const double room = 0.9 * budget;
-    bool stale = false;  // the page drawn last is past the budget
-    for (int turn = 0; turn < 4 && over_keep > drawn + 1 && in_page < room / 2; ++turn) {
-      const double in_keep = double(drawn);
-      const double g = std::clamp(std::log(over_page / in_page) / std::log(double(over_keep) / in_keep), 1.0, 6.0);
-      const std::size_t up = stale ? drawn + (over_keep - drawn) / 2
-                                   : std::clamp(std::size_t(in_keep * std::pow(room / in_page, 1.0 / g)), drawn + 1,
-                                                over_keep - 1);
-      std::string().swap(page);
-      drop_lines(lines);
-      draw(self, kept_request(whole, grid, up, kept), page);
-      if (page.empty()) {
-        stale = true;
-        break;
-      }
-      // (within the budget itself: a canvas page's room for its numbers is
-      // its request's, and a step past the budget would be cut again drawn
-      // from its kept request)
-      if (double(page.size()) <= budget) {
-        drawn = keep = up;
-        in_page = double(page.size());
-        stale = false;
-      } else {
-        over_keep = up, over_page = double(page.size());
-        stale = true;
-      }
-    }
-    if (stale) {
-      // past it after all: the items kept before, drawn again
-      std::string().swap(page);
-      drop_lines(lines);
-      draw(self, kept_request(whole, grid, drawn, kept), page);
-    }
-  }
-  if (drawn < total && keep <= kLeastKept && !within_page_budget(page, request.size())) {
-    // Its fewest items still pass the budget: the page's own parts do (a
-    // map's land), and fewer items cannot help. It is drawn whole.
-    std::string().swap(page);
-    drop_lines(lines);
-    draw(self, request, page);
-    drawn = total;
-  }
-  std::string name(chart);
-  std::replace(name.begin(), name.end(), '_', ' ');
-  if (kept == Kept::leading) {
-    report_leading_drawn(name, "draws", drawn, total, "items");
-    if (drawn < total) {
-      // a grid's shorter axes are cut to their leading rows too (its cells,
-      // longer than any axis, are not counted)
-      say_shorter_lists_cut(name, whole, drawn, total);
-      if (!grid.found()) say_cut_lists_of_lists(name, whole, drawn, total);
-    }
-  } else if (drawn < total) {
-    say_kept(name, "draws", "its last", drawn, " of ", total, "items", " older left out: ");
-  }
-}
-
-// The first share of a request weighed: its leading items, at most this
-// many (a page of a few megabytes where a mark is a few hundred bytes).
-constexpr std::size_t kFirstShare = 4096;
-// A page estimated past its budget by this factor is cut without being
-// drawn whole; nearer, the estimate could be its own error.
-constexpr double kClearlyPast = 4.0;
-
-double growth_between(double page1, double keep1, double page2, double keep2) noexcept {
-  if (page2 <= page1 || keep2 <= keep1) return 1.0;
-  return std::clamp(std::log(page2 / page1) / std::log(keep2 / keep1), 1.0, 3.0);
-}
-
-}  // namespace
-
-namespace {
-std::atomic<bool> g_whole_pages{false};
-}  // namespace
-
-void draw_pages_whole(bool on) noexcept { g_whole_pages.store(on, std::memory_order_relaxed); }
-bool pages_drawn_whole() noexcept { return g_whole_pages.load(std::memory_order_relaxed); }
-
-void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                           void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
-  // Only pages: an answer of numbers or records is what was asked for.
-  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size()) || pages_drawn_whole()) return;
-  json::Value whole;
-  if (!json::try_parse(request, whole)) return;
-  // a stream's samples are no grid: its newest rows of a grid would be
-  // another chart
-  const Grid grid = kept == Kept::leading ? find_grid(whole) : Grid{};
-  const std::size_t total = longest_list(whole, grid);
-  if (total <= kLeastKept) return;
-  cut_to_budget(chart, request, whole, grid, total, page, total, 1.0, draw, self, drop_lines, lines, kept);
-}
-
-namespace {
-
 // The request's text read for its lists without building it: no number is
 // read and nothing is allocated an item, so a request whose page is drawn
-// whole after all costs the weighing a scan, not a second parse. The tree
-// is built only for a page the weighing cuts.
+// whole after all costs the weighing a scan, not a second parse. A chart's
+// cut is written from the text too, its numbers and words as given: a bare
+// NaN or Infinity, which the chart's reader takes as a missing number and
+// the tree's parse refuses, is weighed and kept as any number.
 namespace text_lists {
 
 constexpr std::size_t kNone = std::string_view::npos;
-// Deeper than this the text is not weighed (a request's data is a few
-// levels deep; a hostile one is left to the parse that reads it).
-constexpr int kDeepest = 64;
+// As deep as the tree's parse reads.
+constexpr int kDeepest = json::kMaxDepth;
 
 std::size_t space(std::string_view t, std::size_t i) noexcept {
   while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) ++i;
@@ -464,6 +182,10 @@ struct Read {
   std::size_t end = kNone;  // past the value
   std::size_t longest = 0;  // the longest list in it, itself too
   ListShape shape;          // itself, where it is a list
+  // where it is a list: whether each of its items is a list, and the
+  // longest of them
+  bool lists = false;
+  std::size_t longest_item = 0;
 };
 
 // The value at i (space before it allowed).
@@ -480,7 +202,7 @@ Read value(std::string_view t, std::size_t i, int depth) noexcept {
     const bool list = c == '[';
     const char close = list ? ']' : '}';
     std::size_t n = 0;
-    bool nested = false;
+    bool nested = false, lists = true;
     i = space(t, i + 1);
     if (i < t.size() && t[i] == close) {
       r.end = i + 1;
@@ -498,6 +220,8 @@ Read value(std::string_view t, std::size_t i, int depth) noexcept {
       const Read item = value(t, at, depth + 1);
       if (item.end == kNone) return r;
       nested = nested || t[at] == '[' || t[at] == '{';
+      lists = lists && t[at] == '[';
+      r.longest_item = std::max(r.longest_item, item.shape.len);
       r.longest = std::max(r.longest, item.longest);
       ++n;
       i = space(t, item.end);
@@ -511,6 +235,7 @@ Read value(std::string_view t, std::size_t i, int depth) noexcept {
     if (list) {
       r.longest = std::max(r.longest, n);
       r.shape = {n >= 2 && !nested, n};
+      r.lists = lists;
     }
     r.end = i + 1;
     return r;
@@ -525,12 +250,22 @@ struct Member {
   std::size_t key = 0, value = 0, end = 0;  // key's quote, value's first byte, past the value
   std::size_t longest = 0;
   ListShape shape;
+  bool list = false, lists = false;  // a list; a list of lists
+  std::size_t longest_item = 0;
 };
 struct Lists {
   bool object = false;
   std::size_t longest = 0;  // where the request is no object
   std::vector<Member> members;
 };
+
+// A member's key, read from its quoted text (escapes and all).
+std::string key(std::string_view t, const Member& m) {
+  const std::string_view quoted = t.substr(m.key, string_end(t, m.key) - m.key);
+  if (quoted.find('\\') == std::string_view::npos) return std::string(quoted.substr(1, quoted.size() - 2));
+  json::Value v;
+  return json::try_parse(quoted, v) && v.is_string() ? v.str() : std::string(quoted.substr(1, quoted.size() - 2));
+}
 
 bool read(std::string_view t, Lists& out) {
   std::size_t i = space(t, 0);
@@ -551,6 +286,9 @@ bool read(std::string_view t, Lists& out) {
       m.end = v.end;
       m.longest = v.longest;
       m.shape = v.shape;
+      m.list = t[m.value] == '[';
+      m.lists = m.list && v.lists;
+      m.longest_item = v.longest_item;
       out.members.push_back(m);
       i = space(t, v.end);
       if (i < t.size() && t[i] == ',') {
@@ -669,8 +407,8 @@ void copy_kept_cells(std::string_view t, const Lists& l, const Grid& g, std::siz
 }
 
 // The request with every list cut to its leading `keep` items, a grid's
-// cells to those of its kept rows and columns: the same request as
-// kept_request writes from the tree, its numbers and names as given.
+// cells to those of its kept rows and columns, its numbers and names as
+// given.
 std::string kept_text(std::string_view t, const Lists& l, const Grid& grid, std::size_t keep) {
   std::string out;
   if (!l.object) {
@@ -692,7 +430,271 @@ std::string kept_text(std::string_view t, const Lists& l, const Grid& grid, std:
 
 }  // namespace text_lists
 
+// Lists of the request shorter than its longest that the cut shortened as
+// well (a chart's series beside its points): one line per length, naming
+// the lists of that length, for the items the line on the longest does not
+// count.
+void say_shorter_lists_cut(const std::string& chart, std::string_view t, const text_lists::Lists& l,
+                           std::size_t kept, std::size_t total) {
+  if (!l.object) return;
+  const std::vector<text_lists::Member>& m = l.members;
+  std::vector<bool> said(m.size(), false);
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (said[i] || !m[i].list) continue;
+    const std::size_t n = m[i].shape.len;
+    if (n <= kept || n >= total) continue;
+    std::vector<std::size_t> same{i};
+    for (std::size_t j = i + 1; j < m.size(); ++j)
+      if (m[j].list && m[j].shape.len == n) {
+        said[j] = true;
+        same.push_back(j);
+      }
+    std::string lists = "in ";
+    for (std::size_t k = 0; k < same.size(); ++k) {
+      if (k) lists += k + 1 == same.size() ? " and " : ", ";
+      lists.append("'").append(text_lists::key(t, m[same[k]])).append("'");
+    }
+    say_kept(chart, "keeps", "the first", kept, " of the ", n, lists);
+  }
+}
+
+// A list of lists as long as the longest, named list by list beside it
+// ("series" and "series_names") and its lists cut as well (series of
+// values along as many axes): the lists it leaves out are items of their
+// own, beside those of the longest list the first line counts. (A square
+// matrix's rows are the items of its labels: no names of their own.)
+void say_cut_lists_of_lists(const std::string& chart, std::string_view t, const text_lists::Lists& l,
+                            std::size_t kept, std::size_t total) {
+  if (!l.object || kept >= total) return;
+  auto named = [&](const std::string& key) {
+    for (const text_lists::Member& n : l.members)
+      if (n.list && n.shape.len > kept && text_lists::key(t, n) == key + "_names") return true;
+    return false;
+  };
+  for (const text_lists::Member& m : l.members) {
+    if (!m.list || m.shape.len != total || !m.lists || m.longest_item <= kept) continue;
+    const std::string key = text_lists::key(t, m);
+    if (named(key)) say_kept(chart, "keeps", "the first", kept, " of the ", total, "lists in '" + key + "'");
+  }
+}
+
 }  // namespace
+
+void report_leading_drawn(std::string_view chart, std::string_view verb, std::size_t drawn, std::size_t total,
+                          std::string_view items, std::string_view why) {
+  if (drawn >= total) return;
+  say_kept(chart, verb, "its first", drawn, " of ", total, items, " left out: ", why);
+}
+
+bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept {
+  const std::size_t budget = page_budget(request_bytes);
+  if (page.size() <= budget) return true;
+  if (page.find("<canvas") == std::string_view::npos) return false;
+  return page.size() <= std::max(budget, sat_mul(request_bytes, kCanvasGrowth)) && svg_bytes(page) <= budget;
+}
+
+std::string items_request(std::span<const std::string> labels, std::span<const double> values) {
+  std::string out;
+  std::size_t bytes = 32 + 24 * values.size();
+  for (const std::string& l : labels) bytes += l.size() + 3;
+  out.reserve(bytes);
+  out += "{\"labels\":[";
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (i) out += ',';
+    json::write_string(out, labels[i]);
+  }
+  out += "],\"values\":[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ',';
+    if (std::isfinite(values[i])) json::write_f64(out, values[i], json::FloatForm::Short);
+    else out += "null";
+  }
+  out += "]}";
+  return out;
+}
+
+std::size_t items_in_request(std::string_view request, std::size_t most) {
+  json::Value v;
+  if (!json::try_parse(request, v)) return most;
+  const json::Value* l = v.find("labels");
+  return l && l->is_array() ? std::min(most, l->items().size()) : most;
+}
+
+namespace {
+
+// A page the door writes past its budget, no cut of its lists holding it
+// (a title of megabytes, a map's land): said, never written unseen. Its
+// texts stay as given: the door cannot tell a title from a picture's data
+// or a style, which a cut would break.
+void say_whole_past(std::string_view chart, std::string_view request, const std::string& page) {
+  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  std::string name(chart);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  diag::write_line("korvanth: " + name + " writes its page whole past its size budget (" +
+                   std::to_string(page.size()) + " of " + std::to_string(page_budget(request.size())) +
+                   " bytes): what passes it is no list of items but its texts and frame, written as given\n");
+}
+
+// The requests a cut draws: a chart's, its leading items, written from the
+// request's text as given; a stream's, its newest, from its tree (a
+// stream's request is its own, its numbers written finite).
+struct Cuts {
+  std::string_view request;
+  Kept kept = Kept::leading;
+  text_lists::Lists read;  // leading
+  json::Value whole;       // trailing
+  Grid grid;
+  std::size_t total = 0;  // items of its longest list (a grid's cells aside)
+
+  // Whether the request is one it cuts: read, as a chart's reader reads it.
+  bool take(std::string_view text, Kept k) {
+    request = text, kept = k;
+    if (kept == Kept::leading) {
+      if (!text_lists::read(request, read)) return false;
+      grid = text_lists::grid(read);
+      total = text_lists::longest(read, grid);
+    } else {
+      if (!json::try_parse(request, whole)) return false;
+      total = longest_list(whole);
+    }
+    return true;
+  }
+  std::string text(std::size_t keep) const {
+    return kept == Kept::leading ? text_lists::kept_text(request, read, grid, keep)
+                                 : kept_request(whole, keep, kept);
+  }
+};
+
+// From a page past its budget drawn from the leading `keep` of the
+// request's `total` items, its lists are cut further, fewer each turn until
+// the page fits, and the lines say what was kept.
+void cut_to_budget(std::string_view chart, const Cuts& cuts, std::string& page, std::size_t keep, double growth,
+                   PageDraw draw, void* self, void (*drop_lines)(void*), void* lines) {
+  const std::string_view request = cuts.request;
+  const std::size_t total = cuts.total;
+  const Kept kept = cuts.kept;
+  const double budget = double(page_budget(request.size()));
+  std::size_t drawn = keep;
+  // the fewest items drawn past the budget, and their page
+  std::size_t over_keep = 0;
+  double over_page = 0;
+  // How fast the page grows with its lists: at least as they do, faster
+  // where it draws a mark a pair (a matrix of names); read from each draw.
+  for (int turn = 0; turn < 12 && keep > kLeastKept && !within_page_budget(page, request.size()); ++turn) {
+    const double was_page = double(page.size()), was_keep = double(keep);
+    over_keep = keep, over_page = was_page;
+    keep = std::clamp(std::size_t(was_keep * std::pow(0.9 * budget / was_page, 1.0 / growth)), kLeastKept, keep - 1);
+    const std::string text = cuts.text(keep);
+    // the page past its budget goes before the next is drawn: a draw's
+    // memory is a few times its page
+    std::string().swap(page);
+    drop_lines(lines);
+    draw(self, text, page);
+    if (page.empty()) {
+      // a draw of less that writes nothing: the whole page, as it was
+      drop_lines(lines);
+      draw(self, request, page);
+      drawn = total;
+      break;
+    }
+    drawn = keep;
+    if (page.size() < was_page && keep < was_keep)
+      growth = std::clamp(std::log(was_page / double(page.size())) / std::log(was_keep / double(keep)), 1.0, 3.0);
+  }
+  // A cut that lands far short of the budget (its growth read too slow from
+  // a draw far past it: a grid of three axes grows as their cube, or
+  // faster) steps back up toward it, between the items it keeps and the
+  // fewest past it: first by the growth read from those two, then halving.
+  if (drawn < total && over_keep > drawn + 1 && !page.empty() && within_page_budget(page, request.size())) {
+    double in_page = double(page.size());
+    const double room = 0.9 * budget;
+    bool stale = false;  // the page drawn last is past the budget
+    for (int turn = 0; turn < 4 && over_keep > drawn + 1 && in_page < room / 2; ++turn) {
+      const double in_keep = double(drawn);
+      const double g = std::clamp(std::log(over_page / in_page) / std::log(double(over_keep) / in_keep), 1.0, 6.0);
+      const std::size_t up = stale ? drawn + (over_keep - drawn) / 2
+                                   : std::clamp(std::size_t(in_keep * std::pow(room / in_page, 1.0 / g)), drawn + 1,
+                                                over_keep - 1);
+      std::string().swap(page);
+      drop_lines(lines);
+      draw(self, cuts.text(up), page);
+      if (page.empty()) {
+        stale = true;
+        break;
+      }
+      // (within the budget itself: a canvas page's room for its numbers is
+      // its request's, and a step past the budget would be cut again drawn
+      // from its kept request)
+      if (double(page.size()) <= budget) {
+        drawn = keep = up;
+        in_page = double(page.size());
+        stale = false;
+      } else {
+        over_keep = up, over_page = double(page.size());
+        stale = true;
+      }
+    }
+    if (stale) {
+      // past it after all: the items kept before, drawn again
+      std::string().swap(page);
+      drop_lines(lines);
+      draw(self, cuts.text(drawn), page);
+    }
+  }
+  if (drawn < total && keep <= kLeastKept && !within_page_budget(page, request.size())) {
+    // Its fewest items still pass the budget: the page's own parts do (a
+    // map's land), and fewer items cannot help. It is drawn whole.
+    std::string().swap(page);
+    drop_lines(lines);
+    draw(self, request, page);
+    drawn = total;
+  }
+  std::string name(chart);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  if (kept == Kept::leading) {
+    report_leading_drawn(name, "draws", drawn, total, "items");
+    if (drawn < total) {
+      // a grid's shorter axes are cut to their leading rows too (its cells,
+      // longer than any axis, are not counted)
+      say_shorter_lists_cut(name, request, cuts.read, drawn, total);
+      if (!cuts.grid.found()) say_cut_lists_of_lists(name, request, cuts.read, drawn, total);
+    }
+  } else if (drawn < total) {
+    say_kept(name, "draws", "its last", drawn, " of ", total, "items", " older left out: ");
+  }
+  say_whole_past(chart, request, page);
+}
+
+// The first share of a request weighed: its leading items, at most this
+// many (a page of a few megabytes where a mark is a few hundred bytes).
+constexpr std::size_t kFirstShare = 4096;
+// A page estimated past its budget by this factor is cut without being
+// drawn whole; nearer, the estimate could be its own error.
+constexpr double kClearlyPast = 4.0;
+
+double growth_between(double page1, double keep1, double page2, double keep2) noexcept {
+  if (page2 <= page1 || keep2 <= keep1) return 1.0;
+  return std::clamp(std::log(page2 / page1) / std::log(keep2 / keep1), 1.0, 3.0);
+}
+
+}  // namespace
+
+namespace {
+std::atomic<bool> g_whole_pages{false};
+}  // namespace
+
+void draw_pages_whole(bool on) noexcept { g_whole_pages.store(on, std::memory_order_relaxed); }
+bool pages_drawn_whole() noexcept { return g_whole_pages.load(std::memory_order_relaxed); }
+
+void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
+                           void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+  // Only pages: an answer of numbers or records is what was asked for.
+  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size()) || pages_drawn_whole()) return;
+  Cuts cuts;
+  if (!cuts.take(request, kept) || cuts.total <= kLeastKept) return say_whole_past(chart, request, page);
+  cut_to_budget(chart, cuts, page, cuts.total, 1.0, draw, self, drop_lines, lines);
+}
+
 
 std::optional<std::string> leading_request_text(std::string_view request, std::size_t keep) {
   text_lists::Lists read;
@@ -705,14 +707,9 @@ namespace {
 // The weighing: whether it drew the page (false: it is drawn whole).
 bool weigh_page(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
                 void (*drop_lines)(void*), void* lines, Kept kept) {
-  // A chart's leading items are cut from the request's text; a stream's
-  // newest from its tree.
-  json::Value whole;
-  text_lists::Lists read;
-  const bool by_text = kept == Kept::leading;
-  if (by_text ? !text_lists::read(request, read) : !json::try_parse(request, whole)) return false;
-  const Grid grid = by_text ? text_lists::grid(read) : Grid{};
-  const std::size_t total = by_text ? text_lists::longest(read, grid) : longest_list(whole, grid);
+  Cuts cuts;
+  if (!cuts.take(request, kept)) return false;
+  const std::size_t total = cuts.total;
   if (total < kWeighedItems) return false;
   const double budget = double(page_budget(request.size()));
   // The shares' pages are dropped: they take no page ids from the page the
@@ -725,8 +722,7 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   auto share = [&](std::size_t keep) {
     std::string().swap(page);
     drop_lines(lines);
-    const std::string text = by_text ? text_lists::kept_text(request, read, grid, keep) : kept_request(whole, grid, keep, kept);
-    draw(self, text, page);
+    draw(self, cuts.text(keep), page);
     if (page.find("<canvas") != std::string::npos)
       limit = std::max(budget, double(sat_mul(request.size(), kCanvasGrowth)));
     return !page.empty() && page.front() == '<';
@@ -740,25 +736,10 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   const std::size_t k1 = std::clamp(total / 64, 2 * kLeastKept, kFirstShare), k2 = 4 * k1;
   if (!share(k1)) return false;
   const double p1 = double(page.size());
-  // The cut goes on from a share past the budget, cutting from the tree.
+  // The cut goes on from a share past the budget.
   auto cut_from = [&](std::size_t keep, double growth) {
     scratch.reset();
-    if (!by_text) {
-      cut_to_budget(chart, request, whole, grid, total, page, keep, growth, draw, self, drop_lines, lines, kept);
-      return true;
-    }
-    try {
-      if (!json::try_parse(request, whole)) return false;
-    } catch (const std::bad_alloc&) {
-      // said as a chart's own reading of its input says it
-      char why[96];
-      std::snprintf(why, sizeof why, "memory ran out while the chart input (%zu bytes) was read", request.size());
-      alloc::note_shortage({}, why);
-      throw;
-    }
-    const Grid of_tree = find_grid(whole);
-    cut_to_budget(chart, request, whole, of_tree, longest_list(whole, of_tree), page, keep, growth, draw, self,
-                  drop_lines, lines, kept);
+    cut_to_budget(chart, cuts, page, keep, growth, draw, self, drop_lines, lines);
     return true;
   };
   if (!within_page_budget(page, request.size())) return cut_from(k1, 1.0);
