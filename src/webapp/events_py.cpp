@@ -331,10 +331,9 @@ std::string session_frame(AppUpdateMessage& u) {
     // What an event computes is this session's alone: the shared outputs,
     // which a new page shows beside widgets at their registered values,
     // stay as they were drawn from those values (or pushed to every session).
-    if (!is_whole_document(u.html)) return update_frame(u);
-    std::string region = region_html(output, u.html);
-    std::string().swap(u.html);
-    return update_frame(u.id, region);
+    // A whole document goes as it is: the page script loads it into the
+    // region's frame.
+    return update_frame(u);
   } catch (const std::bad_alloc&) {
   }
   std::string().swap(u.html);  // its memory is the note's

@@ -112,10 +112,12 @@ void publish_output(AppState& st, const std::string& id, std::string html);
 extern const std::string_view BOOT_SCRIPT;
 // An output's HTML as its region shows it: a whole document (a chart's page)
 // in a frame of its own, so its style rules and scripts stay with it; a
-// fragment as it is. Page and updates alike.
+// fragment as it is. The page's frame loads the document from
+// kFramePath + its id, the bytes the output holds; an update carries the
+// document itself, which the page script loads into the region's frame.
 bool is_whole_document(std::string_view html) noexcept;
 void push_region_html(std::string& out, std::string_view id, std::string_view html);
-std::string region_html(std::string_view id, std::string_view html);
+inline constexpr std::string_view kFramePath = "/zk-frame?id=";
 // What the region of an output whose callback failed shows to the session
 // that asked, as text: "its <whose> <verb> <what>", what being the
 // exception's "Type: message" of a raise, or what a callback returned in
@@ -131,6 +133,9 @@ std::string shortage_note(std::string_view output);
 std::string named_memory_error(std::string_view subject);
 // The document of the page at exactly `path`; none when absent or poisoned.
 std::optional<std::string> page_html(AppShared& app, std::string_view path);
+// The document an output holds, for a target of kFramePath + its id
+// (percent-encoded); none for any other target or output.
+std::optional<std::string> frame_html(AppShared& app, std::string_view target);
 
 
 

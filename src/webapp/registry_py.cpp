@@ -118,8 +118,7 @@ void register_input(AppState& st, const std::string& id, std::string markup, std
 void publish_output(AppState& st, const std::string& id, std::string html) {
   // Encoded once for all sessions; with nobody listening it would be dropped.
   if (st.updates && st.updates->receivers())
-    st.updates->send(std::make_shared<const EncodedUpdate>(
-        EncodedUpdate{id + "-wrap", update_frame(id + "-wrap", region_html(id, html))}));
+    st.updates->send(std::make_shared<const EncodedUpdate>(EncodedUpdate{id + "-wrap", update_frame(id + "-wrap", html)}));
   st.outputs[id] = std::move(html);
 }
 
@@ -139,24 +138,64 @@ bool is_whole_document(std::string_view html) noexcept {
   return k < html.size() && (html[k] == '>' || html[k] == '/' || space(html[k]));
 }
 
+namespace {
+
+bool unreserved(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '~';
+}
+
+int hex_digit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The output id of a frame's target, percent-decoded; none for a target
+// that is no frame's or holds a broken escape.
+std::optional<std::string> framed_id(std::string_view target) {
+  if (target.substr(0, kFramePath.size()) != kFramePath) return std::nullopt;
+  std::string id;
+  for (std::size_t i = kFramePath.size(); i < target.size(); ++i) {
+    if (target[i] != '%') {
+      id.push_back(target[i]);
+      continue;
+    }
+    const int hi = i + 2 < target.size() ? hex_digit(target[i + 1]) : -1;
+    const int lo = hi >= 0 ? hex_digit(target[i + 2]) : -1;
+    if (lo < 0) return std::nullopt;
+    id.push_back(char(hi * 16 + lo));
+    i += 2;
+  }
+  return id;
+}
+
+}  // namespace
+
 void push_region_html(std::string& out, std::string_view id, std::string_view html) {
   if (!is_whole_document(html)) {
     out += html;
     return;
   }
-  // The page script sizes the frame to its document once that has loaded.
+  // The document is served as the output holds it, never escaped into an
+  // attribute (a chart's page would grow by half); the page script sizes
+  // the frame to it once it has loaded.
+  static constexpr char kHex[] = "0123456789ABCDEF";
   out += "<iframe class=\"zk-frame\" title=\"";
   text::push_html_quoted(out, id);
-  out += "\" style=\"display:block;width:100%;border:0\" srcdoc=\"";
-  text::push_html_quoted(out, html);
+  out += "\" style=\"display:block;width:100%;border:0\" src=\"";
+  out += kFramePath;
+  for (const char c : id) {
+    if (unreserved(c)) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
+      out.push_back(kHex[static_cast<unsigned char>(c) & 15]);
+    }
+  }
   out += "\"></iframe>";
-}
-
-std::string region_html(std::string_view id, std::string_view html) {
-  std::string out;
-  out.reserve(is_whole_document(html) ? html.size() + html.size() / 8 + 128 : html.size());
-  push_region_html(out, id, html);
-  return out;
 }
 
 std::string failure_note(std::string_view what, std::string_view verb, std::string_view whose) {
@@ -208,17 +247,26 @@ const std::string_view BOOT_SCRIPT =
     "};\n"
     KORV_FRAME_FIT_JS
     "document.querySelectorAll(\"iframe.zk-frame\").forEach(frame);\n"
+    "var isDoc = function(h){ return /^\\uFEFF?[ \\t\\n\\r\\f]*(<!doctype|<html[\\/> \\t\\n\\r\\f])/i.test(h); };\n"
     "ws.onmessage = function(ev){\n"
     "  var msg = JSON.parse(ev.data);\n"
     "  if (msg.type === \"update\") {\n"
     "    var el = document.getElementById(msg.id);\n"
     "    if (!el) return;\n"
-    "    var t = document.createElement(\"template\");\n"
-    "    t.innerHTML = msg.html;\n"
-    "    var next = t.content.childNodes, now = el.childNodes;\n"
+    "    var now = el.childNodes;\n"
     "    var isFrame = function(n){ return n.nodeName === \"IFRAME\" && n.classList.contains(\"zk-frame\"); };\n"
-    "    if (next.length === 1 && now.length === 1 && isFrame(next[0]) && isFrame(now[0])) {\n"
-    "      now[0].srcdoc = next[0].srcdoc;\n"
+    "    if (isDoc(msg.html)) {\n"
+    "      var f = now.length === 1 && isFrame(now[0]) ? now[0] : null;\n"
+    "      if (!f) {\n"
+    "        el.querySelectorAll(\"iframe.zk-frame\").forEach(function(g){ widths.unobserve(g); });\n"
+    "        f = document.createElement(\"iframe\");\n"
+    "        f.className = \"zk-frame\";\n"
+    "        f.title = msg.id.slice(0, -5);\n"
+    "        f.style.cssText = \"display:block;width:100%;border:0\";\n"
+    "        el.replaceChildren(f);\n"
+    "        frame(f);\n"
+    "      }\n"
+    "      f.srcdoc = msg.html;\n"
     "      return;\n"
     "    }\n"
     "    el.querySelectorAll(\"iframe.zk-frame\").forEach(function(f){ widths.unobserve(f); });\n"
@@ -287,8 +335,28 @@ std::optional<std::string> page_html(AppShared& app, std::string_view path) {
   if (oom) std::rethrow_exception(oom);
   // Each output was held on its way in; together they can still pass the
   // budget. They are the caller's own, beside the App's controls: written
-  // whole, and said.
+  // whole, and said. (A chart's page is no part of it: its frame loads it.)
   if (out) plot::report_whole_page("App.serve", *out);
+  return out;
+}
+
+std::optional<std::string> frame_html(AppShared& app, std::string_view target) {
+  const std::optional<std::string> id = framed_id(target);
+  if (!id) return std::nullopt;
+  std::optional<std::string> out;
+  std::exception_ptr oom;
+  {
+    auto g = app.state.lock();
+    if (!g) {
+      warn_poisoned_once("page_html");
+      return std::nullopt;
+    }
+    oom = whole_on_oom([&] {
+      const auto o = (*g)->outputs.find(*id);
+      if (o != (*g)->outputs.end() && is_whole_document(o->second)) out = o->second;
+    });
+  }
+  if (oom) std::rethrow_exception(oom);
   return out;
 }
 

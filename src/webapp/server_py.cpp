@@ -230,6 +230,18 @@ std::string plain_answer(std::string_view status, std::string_view headers = {})
   return out;
 }
 
+// A document's answer: the text as it is, after its head.
+std::string html_answer(std::string_view doc, std::string_view headers = {}) {
+  std::string out = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
+  out += headers;
+  out += "Content-Length: ";
+  out += std::to_string(doc.size());
+  out += "\r\nConnection: close\r\n\r\n";
+  out.reserve(out.size() + doc.size());
+  out += doc;
+  return out;
+}
+
 std::string_view trim(std::string_view s) {
   auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
   while (!s.empty() && ws(s.front())) s.remove_prefix(1);
@@ -1787,11 +1799,10 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
         then = Then::session;
       }
     } else if (std::optional<std::string> page = page_html(*app, req.target)) {
-      answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
-      answer += std::to_string(page->size());
-      answer += "\r\nConnection: close\r\n\r\n";
-      answer.reserve(answer.size() + page->size());
-      answer += *page;
+      answer = html_answer(*page);
+    } else if (std::optional<std::string> doc = frame_html(*app, req.target)) {
+      // an output's document, as it holds it; the newest on each load
+      answer = html_answer(*doc, "Cache-Control: no-store\r\n");
     } else {
       answer = plain_answer("404 Not Found");
     }

@@ -1,11 +1,13 @@
 """App: state, widgets, pages and the loopback server (HTTP and WebSocket)."""
 import base64
+import html
 import json
 import re
 import socket
 import struct
 import threading
 import time
+import urllib.parse
 
 import pytest
 
@@ -21,7 +23,7 @@ BOOT = "\n".join([
     '};',
     'function fit(f){',
     '  var d = f.contentDocument;',
-    '  if (!d || d.URL !== "about:srcdoc" || !d.documentElement) return;',
+    '  if (!d || d.URL === "about:blank" || !d.documentElement) return;',
     '  f.zkWidth = f.clientWidth;',
     '  f.style.height = Math.ceil(d.documentElement.getBoundingClientRect().height) + "px";',
     '}',
@@ -34,17 +36,26 @@ BOOT = "\n".join([
     '  widths.observe(f);',
     '}',
     'document.querySelectorAll("iframe.zk-frame").forEach(frame);',
+    r'var isDoc = function(h){ return /^\uFEFF?[ \t\n\r\f]*(<!doctype|<html[\/> \t\n\r\f])/i.test(h); };',
     'ws.onmessage = function(ev){',
     '  var msg = JSON.parse(ev.data);',
     '  if (msg.type === "update") {',
     '    var el = document.getElementById(msg.id);',
     '    if (!el) return;',
-    '    var t = document.createElement("template");',
-    '    t.innerHTML = msg.html;',
-    '    var next = t.content.childNodes, now = el.childNodes;',
+    '    var now = el.childNodes;',
     '    var isFrame = function(n){ return n.nodeName === "IFRAME" && n.classList.contains("zk-frame"); };',
-    '    if (next.length === 1 && now.length === 1 && isFrame(next[0]) && isFrame(now[0])) {',
-    '      now[0].srcdoc = next[0].srcdoc;',
+    '    if (isDoc(msg.html)) {',
+    '      var f = now.length === 1 && isFrame(now[0]) ? now[0] : null;',
+    '      if (!f) {',
+    '        el.querySelectorAll("iframe.zk-frame").forEach(function(g){ widths.unobserve(g); });',
+    '        f = document.createElement("iframe");',
+    '        f.className = "zk-frame";',
+    '        f.title = msg.id.slice(0, -5);',
+    '        f.style.cssText = "display:block;width:100%;border:0";',
+    '        el.replaceChildren(f);',
+    '        frame(f);',
+    '      }',
+    '      f.srcdoc = msg.html;',
     '      return;',
     '    }',
     '    el.querySelectorAll("iframe.zk-frame").forEach(function(f){ widths.unobserve(f); });',
@@ -91,7 +102,7 @@ def page_of(app, path="/"):
 
 
 def test_boot_script_is_the_whole_page_script():
-    assert len(BOOT.encode()) == 2412
+    assert len(BOOT.encode()) == 2748
     head, body = page_of(korvanth.App("T"))
     assert body == doc("T", "")
 
@@ -682,14 +693,24 @@ def test_handler_returning_chart_sends_its_page():
     assert c.recv_frame()[1] == b'{"html":"<p>chart</p>","id":"o-wrap","type":"update"}'
 
 
-def framed(id, html):
-    esc = html.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
-    return (f'<iframe class="zk-frame" title="{id}" style="display:block;width:100%;border:0" '
-            f'srcdoc="{esc}"></iframe>')
+def framed(id):
+    """The region's frame of a whole document: its page loads it from the
+    server, as the output holds it."""
+    src = "/zk-frame?id=" + urllib.parse.quote(id, safe="-_.~")
+    return f'<iframe class="zk-frame" title="{html.escape(id)}" style="display:block;width:100%;border:0" src="{src}">' \
+           "</iframe>"
 
 
-# A whole document (a chart's page) is shown in a frame of its own, on the
-# page and in updates alike; a fragment stays part of the page.
+def frame_of_port(port, id):
+    """(status line, head, body) of the frame's document of output id."""
+    target = ("/zk-frame?id=" + urllib.parse.quote(id, safe="-_.~")).encode()
+    head, _, body = request(port, b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").partition(b"\r\n\r\n")
+    return head.split(b"\r\n")[0], head, body.decode()
+
+
+# A whole document (a chart's page) is shown in a frame of its own, which
+# loads it as the output holds it; an update carries it as it is. A fragment
+# stays part of the page.
 REGIONS = [
     ('<!DOCTYPE html><html><body style="x">a "b" & <i>c</i></body></html>', True),
     ("\n  <!doctype html><p>x", True),
@@ -703,28 +724,73 @@ REGIONS = [
 
 
 @pytest.mark.parametrize("html,whole", REGIONS, ids=[str(i) for i in range(len(REGIONS))])
-def test_whole_documents_are_framed_on_pages_and_in_updates(html, whole):
+def test_whole_documents_are_framed_on_pages_and_sent_whole_in_updates(html, whole):
     app = korvanth.App()
     app.chart("o", html).chart("p")
     app.add_callback(["x"], "o", lambda v: html)
     port = serve(app)
-    shown = framed("o", html) if whole else html
-    assert div("o", shown) in page_of_port(port)[1]
+    assert div("o", framed("o") if whole else html) in page_of_port(port)[1]
+    status, head, body = frame_of_port(port, "o")
+    assert (status, body) == ((b"HTTP/1.1 200 OK", html) if whole else (b"HTTP/1.1 404 Not Found", "404 Not Found"))
     c = WsClient(port)
     c.send(1, b'{"id":"x","value":"1"}')
-    assert json.loads(c.recv_frame()[1]) == {"html": shown, "id": "o-wrap", "type": "update"}
+    assert json.loads(c.recv_frame()[1]) == {"html": html, "id": "o-wrap", "type": "update"}
     app.push("p", html)
-    assert json.loads(c.recv_frame()[1]) == {"html": framed("p", html) if whole else html, "id": "p-wrap",
-                                             "type": "update"}
-    assert div("p", framed("p", html) if whole else html) in page_of_port(port)[1]
+    assert json.loads(c.recv_frame()[1]) == {"html": html, "id": "p-wrap", "type": "update"}
+    assert div("p", framed("p") if whole else html) in page_of_port(port)[1]
+    assert frame_of_port(port, "p")[2] == (html if whole else "404 Not Found")
+
+
+# Ids a frame's address carries: each reads back as its output.
+FRAME_IDS = ["o", "a b", "x&y=\"1\"", "caf\u00e9/%2F", "<i>"]
+
+
+def test_a_frame_loads_its_own_output_by_any_id():
+    app = korvanth.App()
+    pages = {id: f"<!doctype html><title>{i}</title>" for i, id in enumerate(FRAME_IDS)}
+    for id, page in pages.items():
+        app.chart(id, page)
+    port = serve(app)
+    body = page_of_port(port)[1]
+    for id, page in pages.items():
+        assert framed(id) in body
+        assert frame_of_port(port, id)[2] == page
+    # a broken escape, an output that is no document, a page path that is none
+    for target in (b"/zk-frame?id=%G1", b"/zk-frame?id=%4", b"/zk-frame?id=", b"/zk-frame"):
+        raw = request(port, b"GET " + target + b" HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        assert raw.startswith(b"HTTP/1.1 404 Not Found"), target
 
 
 def test_a_chart_page_is_framed_whole():
     chart = korvanth._korv_call("bar", json.dumps({"labels": ["a", "b"], "values": [1, 2]}))
     app = korvanth.App().chart("o", chart)
-    body = page_of_port(serve(app))[1]
-    assert div("o", framed("o", chart)) in body
+    port = serve(app)
+    body = page_of_port(port)[1]
+    assert div("o", framed("o")) in body
     assert "<style>" not in body  # the chart's rules stay in its frame
+    assert frame_of_port(port, "o")[2] == chart
+
+
+def test_a_chart_page_is_served_as_the_door_kept_it(capfd):
+    # a bar of 10^5 items cut by the door to its budget; a canvas page past
+    # 8 MB that the budget allows: the App serves each as the call wrote it,
+    # and says neither is past its budget
+    bars = korvanth._korv_call("bar", json.dumps({"labels": [f"b{i}" for i in range(100_000)],
+                                                  "values": [i % 97 + 1 for i in range(100_000)]}))
+    n = 1_000_000
+    points = korvanth._korv_call("scatter", json.dumps({"x": [i * 0.5 for i in range(n)],
+                                                        "y": [(i * 7919) % 1000 for i in range(n)]}))
+    assert 7 << 20 < len(bars) <= 8 << 20 and "<canvas" in points and len(points) > 8 << 20
+    capfd.readouterr()
+    app = korvanth.App().chart("b", bars).chart("p", points)
+    port = serve(app)
+    head, body = page_of_port(port)
+    assert len(body) < 4096 and div("b", framed("b")) + div("p", framed("p")) in body
+    for id, page in (("b", bars), ("p", points)):
+        status, head, doc = frame_of_port(port, id)
+        assert status == b"HTTP/1.1 200 OK" and doc == page
+        assert f"Content-Length: {len(page.encode())}".encode() in head and b"Cache-Control: no-store" in head
+    assert "past its size budget" not in capfd.readouterr().err
 
 
 class StrFails(Exception):
