@@ -526,11 +526,16 @@ namespace {
 // (a title of megabytes, a map's land): said, never written unseen. Its
 // texts stay as given: the door cannot tell a title from a picture's data
 // or a style, which a cut would break.
-void say_whole_past(std::string_view chart, std::string_view request, const std::string& page) {
-  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+// A chart's name as its lines write it: "arc diagram", not "arc_diagram".
+std::string chart_name(std::string_view chart) {
   std::string name(chart);
   std::replace(name.begin(), name.end(), '_', ' ');
-  diag::write_line("korvanth: " + name + " writes its page whole past its size budget (" +
+  return name;
+}
+
+void say_whole_past(std::string_view chart, std::string_view request, const std::string& page) {
+  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  diag::write_line("korvanth: " + chart_name(chart) + " writes its page whole past its size budget (" +
                    std::to_string(page.size()) + " of " + std::to_string(page_budget(request.size())) +
                    " bytes): what passes it is no list of items but its texts and frame, written as given\n");
 }
@@ -546,7 +551,8 @@ struct Cuts {
   Grid grid;
   std::size_t total = 0;  // items of its longest list (a grid's cells aside)
 
-  // Whether the request is one it cuts: read, as a chart's reader reads it.
+  // Whether the request is one it cuts, read for its lists (its words
+  // numbers, as the chart's reader takes them).
   bool take(std::string_view text, Kept k) {
     request = text, kept = k;
     if (kept == Kept::leading) {
@@ -649,8 +655,7 @@ void cut_to_budget(std::string_view chart, const Cuts& cuts, std::string& page, 
     draw(self, request, page);
     drawn = total;
   }
-  std::string name(chart);
-  std::replace(name.begin(), name.end(), '_', ' ');
+  const std::string name = chart_name(chart);
   if (kept == Kept::leading) {
     report_leading_drawn(name, "draws", drawn, total, "items");
     if (drawn < total) {
