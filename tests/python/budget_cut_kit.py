@@ -22,7 +22,7 @@ ask = json.loads(sys.stdin.read())
 if ask.get("rows"):
     print(json.dumps(catalog_kit.rows()))
     sys.exit(0)
-call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]])
+call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]], datum=ask["datum"])
 text = texts[0]
 out = budget_cut_kit.drawn(call, text)
 if ask.get("again") and out["kept"]:
@@ -66,13 +66,14 @@ def _run(ask, module_dir, timeout):
     return far_growth_kit.run_child(CHILD, ask, module_dir, timeout)
 
 
-def measure(family, variant, items, module_dir, again=False, timeout=900):
-    return _run({"family": family, "variant": variant, "items": items, "again": again}, module_dir, timeout)
+def measure(family, variant, items, module_dir, datum="spread", again=False, timeout=900):
+    return _run({"family": family, "variant": variant, "items": items, "datum": datum, "again": again}, module_dir,
+                timeout)
 
 
 def measure_many(cases, workers=None, again=False, timeout=900):
-    """measure() of each (family, variant, items, module_dir), several at a
-    time (each child's memory is its own row's)."""
+    """measure() of each (family, variant, items, module_dir[, datum]),
+    several at a time (each child's memory is its own row's)."""
     from concurrent.futures import ThreadPoolExecutor
     with ThreadPoolExecutor(max_workers=workers or min(5, os.cpu_count() or 1)) as pool:
         return list(pool.map(lambda c: measure(*c, again=again, timeout=timeout), cases))

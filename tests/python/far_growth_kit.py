@@ -1,6 +1,7 @@
 """Catalog rows grown far (10^5 and 10^6 distinct, spread items, the way
-catalog_kit.grown grows them), each drawn in a child interpreter of its own
-on the build it is asked of, and the page measured against its budget.
+catalog_kit.grown grows them, their value lists given as a growth_kit.DATA
+datum), each drawn in a child interpreter of its own on the build it is
+asked of, and the page measured against its budget.
 
 A page whose marks are on a canvas holds its data as numbers: one with a
 <canvas> whose svg (axes, keys, texts) stays within the budget may pass it,
@@ -27,7 +28,7 @@ ask = json.loads(sys.stdin.read())
 if ask.get("rows"):
     print(json.dumps(catalog_kit.rows()))
     sys.exit(0)
-call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]])
+call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]], datum=ask["datum"])
 page, err = catalog_kit.render_text(call, texts[0])
 print(json.dumps(far_growth_kit.facts(texts[0], page, err)))
 """
@@ -104,12 +105,14 @@ def rows(module_dir):
     return [tuple(r) for r in out]
 
 
-def measure(family, variant, items, module_dir, timeout=900):
-    return _run({"family": family, "variant": variant, "items": items}, module_dir, timeout)
+def measure(family, variant, items, module_dir, datum="spread", timeout=900):
+    """The facts of the row grown to `items`, its value lists given as the
+    growth_kit.DATA name `datum` says."""
+    return _run({"family": family, "variant": variant, "items": items, "datum": datum}, module_dir, timeout)
 
 
 def measure_many(cases, workers=None, timeout=900):
-    """measure() of each (family, variant, items, module_dir), several at a time."""
+    """measure() of each (family, variant, items, module_dir[, datum]), several at a time."""
     from concurrent.futures import ThreadPoolExecutor
     with ThreadPoolExecutor(max_workers=workers or min(6, os.cpu_count() or 1)) as pool:
         return list(pool.map(lambda c: measure(*c, timeout=timeout), cases))

@@ -70,15 +70,57 @@ def with_edges(payload):
     return {key: _edged(v, [0]) if key in VALUE_KEYS else v for key, v in payload.items()}
 
 
-def row_texts(family, variant, sizes, edges=False):
+# How a row's grown value lists are given (with_datum): the spread items
+# as grown, then data whose leading items differ from the whole.
+DATA = ("spread", "sorted", "large last", "missing", "bare NaN")
+
+
+def _number_lists(value):
+    """The flat lists of numbers in a value, at every depth."""
+    if isinstance(value, list):
+        if value and all(isinstance(x, (int, float)) and not isinstance(x, bool) for x in value):
+            yield value
+        else:
+            for x in value:
+                yield from _number_lists(x)
+
+
+def with_datum(payload, datum):
+    """The payload with every list of numbers under a value key given the
+    datum: "sorted" ascending; "large last", its last number as large as all
+    the others together; "missing", a third of its leading half null; "bare
+    NaN", the middle number of the longest list NaN (json.dumps writes it
+    bare); "spread", as it is."""
+    from sign_sweep_kit import VALUE_KEYS
+    if datum == "spread":
+        return payload
+    out = json.loads(json.dumps(payload))
+    lists = [v for k, x in out.items() if k in VALUE_KEYS for v in _number_lists(x)]
+    if datum == "bare NaN":
+        if lists:
+            longest = max(lists, key=len)
+            longest[len(longest) // 2] = math.nan
+        return out
+    for v in lists:
+        if datum == "sorted":
+            v.sort()
+        elif datum == "large last" and len(v) > 1:
+            v[-1] = sum(abs(x) for x in v[:-1]) or 1.0
+        elif datum == "missing":
+            for i in range(1, len(v) // 2, 3):
+                v[i] = None
+    return out
+
+
+def row_texts(family, variant, sizes, edges=False, datum="spread"):
     """(call, [JSON text of the row grown to each size]), in the module this
-    interpreter imports."""
+    interpreter imports; with `datum`, its value lists given as DATA names."""
     import catalog_kit
     call, payload = catalog_kit.demo_call(family, variant)
     payload = catalog_kit.payload_with_variant(family, variant, payload)
     texts = []
     for n in sizes:
-        p = catalog_kit.grown(payload, n, distinct=True, spread=True)
+        p = with_datum(catalog_kit.grown(payload, n, distinct=True, spread=True), datum)
         texts.append(json.dumps(with_edges(p) if edges else p))
     return call, texts
 

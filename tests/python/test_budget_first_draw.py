@@ -8,7 +8,10 @@ megabytes and a draw's memory a few times that. The page is its kept
 request drawn directly, and within its budget.
 
 CI takes every STRIDE-th row of each build (offsets of their own, moved by
-KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds.
+KORV_SWEEP_SEED), and as many from offsets a third of the way on with one
+bare NaN in their longest value list (growth_kit.DATA), which the door
+weighs as any number; KORV_SWEEP_WHOLE=1 takes every row of both builds,
+both ways.
 bench/bench_budget_cut.py times the rows against their kept requests."""
 import json
 import os
@@ -46,17 +49,23 @@ KNOWN = {
 }
 
 
+# How the rows' value lists are given: as grown, and with one bare NaN.
+DATA = ("spread", "bare NaN")
+
+
 def keys():
     out = []
     for b, (build, where) in enumerate(BUILDS.items()):
-        at = (SEED + b * STRIDE // 2) % STRIDE
-        out += [(f, v, build) for f, v in far_growth_kit.rows(where)[at::STRIDE] if f"{f}/{v}" not in SKIP]
+        rows = far_growth_kit.rows(where)
+        for d, datum in enumerate(DATA):
+            at = (SEED + b * STRIDE // 2 + d * STRIDE // 3) % STRIDE
+            out += [(f, v, build, datum) for f, v in rows[at::STRIDE] if f"{f}/{v}" not in SKIP]
     return out
 
 
 def key_name(key):
-    f, v, build = key
-    return f"{f}/{v} {build}"
+    f, v, build, datum = key
+    return f"{f}/{v} {build}" + ("" if datum == "spread" else f" {datum}")
 
 
 KEYS = keys()
@@ -64,7 +73,7 @@ KEYS = keys()
 
 @pytest.fixture(scope="module")
 def drawn():
-    answers = budget_cut_kit.measure_many([(f, v, ITEMS, BUILDS[b]) for f, v, b in KEYS], again=True)
+    answers = budget_cut_kit.measure_many([(f, v, ITEMS, BUILDS[b], d) for f, v, b, d in KEYS], again=True)
     return dict(zip(map(key_name, KEYS), answers))
 
 

@@ -3,12 +3,15 @@ distinct, spread items, catalog_kit.grown) in both builds, and of the plain
 calls that once wrote tens of megabytes: each page within its budget (a page
 whose marks are on a canvas may pass it by the bytes its numbers take), and a
 chart that drew less says so on stderr. Each page is drawn in a child
-interpreter of its own.
+interpreter of its own. The rows are drawn again with one bare NaN in their
+longest value list (growth_kit.DATA), which the chart reads as a missing
+number: the page door weighs it as any other.
 
 CI takes every STRIDE_1E5-th row of each build at 10^5 items and every
 STRIDE_1E6-th at 10^6 (the two builds from offsets of their own, moved by
-KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds at both
-sizes, as bench/bench_catalog_growth.py --pages does."""
+KORV_SWEEP_SEED), and as many with the NaN from offsets a third of the way
+on; KORV_SWEEP_WHOLE=1 takes every row of both builds at both sizes, both
+ways, as bench/bench_catalog_growth.py --pages does (without the NaN)."""
 import json
 import math
 import os
@@ -34,19 +37,24 @@ SKIP = {}
 OVER = {}
 
 
+# How the rows' value lists are given: as grown, and with one bare NaN.
+DATA = ("spread", "bare NaN")
+
+
 def keys():
     out = []
     for b, (build, where) in enumerate(BUILDS.items()):
         rows = far_growth_kit.rows(where)
         for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
-            at = (SEED + b * stride // 2) % stride
-            out += [(f, v, items, build) for f, v in rows[at::stride] if f"{f}/{v}" not in SKIP]
+            for d, datum in enumerate(DATA):
+                at = (SEED + b * stride // 2 + d * stride // 3) % stride
+                out += [(f, v, items, build, datum) for f, v in rows[at::stride] if f"{f}/{v}" not in SKIP]
     return out
 
 
 def key_name(key):
-    f, v, items, build = key
-    return f"{f}/{v} {items} {build}"
+    f, v, items, build, datum = key
+    return f"{f}/{v} {items} {build}" + ("" if datum == "spread" else f" {datum}")
 
 
 KEYS = keys()
@@ -54,7 +62,7 @@ KEYS = keys()
 
 @pytest.fixture(scope="module")
 def far_pages():
-    answers = far_growth_kit.measure_many([(f, v, n, BUILDS[b]) for f, v, n, b in KEYS])
+    answers = far_growth_kit.measure_many([(f, v, n, BUILDS[b], d) for f, v, n, b, d in KEYS])
     return dict(zip(map(key_name, KEYS), answers))
 
 
