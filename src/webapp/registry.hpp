@@ -133,9 +133,11 @@ std::string shortage_note(std::string_view output);
 std::string named_memory_error(std::string_view subject);
 // The document of the page at exactly `path`; none when absent or poisoned.
 std::optional<std::string> page_html(AppShared& app, std::string_view path);
-// The document an output holds, for a target of kFramePath + its id
-// (percent-encoded); none for any other target or output.
-std::optional<std::string> frame_html(AppShared& app, std::string_view target);
+// For a target of kFramePath + an output's id (percent-encoded) whose
+// output holds a whole document: answer(doc) with the document, under the
+// state lock (so it is copied once, into the answer), and true; false for
+// any other target or output, or a poisoned lock.
+bool frame_html(AppShared& app, std::string_view target, void (*answer)(void*, std::string_view), void* self);
 
 
 

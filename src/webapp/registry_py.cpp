@@ -340,24 +340,25 @@ std::optional<std::string> page_html(AppShared& app, std::string_view path) {
   return out;
 }
 
-std::optional<std::string> frame_html(AppShared& app, std::string_view target) {
+bool frame_html(AppShared& app, std::string_view target, void (*answer)(void*, std::string_view), void* self) {
   const std::optional<std::string> id = framed_id(target);
-  if (!id) return std::nullopt;
-  std::optional<std::string> out;
+  if (!id) return false;
+  bool found = false;
   std::exception_ptr oom;
   {
     auto g = app.state.lock();
     if (!g) {
       warn_poisoned_once("page_html");
-      return std::nullopt;
+      return false;
     }
     oom = whole_on_oom([&] {
       const auto o = (*g)->outputs.find(*id);
-      if (o != (*g)->outputs.end() && is_whole_document(o->second)) out = o->second;
+      found = o != (*g)->outputs.end() && is_whole_document(o->second);
+      if (found) answer(self, o->second);
     });
   }
   if (oom) std::rethrow_exception(oom);
-  return out;
+  return found;
 }
 
 }  // namespace korv::webapp

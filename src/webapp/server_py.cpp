@@ -1800,9 +1800,13 @@ awaitable<void> handle_connection(std::shared_ptr<Socket> held, std::shared_ptr<
       }
     } else if (std::optional<std::string> page = page_html(*app, req.target)) {
       answer = html_answer(*page);
-    } else if (std::optional<std::string> doc = frame_html(*app, req.target)) {
-      // an output's document, as it holds it; the newest on each load
-      answer = html_answer(*doc, "Cache-Control: no-store\r\n");
+    } else if (frame_html(
+                   *app, req.target,
+                   [](void* a, std::string_view doc) {
+                     // an output's document, as it holds it; the newest on each load
+                     *static_cast<std::string*>(a) = html_answer(doc, "Cache-Control: no-store\r\n");
+                   },
+                   &answer)) {
     } else {
       answer = plain_answer("404 Not Found");
     }
