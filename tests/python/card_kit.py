@@ -3,6 +3,7 @@ its script composes them: a mark's hover record where the page has one, else
 a line's point names (its svg's name lists, data-card naming its series and
 first point), else its own data attributes; a mark that
 names nothing gets the script's fallback "Point N"."""
+import bisect
 import html
 import json
 import re
@@ -27,24 +28,37 @@ def _value_after(page, pattern):
 _NAMES = re.compile(r'<g class="zk-card-names" data-names="([^"]*)" data-series-names="([^"]*)"')
 
 
-def _card_names(page, at):
-    """The x names and series names of the svg holding the mark at `at`, as
-    the page script finds them (the first name lists in that svg)."""
-    start = page.rfind("<svg", 0, at)
-    end = page.find("</svg>", at)
-    m = _NAMES.search(page, max(start, 0), end if end >= 0 else len(page))
-    if not m:
-        return [], []
-    try:
-        return json.loads(html.unescape(m.group(1))), json.loads(html.unescape(m.group(2)))
-    except ValueError:
-        return [], []
+class _SvgNames:
+    """The x names and series names of the svg holding a mark, as the page
+    script finds them (the first name lists in that svg): each svg's read
+    once, however many marks it holds."""
+
+    def __init__(self, page):
+        self.page = page
+        self.starts = [m.start() for m in re.finditer("<svg", page)]
+        self.ends = [m.start() for m in re.finditer("</svg>", page)]
+        self.first = {}
+
+    def __call__(self, at):
+        i = bisect.bisect_left(self.starts, at) - 1
+        start = self.starts[i] if i >= 0 else 0
+        j = bisect.bisect_left(self.ends, at)
+        end = self.ends[j] if j < len(self.ends) else len(self.page)
+        if start not in self.first:
+            m = _NAMES.search(self.page, start)
+            try:
+                lists = (json.loads(html.unescape(m.group(1))), json.loads(html.unescape(m.group(2)))) if m else None
+            except ValueError:
+                lists = [], []
+            self.first[start] = (m.start(), lists) if m else None
+        m = self.first[start]
+        return m[1] if m and m[0] < end else ([], [])
 
 
-def _cell_name(page, at, card):
+def _cell_name(names, at, card):
     """A cell's "row — column" from its data-card and its svg's name lists (a
     mark of a series alone, data-card="s", names the series)."""
-    cols, rows = _card_names(page, at)
+    cols, rows = names(at)
     try:
         at_ = [int(x) for x in card.split(",")]
     except ValueError:
@@ -101,6 +115,7 @@ def cards(page):
     first = {}
     for m in _MARK.finditer(page):
         first.setdefault(int(m.group(3)), m)
+    names = _SvgNames(page)
     out = []
     for m in _MARK.finditer(page):
         tag, attrs, idx, at = m.group(1), m.group(2), m.group(3), m.start()
@@ -114,7 +129,7 @@ def cards(page):
             out.append((title, [tuple(map(str, p[:2])) for p in s.get("kv") or ()], str(s.get("html") or ""), False))
             continue
         if tag == "polyline" and "data-pts" in a:
-            xs, ss = _card_names(page, at)
+            xs, ss = names(at)
             try:
                 s_at, x_at = (int(c) for c in a.get("data-card", "").split(","))
             except ValueError:
@@ -130,7 +145,7 @@ def cards(page):
         f = first[idx]
         if f is not m and not carries_card(a) and not (f.group(1) == "polyline" and "data-pts=" in f.group(2)):
             a, at = {k: html.unescape(v) for k, v in _ATTR.findall(f.group(2))}, f.start()
-        title, kv = _attr_card(tag, a, idx, _cell_name(page, at, a["data-card"]) if "data-card" in a else "")
+        title, kv = _attr_card(tag, a, idx, _cell_name(names, at, a["data-card"]) if "data-card" in a else "")
         out.append((title, kv, "", False))
     return out
 
