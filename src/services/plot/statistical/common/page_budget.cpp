@@ -522,22 +522,11 @@ std::size_t items_in_request(std::string_view request, std::size_t most) {
 
 namespace {
 
-// A page the door writes past its budget, no cut of its lists holding it
-// (a title of megabytes, a map's land): said, never written unseen. Its
-// texts stay as given: the door cannot tell a title from a picture's data
-// or a style, which a cut would break.
 // A chart's name as its lines write it: "arc diagram", not "arc_diagram".
 std::string chart_name(std::string_view chart) {
   std::string name(chart);
   std::replace(name.begin(), name.end(), '_', ' ');
   return name;
-}
-
-void say_whole_past(std::string_view chart, std::string_view request, const std::string& page) {
-  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
-  diag::write_line("korvanth: " + chart_name(chart) + " writes its page whole past its size budget (" +
-                   std::to_string(page.size()) + " of " + std::to_string(page_budget(request.size())) +
-                   " bytes): what passes it is no list of items but its texts and frame, written as given\n");
 }
 
 // The requests a cut draws: a chart's, its leading items, written from the
@@ -667,7 +656,6 @@ void cut_to_budget(std::string_view chart, const Cuts& cuts, std::string& page, 
   } else if (drawn < total) {
     say_kept(name, "draws", "its last", drawn, " of ", total, "items", " older left out: ");
   }
-  say_whole_past(chart, request, page);
 }
 
 // The first share of a request weighed: its leading items, at most this
@@ -696,7 +684,7 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   // Only pages: an answer of numbers or records is what was asked for.
   if (page.empty() || page.front() != '<' || within_page_budget(page, request.size()) || pages_drawn_whole()) return;
   Cuts cuts;
-  if (!cuts.take(request, kept) || cuts.total <= kLeastKept) return say_whole_past(chart, request, page);
+  if (!cuts.take(request, kept) || cuts.total <= kLeastKept) return;
   cut_to_budget(chart, cuts, page, cuts.total, 1.0, draw, self, drop_lines, lines);
 }
 
@@ -790,6 +778,13 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
   drop_lines(lines);
   audit::put_back_draw_notes(notes);
   return false;
+}
+
+void report_page_past(std::string_view chart, std::string_view request, const std::string& page) {
+  if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  diag::write_line("korvanth: " + chart_name(chart) + " writes its page whole past its size budget (" +
+                   std::to_string(page.size()) + " of " + std::to_string(page_budget(request.size())) +
+                   " bytes): what passes it is no list of items but its texts and frame, written as given\n");
 }
 
 void report_whole_page(std::string_view surface, std::string_view page) {

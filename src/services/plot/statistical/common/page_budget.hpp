@@ -60,6 +60,12 @@ void report_leading_drawn(std::string_view chart, std::string_view verb, std::si
 inline constexpr std::size_t kCanvasGrowth = 4;
 bool within_page_budget(std::string_view page, std::size_t request_bytes) noexcept;
 
+// One line on stderr when a chart's page is past its budget as the door
+// leaves it: no cut of its lists holds it (a title of megabytes, a map's
+// land). Its texts stay as given: the door cannot tell a title from a
+// picture's data or a style, which a cut would break.
+void report_page_past(std::string_view chart, std::string_view request, const std::string& page);
+
 // A page handed in already drawn (a canvas's, an App's, `Chart(html)`)
 // cannot be cut: past the ceiling it is written whole, and one line says so.
 void report_whole_page(std::string_view surface, std::string_view page);
@@ -105,20 +111,21 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
 
 // A page drawn by `draw` from its request and held to its budget: every
 // surface that writes a chart page (the call door, a live stream) draws it
-// here, so none passes the budget unseen. What a draw past the budget said
-// is dropped with its page.
+// here, so none passes the budget unseen (a page no cut holds is said).
+// What a draw past the budget said is dropped with its page.
 template <class Draw>
 void draw_page_held(std::string_view chart, std::string_view request, std::string& page, Draw& draw,
                     Kept kept = Kept::leading) {
   diag::Hold lines;
   auto drop = [&lines] { lines.drop(); };
-  if (draw_page_weighed(
+  if (!draw_page_weighed(
           chart, request, page,
           [](void* d, std::string_view text, std::string& out) { (*static_cast<Draw*>(d))(text, out); }, &draw,
-          [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, kept))
-    return;
-  draw(request, page);
-  hold_page_budget(chart, request, page, draw, drop, kept);
+          [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, kept)) {
+    draw(request, page);
+    hold_page_budget(chart, request, page, draw, drop, kept);
+  }
+  if (!pages_drawn_whole()) report_page_past(chart, request, page);
 }
 
 // The same for a page drawn from lists of labels and values handed over as
