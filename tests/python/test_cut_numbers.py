@@ -7,6 +7,10 @@ own); where the door cut the page, every number it writes for a reader (its
 cards, its texts: values, ticks, totals, N; its stderr lines' counts) is one
 the whole page writes, but an "Other (N items)" item's card and the cut's
 note. The page is within its budget too: a bare NaN is weighed as null is.
+(The digits of the request's own names are no numbers of the page's; the
+numbers a page script composes from its data arrays, a 3-D scene's axes and
+cards, are not read here: only the markup and the stderr lines of such a
+page are.)
 
 CI takes every STRIDE-th (row, datum) pair of each build (offsets of their
 own, moved by KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every pair of both
@@ -1239,3 +1243,48 @@ def test_a_cut_page_writes_only_the_whole_data_numbers(found, key):
         pytest.skip(out["whole"])
     assert out["verdict"] is None, (out["verdict"], out["err"])
     assert not out.get("faults"), (out["faults"], out["err"])
+
+
+def page(cards=(), texts=()):
+    """A page of one svg: a mark a card (title, [(key, value)]) in its hover
+    records, and its texts."""
+    import json
+    marks = "".join(f'<rect data-idx="{i}"/>' for i in range(len(cards)))
+    words = "".join(f"<text>{t}</text>" for t in texts)
+    data = json.dumps([{"title": t, "kv": [list(p) for p in kv]} for t, kv in cards])
+    return f"<svg>{marks}{words}</svg><script>var data={data};</script>"
+
+
+BIG = ("Big", [("Value", "100000.00"), ("Pct", "50.00%")])
+SMALL = ("n1", [("Value", "1.00"), ("Pct", "0.00%")])
+DOOR = "korvanth: treemap draws its first 41686 of 100000 items (58314 left out: the page would pass its size budget)"
+# (what, cut page, its stderr, whole page, its stderr, the faults read)
+READINGS = [
+    ("the whole page itself", page([BIG, SMALL], ["0", "50K"]), "", page([BIG, SMALL], ["0", "50K"]), "", {}),
+    ("a share of the kept part", page([("Big", [("Value", "100000.00"), ("Pct", "70.58%")]), SMALL]), DOOR,
+     page([BIG, SMALL]), "", {"card": ["70.58%"]}),
+    # the whole page writes 1.00 for another item: this card's is 2.00
+    ("a value written elsewhere, not on its card", page([("n2", [("Value", "1.00")])]), "",
+     page([("n2", [("Value", "2.00")]), ("n3", [("Value", "1.00")])]), "", {"card": ["1.00"]}),
+    ("the folded items' own card", page([BIG, ("Other (58,314 items)", [("Pct", "29.42%")])]), DOOR, page([BIG]), "",
+     {}),
+    ("the cut's own note", page([BIG], ["41,686 of 100,000 tiles drawn; the rest folded into 'Other'"]), DOOR,
+     page([BIG]), "", {}),
+    ("ticks of the kept part", page([BIG], ["0", "20K", "40K"]), "", page([BIG], ["0", "50K", "100K"]), "",
+     {"text": ["20K", "40K"]}),
+    ("the digits of a name", page([("Tokyo 12", [("Value", "3.00")])], ["Tokyo 12", "Tokyo 1\u2026"]), "",
+     page([("Tokyo 12", [("Value", "3.00")])]), "", {}),
+    ("a count of the kept part on stderr", page([BIG]),
+     DOOR + "\nkorvanth: treemap: missing values 'a 1' (NaN) and 14287 more left out: a tile's area is its value",
+     page([BIG]), "korvanth: treemap: missing values 'a 1' (NaN) and 35000 more left out: a tile's area is its value",
+     {"line": ["14287"]}),
+    ("grouped digits and a minus sign", page([("n1", [("Value", "1,234.50"), ("Low", "\u22122")])]), "",
+     page([("n1", [("Value", "1234.50"), ("Low", "-2")])]), "", {}),
+]
+
+
+@pytest.mark.parametrize("cut,cut_err,whole,whole_err,found", [r[1:] for r in READINGS], ids=[r[0] for r in READINGS])
+def test_the_reading_finds_the_numbers_only_the_kept_part_writes(cut, cut_err, whole, whole_err, found):
+    names = cut_numbers_kit.Names({"labels": ["Big", "Tokyo 12", "n1", "n2", "n3", "a 1"]})
+    assert cut_numbers_kit.faults(cut_numbers_kit.reader_numbers(cut, cut_err, names),
+                                  cut_numbers_kit.reader_numbers(whole, whole_err, names)) == found
