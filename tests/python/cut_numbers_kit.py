@@ -15,16 +15,12 @@ those of the cut page that the whole page does not write are its faults. Exempt 
 A page the door kept whole is the whole page: nothing to read.
 
 The child's address space and time are bounded (BOUND_BYTES, TIMEOUT): a
-whole page too large for them answers "whole" with why, never a verdict."""
+whole page too large for its memory answers "whole" with why, never a
+verdict."""
 import html
-import json
 import os
 import re
 import resource
-import subprocess
-import sys
-
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 BOUND_BYTES = 4 << 30
 TIMEOUT = 900
@@ -82,21 +78,11 @@ class Names:
 
     def __init__(self, request):
         import bisect
-        self._bisect = bisect.bisect_left
-        found = set()
 
-        def walk(v):
-            if isinstance(v, str):
-                found.add(v.strip())
-            elif isinstance(v, list):
-                for x in v:
-                    walk(x)
-            elif isinstance(v, dict):
-                for x in v.values():
-                    walk(x)
-        walk(request)
-        self._set = found
-        self._sorted = sorted(found)
+        import number_sweep_kit
+        self._bisect = bisect.bisect_left
+        self._set = number_sweep_kit.strings_of(request)
+        self._sorted = sorted(self._set)
 
     def __contains__(self, text):
         t = text.strip()
@@ -206,15 +192,9 @@ def _bounded():
 
 def run(ask, module_dir, timeout=TIMEOUT):
     """The child's answer to `ask` on the build in module_dir, or {"error": ...}."""
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]), KORVANTH_ALLOC_FAULTS="1")
-    try:
-        p = subprocess.run([sys.executable, "-c", CHILD], input=json.dumps(ask), capture_output=True, text=True,
-                           env=env, timeout=timeout, preexec_fn=_bounded)
-    except subprocess.TimeoutExpired:
-        return {"whole": f"no answer within {timeout} s"}
-    if p.returncode:
-        return {"error": p.stderr[-600:] or f"exit {p.returncode}"}
-    return json.loads(p.stdout.strip().splitlines()[-1])
+    import far_growth_kit
+    return far_growth_kit.run_child(CHILD, ask, module_dir, timeout, env={"KORVANTH_ALLOC_FAULTS": "1"},
+                                    preexec=_bounded)
 
 
 def rows(module_dir):

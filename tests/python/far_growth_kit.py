@@ -80,13 +80,15 @@ def verdict(out):
     return f"a page of {page} bytes (svg {out['svg']}) from {req}: past {bound(req)}"
 
 
-def run_child(child, ask, module_dir, timeout):
+def run_child(child, ask, module_dir, timeout, env=None, preexec=None):
     """The last line of a child interpreter running `child` on the build in
-    module_dir, `ask` on its stdin, read as JSON; or what went wrong."""
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
+    module_dir, `ask` on its stdin, read as JSON; or what went wrong. `env`
+    adds to its environment; `preexec` runs in it before it starts (its
+    limits)."""
+    env = dict(os.environ, **(env or {}), PYTHONPATH=os.pathsep.join([module_dir, HERE]))
     try:
         p = subprocess.run([sys.executable, "-c", child], input=json.dumps(ask), capture_output=True, text=True,
-                           env=env, timeout=timeout)
+                           env=env, timeout=timeout, preexec_fn=preexec)
     except subprocess.TimeoutExpired:
         return {"error": f"no page in {timeout} s"}
     if p.returncode:
