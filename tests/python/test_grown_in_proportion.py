@@ -1,0 +1,233 @@
+"""Every catalog row of both builds with each of its lists grown past its
+plot's pixels: every list to 1,500 items (more items than the plot is wide),
+a list of series to 500 series (stacks of more segments than the plot is
+tall), to 1,500 points and to 40 series of 300 points (groups by bins). On
+each page (the example's own too), read with proportion_kit:
+  outside     no data mark leaves its svg;
+  spread      the marks span at least half what they span at the example
+              along each axis (a chart is not drawn into one pixel column);
+  proportion  where the example's bars, segments and stems stand at one
+              scale of their values, every one stays within a pixel of it,
+              and every stack is as tall as its total within a pixel;
+  together    no two items' bars or stems stand over each other at one
+              place, unless a line of the call says so.
+
+CI takes every STRIDE-th row of each build (offsets of their own, moved by
+KORV_SWEEP_SEED) and the rows named in ALWAYS; KORV_SWEEP_WHOLE=1 takes
+every row of both builds."""
+import functools
+import os
+
+import pytest
+
+import catalog_kit
+import earlier_kit
+import far_growth_kit
+import proportion_kit
+
+WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
+SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
+STRIDE = 1 if WHOLE else 4
+BUILDS = ("current", "earlier")
+CHECKS = ("drawn", "outside", "spread", "proportion", "together")
+
+# Rows read each run: the pages whose lists outgrew their pixels before.
+ALWAYS = {"waterfall/basic", "waterfall/stepped", "waterfall/lollipop", "histogram/stacked", "bar/stacked",
+          "bar/grouped_stacked", "area/stacked", "stackplot/basic"}
+
+# Families the sweep does not read, with the reason.
+SKIP = dict.fromkeys(catalog_kit.SCRIPT_DRAWN, "a 3D scene the page's script draws: no svg marks")
+
+# Rows whose example has no data mark the sweep reads (a shape with a box
+# of its own under a data-idx), with what they draw instead.
+ARCS = "its marks are arcs or curves, whose reach is no box of their end points"
+MARKLESS = {
+    **dict.fromkeys([f"pie/{v}" for v in ("basic", "donut", "exploded", "kpi", "nested", "nightingale", "pattern",
+                                          "proportional", "semi", "subplots")], ARCS),
+    **dict.fromkeys([f"sunburst/{v}" for v in ("basic", "depth_fade", "donut", "gapped", "mono", "outlined",
+                                               "zoomable")], ARCS),
+    **dict.fromkeys([f"chord/{v}" for v in ("arc", "basic", "directed", "mono", "ribbon", "gradient")], ARCS),
+    **dict.fromkeys(["pulse/filled", "pulse/outlined", "pulse/radial", "heatmap/polar", "radar/polar_bar",
+                     "icicle/radial", "slope/bumps", "slope/curved", "funnel/rounded", "bubble/split"], ARCS),
+    **dict.fromkeys([f"gauge/{v}" for v in ("arc270", "basic", "concentric", "glow", "radial", "segmented", "sleek",
+                                            "sparkline", "tick")], "a dial of one value: no list of items"),
+    "pulse/wave": "one wave through every value: no mark an item",
+    **dict.fromkeys([f"wordcloud/{v}" for v in ("basic", "bubble", "context", "cosmos", "image", "labelmap",
+                                                "neuron")], "its items are words, placed by the cloud's layout"),
+    **dict.fromkeys(["splom/basic", "splom/density", "splom/regression"],
+                    "its points stand in panels their groups move into place"),
+    "correlogram/ellipse": "its ellipses are turned by their correlation",
+    "hexbin/mincnt": "its example fills no cell up to its min_count",
+}
+
+# Rows whose value marks are not drawn at one scale of their card's number.
+NOT_IN_PROPORTION = {
+    "bar/circular": "a bar runs out along its angle from an inner ring",
+    "bar/circular_grouped": "a bar runs out along its angle from an inner ring",
+    "bar/marimekko": "a segment is as tall as its share of its column, as wide as its column's share",
+    **dict.fromkeys([f"bullet/{v}" for v in ("basic", "compare", "minimal", "progress", "segmented", "stacked",
+                                             "thermo")], "each bullet is drawn on a scale of its own, its max_vals"),
+    "heatmap/unequal": "a cell is as wide as its axes' edges make it, its value a colour",
+    "icicle/gapped": "the gaps between nodes are taken from the nodes' extents",
+    "lollipop/circular": "a stem runs out along its angle from an inner ring",
+    "lollipop/diverging": "its stems run from the values' mean",
+    "lollipop/office": "its stems run from their panel's mean line",
+    **dict.fromkeys([f"treemap/{v}" for v in ("basic", "flat", "gapped", "heat", "mono", "nested", "outlined",
+                                              "trend")], "a node's value is its area, not an extent"),
+}
+
+# Rows whose items lie over each other by design.
+OVERLAID = {"histogram/overlay": "its two histograms are drawn over each other, each see-through"}
+
+# Faults that still show, (family, variant, growth, check): why (in every
+# build unless said). Mend the page, then drop its row.
+KNOWN = {
+    **dict.fromkeys([
+        ('bar', 'basic', 'distinct', 'together'), ('bar', 'basic', 'repeated', 'together'),
+        ('bar', 'grouped_stacked', 'distinct', 'together'), ('bar', 'grouped_stacked', 'points', 'together'),
+        ('bar', 'grouped_stacked', 'repeated', 'together'), ('bar', 'grouped_stacked', 'series', 'together'),
+        ('bar', 'grouped_stacked', 'together', 'together'), ('bar', 'horizontal', 'distinct', 'together'),
+        ('bar', 'horizontal', 'repeated', 'together'), ('bar', 'marimekko', 'points', 'together'),
+        ('bar', 'multicategory', 'distinct', 'together'), ('bar', 'multicategory', 'points', 'together'),
+        ('bar', 'multicategory', 'repeated', 'together'), ('bar', 'multicategory', 'series', 'together'),
+        ('bar', 'multicategory', 'together', 'together'), ('bar', 'relative', 'points', 'together'),
+        ('facet', 'basic', 'repeated', 'together'), ('facet', 'many_facets', 'repeated', 'together'),
+        ('joint', 'scatter_bar', 'distinct', 'together'), ('joint', 'scatter_bar', 'repeated', 'together'),
+    ], "bars past one a pixel stand at whole pixels and keep a pixel's width: several in a column"),
+    **dict.fromkeys([
+        ('boxplot', 'grouped', 'series', 'spread'),
+    ], "a group's boxes share whole-pixel slots: 500 series draw into the first group's 12 px"),
+    **dict.fromkeys([
+        ('candlestick', 'basic', 'distinct', 'together'), ('candlestick', 'basic', 'repeated', 'together'),
+        ('candlestick', 'heikin', 'distinct', 'together'), ('candlestick', 'heikin', 'repeated', 'together'),
+        ('candlestick', 'hollow', 'distinct', 'together'), ('candlestick', 'hollow', 'repeated', 'together'),
+        ('candlestick', 'ohlc', 'distinct', 'together'), ('candlestick', 'ohlc', 'repeated', 'together'),
+        ('candlestick', 'outlined', 'distinct', 'together'), ('candlestick', 'outlined', 'repeated', 'together'),
+        ('candlestick', 'range', 'distinct', 'together'), ('candlestick', 'range', 'repeated', 'together'),
+        ('candlestick', 'volume', 'distinct', 'together'), ('candlestick', 'volume', 'repeated', 'together'),
+    ], 'candles past one a pixel stand at whole pixels: several in a column'),
+    **dict.fromkeys([
+        ('funnel', 'compare', 'series', 'outside'),
+    ], "the stages of 500 series run past the svg's right edge"),
+    **dict.fromkeys([
+        ('gantt', 'basic', 'distinct', 'together'), ('gantt', 'basic', 'repeated', 'together'),
+        ('gantt', 'milestone', 'distinct', 'together'), ('gantt', 'milestone', 'repeated', 'together'),
+        ('gantt', 'progress', 'distinct', 'together'), ('gantt', 'progress', 'repeated', 'together'),
+    ], "tasks past one a pixel row keep their bars' height and cover their neighbours"),
+    **dict.fromkeys([
+        ('histogram', 'stacked', 'repeated', 'proportion'),
+    ], "each group's segment is rounded on its own and the next stacks on the rounded one"),
+    **dict.fromkeys([
+        ('hive', 'basic', 'repeated', 'spread'), ('hive', 'curved', 'repeated', 'spread'),
+        ('hive', 'directed', 'repeated', 'spread'), ('hive', 'gradient', 'repeated', 'spread'),
+        ('hive', 'minimal', 'repeated', 'spread'), ('hive', 'weighted', 'repeated', 'spread'),
+    ], 'repeated names are one node each: the grown hive draws fewer, shorter axes'),
+    **dict.fromkeys([
+        ('icicle', 'basic', 'distinct', 'proportion'), ('icicle', 'basic', 'repeated', 'proportion'),
+        ('icicle', 'horizontal', 'distinct', 'proportion'), ('icicle', 'horizontal', 'repeated', 'proportion'),
+        ('icicle', 'rank', 'distinct', 'proportion'), ('icicle', 'rank', 'repeated', 'proportion'),
+    ], 'nodes keep a least extent, so a level of many outgrows its parent'),
+    **dict.fromkeys([
+        ('icicle', 'gapped', 'distinct', 'spread'),
+    ], 'cells narrower than 5 px are left out (said on stderr), and the rest span less'),
+    **dict.fromkeys([
+        ('line', 'filled', 'series', 'spread'),
+    ], 'filled series stack on an axis of their sum while their lines stand at their own values'),
+    **dict.fromkeys([
+        ('lollipop', 'basic', 'distinct', 'together'), ('lollipop', 'basic', 'repeated', 'together'),
+        ('lollipop', 'cleveland', 'distinct', 'together'), ('lollipop', 'cleveland', 'repeated', 'together'),
+        ('lollipop', 'conditional_color', 'distinct', 'together'),
+        ('lollipop', 'conditional_color', 'repeated', 'together'), ('lollipop', 'custom', 'distinct', 'together'),
+        ('lollipop', 'custom', 'repeated', 'together'), ('lollipop', 'diverging', 'distinct', 'together'),
+        ('lollipop', 'diverging', 'repeated', 'together'), ('lollipop', 'highlight', 'distinct', 'together'),
+        ('lollipop', 'highlight', 'repeated', 'together'), ('lollipop', 'trend', 'distinct', 'together'),
+        ('lollipop', 'trend', 'repeated', 'together'),
+    ], 'stems past one a pixel stand at whole pixels: several in a column'),
+    **dict.fromkeys([
+        ('sankey', 'basic', 'distinct', 'proportion'), ('sankey', 'basic', 'repeated', 'proportion'),
+        ('sankey', 'gapped', 'distinct', 'proportion'), ('sankey', 'gapped', 'repeated', 'proportion'),
+        ('sankey', 'gradient', 'distinct', 'proportion'), ('sankey', 'gradient', 'repeated', 'proportion'),
+        ('sankey', 'minimal', 'distinct', 'proportion'), ('sankey', 'minimal', 'repeated', 'proportion'),
+        ('sankey', 'ribbon', 'distinct', 'proportion'), ('sankey', 'ribbon', 'repeated', 'proportion'),
+        ('sankey', 'sorted', 'distinct', 'proportion'), ('sankey', 'sorted', 'repeated', 'proportion'),
+    ], 'the nodes of a crowded column are squeezed to fit it, off the scale of the others'),
+    **dict.fromkeys([
+        ('waterfall', 'arrowed', 'distinct', 'spread'), ('waterfall', 'arrowed', 'distinct', 'together'),
+        ('waterfall', 'arrowed', 'repeated', 'spread'), ('waterfall', 'arrowed', 'repeated', 'together'),
+        ('waterfall', 'basic', 'distinct', 'spread'), ('waterfall', 'basic', 'distinct', 'together'),
+        ('waterfall', 'basic', 'repeated', 'spread'), ('waterfall', 'basic', 'repeated', 'together'),
+        ('waterfall', 'delta', 'distinct', 'spread'), ('waterfall', 'delta', 'distinct', 'together'),
+        ('waterfall', 'delta', 'repeated', 'spread'), ('waterfall', 'delta', 'repeated', 'together'),
+        ('waterfall', 'lollipop', 'distinct', 'spread'), ('waterfall', 'lollipop', 'distinct', 'together'),
+        ('waterfall', 'lollipop', 'repeated', 'spread'), ('waterfall', 'lollipop', 'repeated', 'together'),
+        ('waterfall', 'stepped', 'distinct', 'spread'), ('waterfall', 'stepped', 'distinct', 'together'),
+        ('waterfall', 'stepped', 'repeated', 'spread'), ('waterfall', 'stepped', 'repeated', 'together'),
+        ('waterfall', 'trend', 'distinct', 'spread'), ('waterfall', 'trend', 'distinct', 'together'),
+        ('waterfall', 'trend', 'repeated', 'spread'), ('waterfall', 'trend', 'repeated', 'together'),
+    ], "steps past one a pixel share a slot of no width: every bar at the plot's left edge"),
+}
+
+
+def share_at(b):
+    return (SEED + b * STRIDE // 2) % STRIDE
+
+
+@functools.lru_cache(maxsize=None)
+def facts():
+    """{build: {"family/variant": row facts}} of each build's share."""
+    return {b: proportion_kit.facts_in_child(b, STRIDE, share_at(i), frozenset(ALWAYS), frozenset(OVERLAID))
+            for i, b in enumerate(BUILDS)}
+
+
+def faults_by_build():
+    """{build: {(family, variant, growth, check): [fault texts]}}."""
+    out = {}
+    for build, rows in facts().items():
+        by_key = out.setdefault(build, {})
+        for row, f in rows.items():
+            family, variant = row.split("/")
+            for growth, texts in f["faults"].items():
+                for t in texts:
+                    by_key.setdefault((family, variant, growth, proportion_kit.check_of(t)), []).append(t)
+    return out
+
+
+def test_tables_name_catalog_rows_and_checks():
+    both = catalog_kit.rows() + far_growth_kit.rows(earlier_kit.module_dir())
+    rows = {f"{f}/{v}" for f, v in both}
+    families = {f for f, _ in both}
+    assert set(SKIP) <= families | set(catalog_kit.SCRIPT_DRAWN)
+    for table in (ALWAYS, MARKLESS, NOT_IN_PROPORTION, OVERLAID):
+        assert set(table) <= rows
+    assert {f"{f}/{v}" for f, v, _, _ in KNOWN} <= rows
+    assert {c for *_, c in KNOWN} <= set(CHECKS)
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_rows_the_sweep_cannot_read_are_named(build):
+    got = facts()[build]
+    assert sorted(r for r, f in got.items() if not f["marks"]) == sorted(r for r in MARKLESS if r in got)
+    unread = sorted(r for r, f in got.items() if f["axis"] and not f["reads"])
+    assert unread == sorted(r for r in NOT_IN_PROPORTION if r in got)
+
+
+@pytest.mark.parametrize("build", BUILDS)
+def test_each_list_grown_keeps_its_marks_in_proportion(build):
+    new = {k: v[:2] for k, v in faults_by_build()[build].items() if k not in KNOWN}
+    assert new == {}
+
+
+def test_known_faults_still_show():
+    # a mended page drops its row, so the table says what is still wrong
+    read = set().union(*(set(rows) for rows in facts().values()))
+    shown = set().union(*(set(found) for found in faults_by_build().values()))
+    assert sorted(k for k in KNOWN if f"{k[0]}/{k[1]}" in read and k not in shown) == []
+
+
+def test_overlaid_rows_overlay_their_items():
+    # a row named as overlaid draws its items over each other at its example
+    for row in OVERLAID:
+        family, variant = row.split("/")
+        call, payload = catalog_kit.demo_call(family, variant)
+        page, err = catalog_kit.render(call, catalog_kit.payload_with_variant(family, variant, payload))
+        assert proportion_kit.together_faults(proportion_kit.page_facts(page, family)[1]), row
