@@ -151,20 +151,6 @@ KNOWN = {
         ('sankey', 'ribbon', 'distinct', 'proportion'), ('sankey', 'ribbon', 'repeated', 'proportion'),
         ('sankey', 'sorted', 'distinct', 'proportion'), ('sankey', 'sorted', 'repeated', 'proportion'),
     ], 'the nodes of a crowded column are squeezed to fit it, off the scale of the others'),
-    **dict.fromkeys([
-        ('waterfall', 'arrowed', 'distinct', 'spread'), ('waterfall', 'arrowed', 'distinct', 'together'),
-        ('waterfall', 'arrowed', 'repeated', 'spread'), ('waterfall', 'arrowed', 'repeated', 'together'),
-        ('waterfall', 'basic', 'distinct', 'spread'), ('waterfall', 'basic', 'distinct', 'together'),
-        ('waterfall', 'basic', 'repeated', 'spread'), ('waterfall', 'basic', 'repeated', 'together'),
-        ('waterfall', 'delta', 'distinct', 'spread'), ('waterfall', 'delta', 'distinct', 'together'),
-        ('waterfall', 'delta', 'repeated', 'spread'), ('waterfall', 'delta', 'repeated', 'together'),
-        ('waterfall', 'lollipop', 'distinct', 'spread'), ('waterfall', 'lollipop', 'distinct', 'together'),
-        ('waterfall', 'lollipop', 'repeated', 'spread'), ('waterfall', 'lollipop', 'repeated', 'together'),
-        ('waterfall', 'stepped', 'distinct', 'spread'), ('waterfall', 'stepped', 'distinct', 'together'),
-        ('waterfall', 'stepped', 'repeated', 'spread'), ('waterfall', 'stepped', 'repeated', 'together'),
-        ('waterfall', 'trend', 'distinct', 'spread'), ('waterfall', 'trend', 'distinct', 'together'),
-        ('waterfall', 'trend', 'repeated', 'spread'), ('waterfall', 'trend', 'repeated', 'together'),
-    ], "steps past one a pixel share a slot of no width: every bar at the plot's left edge"),
 }
 
 
