@@ -115,9 +115,6 @@ KNOWN = {
         ('gantt', 'progress', 'distinct', 'together'), ('gantt', 'progress', 'repeated', 'together'),
     ], "tasks past one a pixel row keep their bars' height and cover their neighbours"),
     **dict.fromkeys([
-        ('histogram', 'stacked', 'repeated', 'proportion'),
-    ], "each group's segment is rounded on its own and the next stacks on the rounded one"),
-    **dict.fromkeys([
         ('hive', 'basic', 'repeated', 'spread'), ('hive', 'curved', 'repeated', 'spread'),
         ('hive', 'directed', 'repeated', 'spread'), ('hive', 'gradient', 'repeated', 'spread'),
         ('hive', 'minimal', 'repeated', 'spread'), ('hive', 'weighted', 'repeated', 'spread'),
