@@ -165,6 +165,8 @@ Prepared prepare(const GroupedBarSpec& spec) {
 
 // Bar size of a value, of either sign, on an axis of `extent` pixels; a
 // value that is not 0 keeps a pixel where its size would be written as 0.00.
+// (A stack's segment keeps its running sums' span: raised, thousands of
+// small ones would lie over each other and lift the stack off its total.)
 double scaled(double v, const SignedScale& scale, double extent) {
   const double a = v < 0.0 ? -v : positive(v);
   const double h = scale.share(a) * static_cast<double>(extent);
