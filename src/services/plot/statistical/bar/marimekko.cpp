@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/running_stack.hpp"
 
 namespace korv::plot {
 
@@ -66,15 +67,19 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   write_bar_axis_titles(f, in);
 
   const std::int32_t bottom = add32(top, ph);
-  double xf = 0.0;
+  // Columns stand side by side on their running weight and segments on
+  // their column's running share, each edge one pixel (a weight below 0
+  // steps the next column back).
+  const auto column_edge = [&](double w) { return add32(left, to_px(w / total_weight * pw)); };
+  double weights = 0.0;
   std::int64_t counter = 0;
   std::size_t cut = 0;  // tooltip text left out
   LabelRoom names;
   std::string weight_text;
   for (std::size_t c = 0; c < n; ++c) {
-    const std::int32_t x = add32(left, to_px(xf * pw));
-    const double share = weight(c) / total_weight;
-    const std::int32_t cw = to_px(pw * share);
+    const std::int32_t x = column_edge(weights);
+    weights += weight(c);
+    const std::int32_t cw = sub32(column_edge(weights), x);
     const std::int32_t drawn_w = cw < 1 ? 1 : cw;
     const double d = totals[c] > 0.0 ? totals[c] : 1.0;  // a column of zeros has no share to give
     const bool labels = in.show_values && cw >= 30;
@@ -84,15 +89,14 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
     const double name_half = name_text_width(in.category_labels[c], 10.0) * 0.5;
     const double by = static_cast<double>(bottom);
     const bool named = names.take(cx - name_half, by + 7.0, cx + name_half, by + 18.5);
-    double a = 0.0;
+    const auto row = [&](double a) { return static_cast<double>(add32(top, to_px((1.0 - a / d) * ph))); };
+    RunningStack stack(row(0.0));
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
       if (is_missing(v) || v < 0) continue;
-      const std::int32_t ta = to_px((1.0 - (a + v) / d) * ph);
-      const std::int32_t tb = to_px((1.0 - a / d) * ph);
-      const std::int32_t y = add32(top, ta);
-      const std::int32_t h = add32(tb, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ta)));
-      a += v;
+      const RunningStack::Span at = stack.add(v, row);
+      const std::int32_t y = to_px(at.top());
+      const std::int32_t h = to_px(at.extent());
       put_i(o, "<rect data-idx=\"", counter);
       put_v(o, "\" data-v=\"", v);
       o.append("\" data-lbl=\"");
@@ -117,7 +121,6 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       }
       ++counter;
     }
-    xf += share;
     if (!named) continue;
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 16));
