@@ -128,9 +128,6 @@ KNOWN = {
         ('icicle', 'gapped', 'distinct', 'spread'),
     ], 'cells narrower than 5 px are left out (said on stderr), and the rest span less'),
     **dict.fromkeys([
-        ('line', 'filled', 'series', 'spread'),
-    ], 'filled series stack on an axis of their sum while their lines stand at their own values'),
-    **dict.fromkeys([
         ('lollipop', 'basic', 'distinct', 'together'), ('lollipop', 'basic', 'repeated', 'together'),
         ('lollipop', 'cleveland', 'distinct', 'together'), ('lollipop', 'cleveland', 'repeated', 'together'),
         ('lollipop', 'conditional_color', 'distinct', 'together'),

@@ -5,8 +5,8 @@
 // the stack is as tall as its total within a pixel however many segments it
 // holds. A segment rounded on its own and stacked on the rounded one drifts
 // up to a pixel a segment: a bar of many small ones is drawn short, or none.
-// Values below 0 stack down from the base, the others up; the sums are
-// compensated.
+// Values below 0 stack down from the base and the others up, or (`Sides::one`)
+// every value moves one sum, up or down; the sums are compensated.
 #include "services/common/compensated_sum.hpp"
 
 namespace korv::plot {
@@ -21,13 +21,16 @@ class RunningStack {
     double extent() const noexcept { return from < to ? to - from : from - to; }
   };
 
-  explicit RunningStack(double base_px) noexcept : up_px_(base_px), down_px_(base_px) {}
+  enum class Sides { two, one };
+
+  explicit RunningStack(double base_px, Sides sides = Sides::two) noexcept
+      : up_px_(base_px), down_px_(base_px), one_(sides == Sides::one) {}
 
   // The segment of v, where `px` maps a running sum (of either sign) to its
   // pixel.
   template <class Px>
   Span add(double v, Px&& px) {
-    const bool down = v < 0.0;
+    const bool down = v < 0.0 && !one_;
     CompensatedSum& sum = down ? down_ : up_;
     double& edge = down ? down_px_ : up_px_;
     sum += v;
@@ -39,6 +42,7 @@ class RunningStack {
  private:
   CompensatedSum up_, down_;
   double up_px_, down_px_;
+  bool one_;
 };
 
 }  // namespace korv::plot
