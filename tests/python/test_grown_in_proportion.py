@@ -83,16 +83,12 @@ OVERLAID = {"histogram/overlay": "its two histograms are drawn over each other, 
 # build unless said). Mend the page, then drop its row.
 KNOWN = {
     **dict.fromkeys([
-        ('bar', 'basic', 'distinct', 'together'), ('bar', 'basic', 'repeated', 'together'),
         ('bar', 'grouped_stacked', 'distinct', 'together'), ('bar', 'grouped_stacked', 'points', 'together'),
         ('bar', 'grouped_stacked', 'repeated', 'together'), ('bar', 'grouped_stacked', 'series', 'together'),
-        ('bar', 'grouped_stacked', 'together', 'together'), ('bar', 'horizontal', 'distinct', 'together'),
-        ('bar', 'horizontal', 'repeated', 'together'), ('bar', 'marimekko', 'points', 'together'),
+        ('bar', 'grouped_stacked', 'together', 'together'), ('bar', 'marimekko', 'points', 'together'),
         ('bar', 'multicategory', 'distinct', 'together'), ('bar', 'multicategory', 'points', 'together'),
         ('bar', 'multicategory', 'repeated', 'together'), ('bar', 'multicategory', 'series', 'together'),
         ('bar', 'multicategory', 'together', 'together'), ('bar', 'relative', 'points', 'together'),
-        ('facet', 'basic', 'repeated', 'together'), ('facet', 'many_facets', 'repeated', 'together'),
-        ('joint', 'scatter_bar', 'distinct', 'together'), ('joint', 'scatter_bar', 'repeated', 'together'),
     ], "bars past one a pixel stand at whole pixels and keep a pixel's width: several in a column"),
     **dict.fromkeys([
         ('boxplot', 'grouped', 'series', 'spread'),
