@@ -574,3 +574,22 @@ def test_stacks_of_many_small_segments_keep_their_totals(orientation, series):
     longest = max(spans)
     for extent, total in spans:
         assert abs(extent - longest[0] * total / longest[1]) <= 1.02, (extent, total, longest)
+
+
+# More categories than the plot has pixels: each series' bars keep a place
+# of their own from category to category (in two decimals), where bars at
+# whole pixels stood several at one x.
+@pytest.mark.parametrize("variant", ["grouped_stacked", "multicategory", "relative", "marimekko", "stacked"])
+def test_more_categories_than_pixels_keep_a_place_each(variant):
+    n = 1500
+    series = [[(i * 7 + k * 3) % 11 + 1 for i in range(n)] for k in range(3)]
+    root = svg_of(bar({"labels": [f"c{i}" for i in range(n)], "series": series, "series_names": ["a", "b", "c"],
+                       "variant": variant}))
+    xs = {}
+    for r in marks(root):
+        xs.setdefault(int(r.get("data-idx")) % 3 if variant != "marimekko" else r.get("data-group"),
+                      []).append(float(r.get("x")))
+    assert len(xs) == 3
+    for row in xs.values():
+        assert len(row) == n
+        assert all(a < b for a, b in zip(row, row[1:])), variant

@@ -76,23 +76,23 @@ NOT_IN_PROPORTION = {
                                               "trend")], "a node's value is its area, not an extent"),
 }
 
+# Growths whose lists no longer mean what the example's do, with why: read,
+# they would fault the sweep's growth, not the page.
+MISREAD = {
+    ("boxplot", "grouped", "series"):
+        "its 3 labels name the chunks each series is cut into, not its 3 series: 500 labels over series of 9 "
+        "values draw 9 boxes a series",
+    **dict.fromkeys([("hive", v, "repeated") for v in ("basic", "curved", "directed", "minimal", "weighted",
+                                                       "gradient")],
+                    "its axes' names repeated are one axis: every node stands on the first"),
+}
+
 # Rows whose items lie over each other by design.
 OVERLAID = {"histogram/overlay": "its two histograms are drawn over each other, each see-through"}
 
 # Faults that still show, (family, variant, growth, check): why (in every
 # build unless said). Mend the page, then drop its row.
 KNOWN = {
-    **dict.fromkeys([
-        ('bar', 'grouped_stacked', 'distinct', 'together'), ('bar', 'grouped_stacked', 'points', 'together'),
-        ('bar', 'grouped_stacked', 'repeated', 'together'), ('bar', 'grouped_stacked', 'series', 'together'),
-        ('bar', 'grouped_stacked', 'together', 'together'), ('bar', 'marimekko', 'points', 'together'),
-        ('bar', 'multicategory', 'distinct', 'together'), ('bar', 'multicategory', 'points', 'together'),
-        ('bar', 'multicategory', 'repeated', 'together'), ('bar', 'multicategory', 'series', 'together'),
-        ('bar', 'multicategory', 'together', 'together'), ('bar', 'relative', 'points', 'together'),
-    ], "bars past one a pixel stand at whole pixels and keep a pixel's width: several in a column"),
-    **dict.fromkeys([
-        ('boxplot', 'grouped', 'series', 'spread'),
-    ], "a group's boxes share whole-pixel slots: 500 series draw into the first group's 12 px"),
     **dict.fromkeys([
         ('candlestick', 'basic', 'distinct', 'together'), ('candlestick', 'basic', 'repeated', 'together'),
         ('candlestick', 'heikin', 'distinct', 'together'), ('candlestick', 'heikin', 'repeated', 'together'),
@@ -110,11 +110,6 @@ KNOWN = {
         ('gantt', 'milestone', 'distinct', 'together'), ('gantt', 'milestone', 'repeated', 'together'),
         ('gantt', 'progress', 'distinct', 'together'), ('gantt', 'progress', 'repeated', 'together'),
     ], "tasks past one a pixel row keep their bars' height and cover their neighbours"),
-    **dict.fromkeys([
-        ('hive', 'basic', 'repeated', 'spread'), ('hive', 'curved', 'repeated', 'spread'),
-        ('hive', 'directed', 'repeated', 'spread'), ('hive', 'gradient', 'repeated', 'spread'),
-        ('hive', 'minimal', 'repeated', 'spread'), ('hive', 'weighted', 'repeated', 'spread'),
-    ], 'repeated names are one node each: the grown hive draws fewer, shorter axes'),
     **dict.fromkeys([
         ('icicle', 'basic', 'distinct', 'proportion'), ('icicle', 'basic', 'repeated', 'proportion'),
         ('icicle', 'horizontal', 'distinct', 'proportion'), ('icicle', 'horizontal', 'repeated', 'proportion'),
@@ -163,6 +158,8 @@ def faults_by_build():
         for row, f in rows.items():
             family, variant = row.split("/")
             for growth, texts in f["faults"].items():
+                if (family, variant, growth) in MISREAD:
+                    continue
                 for t in texts:
                     by_key.setdefault((family, variant, growth, proportion_kit.check_of(t)), []).append(t)
     return out
@@ -177,6 +174,8 @@ def test_tables_name_catalog_rows_and_checks():
         assert set(table) <= rows
     assert {f"{f}/{v}" for f, v, _, _ in KNOWN} <= rows
     assert {c for *_, c in KNOWN} <= set(CHECKS)
+    growths = set(catalog_kit.GROWN_BY) | {a for a, *_ in proportion_kit.LIST_AXES}
+    assert {f"{f}/{v}" for f, v, _ in MISREAD} <= rows and {g for *_, g in MISREAD} <= growths
 
 
 @pytest.mark.parametrize("build", BUILDS)

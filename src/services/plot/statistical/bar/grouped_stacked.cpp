@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -92,8 +93,11 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   const auto row = [&](double sum) { return static_cast<double>(add32(top, to_px(scale.part(sum, hi) * ph))); };
   const double slot = pw / static_cast<double>(n);
   const double sw = (1.0 - in.bar_gap) * slot / static_cast<double>(g_count);
-  const std::int32_t w = to_px((1.0 - in.bargroup_gap) * sw);
-  const std::int32_t half = w / 2;
+  // Stacks at whole pixels while a stack's slot holds one; past that in two
+  // decimals, so that no two stand at one place.
+  const RealSlots form = RealSlots::sized(left, sw);
+  const double w = form.at((1.0 - in.bargroup_gap) * sw);
+  const double half = form.at(w / 2);
   const std::int32_t label_y = add32(add32(top, ph), 16);
   std::size_t cut = 0;  // tooltip text left out
 
@@ -102,7 +106,7 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   for (std::size_t c = 0; c < n; ++c) {
     const double b = left + c * slot + in.bar_gap * slot * 0.5;
     for (std::size_t g = 0; g < g_count; ++g) {
-      const std::int32_t x = sub32(to_px(g * sw + b + sw * 0.5), half);
+      const double x = form.at(g * sw + b + sw * 0.5) - half;
       RunningStack stack(row(0.0));
       for (std::size_t m : stacks[g].members) {
         const double v = value_at(in.series[m], c);
@@ -119,9 +123,9 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         push_tip_text(o, in.series[m].name, cut);
         o.append(kTipSeparator);
         push_tip_text(o, in.category_labels[c], cut);
-        put_i(o, "\" x=\"", x);
+        form.put(o, "\" x=\"", x);
         put_i(o, "\" y=\"", y);
-        put_i(o, "\" width=\"", w);
+        form.put(o, "\" width=\"", w);
         put_i(o, "\" height=\"", h);
         if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);
         put_hex(o, "\" fill=\"", series_colour(in.palette, m));

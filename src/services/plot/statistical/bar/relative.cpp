@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -56,9 +57,12 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
   put_i(o, "\" y2=\"", y0);
   o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\"/>");
 
-  const double slot = pw / static_cast<double>(n);
-  const std::int32_t w = to_px((1.0 - in.bar_gap) * slot);
-  const std::int32_t half = w / 2;
+  // Columns at whole pixels while a slot holds one; past that in two
+  // decimals, so that no two stand at one place.
+  const RealSlots slots(left, pw, n);
+  const double slot = slots.size;
+  const double w = slots.at((1.0 - in.bar_gap) * slot);
+  const double half = slots.at(w / 2);
   // a stack's edges: the pixel rows of its running shares (in percent)
   auto off = [&](double u) { return static_cast<double>(to_px((100.0 - u) / span * ph)); };
   std::size_t cut = 0;  // tooltip text left out
@@ -66,8 +70,9 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
   // names too close to read are thinned; every bar's card keeps its own
   const std::size_t name_every = along_name_step(slot, widest_marked_name(in.category_labels, 10.0, kAnyLength));
   for (std::size_t c = 0; c < n; ++c) {
-    const std::int32_t xc = add32(left, to_px(c * slot + 0.5 * slot));
-    const std::int32_t x = sub32(xc, half);
+    const double mid = slots.centre(c);
+    const std::int32_t xc = to_px(mid);
+    const double x = mid - half;
     RunningStack stack(off(0.0));
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
@@ -78,9 +83,9 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
       const RunningStack::Span at = stack.add(pct, off);
       put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + s));
       put_i(o, "\" data-series=\"", static_cast<std::int64_t>(s));
-      put_i(o, "\" x=\"", x);
+      slots.put(o, "\" x=\"", x);
       put_i(o, "\" y=\"", add32(top, to_px(at.top())));
-      put_i(o, "\" width=\"", w);
+      slots.put(o, "\" width=\"", w);
       // a share of no height keeps a pixel at its edge; the stack goes on from its sum
       put_i(o, "\" height=\"", std::max(to_px(at.extent()), 1));
       if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);

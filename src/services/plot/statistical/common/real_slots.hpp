@@ -20,6 +20,13 @@ struct RealSlots {
   RealSlots() = default;
   RealSlots(double start_px, double extent, std::size_t n) noexcept
       : start(start_px), size(n == 0 ? 0.0 : extent / static_cast<double>(n)) {}
+  // Slots of a given width from `start_px` (a group's bars in its band).
+  static RealSlots sized(double start_px, double slot) noexcept {
+    RealSlots s;
+    s.start = start_px;
+    s.size = slot;
+    return s;
+  }
 
   // Whether edges stand at whole pixels: all but slots narrower than a
   // pixel (an axis of no length keeps whole pixels).
@@ -29,6 +36,8 @@ struct RealSlots {
   // The near edge of slot k, and a point `part` of a slot past it.
   double edge(std::size_t k) const noexcept { return start + at(size * static_cast<double>(k)); }
   double within(std::size_t k, double part) const noexcept { return edge(k) + at(size * part); }
+  // The middle of slot k, rounded once.
+  double centre(std::size_t k) const noexcept { return start + at(size * (static_cast<double>(k) + 0.5)); }
 
   // A coordinate written in the slots' form.
   char* write(char* p, double px) const noexcept {
