@@ -94,15 +94,6 @@ OVERLAID = {"histogram/overlay": "its two histograms are drawn over each other, 
 # build unless said). Mend the page, then drop its row.
 KNOWN = {
     **dict.fromkeys([
-        ('candlestick', 'basic', 'distinct', 'together'), ('candlestick', 'basic', 'repeated', 'together'),
-        ('candlestick', 'heikin', 'distinct', 'together'), ('candlestick', 'heikin', 'repeated', 'together'),
-        ('candlestick', 'hollow', 'distinct', 'together'), ('candlestick', 'hollow', 'repeated', 'together'),
-        ('candlestick', 'ohlc', 'distinct', 'together'), ('candlestick', 'ohlc', 'repeated', 'together'),
-        ('candlestick', 'outlined', 'distinct', 'together'), ('candlestick', 'outlined', 'repeated', 'together'),
-        ('candlestick', 'range', 'distinct', 'together'), ('candlestick', 'range', 'repeated', 'together'),
-        ('candlestick', 'volume', 'distinct', 'together'), ('candlestick', 'volume', 'repeated', 'together'),
-    ], 'candles past one a pixel stand at whole pixels: several in a column'),
-    **dict.fromkeys([
         ('funnel', 'compare', 'series', 'outside'),
     ], "the stages of 500 series run past the svg's right edge"),
     **dict.fromkeys([
