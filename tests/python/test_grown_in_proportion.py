@@ -110,16 +110,6 @@ KNOWN = {
         ('icicle', 'gapped', 'distinct', 'spread'),
     ], 'cells narrower than 5 px are left out (said on stderr), and the rest span less'),
     **dict.fromkeys([
-        ('lollipop', 'basic', 'distinct', 'together'), ('lollipop', 'basic', 'repeated', 'together'),
-        ('lollipop', 'cleveland', 'distinct', 'together'), ('lollipop', 'cleveland', 'repeated', 'together'),
-        ('lollipop', 'conditional_color', 'distinct', 'together'),
-        ('lollipop', 'conditional_color', 'repeated', 'together'), ('lollipop', 'custom', 'distinct', 'together'),
-        ('lollipop', 'custom', 'repeated', 'together'), ('lollipop', 'diverging', 'distinct', 'together'),
-        ('lollipop', 'diverging', 'repeated', 'together'), ('lollipop', 'highlight', 'distinct', 'together'),
-        ('lollipop', 'highlight', 'repeated', 'together'), ('lollipop', 'trend', 'distinct', 'together'),
-        ('lollipop', 'trend', 'repeated', 'together'),
-    ], 'stems past one a pixel stand at whole pixels: several in a column'),
-    **dict.fromkeys([
         ('sankey', 'basic', 'distinct', 'proportion'), ('sankey', 'basic', 'repeated', 'proportion'),
         ('sankey', 'gapped', 'distinct', 'proportion'), ('sankey', 'gapped', 'repeated', 'proportion'),
         ('sankey', 'gradient', 'distinct', 'proportion'), ('sankey', 'gradient', 'repeated', 'proportion'),
