@@ -36,6 +36,8 @@ LEAST = 2.0
 SPREAD = 0.5
 # A line that says marks stand together: the page door's cut, or a line of
 # the family's own on marks that share pixels.
+# A line that says marks are left out: their page spans less, said.
+SAID_LEFT_OUT = re.compile(r"^korvanth: .*\b(?:are|is) left out\b|^korvanth: .*draws its first", re.M)
 SAID_TOGETHER = re.compile(r"^korvanth: .*(?:draws its first|share[sd]? (?:a |one )?(?:pixel|place)|"
                            r"in one pixel|drawn together)", re.M)
 
@@ -191,7 +193,9 @@ def _across(m, axis):
 
 def stacks(marks, axis):
     """The stacks among the rects: marks of one column (one span across)
-    and one sign, two or more, each starting where the one before ends."""
+    and one sign, two or more, each starting where the one before ends (or
+    up to a pixel inside it, where a segment of no extent keeps a pixel;
+    never past it, where an item left out would lie)."""
     lo, hi = (1, 3) if axis == "y" else (0, 2)
     columns = {}
     for m in marks:
@@ -200,7 +204,7 @@ def stacks(marks, axis):
     out = []
     for col in columns.values():
         col.sort(key=lambda m: m.box[lo])
-        if len(col) >= 2 and all(abs(a.box[hi] - b.box[lo]) <= PIXEL + SLACK for a, b in zip(col, col[1:])):
+        if len(col) >= 2 and all(-SLACK <= a.box[hi] - b.box[lo] <= PIXEL + SLACK for a, b in zip(col, col[1:])):
             out.append(col)
     return out
 
@@ -358,9 +362,10 @@ def page_facts(page, family=""):
 
 def faults(page, err, base_marks, read_axis, family="", overlaid=False):
     """The faults of a grown page against its example's marks: a mark outside
-    its svg, marks drawn together into a fraction of the example's spread,
-    an extent off its value's (where the example's marks read in
-    proportion, along `read_axis`), two items at one place unsaid."""
+    its svg, marks drawn together into a fraction of the example's spread
+    (unless a line says marks are left out), an extent off its value's
+    (where the example's marks read in proportion, along `read_axis`), two
+    items at one place unsaid."""
     roots, marks = page_facts(page, family)
     if not roots:
         return ["drawn: no svg"]
@@ -368,7 +373,7 @@ def faults(page, err, base_marks, read_axis, family="", overlaid=False):
     if not marks:
         return out + ["drawn: no data mark where the example has some"]
     was, now = spread(base_marks), spread(marks)
-    for k, axis in enumerate("xy"):
+    for k, axis in enumerate("xy" if not SAID_LEFT_OUT.search(err or "") else ""):
         if was[k] > 20 and now[k] < SPREAD * was[k]:
             out.append(f"spread: the marks span {now[k]:.1f} px along {axis}, {was[k]:.1f} at the example")
     if read_axis:

@@ -102,21 +102,13 @@ KNOWN = {
         ('gantt', 'progress', 'distinct', 'together'), ('gantt', 'progress', 'repeated', 'together'),
     ], "tasks past one a pixel row keep their bars' height and cover their neighbours"),
     **dict.fromkeys([
-        ('icicle', 'basic', 'distinct', 'proportion'), ('icicle', 'basic', 'repeated', 'proportion'),
-        ('icicle', 'horizontal', 'distinct', 'proportion'), ('icicle', 'horizontal', 'repeated', 'proportion'),
-        ('icicle', 'rank', 'distinct', 'proportion'), ('icicle', 'rank', 'repeated', 'proportion'),
-    ], 'nodes keep a least extent, so a level of many outgrows its parent'),
-    **dict.fromkeys([
-        ('icicle', 'gapped', 'distinct', 'spread'),
-    ], 'cells narrower than 5 px are left out (said on stderr), and the rest span less'),
-    **dict.fromkeys([
         ('sankey', 'basic', 'distinct', 'proportion'), ('sankey', 'basic', 'repeated', 'proportion'),
         ('sankey', 'gapped', 'distinct', 'proportion'), ('sankey', 'gapped', 'repeated', 'proportion'),
         ('sankey', 'gradient', 'distinct', 'proportion'), ('sankey', 'gradient', 'repeated', 'proportion'),
         ('sankey', 'minimal', 'distinct', 'proportion'), ('sankey', 'minimal', 'repeated', 'proportion'),
         ('sankey', 'ribbon', 'distinct', 'proportion'), ('sankey', 'ribbon', 'repeated', 'proportion'),
         ('sankey', 'sorted', 'distinct', 'proportion'), ('sankey', 'sorted', 'repeated', 'proportion'),
-    ], 'the nodes of a crowded column are squeezed to fit it, off the scale of the others'),
+    ], 'a column whose least node heights pass the plot shares what is left by flow, at a scale of its own'),
 }
 
 
