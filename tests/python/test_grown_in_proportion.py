@@ -97,11 +97,6 @@ KNOWN = {
         ('funnel', 'compare', 'series', 'outside'),
     ], "the stages of 500 series run past the svg's right edge"),
     **dict.fromkeys([
-        ('gantt', 'basic', 'distinct', 'together'), ('gantt', 'basic', 'repeated', 'together'),
-        ('gantt', 'milestone', 'distinct', 'together'), ('gantt', 'milestone', 'repeated', 'together'),
-        ('gantt', 'progress', 'distinct', 'together'), ('gantt', 'progress', 'repeated', 'together'),
-    ], "tasks past one a pixel row keep their bars' height and cover their neighbours"),
-    **dict.fromkeys([
         ('sankey', 'basic', 'distinct', 'proportion'), ('sankey', 'basic', 'repeated', 'proportion'),
         ('sankey', 'gapped', 'distinct', 'proportion'), ('sankey', 'gapped', 'repeated', 'proportion'),
         ('sankey', 'gradient', 'distinct', 'proportion'), ('sankey', 'gradient', 'repeated', 'proportion'),
