@@ -371,3 +371,20 @@ def test_gridlines_follow_the_thread_default():
         assert not any(hidden(hist({"values": [1, 2, 3], "gridlines": False})))
     finally:
         korvanth.config(gridlines=False)
+
+
+def test_the_catalog_row_grown_to_a_hundred_thousand_values_draws_its_bins_whole(capfd):
+    # 28,176 values the page keeps in some 24,000 groups of one or two: the
+    # segments rounded one by one were all 0 px under an axis to 7,400
+    import catalog_kit
+    call, payload = catalog_kit.demo_call("histogram", "stacked")
+    grown = catalog_kit.grown(catalog_kit.payload_with_variant("histogram", "stacked", payload), 100_000,
+                              distinct=True, spread=True)
+    capfd.readouterr()
+    stacks = stacks_of(svg_of(hist(grown)))
+    assert sum(c for _, _, c, _ in stacks.values()) == drawn_items(capfd.readouterr().err, len(grown["values"]))
+    most = max(c for _, _, c, _ in stacks.values())
+    tallest = max(bottom - top for top, bottom, _, _ in stacks.values())
+    assert tallest > 200
+    for key, (top, bottom, count, n) in stacks.items():
+        assert abs((bottom - top) - tallest * count / most) <= 1, (key, bottom - top, count, n)
