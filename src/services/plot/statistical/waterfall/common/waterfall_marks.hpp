@@ -89,7 +89,7 @@ void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, co
 inline constexpr std::size_t kValueLabelMost = 256;
 inline constexpr std::size_t kCategoryLabelMost = 224;  // the label is cut to 10 bytes
 inline constexpr std::size_t kHoverAttrsMost = 96;
-inline constexpr std::size_t kConnectorMost = 96;
+inline constexpr std::size_t kConnectorMost = 128;  // its x ends in two decimals, 24 bytes each
 inline constexpr std::size_t kStepBarMost = kHoverAttrsMost + 160;
 char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit,
                       std::string_view fill = kValueInk) noexcept;
