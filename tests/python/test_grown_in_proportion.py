@@ -33,7 +33,9 @@ CHECKS = ("drawn", "outside", "spread", "proportion", "together")
 
 # Rows read each run: the pages whose lists outgrew their pixels before.
 ALWAYS = {"waterfall/basic", "waterfall/stepped", "waterfall/lollipop", "histogram/stacked", "bar/stacked",
-          "bar/grouped_stacked", "area/stacked", "stackplot/basic"}
+          "bar/basic", "bar/grouped_stacked", "bar/multicategory", "bar/marimekko", "bar/relative", "line/filled",
+          "candlestick/basic", "lollipop/basic", "lollipop/cleveland", "gantt/basic", "area/stacked",
+          "stackplot/basic"}
 
 # Families the sweep does not read, with the reason.
 SKIP = dict.fromkeys(catalog_kit.SCRIPT_DRAWN, "a 3D scene the page's script draws: no svg marks")
