@@ -128,9 +128,15 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], left + (static_cast<double>(j) + 0.5) * cell,
                              top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values, texts, card);
     }
-  if (texts.shown < texts.asked)
-    diag::write_line("korvanth: correlogram: " + std::to_string(texts.asked - texts.shown) + " of " +
+  if (texts.painted != 0)
+    diag::write_line("korvanth: correlogram: " + std::to_string(texts.painted) + " of " +
                      std::to_string(texts.asked) +
+                     " cells are too small to hold their value texts even at 7 px and are painted in their "
+                     "values' colours instead, each value on its cell's card; a larger width or height would "
+                     "show them\n");
+  if (texts.shown + texts.painted < texts.asked)
+    diag::write_line("korvanth: correlogram: " + std::to_string(texts.asked - texts.shown - texts.painted) +
+                     " of " + std::to_string(texts.asked) +
                      " value texts are left out, their cells too small to hold them even at 7 px; a larger width "
                      "or height would show them\n");
   const double sin_a = std::sin(names.angle * (std::numbers::pi / 180.0));
