@@ -13,6 +13,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/registry/call_audit.hpp"
 
@@ -36,12 +37,16 @@ namespace {
 // Every line on what a chart kept of a list has this one form: "korvanth:
 // <chart> <verb> <which> <kept><of><total> <items> (<total - kept><left><why>)",
 // `of` being " of the " where the total is a list's own length, `left`
-// " older left out: " where the newest are kept.
+// " older left out: " where the newest are kept; a thinned list has no
+// `which` ("treemap draws 41685 of 100000 tiles (58315 folded into 'Other':
+// ...)").
 void say_kept(std::string_view chart, std::string_view verb, std::string_view which, std::size_t kept,
               std::string_view of, std::size_t total, std::string_view items, std::string_view left = " left out: ",
               std::string_view why = kPastBudget) {
   std::string line = "korvanth: ";
-  line.append(chart).append(" ").append(verb).append(" ").append(which).append(" ").append(std::to_string(kept));
+  line.append(chart).append(" ").append(verb).append(" ");
+  if (!which.empty()) line.append(which).append(" ");
+  line.append(std::to_string(kept));
   line.append(of).append(std::to_string(total)).append(" ").append(items).append(" (");
   line.append(std::to_string(total - kept)).append(left).append(why).append(")\n");
   diag::write_line(line);
@@ -401,12 +406,81 @@ double growth_between(double page1, double keep1, double page2, double keep2) no
   return std::clamp(std::log(page2 / page1) / std::log(keep2 / keep1), 1.0, 3.0);
 }
 
+// The items of the request's longest list (a grid's cells not counted),
+// read from its text; 0 where it reads none.
+std::size_t text_items(std::string_view request);
+
+// What the stderr line says became of a thinned list's other items.
+std::string_view left_of(ThinForm form) noexcept {
+  switch (form) {
+    case kFoldForm: return " folded into 'Other': ";
+    case kDecimateForm: return " left out between each pixel column's first, last, least and greatest: ";
+    case kSampleForm: return " left out of a sample, every statistic of all of them: ";
+    case kBlockForm: return " drawn in blocks: ";
+    case kStepForm: return " merged into steps that keep the running total: ";
+    default: return " left out: ";
+  }
+}
+
+// A call that thins its marks: its whole request drawn under an allowance
+// of `keep` items a list, fewer each turn while its page passes the budget
+// (`own` the page's part that no item takes, `growth` how fast the rest
+// grows with them). False where a draw noted no thinning, or passed the
+// budget at the fewest: nothing of it is left, and the page is cut to its
+// leading items instead.
+bool draw_thinned(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
+                  void (*drop_lines)(void*), void* lines, std::size_t keep, double own, double growth) {
+  const double room = 0.9 * double(page_budget(request.size()));
+  keep = std::max(keep, kLeastKept);
+  for (int turn = 0; turn < 4; ++turn) {
+    std::string().swap(page);
+    drop_lines(lines);
+    DrawAllowance allowance(keep);
+    draw(self, request, page);
+    if (page.empty() || page.front() != '<' || allowance.thinned().empty()) break;
+    const std::string note = thinned_note(allowance.thinned());
+    if (within_page_budget(page, request.size()) && write_page_note(page, note, allowance.whole()) &&
+        within_page_budget(page, request.size())) {
+      std::string name(chart);
+      std::replace(name.begin(), name.end(), '_', ' ');
+      for (const Thinned& t : allowance.thinned())
+        say_kept(name, "draws", "", t.drawn, " of ", t.total, t.items, left_of(t.form));
+      return true;
+    }
+    if (keep <= kLeastKept) break;
+    const double items = std::max(double(page.size()) - own, 1.0);
+    const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
+    keep = std::clamp(std::size_t(double(keep) * std::min(ratio, 0.95)), kLeastKept, keep - 1);
+  }
+  std::string().swap(page);
+  drop_lines(lines);
+  return false;
+}
+
+// The allowance a draw of `keep` items whose page took `page` bytes is
+// estimated to hold within the budget at.
+std::size_t allowance_for(std::string_view request, std::size_t keep, double page, double own, double growth) {
+  const double room = 0.9 * double(page_budget(request.size()));
+  const double items = std::max(page - own, 1.0);
+  const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
+  return std::max(std::size_t(double(keep) * std::min(ratio, 1.0)), kLeastKept);
+}
+
 }  // namespace
 
 void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                           void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+                           void* self, void (*drop_lines)(void*), void* lines, Kept kept, unsigned forms) {
   // Only pages: an answer of numbers or records is what was asked for.
   if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  if (forms != kLeadingCut && kept == Kept::leading) {
+    const std::size_t items = text_items(request);
+    if (items > kLeastKept) {
+      const std::size_t keep = allowance_for(request, items, double(page.size()), 0.0, 1.0);
+      if (draw_thinned(chart, request, page, draw, self, drop_lines, lines, keep, 0.0, 1.0)) return;
+      // not thinned after all: the whole page again, for the leading cut
+      draw(self, request, page);
+    }
+  }
   json::Value whole;
   if (!json::try_parse(request, whole)) return;
   // a stream's samples are no grid: its newest rows of a grid would be
@@ -686,6 +760,16 @@ std::string kept_text(std::string_view t, const Lists& l, const Grid& grid, std:
 
 }  // namespace
 
+namespace {
+
+std::size_t text_items(std::string_view request) {
+  text_lists::Lists read;
+  if (!text_lists::read(request, read)) return 0;
+  return text_lists::longest(read, text_lists::grid(read));
+}
+
+}  // namespace
+
 std::optional<std::string> leading_request_text(std::string_view request, std::size_t keep) {
   text_lists::Lists read;
   if (!text_lists::read(request, read)) return std::nullopt;
@@ -696,7 +780,7 @@ namespace {
 
 // The weighing: whether it drew the page (false: it is drawn whole).
 bool weigh_page(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
-                void (*drop_lines)(void*), void* lines, Kept kept) {
+                void (*drop_lines)(void*), void* lines, Kept kept, unsigned forms) {
   // A chart's leading items are cut from the request's text; a stream's
   // newest from its tree.
   json::Value whole;
@@ -735,6 +819,16 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   // The cut goes on from a share past the budget, cutting from the tree.
   auto cut_from = [&](std::size_t keep, double growth) {
     scratch.reset();
+    if (by_text && forms != kLeadingCut) {
+      // A call that thins its marks is drawn whole once, under the
+      // allowance its share says the budget holds; cut to its leading items
+      // only where that draw did not thin.
+      if (draw_thinned(chart, request, page, draw, self, drop_lines, lines,
+                       allowance_for(request, keep, double(page.size()), own, growth), own, growth))
+        return true;
+      // the share the leading cut goes on from
+      draw(self, text_lists::kept_text(request, read, grid, keep), page);
+    }
     if (!by_text) {
       cut_to_budget(chart, request, whole, grid, total, page, keep, growth, draw, self, drop_lines, lines, kept);
       return true;
@@ -781,7 +875,7 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
 }  // namespace
 
 bool draw_page_weighed(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                       void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+                       void* self, void (*drop_lines)(void*), void* lines, Kept kept, unsigned forms) {
   // Short of this the budget still grows with the request, and its page is
   // quick to draw whole.
   if (request.size() < kPageCeiling / kPageGrowth || alloc::shortage_noted()) return false;
@@ -791,7 +885,7 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
   // weighing reads the request's text and draws shares of it, less than the
   // whole page takes.
   const audit::DrawNotes notes = audit::take_draw_notes();
-  if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept)) return true;
+  if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept, forms)) return true;
   std::string().swap(page);
   drop_lines(lines);
   audit::put_back_draw_notes(notes);
