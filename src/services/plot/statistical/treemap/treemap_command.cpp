@@ -83,4 +83,4 @@ void build_treemap(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_treemap, ::korv::plot::build_treemap)
-KORV_THINNING(build_treemap, ::korv::kLeadingCut)
+KORV_THINNING(build_treemap, ::korv::kFoldForm)
