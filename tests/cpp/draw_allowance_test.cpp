@@ -70,7 +70,9 @@ TEST(DrawAllowance, FoldKeepsTheGreatestAndSumsTheRestCompensated) {
       {"few enough: all kept", {3, 1, 2}, 3, {0, 1, 2}, {}},
       {"the greatest keep - 1, in input order", {1, 9, 3, 7, 2}, 3, {1, 3}, {0, 2, 4}},
       {"ties go to the earlier", {5, 5, 5, 5}, 3, {0, 1}, {2, 3}},
-      {"missing and non-positive weights are no parts", {kNaN, 4, -1, 0, 3, 2, 1}, 3, {1, 4}, {5, 6}},
+      {"missing and non-positive weights are no parts: they fold", {kNaN, 4, -1, 0, 3, 2, 1}, 3, {1, 4},
+       {0, 2, 3, 5, 6}},
+      {"fewer parts than the allowance", {kNaN, 4, -1, 0}, 3, {1}, {0, 2, 3}},
       {"an allowance of one folds every part", {2, 3, 4}, 1, {}, {0, 1, 2}},
   };
   for (const Case& c : cases) {
@@ -78,7 +80,8 @@ TEST(DrawAllowance, FoldKeepsTheGreatestAndSumsTheRestCompensated) {
     EXPECT_EQ(p.kept, c.kept) << c.what;
     EXPECT_EQ(p.folded, c.folded) << c.what;
     double sum = 0;
-    for (std::size_t i : c.folded) sum += c.weights[i];
+    for (std::size_t i : c.folded)
+      if (c.weights[i] > 0) sum += c.weights[i];
     EXPECT_DOUBLE_EQ(p.sum, sum) << c.what;
   }
   // a hundred thousand tenths fold into ten thousand, as the data holds

@@ -132,7 +132,232 @@ CASES = [(f"treemap/{v} big first", "treemap", big_first(v, **({"comparisons": [
     (f"treemap/{v} grouped, big last", "treemap", big_last_grouped(v), check_tiles, "tiles")
     for v in ("basic", "nested")]
 
+def number(text):
+    """A tick or value text read back: its K/M/B/T suffix, its percent sign."""
+    t = unescape(text).strip().replace(",", "").rstrip("%")
+    scale = {"K": 1e3, "k": 1e3, "M": 1e6, "B": 1e9, "T": 1e12}.get(t[-1:], 1)
+    return float(t[:-1] if scale != 1 else t) * scale
+
+
+def ticks(page, cls):
+    return [number(t) for t in re.findall(rf'class="{cls}">([^<]*)<', page)]
+
+
+def whole_values(page):
+    head = re.search(r"<svg\b[^>]*>", page).group(0)
+    n, mean, median = re.search(r'data-zk-whole="([^"]*)"', head).group(1).split(",")
+    return int(n), float(mean), float(median)
+
+
+def check_whole_values(values, page):
+    v = np.array([x for x in values if x is not None and math.isfinite(x)], dtype=float)
+    n, mean, median = whole_values(page)
+    assert n == len(v)
+    assert math.isclose(mean, float(v.mean()), rel_tol=1e-12, abs_tol=1e-12), (mean, v.mean())
+    assert math.isclose(median, float(np.median(v)), rel_tol=1e-12), (median, np.median(v))
+
+
+# --- bars along an axis: each pixel column's first, last, least and greatest ---
+
+def rising(n, big_at=-1, **extra):
+    values = [float((i * 7919) % 1000) + i / n for i in range(n)]
+    values[big_at] = 50.0 * 1000
+    values[n // 3] = -2000.0
+    return {"labels": [f"L{i}" for i in range(n)], "values": values, **extra}
+
+
+def check_bars(payload, page, value_ticks=None):
+    labels, values = payload["labels"], payload["values"]
+    # (the earlier build's styled bars carry their value as data-y)
+    marks = [m for m in elements(page, "(?:rect|line|g)", "data-") if "data-idx" in m and
+             ("data-v" in m or "data-y" in m)]
+    drawn = [unescape(m["data-lbl"]) for m in marks]
+    order = list(range(len(values)))
+    if payload.get("sort_order") == "desc":
+        order = sorted(order, key=lambda i: -values[i])
+    # the series' whole span: its first and last, its least and greatest
+    assert drawn[0] == labels[order[0]] and drawn[-1] == labels[order[-1]], (drawn[:2], drawn[-2:])
+    got = [float(m.get("data-v", m.get("data-y"))) for m in marks]
+    assert max(got) == max(values) and min(got) == min(values)
+    # the drawn keep their order
+    place = {labels[i]: k for k, i in enumerate(order)}
+    assert [place[d] for d in drawn] == sorted(place[d] for d in drawn)
+    if value_ticks:
+        t = ticks(page, value_ticks)
+        assert max(t) >= max(values) and min(t) <= min(values), t
+    check_whole_values(values, page)
+    return len(marks), len(values), None
+
+
+def series_payload(variant, s_count=300, c_count=1000, **extra):
+    # the last series the largest, the largest column late
+    series = [[float(1 + (s * 7 + c * 3) % 11) * (30 if s == s_count - 1 else 1) * (5 if c == 777 else 1)
+               for c in range(c_count)] for s in range(s_count)]
+    return {"labels": [f"c{c}" for c in range(c_count)], "series": series,
+            "series_names": [f"s{s}" for s in range(s_count)], "variant": variant, **extra}
+
+
+def segments(page):
+    out = []
+    for m in elements(page, "rect", "data-lbl="):
+        if "data-idx" not in m or " \u2014 " not in unescape(m["data-lbl"]):
+            continue
+        series, category = unescape(m["data-lbl"]).split(" \u2014 ", 1)
+        out.append((series, category, m))
+    return out
+
+
+def check_stacks(payload, page, stacked=True):
+    names, cats, series = payload["series_names"], payload["labels"], np.array(payload["series"], dtype=float)
+    totals = series.sum(axis=0)
+    segs = segments(page)
+    shown = {s for s, _, _ in segs}
+    folded = [i for i, n in enumerate(names) if n not in shown]
+    others = {s for s in shown if s.startswith("Other (")}
+    assert len(others) <= 1
+    if others:
+        assert int(re.fullmatch(r"Other \((\d+) items\)", next(iter(others))).group(1)) == len(folded)
+    at = {c: i for i, c in enumerate(cats)}
+    by_cat = {}
+    for s, c, m in segs:
+        by_cat.setdefault(c, []).append((s, m))
+    for c, ms in by_cat.items():
+        i = at[c]
+        if payload["variant"] == "relative":
+            # a share of the whole column, the folded series' of their sum
+            for s, m in ms:
+                if s in others and m["data-v"]:
+                    assert number(m["data-v"]) == round(series[folded, i].sum() / totals[i] * 100), (c, m)
+            continue
+        # every stack keeps its whole total, the folded series theirs
+        assert math.isclose(sum(float(m["data-v"]) for _, m in ms), totals[i], rel_tol=1e-12), c
+        for s, m in ms:
+            if s in others:
+                assert math.isclose(float(m["data-v"]), series[folded, i].sum(), rel_tol=1e-12)
+    # the axis's span: the first and last columns, and the largest
+    drawn = [c for _, c, _ in segs]
+    assert drawn[0] == cats[0] and drawn[-1] == cats[-1] and cats[int(totals.argmax())] in by_cat
+    # the value axis covers the tallest bar the whole draws: a stack of every
+    # series, of an offset group's, or a single bar (the folded ones' sum)
+    other_sums = series[folded].sum(axis=0) if folded else np.zeros(len(cats))
+    if payload["variant"] == "stacked":
+        tallest = totals.max()
+    elif payload["variant"] == "grouped_stacked":
+        kept = [i for i in range(len(names)) if i not in folded]
+        offsets = payload["offset_groups"]
+        stacks = [series[[i for i in kept if offsets[i] == g]].sum(axis=0) for g in sorted(set(offsets))]
+        tallest = max(max(st.max() for st in stacks), other_sums.max())
+    elif payload["variant"] != "relative":
+        tallest = max(series[[i for i in range(len(names)) if i not in folded]].max(), other_sums.max())
+    if payload["variant"] != "relative":
+        assert max(ticks(page, "zk-yt")) >= tallest
+    check_whole_values(series.ravel().tolist(), page)
+    return len(by_cat), len(cats), None
+
+
+def check_columns(payload, page):
+    # a marimekko's columns are parts of its whole: the folded ones one column
+    cats, series = payload["labels"], np.array(payload["series"], dtype=float)
+    totals = series.sum(axis=0)
+    segs = segments(page)
+    columns = {}
+    for s, c, m in segs:
+        columns.setdefault(c, []).append(m)
+    other = [c for c in columns if c.startswith("Other (")]
+    assert len(other) == 1
+    kept = [c for c in columns if c not in other]
+    folded = sorted(set(range(len(cats))) - {cats.index(c) for c in kept})
+    assert int(re.fullmatch(r"Other \((\d+) items\)", other[0]).group(1)) == len(folded)
+    assert math.isclose(sum(float(m["data-v"]) for m in columns[other[0]]), totals[folded].sum(), rel_tol=1e-12)
+    for c in kept:
+        assert math.isclose(sum(float(m["data-v"]) for m in columns[c]), totals[cats.index(c)], rel_tol=1e-12)
+    # its width is the folded columns' share of the whole width
+    plot = float(re.search(r'<svg\b[^>]*data-zk="[^,]*,[^,]*,([^,]*),', page).group(1))
+    width = float(columns[other[0]][0]["width"])
+    assert abs(width - plot * len(folded) / len(cats)) <= 1, (width, plot)
+    return len(kept), len(cats), len(folded)
+
+
+def check_icons(payload, page):
+    labels, values = payload["labels"], np.array(payload["values"], dtype=float)
+    items = [m for m in elements(page, "g", "data-v=") if "data-idx" in m]
+    names = [unescape(m["data-lbl"]) for m in items]
+    other = [m for m in items if unescape(m["data-lbl"]).startswith("Other (")]
+    assert len(other) == 1
+    k = int(re.fullmatch(r"Other \((\d+) items\)", unescape(other[0]["data-lbl"])).group(1))
+    # the greatest drawn as themselves, the rest one item of their parts' sum
+    rest = np.sort(values)[:k]
+    assert math.isclose(float(other[0]["data-v"]), rest[rest > 0].sum(), rel_tol=1e-12)
+    assert labels[int(values.argmax())] in names
+    return len(items) - 1, len(values), k
+
+
+def check_groups(payload, page):
+    # a distribution's groups of fewest values pool into one box of all theirs
+    bars = [m for m in elements(page, "rect", "data-kv-N") if "data-idx" in m]
+    pooled = [m for m in bars if unescape(m["data-lbl"]).startswith("Other (")]
+    assert len(pooled) == 1
+    lists = payload["series"]
+    drawn = {unescape(m["data-lbl"]) for m in bars}
+    rest = [v for name, vs in zip(payload["labels"], lists) if name not in drawn for v in vs]
+    m = pooled[0]
+    assert int(m["data-kv-N"]) == len(rest)
+    assert number(m["data-kv-Median"]) == pytest.approx(float(np.median(rest)), rel=5e-3)
+    return len(bars) - 1, len(lists), len(lists) - len(bars) + 1
+
+
+def pyramid(n):
+    left = [float((i * 37) % 500 + 1) for i in range(n)]
+    right = [float((i * 53) % 500 + 1) for i in range(n)]
+    left[-1] = 9000.0
+    return {"labels": [f"age {i}" for i in range(n)], "series": [left, right], "series_names": ["men", "women"],
+            "variant": "population_pyramid"}
+
+
+def check_rows(payload, page):
+    # a pyramid's rows: its first and last, each side's greatest
+    rows = [m for m in elements(page, "rect", "data-v=") if "data-idx" in m]
+    names = [unescape(m["data-lbl"]) for m in rows]
+    labels = payload["labels"]
+    assert labels[0] in names[0] and labels[-1] in names[-1]
+    left, right = payload["series"]
+    got = [float(m["data-v"]) for m in rows]
+    assert max(got) == max(max(left), max(right))
+    return len({n.split(" \u2014 ")[-1] for n in names}), len(labels), None
+
+
+BAR_CASES = [
+    ("bar/basic 10^6", "bar", rising(1_000_000), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/basic sorted", "bar", rising(N, sort_order="desc"), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/horizontal", "bar", rising(N, variant="horizontal"), check_bars, "bars"),
+    ("bar/diverging", "bar", rising(N, variant="diverging"), check_bars, "bars"),
+    ("bar/circular", "bar", rising(N, variant="circular"), check_bars, "bars"),
+    ("bar/circular_grouped", "bar", rising(N, variant="circular_grouped",
+                                           color_groups=[f"g{i * 5 // N}" for i in range(N)]), check_bars, "bars"),
+    ("bar/basic deluxe", "bar", rising(N, theme="deluxe"), check_bars, "bars"),
+    ("bar/stacked", "bar", series_payload("stacked"), check_stacks, "categories"),
+    ("bar/grouped", "bar", series_payload("grouped"), check_stacks, "categories"),
+    ("bar/relative", "bar", series_payload("relative"), check_stacks, "categories"),
+    ("bar/grouped_stacked", "bar", series_payload("grouped_stacked", offset_groups=[f"o{s % 3}" for s in range(300)]),
+     check_stacks, "categories"),
+    ("bar/multicategory", "bar", series_payload("multicategory", super_categories=[f"G{c // 100}" for c in range(1000)]),
+     check_stacks, "categories"),
+    ("bar/marimekko", "bar", series_payload("marimekko"), check_columns, "columns"),
+    ("bar/pictogram", "bar", rising(N, variant="pictogram"), check_icons, "items"),
+    ("bar/distribution", "bar", {"labels": [f"d{i}" for i in range(20000)],
+                                 "series": [[float(i % 7), float(i % 5 + 3), float(i % 3 * 2)] + [float(i)] * (i % 4)
+                                            for i in range(20000)], "variant": "distribution"}, check_groups, "groups"),
+    ("bar/population_pyramid", "bar", pyramid(N), check_rows, "categories"),
+]
+CASES += BAR_CASES
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
+
+
+@pytest.fixture(scope="module")
+def rows():
+    """(family, variant) of every catalog row of each build."""
+    return {build: set(far_growth_kit.rows(where)) for build, where in BUILDS.items()}
 
 
 @pytest.fixture(scope="module")
@@ -150,8 +375,10 @@ def drawn(tmp_path_factory):
 
 
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
-def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, name, build):
+def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, rows, name, build):
     _, call, payload, check, items = next(c for c in CASES if c[0] == name)
+    if (call, payload.get("variant", "basic")) not in rows[build]:
+        pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
     out = drawn[(name, build)]
     page, err = out["page"], out["err"]
     assert far_growth_kit.verdict(far_growth_kit.facts(json.dumps(payload), page, err)) is None

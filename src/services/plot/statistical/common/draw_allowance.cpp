@@ -67,27 +67,30 @@ void note_whole_values(std::span<const double> values) {
 
 FoldPlan plan_fold(std::span<const double> weights, std::size_t keep) {
   FoldPlan p;
-  std::vector<std::size_t> parts;
+  std::vector<std::size_t> parts, none;
   parts.reserve(weights.size());
   for (std::size_t i = 0; i < weights.size(); ++i)
-    if (is_present(weights[i]) && weights[i] > 0) parts.push_back(i);
+    (is_present(weights[i]) && weights[i] > 0 ? parts : none).push_back(i);
   keep = std::max<std::size_t>(keep, 1);
-  if (parts.size() <= keep) {
-    p.kept = std::move(parts);
+  if (parts.size() + none.size() <= keep) {
+    p.kept.resize(weights.size());
+    std::iota(p.kept.begin(), p.kept.end(), std::size_t{0});
     return p;
   }
   // the greatest keep - 1 first, an earlier one before a later of the same weight
   const auto greater = [&](std::size_t a, std::size_t b) {
     return weights[a] > weights[b] || (weights[a] == weights[b] && a < b);
   };
-  std::nth_element(parts.begin(), parts.begin() + std::ptrdiff_t(keep - 1), parts.end(), greater);
-  p.kept.assign(parts.begin(), parts.begin() + std::ptrdiff_t(keep - 1));
-  p.folded.assign(parts.begin() + std::ptrdiff_t(keep - 1), parts.end());
-  std::sort(p.kept.begin(), p.kept.end());
-  std::sort(p.folded.begin(), p.folded.end());
+  const std::size_t k = std::min(keep - 1, parts.size());
+  std::nth_element(parts.begin(), parts.begin() + std::ptrdiff_t(k), parts.end(), greater);
+  p.kept.assign(parts.begin(), parts.begin() + std::ptrdiff_t(k));
+  p.folded.assign(parts.begin() + std::ptrdiff_t(k), parts.end());
   CompensatedSum sum;
   for (std::size_t i : p.folded) sum += weights[i];
   p.sum = sum.value();
+  p.folded.insert(p.folded.end(), none.begin(), none.end());
+  std::sort(p.kept.begin(), p.kept.end());
+  std::sort(p.folded.begin(), p.folded.end());
   return p;
 }
 
@@ -97,20 +100,13 @@ std::string other_label(std::size_t count, std::string_view items) {
   return s;
 }
 
-std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::size_t keep,
-                                            std::span<const std::span<const double>> keys) {
+namespace {
+
+// One pass of the pixel-column plan over `cols` columns.
+std::vector<std::size_t> column_pass(std::size_t n, std::size_t cols, std::span<const std::span<const double>> keys) {
   const std::size_t per = 2 + 2 * keys.size();
-  // columns: whole pixels, at least one, no more than the allowance holds
-  std::size_t cols = std::isfinite(columns) && columns >= 1 ? std::size_t(std::min(columns, 1e9)) : 1;
-  cols = std::max<std::size_t>(1, std::min(cols, std::max<std::size_t>(keep, per) / per));
-  std::vector<std::size_t> out;
-  if (n <= std::min(keep, cols * per) || n <= per) {
-    out.resize(n);
-    std::iota(out.begin(), out.end(), std::size_t{0});
-    return out;
-  }
-  out.reserve(cols * per);
-  std::vector<std::size_t> picks(per);
+  std::vector<std::size_t> out, picks(per);
+  out.reserve(std::min(n, cols * per));
   std::size_t from = 0;
   for (std::size_t c = 0; c < cols && from < n; ++c) {
     // the items whose place falls in column c
@@ -134,6 +130,35 @@ std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::
     for (std::size_t j = 0; j < k; ++j)
       if (j == 0 || picks[j] != picks[j - 1]) out.push_back(picks[j]);
     from = to;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::size_t keep,
+                                            std::span<const std::span<const double>> keys) {
+  const std::size_t per = 2 + 2 * keys.size();
+  // whole pixels, at least one
+  const std::size_t px = std::isfinite(columns) && columns >= 1 ? std::size_t(std::min(columns, 1e9)) : 1;
+  keep = std::max(keep, per);
+  if (n <= std::min(keep, px * per) || n <= per) {
+    std::vector<std::size_t> all(n);
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    return all;
+  }
+  // as many columns as the allowance holds at their most items each; where
+  // they keep fewer (an item the first of one key and the greatest of
+  // another), more columns, up to the pixels, while it still holds them
+  std::size_t cols = std::max<std::size_t>(1, std::min(px, keep / per));
+  std::vector<std::size_t> out = column_pass(n, cols, keys);
+  for (int turn = 0; turn < 4 && cols < px && out.size() * 4 < keep * 3; ++turn) {
+    const double fill = double(out.size()) / double(cols);
+    const std::size_t more = std::min(px, std::max(cols + 1, std::size_t(0.95 * double(keep) / std::max(fill, 1.0))));
+    std::vector<std::size_t> next = column_pass(n, more, keys);
+    if (next.size() > keep) break;
+    out = std::move(next);
+    cols = more;
   }
   return out;
 }
@@ -302,7 +327,9 @@ std::string thinned_note(std::span<const Thinned> thinned) {
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
   const RootSvg r = root_svg(page);
   if (r.open == std::string::npos) return false;
-  const std::string_view tag = std::string_view(page).substr(r.open, r.open_end - r.open);
+  // (a copy: the page grows under it)
+  const std::string tag_text = page.substr(r.open, r.open_end - r.open);
+  const std::string_view tag = tag_text;
   const Attr width = attr_of(tag, "width"), height = attr_of(tag, "height"), box = attr_of(tag, "viewBox");
   const double w = width.found ? number_in(tag.substr(width.from, width.to - width.from)) : 0.0;
   const double h = height.found ? number_in(tag.substr(height.from, height.to - height.from)) : 0.0;

@@ -78,13 +78,14 @@ class DrawAllowance {
 
 // The planners. Each answers the input indices drawn, ascending.
 
-// Parts of a whole: the keep - 1 of greatest weight drawn as themselves
-// (ties to the earlier), the rest folded into one item, where more than
-// `keep` weigh above 0; weights missing or not above 0 count as no part.
+// Parts of a whole: where there are more than `keep` items, the keep - 1
+// of greatest weight are drawn as themselves (ties to the earlier) and the
+// rest folded into one item; an item whose weight is missing or not above
+// 0 is no part, and folds with them.
 struct FoldPlan {
   std::vector<std::size_t> kept;
   std::vector<std::size_t> folded;
-  double sum = 0.0;  // the folded weights' compensated sum
+  double sum = 0.0;  // the compensated sum of the folded parts' weights
   bool folds() const noexcept { return !folded.empty(); }
 };
 FoldPlan plan_fold(std::span<const double> weights, std::size_t keep);
