@@ -432,22 +432,31 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
                   void (*drop_lines)(void*), void* lines, std::size_t keep, double own, double growth) {
   const double room = 0.9 * double(page_budget(request.size()));
   keep = std::max(keep, kLeastKept);
-  for (int turn = 0; turn < 4; ++turn) {
+  // (a draw that thinned nothing holds lists shorter than its allowance,
+  // of items the request's lists make: it is given a smaller one, but one
+  // that draws the same page again is not thinned by the family at all)
+  std::size_t unthinned = 0;
+  for (int turn = 0; turn < 5; ++turn) {
     std::string().swap(page);
     drop_lines(lines);
     DrawAllowance allowance(keep);
     draw(self, request, page);
-    if (page.empty() || page.front() != '<' || allowance.thinned().empty()) break;
-    const std::string note = thinned_note(allowance.thinned());
-    if (within_page_budget(page, request.size()) && write_page_note(page, note, allowance.whole()) &&
-        within_page_budget(page, request.size())) {
-      std::string name(chart);
-      std::replace(name.begin(), name.end(), '_', ' ');
-      for (const Thinned& t : allowance.thinned())
-        say_kept(name, "draws", "", t.drawn, " of ", t.total, t.items, left_of(t.form));
-      return true;
+    if (page.empty() || page.front() != '<') break;
+    if (allowance.thinned().empty()) {
+      if (page.size() == unthinned) break;
+      unthinned = page.size();
+    } else {
+      const std::string note = thinned_note(allowance.thinned());
+      if (within_page_budget(page, request.size()) && write_page_note(page, note, allowance.whole()) &&
+          within_page_budget(page, request.size())) {
+        std::string name(chart);
+        std::replace(name.begin(), name.end(), '_', ' ');
+        for (const Thinned& t : allowance.thinned())
+          say_kept(name, "draws", "", t.drawn, " of ", t.total, t.items, left_of(t.form));
+        return true;
+      }
     }
-    if (keep <= kLeastKept) break;
+    if (keep <= kLeastKept || within_page_budget(page, request.size())) break;
     const double items = std::max(double(page.size()) - own, 1.0);
     const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
     keep = std::clamp(std::size_t(double(keep) * std::min(ratio, 0.95)), kLeastKept, keep - 1);
