@@ -17,6 +17,7 @@
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -77,15 +78,11 @@ std::vector<HoverSlot> gathered_grid_slots(std::vector<HoverSlot>&& hover, std::
 // a circular chart by group; nothing where it is the input's.
 std::vector<std::size_t> drawn_order(const BarRenderInput& in, std::size_t n) {
   if (in.variant == BAR_CIRCULAR_GROUPED && in.color_groups.size() == n) {
-    std::vector<std::size_t> order(n);
+    // sectors by group, in the order the groups are first seen
+    std::vector<std::size_t> order(n), group(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::vector<std::size_t> group(n);
-    std::vector<std::string_view> seen;
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto at = std::find(seen.begin(), seen.end(), std::string_view(in.color_groups[i]));
-      group[i] = std::size_t(at - seen.begin());
-      if (at == seen.end()) seen.push_back(in.color_groups[i]);
-    }
+    FirstSeen seen;
+    for (std::size_t i = 0; i < n; ++i) group[i] = seen.add(in.color_groups[i]).first;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return group[a] < group[b]; });
     return order;
   }
