@@ -156,4 +156,4 @@ void build_boxplot(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_boxplot, ::korv::plot::build_boxplot)
-KORV_THINNING(build_boxplot, ::korv::kLeadingCut)
+KORV_THINNING(build_boxplot, ::korv::kFoldForm | ::korv::kSampleForm)
