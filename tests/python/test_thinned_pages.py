@@ -19,6 +19,7 @@ from concurrent.futures import ThreadPoolExecutor
 import numpy as np
 import pytest
 
+import budget_cut_kit
 import earlier_kit
 import far_growth_kit
 import growth_kit
@@ -36,10 +37,6 @@ open(path + ".html", "w").write(page or "")
 print(json.dumps({"err": err, "request": len(text)}))
 """
 
-# "korvanth: <chart> draws K of N <items> (N - K <what became of them>: the
-# page would pass its size budget)"
-THINNED = re.compile(r"korvanth: (\S+(?: \S+)?) draws (\d+) of (\d+) (\w+) \((\d+) ([^:]+): the page would pass its "
-                     r"size budget\)")
 NOTE = re.compile(r'<text class="zk-note"[^>]*>([^<]*)</text>')
 N = 100_000
 
@@ -71,7 +68,7 @@ def unescape(s):
 
 
 def thinned_lines(err):
-    return [m.groups() for m in THINNED.finditer(err)]
+    return [m.groups() for m in budget_cut_kit.THINNED.finditer(err)]
 
 
 def pct(x):
@@ -351,6 +348,140 @@ BAR_CASES = [
 ]
 CASES += BAR_CASES
 
+# --- box plots: boxes past the allowance pool into one, dots are a sample ---
+
+TIPS = "/usr/share/python3-plotly/datasets/tips.csv.gz"
+
+
+def tips_sorted(variant):
+    """tips repeated 700 times, sorted by the bill: its leading rows are its cheapest"""
+    import pandas as pd
+    t = pd.concat([pd.read_csv(TIPS)] * 700).sort_values("total_bill", kind="stable")
+    return {"labels": t["day"].tolist(), "values": t["total_bill"].tolist(), "variant": variant}
+
+
+def many_groups(variant, groups=30000):
+    # small groups first, their values rising, the largest group last
+    labels, values = [], []
+    for g in range(groups):
+        k = 3 + g % 4
+        labels += [f"g{g}"] * k
+        values += [float((g * 13 + i * 7) % 101 + g / groups) for i in range(k)]
+    labels += ["last"] * 5000
+    values += [float(200 + (i * 37) % 400) for i in range(5000)]
+    return {"labels": labels, "values": values, "variant": variant}
+
+
+def groups_of(payload):
+    import pandas as pd
+    df = pd.DataFrame({"g": payload["labels"], "v": payload["values"]})
+    return {g: v.to_numpy() for g, v in df.groupby("g", sort=False)["v"]}
+
+
+def two(text, x):
+    """Whether a card's two-decimal text is x's."""
+    return abs(number(text) - x) <= 0.005 + 1e-9 * abs(x)
+
+
+def check_box_cards(values, card):
+    v = np.sort(values)
+    assert int(card["data-kv-N"]) == len(v), card
+    assert two(card["data-kv-Median"], np.median(v)), (card, np.median(v))
+    assert two(card["data-kv-Q1"], np.percentile(v, 25)) and two(card["data-kv-Q3"], np.percentile(v, 75)), card
+    if "data-kv-Mean" in card:
+        assert two(card["data-kv-Mean"], v.mean()), (card, v.mean())
+
+
+def boxes_drawn(page):
+    return [m for m in elements(page, "(?:rect|polygon)", "data-kv-N") if "data-idx" in m]
+
+
+def check_box_stats(payload, page):
+    """Every box carded with its whole group's statistics, the pooled one
+    with all of the groups folded into it; and a sample of the dots."""
+    groups = groups_of(payload)
+    boxes = boxes_drawn(page)
+    drawn = {unescape(b["data-lbl"]) for b in boxes}
+    folded = [g for g in groups if g not in drawn]
+    for b in boxes:
+        name = unescape(b["data-lbl"])
+        if name.startswith("Other ("):
+            assert int(re.fullmatch(r"Other \((\d+) items\)", name).group(1)) == len(folded)
+            check_box_cards(np.concatenate([groups[g] for g in folded]), b)
+        else:
+            check_box_cards(groups[name], b)
+    # the largest group is drawn as itself
+    assert max(groups, key=lambda g: len(groups[g])) in drawn
+    if not folded:
+        # a sample of the dots: their count, and each box's least and greatest
+        dots = re.findall(r'<circle cx="[^"]*" cy="([^"]*)" r="2" fill="[^"]*" fill-opacity="0.55"/>', page)
+        return len(dots), len(payload["values"]), None
+    return len(boxes) - 1, len(groups), len(folded)
+
+
+def check_letter_values(payload, page):
+    groups = groups_of(payload)
+    medians = {unescape(m["data-lbl"]): m for m in elements(page, "rect", 'data-kv-Quantile="50.00"')}
+    folded = [g for g in groups if g not in medians]
+    for name, m in medians.items():
+        v = np.concatenate([groups[g] for g in folded]) if name.startswith("Other (") else groups[name]
+        assert two(m["data-kv-LowerVal"], np.median(v)), (name, m)
+    return len(medians) - 1, len(groups), len(folded)
+
+
+def check_dots(payload, page):
+    """A strip's or swarm's dots: a sample of each box, its least and
+    greatest kept; the groups past the allowance pooled into one box."""
+    groups = groups_of(payload)
+    dots = {}
+    for m in elements(page, "circle", "data-y="):
+        dots.setdefault(unescape(m["data-lbl"]), []).append(float(m["data-y"]))
+    folded = [g for g in groups if g not in dots]
+    for name, ys in dots.items():
+        v = np.concatenate([groups[g] for g in folded]) if name.startswith("Other (") else groups[name]
+        assert min(ys) == v.min() and max(ys) == v.max(), name
+    return len(dots) - 1, len(groups), len(folded)
+
+
+def grouped_boxes(s_count=300, c_count=300, k=4):
+    # the last series the one of most values
+    series = [[float((s * 31 + j * 7 + i) % 97) * (20 if s == s_count - 1 else 1) for j in range(c_count)
+               for i in range(2 * k if s == s_count - 1 else k)] for s in range(s_count)]
+    return {"labels": [f"c{j}" for j in range(c_count)], "series": series,
+            "series_names": [f"s{s}" for s in range(s_count)], "variant": "grouped"}
+
+
+def check_grouped_boxes(payload, page):
+    c_count = len(payload["labels"])
+    chunk = {(name, c): np.array(vals[j * (len(vals) // c_count):(j + 1) * (len(vals) // c_count)])
+             for name, vals in zip(payload["series_names"], payload["series"]) for j, c in enumerate(payload["labels"])}
+    boxes = boxes_drawn(page)
+    cards = [unescape(b["data-lbl"]).split(" \u2014 ") for b in boxes]
+    series = {s for s, _ in cards}
+    cats = {c for _, c in cards}
+    folded_s = [s for s in payload["series_names"] if s not in series]
+    folded_c = [c for c in payload["labels"] if c not in cats]
+    for (s, c), b in zip(cards, boxes):
+        ss = folded_s if s.startswith("Other (") else [s]
+        cs = folded_c if c.startswith("Other (") else [c]
+        check_box_cards(np.concatenate([chunk[(a, b_)] for a in ss for b_ in cs]), b)
+    assert payload["series_names"][-1] in series
+    return len(series) - 1, len(payload["series_names"]), len(folded_s)
+
+
+BOX_CASES = [
+    ("boxplot/points tips x 700 sorted", "boxplot", lambda: tips_sorted("points"), check_box_stats, "points"),
+    ("boxplot/basic shown points tips x 700", "boxplot", lambda: dict(tips_sorted("basic"), show_points=True),
+     check_box_stats, "points"),
+] + [(f"boxplot/{v} many groups", "boxplot", many_groups(v), check_box_stats, "boxes")
+     for v in ("basic", "notched", "points", "outliers", "violin", "horizontal")] + [
+    ("boxplot/letter_value many groups", "boxplot", many_groups("letter_value"), check_letter_values, "boxes"),
+    ("boxplot/strip many groups", "boxplot", many_groups("strip"), check_dots, "boxes"),
+    ("boxplot/swarm many groups", "boxplot", many_groups("swarm"), check_dots, "boxes"),
+    ("boxplot/grouped", "boxplot", grouped_boxes(), check_grouped_boxes, "series"),
+]
+CASES += BOX_CASES
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
@@ -368,7 +499,13 @@ def drawn(tmp_path_factory):
     def one(key):
         name, build = key
         call, payload = cases[name]
-        return draw(call, payload, build, where / f"{len(cases)}-{abs(hash(key))}.json")
+        if callable(payload):
+            if not os.path.exists(TIPS):
+                return {"skip": "plotly's datasets are not installed"}
+            payload = payload()
+        out = draw(call, payload, build, where / f"{len(cases)}-{abs(hash(key))}.json")
+        out["payload"] = payload
+        return out
 
     with ThreadPoolExecutor(max_workers=4) as pool:
         return dict(zip(KEYS, pool.map(one, KEYS)))
@@ -377,9 +514,12 @@ def drawn(tmp_path_factory):
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
 def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, rows, name, build):
     _, call, payload, check, items = next(c for c in CASES if c[0] == name)
+    out = drawn[(name, build)]
+    if "skip" in out:
+        pytest.skip(out["skip"])
+    payload = out["payload"]
     if (call, payload.get("variant", "basic")) not in rows[build]:
         pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
-    out = drawn[(name, build)]
     page, err = out["page"], out["err"]
     assert far_growth_kit.verdict(far_growth_kit.facts(json.dumps(payload), page, err)) is None
     own, total, held = check(payload, page)
