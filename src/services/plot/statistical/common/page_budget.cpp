@@ -398,8 +398,11 @@ void cut_to_budget(std::string_view chart, std::string_view request, const json:
 // many (a page of a few megabytes where a mark is a few hundred bytes).
 constexpr std::size_t kFirstShare = 4096;
 // A page estimated past its budget by this factor is cut without being
-// drawn whole; nearer, the estimate could be its own error.
+// drawn whole; nearer, the estimate could be its own error. A page whose
+// family thins its marks is drawn in its form from nearer (its draw under
+// the allowance is the whole page where its lists fit it).
 constexpr double kClearlyPast = 4.0;
+constexpr double kNearlyPast = 1.5;
 
 double growth_between(double page1, double keep1, double page2, double keep2) noexcept {
   if (page2 <= page1 || keep2 <= keep1) return 1.0;
@@ -425,7 +428,8 @@ std::string_view left_of(ThinForm form) noexcept {
 // A call that thins its marks: its whole request drawn under an allowance
 // of `keep` items a list, fewer each turn while its page passes the budget
 // (`own` the page's part that no item takes, `growth` how fast the rest
-// grows with them). False where a draw noted no thinning, or passed the
+// grows with them). A draw that held every list whole within the budget is
+// the whole page. False where the family thinned nothing, or passed the
 // budget at the fewest: nothing of it is left, and the page is cut to its
 // leading items instead.
 bool draw_thinned(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
@@ -435,7 +439,8 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
   // (a draw that thinned nothing holds lists shorter than its allowance,
   // of items the request's lists make: it is given a smaller one, but one
   // that draws the same page again is not thinned by the family at all)
-  std::size_t unthinned = 0;
+  std::size_t unthinned = 0, last_keep = 0;
+  double last_items = 0;
   for (int turn = 0; turn < 5; ++turn) {
     std::string().swap(page);
     drop_lines(lines);
@@ -443,6 +448,8 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
     draw(self, request, page);
     if (page.empty() || page.front() != '<') break;
     if (allowance.thinned().empty()) {
+      // every list held whole: the whole page, where it is within the budget
+      if (within_page_budget(page, request.size())) return true;
       if (page.size() == unthinned) break;
       unthinned = page.size();
     } else {
@@ -456,8 +463,13 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
         return true;
       }
     }
-    if (keep <= kLeastKept || within_page_budget(page, request.size())) break;
+    if (keep <= kLeastKept) break;
+    // how fast the page grows with its allowance, read from the draws past it
     const double items = std::max(double(page.size()) - own, 1.0);
+    if (last_keep > keep && last_items > items)
+      growth = std::clamp(std::log(last_items / items) / std::log(double(last_keep) / double(keep)), 1.0, 3.0);
+    last_keep = keep;
+    last_items = items;
     const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
     keep = std::clamp(std::size_t(double(keep) * std::min(ratio, 0.95)), kLeastKept, keep - 1);
   }
@@ -466,13 +478,13 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
   return false;
 }
 
-// The allowance a draw of `keep` items whose page took `page` bytes is
-// estimated to hold within the budget at.
+// The allowance a draw of `keep` items whose page took `page` bytes (past
+// the budget or within it) is estimated to hold within the budget at.
 std::size_t allowance_for(std::string_view request, std::size_t keep, double page, double own, double growth) {
   const double room = 0.9 * double(page_budget(request.size()));
   const double items = std::max(page - own, 1.0);
   const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
-  return std::max(std::size_t(double(keep) * std::min(ratio, 1.0)), kLeastKept);
+  return std::max(std::size_t(std::min(double(keep) * ratio, 1e15)), kLeastKept);
 }
 
 }  // namespace
@@ -484,7 +496,7 @@ void hold_page_budget_past(std::string_view chart, std::string_view request, std
   if (forms != kLeadingCut && kept == Kept::leading) {
     const std::size_t items = text_items(request);
     if (items > kLeastKept) {
-      const std::size_t keep = allowance_for(request, items, double(page.size()), 0.0, 1.0);
+      const std::size_t keep = std::min(allowance_for(request, items, double(page.size()), 0.0, 1.0), items - 1);
       if (draw_thinned(chart, request, page, draw, self, drop_lines, lines, keep, 0.0, 1.0)) return;
       // not thinned after all: the whole page again, for the leading cut
       draw(self, request, page);
@@ -827,16 +839,38 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   const double p1 = double(page.size());
   // The cut goes on from a share past the budget, cutting from the tree.
   auto cut_from = [&](std::size_t keep, double growth) {
+    const bool thins = by_text && forms != kLeadingCut;
+    // (its share may lie within the budget: a call that thins its marks is
+    // cut from an estimate, and its leading cut goes on from its whole page)
+    const bool past = !within_page_budget(page, request.size());
+    std::size_t allowance = 0;
+    if (thins) {
+      // What an item takes in the family's own form, read from the share
+      // drawn in it under a smaller allowance (a fold keeps the largest
+      // items, whose names fit their marks): the allowance the whole
+      // request's page holds within the budget at, short of its longest
+      // list (at which nothing is thinned).
+      allowance = allowance_for(request, keep, double(page.size()), own, growth);
+      const std::size_t smaller = std::max(keep / 4, kLeastKept);
+      const std::string text = text_lists::kept_text(request, read, grid, keep);
+      std::string().swap(page);
+      drop_lines(lines);
+      DrawAllowance in_form(smaller);
+      draw(self, text, page);
+      if (!in_form.thinned().empty() && !page.empty() && page.front() == '<')
+        allowance = allowance_for(request, smaller, double(page.size()), own, growth);
+      allowance = std::min(allowance, std::max(total, kLeastKept + 1) - 1);
+    }
     scratch.reset();
-    if (by_text && forms != kLeadingCut) {
-      // A call that thins its marks is drawn whole once, under the
-      // allowance its share says the budget holds; cut to its leading items
-      // only where that draw did not thin.
-      if (draw_thinned(chart, request, page, draw, self, drop_lines, lines,
-                       allowance_for(request, keep, double(page.size()), own, growth), own, growth))
-        return true;
-      // the share the leading cut goes on from
-      draw(self, text_lists::kept_text(request, read, grid, keep), page);
+    if (thins) {
+      // A call that thins its marks is drawn whole once, under that
+      // allowance; cut to its leading items only where that draw did not thin.
+      if (draw_thinned(chart, request, page, draw, self, drop_lines, lines, allowance, own, growth)) return true;
+      // the page the leading cut goes on from: the share past the budget,
+      // else the whole
+      const std::string share = past ? text_lists::kept_text(request, read, grid, keep) : std::string();
+      draw(self, past ? std::string_view(share) : request, page);
+      if (!past) keep = total, growth = 1.0;
     }
     if (!by_text) {
       cut_to_budget(chart, request, whole, grid, total, page, keep, growth, draw, self, drop_lines, lines, kept);
@@ -870,7 +904,13 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   if (items1 <= 0 || items2 <= items1) return false;
   const double power = std::min(std::log(items2 / items1) / std::log(double(k2) / double(k1)), 3.0);
   const double whole_page = own + items2 * std::pow(double(total) / double(k2), power);
-  if (power < 0.5 || whole_page < kClearlyPast * limit) return false;
+  // A call that thins its marks needs no share past the budget to bear the
+  // estimate out, nor a whole page drawn first where it is nearer: its page
+  // drawn whole under the allowance does, and is the whole page where it
+  // holds its lists whole.
+  const bool thins = by_text && forms != kLeadingCut;
+  if (power < 0.5 || whole_page < (thins ? kNearlyPast : kClearlyPast) * limit) return false;
+  if (thins) return cut_from(k2, growth_between(p1, double(k1), p2, double(k2)));
   // The estimate is borne out by a share past the budget (the one estimated
   // at twice it) before the cut goes on from there: a chart that holds its
   // own page small keeps the page it draws whole.
