@@ -411,15 +411,12 @@ def test_many_series_are_read_into_their_own_room(room_mib, variant, answer):
     assert r.stderr.splitlines() == []
 
 
-# The bar's page would pass its budget: the door weighs it on shares of its
-# items and reads the request whole only to cut it, where the memory runs out.
-READ_FAILS = {"bar": "korvanth: bar chart failed (memory ran out)"}
-
-
+# Each call reads its payload whole where the memory runs out: the bar's
+# page, past its budget, is weighed on shares of its items and then drawn
+# from its whole request in its thinned form.
 @pytest.mark.parametrize("call", ["bar", "line", "pie"])
 def test_memory_that_runs_out_while_a_payload_is_read_is_said_once(call):
     r = child(OUT_OF_MEMORY_READ % call)
     assert r.returncode == 0, r.stderr[-2000:]
-    assert r.stdout.strip() == READ_FAILS.get(
-        call, f"korvanth: {call} failed (memory ran out while the chart input (17777804 bytes) was read)")
+    assert r.stdout.strip() == f"korvanth: {call} failed (memory ran out while the chart input (17777804 bytes) was read)"
     assert r.stderr.splitlines() == []
