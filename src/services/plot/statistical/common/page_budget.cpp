@@ -425,6 +425,15 @@ std::string_view left_of(ThinForm form) noexcept {
   }
 }
 
+// The allowance a draw of `keep` items whose page took `page` bytes (past
+// the budget or within it) is estimated to hold within the budget at.
+std::size_t allowance_for(std::string_view request, std::size_t keep, double page, double own, double growth) {
+  const double room = 0.9 * double(page_budget(request.size()));
+  const double items = std::max(page - own, 1.0);
+  const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
+  return std::max(std::size_t(std::min(double(keep) * ratio, 1e15)), kLeastKept);
+}
+
 // A call that thins its marks: its whole request drawn under an allowance
 // of `keep` items a list, fewer each turn while its page passes the budget
 // (`own` the page's part that no item takes, `growth` how fast the rest
@@ -434,7 +443,6 @@ std::string_view left_of(ThinForm form) noexcept {
 // leading items instead.
 bool draw_thinned(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
                   void (*drop_lines)(void*), void* lines, std::size_t keep, double own, double growth) {
-  const double room = 0.9 * double(page_budget(request.size()));
   keep = std::max(keep, kLeastKept);
   // (a draw that thinned nothing holds lists shorter than its allowance,
   // of items the request's lists make: it is given a smaller one, but one
@@ -470,21 +478,13 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
       growth = std::clamp(std::log(last_items / items) / std::log(double(last_keep) / double(keep)), 1.0, 3.0);
     last_keep = keep;
     last_items = items;
-    const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
-    keep = std::clamp(std::size_t(double(keep) * std::min(ratio, 0.95)), kLeastKept, keep - 1);
+    const std::size_t fewer = std::size_t(0.95 * double(keep));
+    keep = std::clamp(std::min(allowance_for(request, keep, double(page.size()), own, growth), fewer), kLeastKept,
+                      keep - 1);
   }
   std::string().swap(page);
   drop_lines(lines);
   return false;
-}
-
-// The allowance a draw of `keep` items whose page took `page` bytes (past
-// the budget or within it) is estimated to hold within the budget at.
-std::size_t allowance_for(std::string_view request, std::size_t keep, double page, double own, double growth) {
-  const double room = 0.9 * double(page_budget(request.size()));
-  const double items = std::max(page - own, 1.0);
-  const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
-  return std::max(std::size_t(std::min(double(keep) * ratio, 1e15)), kLeastKept);
 }
 
 }  // namespace
