@@ -537,3 +537,20 @@ def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     # the note inside the svg says the same
     note = " ".join(unescape(t) for t in NOTE.findall(page))
     assert f"{kept:,} of {total:,} {items} drawn" in note, note
+
+
+def test_an_svg_export_of_a_thinned_page_holds_its_note(tmp_path):
+    import korvanth
+    n = 200_000
+    page = korvanth._korv_call("bar", json.dumps({"labels": [f"L{i}" for i in range(n)],
+                                                  "values": [float(i % 977) for i in range(n)]}))
+    note = NOTE.findall(page)
+    assert len(note) == 1 and "of 200,000 bars drawn" in note[0], note
+    path = tmp_path / "thinned.svg"
+    korvanth.Chart(page).export_svg(str(path))
+    svg = path.read_text()
+    assert [unescape(t) for t in NOTE.findall(svg)] == [unescape(note[0])]
+    # and the svg's own height holds the strip the note lies in
+    height = float(re.search(r'<svg\b[^>]*\sheight="([^"]+)"', svg).group(1))
+    y = float(re.search(r'<text class="zk-note"[^>]*\sy="([^"]+)"', svg).group(1))
+    assert y < height

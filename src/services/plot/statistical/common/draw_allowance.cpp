@@ -264,7 +264,7 @@ RootSvg root_svg(std::string_view page) noexcept {
   return r;
 }
 
-// The number of an attribute in a start tag, and where its value lies.
+// Where an attribute's value lies in a start tag.
 struct Attr {
   std::size_t from = 0, to = 0;
   bool found = false;
@@ -282,11 +282,12 @@ Attr attr_of(std::string_view tag, std::string_view name) noexcept {
   return a;
 }
 
+// The number a whole attribute value is (0 where it is none: "100%").
 double number_in(std::string_view s) noexcept {
   std::string t(s);
   char* end = nullptr;
   const double v = std::strtod(t.c_str(), &end);
-  return end != t.c_str() && std::isfinite(v) ? v : 0.0;
+  return end != t.c_str() && *end == '\0' && std::isfinite(v) ? v : 0.0;
 }
 
 // The note's lines: a sentence each, at a size that keeps it inside `width`.
