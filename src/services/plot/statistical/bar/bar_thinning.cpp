@@ -98,7 +98,7 @@ void decimate_bars(BarRenderInput& in, std::size_t keep) {
   const std::size_t n = std::min(in.labels.size(), in.values.size());
   const std::span<const double> values = std::span<const double>(in.values).first(n);
   std::vector<std::size_t> kept = plan_pixel_columns(n, category_pixels(in), keep, values);
-  if (kept.size() >= n) return;
+  if (kept.size() >= n) return note_thinned(n, n, "bars", kDecimateForm);
   note_whole_values(values);
   const std::vector<std::size_t> order = drawn_order(in, n);
   if (!order.empty()) {
@@ -107,6 +107,14 @@ void decimate_bars(BarRenderInput& in, std::size_t keep) {
     gather_categories(in, order, n);
     in.sort_order = "none";
     kept = plan_pixel_columns(n, category_pixels(in), keep, std::span<const double>(in.values).first(n));
+  }
+  // a bar coloured by its place keeps its own colour (a theme's styled bars
+  // take their own palette)
+  if (in.color_hex == 0 && in.color_groups.size() < n && !bar_styled(in)) {
+    std::vector<std::uint32_t> palette;
+    palette.reserve(kept.size());
+    for (std::size_t i : kept) palette.push_back(series_colour(in.palette, order.empty() ? i : order[i]));
+    in.palette = std::move(palette);
   }
   in.hover = gather_kept(kept, std::move(in.hover));
   gather_categories(in, kept, n);
@@ -126,7 +134,7 @@ void fold_series(BarRenderInput& in, std::size_t keep, std::size_t categories) {
     weights[s] = w.value() > 0 ? w.value() : std::numeric_limits<double>::min();
   }
   const FoldPlan plan = plan_fold(weights, keep);
-  if (!plan.folds()) return;
+  if (!plan.folds()) return note_thinned(s_count, s_count, "series", kFoldForm);
   BarSeries other;
   other.name = other_label(plan.folded.size());
   std::size_t longest = 0;
@@ -178,7 +186,7 @@ void decimate_categories(BarRenderInput& in, std::size_t keep) {
     }
   const std::span<const double> keys[] = {up, down, high, low};
   const std::vector<std::size_t> kept = plan_pixel_columns(n, category_pixels(in), keep, keys);
-  if (kept.size() >= n) return;
+  if (kept.size() >= n) return note_thinned(n, n, "categories", kDecimateForm);
   std::vector<std::size_t> series(s_count);
   std::iota(series.begin(), series.end(), std::size_t{0});
   in.hover = in.variant == BAR_POPULATION_PYRAMID ? gathered_grid_slots(std::move(in.hover), 2, kept, {{0, 1}}, nullptr)
@@ -203,7 +211,7 @@ void fold_columns(BarRenderInput& in, std::size_t keep) {
       if (is_present(s.values[c]) && s.values[c] > 0) totals[c] += s.values[c];
   const bool weighted = in.widths.size() == n;
   const FoldPlan plan = plan_fold(weighted ? std::span<const double>(in.widths) : std::span<const double>(totals), keep);
-  if (!plan.folds()) return;
+  if (!plan.folds()) return note_thinned(n, n, "columns", kFoldForm);
   const std::string name = other_label(plan.folded.size());
   for (BarSeries& s : in.series) {
     CompensatedSum sum;
@@ -241,7 +249,7 @@ void fold_groups(BarRenderInput& in, std::size_t keep) {
   std::vector<double> counts(n);
   for (std::size_t i = 0; i < n; ++i) counts[i] = double(count_present(in.series[i].values));
   const FoldPlan plan = plan_fold(counts, keep);
-  if (!plan.folds()) return;
+  if (!plan.folds()) return note_thinned(n, n, "groups", kFoldForm);
   BarSeries pooled;
   pooled.name = other_label(plan.folded.size());
   for (std::size_t i : plan.folded)
@@ -276,9 +284,9 @@ void thin_bar_input(BarRenderInput& in) {
     all.insert(all.end(), s.values.begin(), s.values.begin() + std::ptrdiff_t(std::min(s.values.size(),
                                                                                        in.category_labels.size())));
   const std::size_t categories = in.category_labels.size();
-  if (in.variant != BAR_POPULATION_PYRAMID && in.series.size() > keep) fold_series(in, keep, categories);
+  if (in.variant != BAR_POPULATION_PYRAMID) fold_series(in, keep, categories);
   if (in.variant == BAR_MARIMEKKO) {
-    if (categories > keep) fold_columns(in, keep);
+    fold_columns(in, keep);
   } else {
     decimate_categories(in, keep);
   }

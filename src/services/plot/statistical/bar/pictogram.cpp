@@ -106,6 +106,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
       return in.color_hex != 0 ? in.color_hex : series_colour(in.palette, i);
     };
     if (!plan.folds()) {
+      note_thinned(n, n, "items", kFoldForm);
       items.reserve(n);
       for (std::size_t i = 0; i < n; ++i) items.push_back({in.labels[i], in.values[i], colour_of(i)});
     } else {

@@ -36,7 +36,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
   std::string& o = f.out;
   // past the page's allowance a sample of each box's dots, its statistics of all
   const std::vector<std::vector<double>> dots =
-      show_points ? sampled_dots(boxes.groups, "points") : std::vector<std::vector<double>>{};
+      show_points ? sampled_dots(boxes.groups, "points", !spec.label_ends.empty()) : std::vector<std::vector<double>>{};
 
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
   const std::size_t name_every = category_label_step(slot, boxes.names);

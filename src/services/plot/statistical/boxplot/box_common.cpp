@@ -123,16 +123,26 @@ std::span<const double> drawn_outliers(const OrderedBoxes& boxes, std::size_t i)
   return i < boxes.stats.size() ? std::span<const double>(boxes.stats[i].outliers) : std::span<const double>();
 }
 
-std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double>> lists, std::string_view items) {
+std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double>> lists, std::string_view items,
+                                              bool own_lists) {
   const std::size_t keep = draw_allowance();
   std::vector<std::size_t> sizes;
-  std::size_t total = 0;
+  std::size_t total = 0, longest = 0;
   for (const std::vector<double>& l : lists) {
     sizes.push_back(count_present(l));
     total += sizes.back();
+    longest = std::max(longest, sizes.back());
   }
-  if (keep == kNoAllowance || total <= keep) return {};
-  const std::vector<std::size_t> quota = split_allowance(sizes, keep);
+  if (keep == kNoAllowance) return {};
+  if ((own_lists ? longest : total) <= keep) {
+    note_thinned(own_lists ? longest : total, own_lists ? longest : total, items, kSampleForm);
+    return {};
+  }
+  std::vector<std::size_t> quota = sizes;
+  if (own_lists)
+    for (std::size_t& q : quota) q = std::min(q, keep);
+  else
+    quota = split_allowance(sizes, keep);
   std::vector<std::vector<double>> out(lists.size());
   std::size_t drawn = 0;
   for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -152,13 +162,14 @@ OrderedBoxes ordered_boxes(const BoxPlotSpec& spec) {
   LabelGroups g = group_by_label(spec.labels, spec.label_ends, spec.values);
   if (draw_allowance() == kNoAllowance) return boxes_of_groups(std::move(g), spec.sort_order);
   const bool folds = g.groups.size() > draw_allowance();
+  if (!folds) note_thinned(g.groups.size(), g.groups.size(), "boxes", kFoldForm);
   std::vector<HoverSlot> hover = folds ? fold_groups(g, spec.hover_slots) : std::vector<HoverSlot>{};
   OrderedBoxes boxes = boxes_of_groups(std::move(g), spec.sort_order);
   boxes.folded = folds;
   boxes.hover = std::move(hover);
   std::vector<std::vector<double>> outliers;
   for (const BoxStats& s : boxes.stats) outliers.push_back(s.outliers);
-  boxes.shown_outliers = sampled_dots(outliers, "outliers");
+  boxes.shown_outliers = sampled_dots(outliers, "outliers", !spec.label_ends.empty());
   return boxes;
 }
 

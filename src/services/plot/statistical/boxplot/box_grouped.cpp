@@ -34,7 +34,10 @@ GroupedFold fold_grouped(std::vector<std::vector<std::span<const double>>>& chun
   GroupedFold out;
   const std::size_t keep = draw_allowance();
   const std::size_t S = chunks.size(), c = categories.size();
-  if (keep == kNoAllowance || (S <= keep && c <= keep)) return out;
+  if (keep == kNoAllowance) return out;
+  note_thinned(S, S, "series", kFoldForm);
+  note_thinned(c, c, "groups", kFoldForm);
+  if (S <= keep && c <= keep) return out;
   // each box's hover slot, by series and group, in the drawing order of the whole
   std::vector<std::vector<const HoverSlot*>> slot(S);
   {
@@ -165,6 +168,26 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
     stats[s].reserve(chunks[s].size());
     for (std::span<const double> v : chunks[s]) stats[s].push_back(box_stats(v));
   }
+  // past the page's allowance a sample of each series' outliers, its boxes
+  // sharing the series' allowance (their count stays each box's)
+  std::vector<std::vector<std::vector<double>>> shown;
+  if (draw_allowance() != kNoAllowance) {
+    std::size_t total = 0, drawn = 0;
+    bool sampled = false;
+    shown.resize(S);
+    for (std::size_t s = 0; s < S; ++s) {
+      const std::size_t each = std::max<std::size_t>(2, draw_allowance() / std::max<std::size_t>(stats[s].size(), 1));
+      for (const BoxStats& st : stats[s]) {
+        std::vector<double>& kept = shown[s].emplace_back();
+        for (std::size_t k : plan_sample(st.outliers, each)) kept.push_back(st.outliers[k]);
+        total += st.outliers.size();
+        drawn += kept.size();
+        sampled = sampled || kept.size() < st.outliers.size();
+      }
+    }
+    if (sampled) note_thinned(drawn, total, "outliers", kSampleForm);
+    else shown.clear();
+  }
   ValueRange range;
   GroupStatsCursor cursor(stats);
   while (auto st = flatten_group_values(cursor)) range.take(*st, spec.notch);
@@ -202,7 +225,9 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
       o.append("\">");
       write_box_glyph(f, x, w, stats[s][j], colour, spec.fill_opacity, spec.stroke_width, spec.notch,
                       card, slot_idx++, axis);
-      write_outlier_points(f, x, stats[s][j].outliers, colour, 2.5, axis);
+      write_outlier_points(f, x, shown.empty() ? std::span<const double>(stats[s][j].outliers)
+                                                : std::span<const double>(shown[s][j]),
+                           colour, 2.5, axis);
       o.append("</g>");
     }
     if (named) write_category_label(f, cc, categories[j]);

@@ -101,7 +101,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
   // past the page's allowance a sample of each box's dots, in proportion;
   // within it every stride-th where the page's own size asks
   const std::vector<std::vector<double>> dots =
-      body == BoxBody::Violin ? std::vector<std::vector<double>>{} : sampled_dots(boxes.groups, "points");
+      body == BoxBody::Violin ? std::vector<std::vector<double>>{} : sampled_dots(boxes.groups, "points", !spec.label_ends.empty());
   const MarkSample sample = body == BoxBody::Violin || !dots.empty() ? MarkSample{} : sample_marks(boxes, count, spec);
   std::vector<double> kept;
   const std::size_t name_every = category_label_step(g.slot, boxes.names);

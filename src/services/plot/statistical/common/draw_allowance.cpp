@@ -28,8 +28,9 @@ DrawAllowance::DrawAllowance(std::size_t keep) noexcept : keep_(std::max<std::si
 DrawAllowance::~DrawAllowance() { t_allowance = saved_; }
 
 void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, ThinForm form) {
-  if (!t_allowance || drawn >= total) return;
-  t_allowance->thinned_.push_back({drawn, total, std::string(items), form});
+  if (!t_allowance) return;
+  t_allowance->longest_ = std::max(t_allowance->longest_, total);
+  if (drawn < total) t_allowance->thinned_.push_back({drawn, total, std::string(items), form});
 }
 
 void note_whole_values(std::span<const double> values) {

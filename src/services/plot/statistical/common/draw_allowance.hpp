@@ -14,10 +14,10 @@
 //      what it lays out with plan_fold, plan_pixel_columns or plan_sample,
 //      and every list beside the values (tooltips, sizes, colours, labels)
 //      follows the same plan (gather_kept).
-//   3. It says what it thinned with note_thinned(drawn, total, "bars",
-//      kDecimateForm), and where Chart methods read statistics off its marks
-//      note_whole_values(values). The door writes the page's note and the
-//      stderr line from these.
+//   3. It says what each such list became with note_thinned(drawn, total,
+//      "bars", kDecimateForm), drawn whole or not, and where Chart methods
+//      read statistics off its marks note_whole_values(values). The door
+//      writes the page's note and the stderr line from these.
 // Outside a cut the allowance is unlimited and nothing is noted: a page
 // within its budget is drawn as it always was.
 #include <cstddef>
@@ -46,6 +46,8 @@ struct Thinned {
   std::string items;      // "tiles", "bars", "series", "points"
   ThinForm form = kFoldForm;
 };
+// Noted for each list the family thins, drawn whole or not: the door reads
+// the longest to give a draw that thinned nothing the allowance it needs.
 void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, ThinForm form);
 
 // The present values whose statistics Chart methods read off a page's
@@ -65,12 +67,15 @@ class DrawAllowance {
   DrawAllowance& operator=(const DrawAllowance&) = delete;
   std::size_t keep() const noexcept { return keep_; }
   const std::vector<Thinned>& thinned() const noexcept { return thinned_; }
+  // the longest list the draw noted, thinned or not
+  std::size_t longest() const noexcept { return longest_; }
   const std::optional<WholeValues>& whole() const noexcept { return whole_; }
 
  private:
   friend void note_thinned(std::size_t, std::size_t, std::string_view, ThinForm);
   friend void note_whole_values(std::span<const double>);
   std::size_t keep_;
+  std::size_t longest_ = 0;
   DrawAllowance* saved_;
   std::vector<Thinned> thinned_;
   std::optional<WholeValues> whole_;

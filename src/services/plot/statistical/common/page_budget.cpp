@@ -425,6 +425,14 @@ std::string_view left_of(ThinForm form) noexcept {
   }
 }
 
+// One line a thinned list: "treemap draws 41685 of 100000 tiles (58315
+// folded into 'Other': the page would pass its size budget)".
+void say_thinned(std::string_view chart, std::span<const Thinned> thinned) {
+  std::string name(chart);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  for (const Thinned& t : thinned) say_kept(name, "draws", "", t.drawn, " of ", t.total, t.items, left_of(t.form));
+}
+
 // The allowance a draw of `keep` items whose page took `page` bytes (past
 // the budget or within it) is estimated to hold within the budget at.
 std::size_t allowance_for(std::string_view request, std::size_t keep, double page, double own, double growth) {
@@ -447,9 +455,9 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
   // (a draw that thinned nothing holds lists shorter than its allowance,
   // of items the request's lists make: it is given a smaller one, but one
   // that draws the same page again is not thinned by the family at all)
-  std::size_t unthinned = 0, last_keep = 0;
+  std::size_t unthinned = 0, last_keep = 0, fits = 0;
   double last_items = 0;
-  for (int turn = 0; turn < 5; ++turn) {
+  for (int turn = 0; turn < 6; ++turn) {
     std::string().swap(page);
     drop_lines(lines);
     DrawAllowance allowance(keep);
@@ -458,18 +466,42 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
     if (allowance.thinned().empty()) {
       // every list held whole: the whole page, where it is within the budget
       if (within_page_budget(page, request.size())) return true;
+      if (allowance.longest() != 0 && allowance.longest() < keep) {
+        // the family's own lists are shorter than the request's: an
+        // allowance short of them, where the budget holds the page
+        keep = std::clamp(allowance_for(request, allowance.longest(), double(page.size()), own, growth), kLeastKept,
+                          std::max(allowance.longest(), kLeastKept + 1) - 1);
+        unthinned = page.size();
+        continue;
+      }
       if (page.size() == unthinned) break;
       unthinned = page.size();
     } else {
       const std::string note = thinned_note(allowance.thinned());
       if (within_page_budget(page, request.size()) && write_page_note(page, note, allowance.whole()) &&
           within_page_budget(page, request.size())) {
-        std::string name(chart);
-        std::replace(name.begin(), name.end(), '_', ' ');
-        for (const Thinned& t : allowance.thinned())
-          say_kept(name, "draws", "", t.drawn, " of ", t.total, t.items, left_of(t.form));
+        // A page far short of its budget whose lists the allowance held
+        // (not the family's own form: pixel columns) is drawn once more
+        // under the allowance it estimates, and back at this one where
+        // that passes the budget.
+        const bool held = std::any_of(allowance.thinned().begin(), allowance.thinned().end(),
+                                      [&](const Thinned& t) { return t.drawn + t.drawn / 8 >= keep; });
+        const std::size_t more = allowance_for(request, keep, double(page.size()), own, growth);
+        if (fits == 0 && held && double(page.size()) < 0.45 * double(page_budget(request.size())) &&
+            more > keep + keep / 8) {
+          fits = keep;
+          keep = more;
+          last_keep = 0;
+          continue;
+        }
+        say_thinned(chart, allowance.thinned());
         return true;
       }
+    }
+    if (fits != 0 && keep > fits) {
+      // stepped up past the budget: the allowance that fitted, again
+      keep = fits;
+      continue;
     }
     if (keep <= kLeastKept) break;
     // how fast the page grows with its allowance, read from the draws past it

@@ -235,6 +235,7 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
   L.value_lo = *lo;
   L.value_hi = *hi;
   if (L.kept.size() > draw_allowance()) fold_tiles(L, spec, draw_allowance());
+  else note_thinned(L.kept.size(), L.kept.size(), "tiles", kFoldForm);
 
   const double top = spec.title.empty() ? 8.0 : 38.0;
   L.area = {4.0, top, double(spec.width) - 8.0, double(spec.height) - top - 4.0};
