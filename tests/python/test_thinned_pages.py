@@ -182,8 +182,23 @@ def check_bars(payload, page, value_ticks=None):
     if value_ticks:
         t = ticks(page, value_ticks)
         assert max(t) >= max(values) and min(t) <= min(values), t
+    if payload.get("variant", "basic") in ("basic", "circular") and "theme" not in payload:
+        # a bar coloured by its place keeps the colour the whole page gives it
+        palette = default_palette()
+        for m in marks:
+            i = int(unescape(m["data-lbl"])[1:])
+            assert (m.get("fill") or m.get("stroke")) == palette[i % len(palette)], m
     check_whole_values(values, page)
     return len(marks), len(values), None
+
+
+def default_palette():
+    """The colours bars take by their place, read off a small page."""
+    import korvanth
+    page = korvanth._korv_call("bar", json.dumps({"labels": [f"L{i}" for i in range(60)], "values": [1] * 60}))
+    fills = [m["fill"] for m in elements(page, "rect", "data-idx=")]
+    cycle = next(k for k in range(1, 31) if fills[k:2 * k] == fills[:k])
+    return fills[:cycle]
 
 
 def series_payload(variant, s_count=300, c_count=1000, **extra):
