@@ -275,11 +275,13 @@ def test_hierarchies_say_how_many_marks_they_leave_out(name, variant, items, wha
     page = call_chart(name, payload)
     drawn = len(marks(svg_of(page)))
     err = capfd.readouterr().err
-    # a tree whose page would pass its budget is drawn from its leading items,
-    # and says that too: the marks it leaves out are of the tree it draws
+    # a tree whose page would pass its budget is drawn from its leading items
+    # (a treemap's smallest tiles fold into 'Other' tiles instead), and says
+    # that too: the marks it leaves out are of the tree it draws
     m = re.fullmatch(rf"korvanth: {name}: (\d+) of (\d+) {items} {re.escape(what)}\n"
-                     rf"(korvanth: {name} draws its first \d+ of 100010 items \(\d+ left out: "
-                     rf"the page would pass its size budget\)\n)?", err)
+                     rf"(korvanth: {name} draws (?:its first \d+ of 100010 items \(\d+ left out|"
+                     rf"\d+ of 100000 {items} \(\d+ folded into 'Other'): the page would pass its size budget\)\n)?",
+                     err)
     assert m, err
     left, total = int(m.group(1)), int(m.group(2))
     assert left > 0 and left + drawn == total

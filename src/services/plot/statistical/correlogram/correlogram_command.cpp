@@ -21,6 +21,7 @@
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
@@ -265,3 +266,4 @@ void build_correlogram(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_correlogram, ::korv::plot::build_correlogram)
+KORV_THINNING(build_correlogram, ::korv::kLeadingCut)

@@ -7,6 +7,7 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -176,3 +177,4 @@ void build_heatmap(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_heatmap, ::korv::plot::build_heatmap)
+KORV_THINNING(build_heatmap, ::korv::kLeadingCut)

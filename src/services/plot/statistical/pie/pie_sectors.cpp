@@ -15,6 +15,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -194,7 +195,7 @@ MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double
   m.part = part.value();
   m.count = count;
   m.index = std::max(n, spec.hover.size());
-  m.label = "Other (" + std::to_string(count) + " slices)";
+  m.label = other_label(count, "slices");
   PieRenderSpec::Merged& all = spec.merged;
   all.slices += count;
   all.share = m.part * 100.0;
