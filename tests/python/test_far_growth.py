@@ -122,8 +122,9 @@ def volume(n):
 
 
 # (call, payload) whose page passes its budget: lists side by side, a
-# matrix, a grid of cells in one list (row by row, and x fastest)
-CUT = [PLAIN[0], PLAIN[1], PLAIN[8], PLAIN[7], ("isosurface", volume(60))]
+# matrix, a grid of cells in one list (x fastest; a heatmap's, row by row,
+# holds its budget in blocks: test_cell_blocks)
+CUT = [PLAIN[0], PLAIN[1], PLAIN[7], ("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])
