@@ -39,10 +39,9 @@ SHAPES = ((1000, 1000), (2000, 2000), (10_000, 100), (100, 10_000))
 # characters of the row names and of the column names
 NAMES = ((1, 1), (10, 1), (40, 1), (1, 10), (1, 40), (10, 10), (40, 40))
 
-# Rows whose example is a grid of cells but whose marks are not its cells,
-# with the reason.
-SKIP = {f"chord/{v}": "its matrix is flows between its names, drawn as ribbons and arcs, not cells"
-        for v in ("arc", "basic", "directed", "mono", "ribbon")}
+# Families whose example is a grid of cells but whose marks are not its
+# cells (every variant, of either build), with the reason.
+SKIP = {"chord": "its matrix is flows between its names, drawn as ribbons and arcs, not cells"}
 
 # Cases known to break the rule ("family/variant build rows x cols r/c"),
 # with why. Strict, so a mend shows here.
@@ -54,7 +53,7 @@ def keys():
     for b, (build, where) in enumerate(BUILDS.items()):
         cases = []
         for f, v, form in cell_blocks_kit.rows_of(where):
-            if f"{f}/{v}" in SKIP:
+            if f in SKIP:
                 continue
             square = form[1] == form[2]
             for rows, cols in SHAPES:
@@ -89,7 +88,7 @@ def drawn():
 
 def test_named_rows_are_catalog_rows():
     rows = {f"{f}/{v}" for f, v, _ in cell_blocks_kit.rows_of(growth_kit.MODULE_DIR)}
-    assert set(SKIP) <= rows
+    assert set(SKIP) <= {r.split("/")[0] for r in rows}
     assert {k.split(" ")[0] for k in KNOWN} <= rows
 
 
