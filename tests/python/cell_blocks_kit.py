@@ -4,8 +4,9 @@ mark's rows and columns from its card (a block names its first and last of
 each), its value, the lines the call said and the page's size.
 
 A row's cells are a grid where its example gives them as one flat list as
-long as two other lists multiplied (catalog_kit.grid_axes), or as a square
-matrix beside one list of names as long as it (a matrix between the names)."""
+long as two (or, a volume's, three) other lists multiplied
+(catalog_kit.grid_axes), or as a square matrix beside one list of names as
+long as it (a matrix between the names)."""
 import html
 import json
 import math
@@ -24,12 +25,12 @@ VALUE_KEYS = ("Intensite",)
 
 
 def cell_form(payload):
-    """(cells key, row names key, column names key) of a payload whose items
-    are cells, or None: a flat list of cells over two axes, or a square
-    matrix named by one list (its key twice)."""
+    """(cells key, row names key, column names key[, third axis key]) of a
+    payload whose items are cells, or None: a flat list of cells over two
+    (three) axes, or a square matrix named by one list (its key twice)."""
     cells, axes = catalog_kit.grid_axes(payload)
-    if len(axes) == 2:
-        return cells, axes[0], axes[1]
+    if axes:
+        return (cells, *axes)
     for key, m in payload.items():
         if not (isinstance(m, list) and m and all(isinstance(r, list) and len(r) == len(m) for r in m)):
             continue

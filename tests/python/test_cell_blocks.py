@@ -41,7 +41,9 @@ NAMES = ((1, 1), (10, 1), (40, 1), (1, 10), (1, 40), (10, 10), (40, 40))
 
 # Families whose example is a grid of cells but whose marks are not its
 # cells (every variant, of either build), with the reason.
-SKIP = {"chord": "its matrix is flows between its names, drawn as ribbons and arcs, not cells"}
+SKIP = {"chord": "its matrix is flows between its names, drawn as ribbons and arcs, not cells",
+        "isosurface": "a volume over three axes of numbers, no names, drawn as a surface through its cells; "
+                      "10^3 a side would be 10^9 cells"}
 
 # Cases known to break the rule ("family/variant build rows x cols r/c"),
 # with why. Strict, so a mend shows here.
