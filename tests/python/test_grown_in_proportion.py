@@ -96,9 +96,6 @@ OVERLAID = {"histogram/overlay": "its two histograms are drawn over each other, 
 # build unless said). Mend the page, then drop its row.
 KNOWN = {
     **dict.fromkeys([
-        ('funnel', 'compare', 'series', 'outside'),
-    ], "the stages of 500 series run past the svg's right edge"),
-    **dict.fromkeys([
         ('sankey', 'basic', 'distinct', 'proportion'), ('sankey', 'basic', 'repeated', 'proportion'),
         ('sankey', 'gapped', 'distinct', 'proportion'), ('sankey', 'gapped', 'repeated', 'proportion'),
         ('sankey', 'gradient', 'distinct', 'proportion'), ('sankey', 'gradient', 'repeated', 'proportion'),
