@@ -109,6 +109,9 @@ def waterfall_drawn(marks):
 
 # Families whose marks stand for another number than their card's: how to read it.
 DRAWN_VALUES = {"waterfall": waterfall_drawn}
+# Families whose marks that abut are items of their own, not segments of one
+# total: each is read against the scale, never their run as a stack.
+NOT_STACKED = {"sankey": "a column's nodes, each at least a floor tall, abut where they fill the column"}
 
 
 class Mark:
@@ -214,11 +217,11 @@ def _stack_extent(col, axis):
     return col[-1].box[hi] - col[0].box[lo]
 
 
-def readings(marks, axis):
-    """(extent, magnitude, its card's rounding, what) of every mark and every
-    stack along the axis."""
+def readings(marks, axis, stacked=True):
+    """(extent, magnitude, its card's rounding, what) of every mark and, where
+    `stacked`, every stack along the axis."""
     out = [(_extent(m, axis), abs(m.value), m.shown, f"{m.tag}[data-idx={m.idx[1]}]") for m in marks]
-    for col in stacks(marks, axis):
+    for col in stacks(marks, axis) if stacked else ():
         out.append((_stack_extent(col, axis), sum(abs(m.value) for m in col), sum(m.shown for m in col),
                     f"a stack of {len(col)} segments from {col[0].tag}[data-idx={col[0].idx[1]}]"))
     return out
@@ -248,7 +251,7 @@ def scale_bounds(items):
     return lo, hi, lo_by, hi_by
 
 
-def value_axis(marks):
+def value_axis(marks, stacked=True):
     """"x" or "y": the axis along which the marks' extents follow their
     values (one that varies, the one with a scale that holds them all where
     one does), None where neither varies."""
@@ -257,17 +260,17 @@ def value_axis(marks):
         ext = [_extent(m, axis) for m in marks]
         if max(ext) - min(ext) <= PIXEL or max(abs(m.value) for m in marks) == 0:
             continue
-        lo, hi, _, _ = scale_bounds(readings(marks, axis))
+        lo, hi, _, _ = scale_bounds(readings(marks, axis, stacked))
         gap = lo / hi if hi > 0 else math.inf
         if best is None or gap < best:
             best, along = gap, axis
     return along
 
 
-def proportion_faults(marks, axis):
+def proportion_faults(marks, axis, stacked=True):
     """Where no one scale holds every mark's extent and every stack's height
     within a pixel of its value's: the two readings that cannot share one."""
-    lo, hi, lo_by, hi_by = scale_bounds(readings(marks, axis))
+    lo, hi, lo_by, hi_by = scale_bounds(readings(marks, axis, stacked))
     if lo <= hi:
         return []
     if lo_by is hi_by or isinstance(lo_by, str):
@@ -379,7 +382,7 @@ def faults(page, err, base_marks, read_axis, family="", overlaid=False):
     if read_axis:
         vm = value_marks(marks)
         if vm:
-            out += proportion_faults(vm, read_axis)
+            out += proportion_faults(vm, read_axis, family not in NOT_STACKED)
     if not overlaid and not SAID_TOGETHER.search(err or ""):
         out += together_faults(marks)
     return out
@@ -428,8 +431,9 @@ def row_facts(row, overlaid=()):
     page, err = catalog_kit.render(call, payload)
     _, base = page_facts(page, family)
     vm = value_marks(base)
-    axis = value_axis(vm) if len(vm) >= 2 else None
-    reads = axis is not None and not proportion_faults(vm, axis)
+    stacked = family not in NOT_STACKED
+    axis = value_axis(vm, stacked) if len(vm) >= 2 else None
+    reads = axis is not None and not proportion_faults(vm, axis, stacked)
     read = axis if reads else None
     over = f"{family}/{variant}" in overlaid
     found = {}

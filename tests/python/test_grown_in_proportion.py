@@ -95,14 +95,6 @@ OVERLAID = {"histogram/overlay": "its two histograms are drawn over each other, 
 # Faults that still show, (family, variant, growth, check): why (in every
 # build unless said). Mend the page, then drop its row.
 KNOWN = {
-    **dict.fromkeys([
-        ('sankey', 'basic', 'distinct', 'proportion'), ('sankey', 'basic', 'repeated', 'proportion'),
-        ('sankey', 'gapped', 'distinct', 'proportion'), ('sankey', 'gapped', 'repeated', 'proportion'),
-        ('sankey', 'gradient', 'distinct', 'proportion'), ('sankey', 'gradient', 'repeated', 'proportion'),
-        ('sankey', 'minimal', 'distinct', 'proportion'), ('sankey', 'minimal', 'repeated', 'proportion'),
-        ('sankey', 'ribbon', 'distinct', 'proportion'), ('sankey', 'ribbon', 'repeated', 'proportion'),
-        ('sankey', 'sorted', 'distinct', 'proportion'), ('sankey', 'sorted', 'repeated', 'proportion'),
-    ], 'a column whose least node heights pass the plot shares what is left by flow, at a scale of its own'),
 }
 
 
@@ -137,6 +129,7 @@ def test_tables_name_catalog_rows_and_checks():
     rows = {f"{f}/{v}" for f, v in both}
     families = {f for f, _ in both}
     assert set(SKIP) <= families | set(catalog_kit.SCRIPT_DRAWN)
+    assert set(proportion_kit.NOT_STACKED) | set(proportion_kit.DRAWN_VALUES) <= families
     for table in (ALWAYS, MARKLESS, NOT_IN_PROPORTION, OVERLAID):
         assert set(table) <= rows
     assert {f"{f}/{v}" for f, v, _, _ in KNOWN} <= rows
