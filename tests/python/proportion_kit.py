@@ -330,6 +330,55 @@ def together_faults(marks):
     return []
 
 
+# --- items in rows ------------------------------------------------------------
+
+def baseline(m):
+    """The row an area stands on: the y its closed path starts and ends at
+    (its last corner back to its first along one line), or None."""
+    if m.tag != "path":
+        return None
+    d = (m.el.get("d") or "").strip()
+    if not d.endswith(("Z", "z")):
+        return None
+    pts = number_sweep_kit.path_points(d)
+    if not pts or len(pts) < 4:
+        return None
+    (x0, y0), (x1, y1) = pts[0], pts[-2]
+    return y0 if abs(y0 - y1) < 0.005 and abs(x0 - x1) > 0.005 else None
+
+
+def baselines(marks):
+    """{item: the row its first area stands on} of the items drawn as areas
+    on a row."""
+    out = {}
+    for m in marks:
+        if m.idx not in out:
+            b = baseline(m)
+            if b is not None:
+                out[m.idx] = b
+    return out
+
+
+def in_rows(marks):
+    """Whether the items stand in rows of their own: two or more drawn as
+    areas on a row, no two on one."""
+    rows = list(baselines(marks).values())
+    return len(rows) >= 2 and len(set(rows)) == len(rows)
+
+
+def row_faults(marks):
+    """Items drawn as areas on a row that share a row with another."""
+    by_row = {}
+    for idx, y in baselines(marks).items():
+        by_row.setdefault(round(y, 2), []).append(idx)
+    shared = [(y, items) for y, items in sorted(by_row.items()) if len(items) > 1]
+    if not shared:
+        return []
+    y, items = shared[0]
+    return [f"rows: {sum(len(i) for _, i in shared)} items stand on {len(shared)} rows they share, first "
+            f"data-idx={items[0][1]} and data-idx={items[1][1]} at y {y:g}"]
+
+
 def outside_faults(roots):
     """Data marks whose box leaves their svg (its viewBox, else its width
     and height) by more than a stroke's half width."""
@@ -363,12 +412,13 @@ def page_facts(page, family=""):
     return roots, marks
 
 
-def faults(page, err, base_marks, read_axis, family="", overlaid=False):
+def faults(page, err, base_marks, read_axis, family="", overlaid=False, rows=False):
     """The faults of a grown page against its example's marks: a mark outside
     its svg, marks drawn together into a fraction of the example's spread
     (unless a line says marks are left out), an extent off its value's
     (where the example's marks read in proportion, along `read_axis`), two
-    items at one place unsaid."""
+    items at one place unsaid, and where the example's items stand in `rows`
+    of their own, two on one row."""
     roots, marks = page_facts(page, family)
     if not roots:
         return ["drawn: no svg"]
@@ -385,6 +435,8 @@ def faults(page, err, base_marks, read_axis, family="", overlaid=False):
             out += proportion_faults(vm, read_axis, family not in NOT_STACKED)
     if not overlaid and not SAID_TOGETHER.search(err or ""):
         out += together_faults(marks)
+        if rows:
+            out += row_faults(marks)
     return out
 
 
@@ -398,6 +450,9 @@ def check_of(fault):
 # and a list of series to 500 series (past a plot's height: a stack of 500
 # segments), 1,500 points, and 40 series of 300 points.
 ITEMS = 1500
+# A few items of their own, which any plot holds: the example's lists three
+# times as long, their repeats names of their own, up to this many items.
+FEW = 60
 LIST_AXES = [("series", 500, None, None), ("points", None, 1500, None), ("together", 40, 300, None)]
 
 
@@ -409,13 +464,25 @@ def _square(payload):
     return all(len(r) == len(rows) for r in rows)
 
 
-def growths(payload):
+def own_names(value):
+    """Every text in a list a name of its own (its position after it)."""
+    if isinstance(value, dict):
+        return {k: own_names(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [f"{v} {i}" if isinstance(v, str) and v else own_names(v) for i, v in enumerate(value)]
+    return value
+
+
+def growths(payload, rows=False):
     """{growth: the payload grown}: every list made ITEMS long, the texts of
-    each repeat alike ("repeated") or names of their own ("distinct"); and a
-    list of series grown along each of LIST_AXES (not a square matrix, which
-    grows as a whole)."""
+    each repeat alike ("repeated") or names of their own ("distinct"), and
+    for items in `rows` each item a name of its own ("own"), so that there
+    are ITEMS rows; and a list of series grown along each of LIST_AXES (not
+    a square matrix, which grows as a whole)."""
     out = {g: catalog_kit.grown(payload, ITEMS, distinct=g == "distinct", spread=True)
            for g in catalog_kit.GROWN_BY}
+    if rows:
+        out["own"] = own_names(out["repeated"])
     if not _square(payload):
         out.update(growth_kit.list_grown(payload, LIST_AXES))
     return out
@@ -436,13 +503,17 @@ def row_facts(row, overlaid=()):
     reads = axis is not None and not proportion_faults(vm, axis, stacked)
     read = axis if reads else None
     over = f"{family}/{variant}" in overlaid
+    # rows are read where the example's items, or a few of their own that the
+    # plot holds (an example may draw one), stand in rows of their own
+    few = catalog_kit.grown(payload, min(3 * catalog_kit.leaves(payload), FEW), distinct=True, spread=True)
+    rows = in_rows(base) or in_rows(page_facts(catalog_kit.render(call, few)[0], family)[1])
     found = {}
     if base:
-        found["example"] = faults(page, err, base, read, family, over)
-        for g, grown in growths(payload).items():
+        found["example"] = faults(page, err, base, read, family, over, rows)
+        for g, grown in growths(payload, rows).items():
             page, err = catalog_kit.render(call, grown)
-            found[g] = faults(page, err, base, read, family, over)
-    return {"marks": bool(base), "axis": axis, "reads": reads,
+            found[g] = faults(page, err, base, read, family, over, rows)
+    return {"marks": bool(base), "axis": axis, "reads": reads, "rows": rows,
             "faults": {g: f for g, f in found.items() if f}}
 
 
