@@ -243,9 +243,10 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
   }
 
   if (v != RIDGE_HEATMAP && n >= 2)
-    for (std::size_t i = 0; i < n; ++i)
-      write_legend_item(o, static_cast<std::int32_t>(i), L.names[i], series_colour(spec.palette, i),
-                        add32(add32(L.left, L.plot_width), 8), add32(L.top, static_cast<std::int32_t>(10 + 22 * i)), 12);
+    write_key_column(o, KeyColumn{add32(add32(L.left, L.plot_width), 8), L.top + 10.0, 22.0,
+                                  static_cast<double>(spec.height), 12},
+                     n, [&](std::size_t i) -> std::string_view { return L.names[i]; },
+                     [&](std::size_t i) { return series_colour(spec.palette, i); });
   write_x_axis_label(o, spec.x_label, add32(L.left, L.plot_width / 2), add32(spec.height, -4));
   write_y_axis_label(o, spec.y_label, 14, L.top, L.plot_height);
   return close_svg_in_page(std::move(f), kSummaryKeys);
