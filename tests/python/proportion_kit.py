@@ -15,6 +15,7 @@ import re
 from concurrent.futures import ProcessPoolExecutor
 
 import catalog_kit
+import crowd_kit
 import growth_kit
 import number_sweep_kit
 
@@ -379,17 +380,24 @@ def row_faults(marks):
             f"data-idx={items[0][1]} and data-idx={items[1][1]} at y {y:g}"]
 
 
+def view_of(root):
+    """(x0, y0, width, height) an svg shows: its viewBox, else its width and
+    height; None where it says neither."""
+    box = [float(t) for t in (root.get("viewBox") or "").replace(",", " ").split()]
+    if len(box) == 4:
+        return tuple(box)
+    w, h = _num(root.get("width")), _num(root.get("height"))
+    return None if w is None or h is None else (0.0, 0.0, w, h)
+
+
 def outside_faults(roots):
     """Data marks whose box leaves their svg (its viewBox, else its width
     and height) by more than a stroke's half width."""
     out = []
     for r in roots:
-        box = [float(t) for t in (r.get("viewBox") or "").replace(",", " ").split()]
-        if len(box) != 4:
-            w, h = _num(r.get("width")), _num(r.get("height"))
-            if w is None or h is None:
-                continue
-            box = [0.0, 0.0, w, h]
+        box = view_of(r)
+        if box is None:
+            continue
         x0, y0, w, h = box
         slack = number_sweep_kit.STROKE_SLACK
         past = [m for m in data_marks(r) if m.box[0] < x0 - slack or m.box[1] < y0 - slack or
@@ -399,6 +407,25 @@ def outside_faults(roots):
             out.append(f"outside: {len(past)} marks leave the svg, first {m.tag}[data-idx={m.idx[1]}] at "
                        f"{m.box[0]:.0f},{m.box[1]:.0f}..{m.box[2]:.0f},{m.box[3]:.0f} of {w:.0f}x{h:.0f}")
     return out
+
+
+def text_faults(roots):
+    """Texts a page shows as written (a key's entries too) whose box, as
+    Chromium draws them here, leaves their svg by more than 2 px."""
+    views = [view_of(r) for r in roots]
+    past = []
+    for t in crowd_kit.texts_in(roots, keys=True):
+        box = views[t.svg]
+        if box is None:
+            continue
+        x0, y0, w, h = box
+        xs, ys = [x for x, _ in t.corners], [y for _, y in t.corners]
+        if min(xs) < x0 - 2 or min(ys) < y0 - 2 or max(xs) > x0 + w + 2 or max(ys) > y0 + h + 2:
+            past.append((t, min(xs), min(ys), max(xs), max(ys)))
+    if not past:
+        return []
+    t, a, b, c, d = past[0]
+    return [f"text: {len(past)} texts leave the svg, first {t.text[:30]!r} at {a:.0f},{b:.0f}..{c:.0f},{d:.0f}"]
 
 
 # --- a page -------------------------------------------------------------------
@@ -422,7 +449,7 @@ def faults(page, err, base_marks, read_axis, family="", overlaid=False, rows=Fal
     roots, marks = page_facts(page, family)
     if not roots:
         return ["drawn: no svg"]
-    out = outside_faults(roots)
+    out = outside_faults(roots) + text_faults(roots)
     if not marks:
         return out + ["drawn: no data mark where the example has some"]
     was, now = spread(base_marks), spread(marks)

@@ -4,6 +4,8 @@ a list of series to 500 series (stacks of more segments than the plot is
 tall), to 1,500 points and to 40 series of 300 points (groups by bins). On
 each page (the example's own too), read with proportion_kit:
   outside     no data mark leaves its svg;
+  text        no text the page shows as written (a key's entries too)
+              leaves its svg;
   spread      the marks span at least half what they span at the example
               along each axis (a chart is not drawn into one pixel column);
   proportion  where the example's bars, segments and stems stand at one
@@ -32,7 +34,7 @@ WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
 STRIDE = 1 if WHOLE else 4
 BUILDS = ("current", "earlier")
-CHECKS = ("drawn", "outside", "spread", "proportion", "together", "rows")
+CHECKS = ("drawn", "outside", "text", "spread", "proportion", "together", "rows")
 
 # Rows read each run: the pages whose lists outgrew their pixels before.
 ALWAYS = {"waterfall/basic", "waterfall/stepped", "waterfall/lollipop", "histogram/stacked", "bar/stacked",
