@@ -216,8 +216,9 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const std::size_t label_every = label_step(static_cast<double>(sh) + 2.0, named ? 26.0 : 14.0);
     // Texts reaching into the stages below go on top of them once drawn.
     std::string& tx = label_every > 1 ? later : svg;
-    // A white outline covers a stage of one pixel whole; the gaps part them.
-    const bool outlined = sh != 1;
+    // A white outline covers a stage of one pixel whole, or the sides of a
+    // column a few pixels wide; the gaps part them.
+    const bool outlined = sh != 1 && col_w >= 8.0;
     double prev_ratio = 1.0;
     for (std::size_t j = 0; j < shown; ++j) {
       const double v = s.values[j];
