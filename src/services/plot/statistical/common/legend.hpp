@@ -3,7 +3,6 @@
 // written hidden: the legend placement script builds the visible legend.
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
