@@ -42,7 +42,9 @@ def grown_text(family, variant, items, extra=None, spread=False):
     call, payload = catalog_kit.demo_call(family, variant)
     payload = catalog_kit.payload_with_variant(family, variant, payload)
     payload = dict(catalog_kit.grown(payload, items, distinct=True, spread=spread), **(extra or {}))
-    return call, json.dumps(payload, separators=COMPACT)
+    # (spread, the text is written as the far growth sweeps write theirs: a
+    # canvas page's bound is read from the request's bytes)
+    return call, json.dumps(payload, separators=None if spread else COMPACT)
 
 
 def write_pages(folder, items, rows=None, extra=None, spread=False, canvas_only=False):
