@@ -37,23 +37,25 @@ void build_candlestick3d_chart(std::string_view json, std::string& out) {
                      {"low", nums(d.low).size()}, {"close", nums(d.close).size()}},
                     "candles");
     // More candles than the scene draws apart are drawn in runs.
-    std::vector<std::string> names;
-    const std::size_t most = html::kSceneMarksDrawnWhole / kCandleMarks;
-    const CandleRuns runs = candle_runs(labels, nums(d.open), nums(d.high), nums(d.low), nums(d.close), most);
+    const CandleRuns runs = candle_runs(labels, nums(d.open), nums(d.high), nums(d.low), nums(d.close),
+                                        html::kSceneMarksDrawnWhole / kCandleMarks);
     std::string script;
+    std::span<const std::string> names = labels;
     if (runs.k > 1) {
-      const std::string what = "are drawn as " + std::to_string(runs.points.x.size() / 4) + ", each a run of up to " +
+      const std::string what = "are drawn as " + std::to_string(runs.names.size()) + ", each a run of up to " +
                                std::to_string(runs.k) +
                                ": the first's open, the highest high, the lowest low and the last's close";
-      say_small_marks("candlestick3d", runs.candles, runs.candles, "candles", what + " (more candles than the scene draws apart)");
+      say_small_marks("candlestick3d", runs.candles, runs.candles, "candles",
+                      what + " (more candles than the scene draws apart)");
       append_note_script(script, std::to_string(runs.candles) + " candles " + what);
+      names = runs.names;
     }
     const Points3D& p = runs.points;
     Frame3D f = read_frame(all);
     f.x_label = given_or(o.x_label, "Price");
     f.y_label = given_or(o.y_label, "Bar");
     std::string page;
-    write_3d_page(page, f, KIND_CANDLESTICK, {p.x, p.y, p.z, p.c, runs.k > 1 ? std::span<const std::string>(runs.names) : std::span<const std::string>(labels), script});
+    write_3d_page(page, f, KIND_CANDLESTICK, {p.x, p.y, p.z, p.c, names, script});
     deliver(std::move(page), o, out);
   });
 }
@@ -123,7 +125,6 @@ CandleRuns candle_runs(std::span<const std::string> labels, std::span<const doub
     return out;
   }
   Points3D& p = out.points;
-  std::vector<std::string> ends;
   for (std::size_t a = 0; a < n; a += out.k) {
     const std::size_t b = std::min(n, a + out.k);
     double hi = whole.x[4 * a + 1], lo = whole.x[4 * a + 2];

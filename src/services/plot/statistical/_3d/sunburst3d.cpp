@@ -2,6 +2,7 @@
 // their axis labels only name the tooltip rows.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "services/registry/call_registry.hpp"
@@ -50,7 +51,7 @@ Folded fold_thin(Points3D& p, std::span<const std::size_t> members, double rim, 
   if (!(total > 0.0)) return f;
   ThinParts t = thin_parts(
       members.size(),
-      [&](std::size_t m) { return p.z[members[m]] >= 0.0 ? p.z[members[m]] / total : std::nan(""); }, rim, items);
+      [&](std::size_t m) { return p.z[members[m]] >= 0.0 ? p.z[members[m]] / total : std::numeric_limits<double>::quiet_NaN(); }, rim, items);
   if (!t.count) return f;
   CompensatedSum sum;
   for (std::size_t m = 0; m < members.size(); ++m)
@@ -174,6 +175,7 @@ void fold_thin_parts(Points3D& p, const Frame3D& f, std::uint8_t kind, std::stri
     for (std::size_t k = 0; k < n; ++k) all[k] = k;
     const Folded d = fold_thin(p, all, kTau * 0.28 * shorter_side(f), "slices", gone);
     if (!d.count) return;
+    p.y.back() = p.x.back();  // a slice's Y is its place, as every slice's
     note = drawn_as_one("slice", d.label, 100.0 * d.share);
     say_small_marks(family, d.count, n, "slices", note);
     note = std::to_string(d.count) + " of " + std::to_string(n) + " slices " + note;
