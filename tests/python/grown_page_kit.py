@@ -20,10 +20,13 @@ import catalog_kit
 
 COMPACT = (",", ":")
 
+# (each child grows its own row's request: a thousand of 10^6 items each
+# would not fit in one interpreter)
 CHILD = """
 import json, sys
-import catalog_kit
-call, text, file, canvas_only = json.loads(sys.stdin.read())
+import catalog_kit, grown_page_kit
+family, variant, items, extra, spread, file, canvas_only = json.loads(sys.stdin.read())
+call, text = grown_page_kit.grown_text(family, variant, items, extra, spread)
 page, err = catalog_kit.render_text(call, text)
 page = page or ""
 canvas = "<canvas" in page
@@ -32,7 +35,8 @@ if canvas or not canvas_only:
         f.write(page)
 else:
     file = None
-print(json.dumps({"bytes": len(page.encode("utf-8")), "canvas": canvas, "file": file, "err": err[-2000:]}))
+print(json.dumps({"bytes": len(page.encode("utf-8")), "canvas": canvas, "file": file, "payload": len(text),
+                  "err": err[-2000:]}))
 """
 
 
@@ -56,13 +60,9 @@ def write_pages(folder, items, rows=None, extra=None, spread=False, canvas_only=
     jobs = []
     for k, key in enumerate(keys):
         family, variant = key.split("/", 1)
-        call, text = grown_text(family, variant, items, extra, spread)
-        jobs.append((call, text, os.path.join(folder, f"{k:03d}-{family}-{variant}.html"), canvas_only))
-    answers = catalog_kit.in_children(CHILD, jobs)
-    out = {}
-    for key, (_, text, _, _), got in zip(keys, jobs, answers):
-        out[key] = got if "error" in got else dict(got, payload=len(text))
-    return out
+        jobs.append((family, variant, items, extra, spread, os.path.join(folder, f"{k:03d}-{family}-{variant}.html"),
+                     canvas_only))
+    return dict(zip(keys, catalog_kit.in_children(CHILD, jobs)))
 
 
 def main():
