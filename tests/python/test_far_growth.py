@@ -121,9 +121,14 @@ def volume(n):
                       for z in range(n) for y in range(n) for x in range(n)], "iso_level": 0.1}
 
 
-# (call, payload) whose page passes its budget: lists side by side, a
-# matrix, a grid of cells in one list (row by row, and x fastest)
-CUT = [PLAIN[0], PLAIN[1], PLAIN[8], PLAIN[7], ("isosurface", volume(60))]
+# (call, payload) of families still cut to their leading items whose page
+# passes its budget: lists side by side, a matrix, a grid of cells in one
+# list (x fastest). (Bars past their budget thin their marks instead:
+# test_thinned_pages.py; a heatmap's grid, row by row, holds its budget in
+# blocks: test_cell_blocks.)
+CUT = [("area", {"variant": "stacked", "labels": [f"L{i}" for i in range(1000)], "series": grid(600, 1000),
+                 "series_names": [f"s{j}" for j in range(600)]}),
+       PLAIN[1], PLAIN[7], ("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])

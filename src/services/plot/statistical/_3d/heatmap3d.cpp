@@ -3,6 +3,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -134,3 +135,4 @@ Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<c
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_heatmap3d_chart, ::korv::plot::stat3d::build_heatmap3d_chart)
+KORV_THINNING(build_heatmap3d_chart, ::korv::kLeadingCut)

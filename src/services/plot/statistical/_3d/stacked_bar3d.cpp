@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
@@ -168,4 +169,6 @@ Points3D stacked_points(std::size_t categories, std::span<const std::vector<doub
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_candlestick3d_chart, ::korv::plot::stat3d::build_candlestick3d_chart)
+KORV_THINNING(build_candlestick3d_chart, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_stacked_bar3d_chart, ::korv::plot::stat3d::build_stacked_bar3d_chart)
+KORV_THINNING(build_stacked_bar3d_chart, ::korv::kLeadingCut)

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
@@ -231,5 +232,8 @@ Points3D share_points(std::span<const std::string> labels, std::span<const doubl
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_sunburst3d_chart, ::korv::plot::stat3d::build_sunburst3d_chart)
+KORV_THINNING(build_sunburst3d_chart, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_pie3d_chart, ::korv::plot::stat3d::build_pie3d_chart)
+KORV_THINNING(build_pie3d_chart, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_funnel3d_chart, ::korv::plot::stat3d::build_funnel3d_chart)
+KORV_THINNING(build_funnel3d_chart, ::korv::kLeadingCut)

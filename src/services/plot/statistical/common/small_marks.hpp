@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/draw_allowance.hpp"
+
 namespace korv::plot {
 
 // The grey of marks drawn as one where their own colours differ (the pie's
@@ -41,7 +43,7 @@ ThinParts thin_parts(std::size_t n, Share&& share, double rim, std::string_view 
   }
   t.thin.resize(n);
   for (std::size_t i = 0; i < n; ++i) t.thin[i] = thin(i);
-  t.label.append("Other (").append(std::to_string(t.count)).append(" ").append(items).append(")");
+  t.label = other_label(t.count, items);
   return t;
 }
 

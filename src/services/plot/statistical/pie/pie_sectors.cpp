@@ -15,6 +15,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -180,7 +181,11 @@ MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double
   MergedSlices m;
   const std::size_t n = values.size();
   ThinParts t = thin_parts(
-      n, [&](std::size_t i) { return is_slice(values[i]) ? total.share(values[i]) : std::numeric_limits<double>::quiet_NaN(); }, rim, "slices");
+      n,
+      [&](std::size_t i) {
+        return is_slice(values[i]) ? total.share(values[i]) : std::numeric_limits<double>::quiet_NaN();
+      },
+      rim, "slices");
   if (!t.count) return m;
   CompensatedSum value, part;
   for (std::size_t i = 0; i < n; ++i)

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -174,3 +175,4 @@ void build_radar_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_radar_chart, ::korv::plot::build_radar_chart)
+KORV_THINNING(build_radar_chart, ::korv::kLeadingCut)
