@@ -10,7 +10,8 @@
 // offset KORV_SWEEP_SEED moves, each build and size from an offset of its
 // own) is opened at 10^5, and at 10^6 where its page is still a canvas
 // page past the bound or a scene; KORV_SWEEP_WHOLE=1 draws every row at
-// both sizes and opens every page the rule takes.
+// both sizes and opens every page the rule takes. The figures of every such
+// page, by hand: node bench/bench_grown_load.mjs --far --items 1000000.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSync, mkdirSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync } from 'node:fs';
