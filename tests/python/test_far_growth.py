@@ -129,9 +129,14 @@ def volume(n):
                       for z in range(n) for y in range(n) for x in range(n)], "iso_level": 0.1}
 
 
-# (call, payload) whose page passes its budget: lists side by side, a
-# matrix, a grid of cells in one list (row by row, and x fastest)
-CUT = [PLAIN[0], PLAIN[1], PLAIN[8], PLAIN[7], ("isosurface", volume(60))]
+# (call, payload) of families still cut to their leading items whose page
+# passes its budget: lists side by side, a matrix, a grid of cells in one
+# list (x fastest). (Bars past their budget thin their marks instead:
+# test_thinned_pages.py; a heatmap's grid, row by row, holds its budget in
+# blocks: test_cell_blocks.)
+CUT = [("area", {"variant": "stacked", "labels": [f"L{i}" for i in range(1000)], "series": grid(600, 1000),
+                 "series_names": [f"s{j}" for j in range(600)]}),
+       PLAIN[1], PLAIN[7], ("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])
@@ -179,7 +184,7 @@ def with_word(payload, key, word):
 # is weighed as null is, and the page cut and said as null's
 WORDS = [("bar", {"labels": [f"b{i}" for i in range(N)], "values": [i % 97 + 1 for i in range(N)]}, "values"),
          ("chord", {"labels": [f"n{i}" for i in range(400)], "matrix": grid(400, 400)}, "matrix"),
-         ("heatmap", {**flat_cells(300, 300), "variant": "polar"}, "values"),
+         ("parallel", PLAIN[3][1], "series"),
          ("line", PLAIN[7][1], "series")]
 
 
@@ -191,8 +196,10 @@ def test_a_bare_number_word_is_weighed_as_a_missing_number(call, payload, key, w
     assert ("NaN" if math.isnan(word) else "Infinity") in text
     page, err = catalog_kit.render_text(call, text)
     assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None, (len(page), err)
-    null_page, null_err = catalog_kit.render_text(call, json.dumps(with_word(payload, key, None)))
-    assert "draws its first" in null_err
+    null_text = json.dumps(with_word(payload, key, None))
+    null_page, null_err = catalog_kit.render_text(call, null_text)
+    assert far_growth_kit.verdict(far_growth_kit.facts(null_text, null_page, null_err)) is None
+    assert "the page would pass its size budget" in null_err or "drawn in blocks" in null_err, null_err
     assert far_growth_kit.same_page(page, null_page) and err == null_err, (err, null_err)
 
 

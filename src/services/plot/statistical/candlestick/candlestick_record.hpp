@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -60,12 +61,13 @@ struct PriceFrame {
   double price_min = 0.0;
   double price_max = 1.0;  // top of the padded price range
   double price_span = 1.0;
-  double slot_width = 0.0;
+  // One slot a candle: whole pixels while a slot holds one, else in two decimals.
+  RealSlots slots;
   std::int32_t left = 68;
   std::int32_t top = 38;
   std::int32_t plot_w = 0;
   std::int32_t plot_h = 0;
-  std::int32_t candle_width = 3;
+  double candle_width = 3.0;
   // Room between the price plot and its x texts: the volume panel's.
   std::int32_t below_plot = 0;
   std::uint32_t up_color = 0x22c55e;
@@ -80,7 +82,7 @@ std::uint8_t resolve_candlestick_variant(std::string_view word) noexcept;
 std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec);
 
 // Geometry shared by every variant.
-std::int32_t candle_centre_x(const PriceFrame& f, std::size_t i) noexcept;
+double candle_centre_x(const PriceFrame& f, std::size_t i) noexcept;
 std::int32_t price_offset(const PriceFrame& f, double v) noexcept;  // below top
 std::int32_t price_y(const PriceFrame& f, double v) noexcept;
 // |a - b| in 64 bits, at least 1, within the 32-bit range.

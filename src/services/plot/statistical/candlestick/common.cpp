@@ -84,8 +84,10 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
 
   f.plot_w = add32(spec.width, -88);
   f.plot_h = add32(spec.height, -90);
-  f.slot_width = static_cast<double>(f.plot_w) / static_cast<double>(n);
-  f.candle_width = std::clamp(to_px(0.6 * f.slot_width), 3, 20);
+  f.slots = RealSlots(f.left, f.plot_w, n);
+  // 3 px at least while slots hold whole pixels; past that a candle as wide
+  // as its share of its slot (3 px would cover its neighbours).
+  f.candle_width = f.slots.whole() ? std::clamp(to_px(0.6 * f.slots.size), 3, 20) : 0.6 * f.slots.size;
   if (spec.palette.size() >= 2) {
     f.up_color = spec.palette[0];
     f.down_color = spec.palette[1];
@@ -93,9 +95,7 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
   return f;
 }
 
-std::int32_t candle_centre_x(const PriceFrame& f, std::size_t i) noexcept {
-  return add32(f.left, to_px(f.slot_width * 0.5 + static_cast<double>(i) * f.slot_width));
-}
+double candle_centre_x(const PriceFrame& f, std::size_t i) noexcept { return f.slots.centre(i); }
 
 AxisMap price_map(const PriceFrame& f) noexcept {
   return AxisMap(f.price_min, f.price_max, f.price_span, static_cast<double>(f.plot_h));
@@ -111,8 +111,7 @@ bool candle_falls(double open, double close) noexcept { return !(close >= open);
 
 void write_close_points(std::string& out, const PriceFrame& f, std::size_t a, std::size_t e) {
   for (std::size_t i = a; i < e; ++i) {
-    if (i != a) out.push_back(' ');
-    text::append_int(out, candle_centre_x(f, i));
+    f.slots.put(out, i != a ? " " : "", candle_centre_x(f, i));
     put_i(out, ",", price_y(f, f.close[i]));
   }
 }
@@ -165,11 +164,11 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
     if (n > 60) {
       double widest = 0.0;
       for (const std::string& l : f.labels) widest = std::max(widest, label_text_width(marked_name(l, 10), 8.0));
-      step = std::max(step, label_step(f.slot_width, widest + 4.0));
+      step = std::max(step, label_step(f.slots.size, widest + 4.0));
     }
     const std::int32_t y = add32(foot, 14);
     for (std::size_t i = 0; i < n; i += step) {
-      put_i(out, "<text x=\"", candle_centre_x(f, i));
+      put_i(out, "<text x=\"", to_px(candle_centre_x(f, i)));
       put_i(out, "\" y=\"", y);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
                  "class=\"zk-xt\">");
@@ -194,21 +193,21 @@ void begin_candle_page(std::string& out, const CandlestickSpec& spec, PriceFrame
 void write_candle_wick_body(std::string& out, const PriceFrame& f, std::size_t i, std::int32_t high_y,
                             std::int32_t low_y, std::int32_t yo, std::int32_t yc, std::uint32_t colour,
                             std::string_view wick_width, bool wick_hover) {
-  const std::int32_t cx = candle_centre_x(f, i);
+  const double cx = candle_centre_x(f, i);
   out.append("<line");
   if (wick_hover) write_ohlc_attrs(out, f, i);
-  text::put_i(out, " x1=\"", cx);
+  f.slots.put(out, " x1=\"", cx);
   text::put_i(out, "\" y1=\"", high_y);
-  text::put_i(out, "\" x2=\"", cx);
+  f.slots.put(out, "\" x2=\"", cx);
   text::put_i(out, "\" y2=\"", low_y);
   text::put_hex(out, "\" stroke=\"", colour);
   out.append("\" stroke-width=\"");
   out.append(wick_width);
   out.append("\"/><rect");
   write_ohlc_attrs(out, f, i);
-  text::put_i(out, " x=\"", sub32(cx, f.candle_width / 2));
+  f.slots.put(out, " x=\"", cx - f.slots.at(f.candle_width / 2));
   text::put_i(out, "\" y=\"", std::min(yo, yc));
-  text::put_i(out, "\" width=\"", f.candle_width);
+  f.slots.put(out, "\" width=\"", f.candle_width);
   text::put_i(out, "\" height=\"", body_height(yo, yc));
 }
 

@@ -27,7 +27,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
   // The period names go below the volume bars, not over them.
   if (panel) f->below_plot = add32(volume_h, 10);
   begin_candle_page(out, spec, *f, 300);
-  const std::int32_t half = f->candle_width / 2;
+  const double half = f->slots.at(f->candle_width / 2);
   for (std::size_t i = 0; i < n; ++i) {
     if (!candle_present(*f, i)) continue;
     const std::int32_t yo = price_y(*f, f->open[i]), yc = price_y(*f, f->close[i]);
@@ -61,9 +61,9 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
       out.append("\" data-lbl=\"");
       text::push_xml_escaped(out, f->labels[i]);
       text::put_v(out, "\" data-kv-Volume=\"", v);
-      put_i(out, "\" x=\"", sub32(candle_centre_x(*f, i), half));
+      f->slots.put(out, "\" x=\"", candle_centre_x(*f, i) - half);
       put_i(out, "\" y=\"", sub32(base, h));
-      put_i(out, "\" width=\"", f->candle_width);
+      f->slots.put(out, "\" width=\"", f->candle_width);
       put_i(out, "\" height=\"", h);
       put_hex(out, "\" fill=\"", col);
       out.append("\" fill-opacity=\"0.55\"/>");

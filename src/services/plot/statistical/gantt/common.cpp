@@ -157,17 +157,18 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
 
 GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept {
   GanttGeometry geo;
-  geo.row_h = static_cast<double>(p.plot_height) / static_cast<double>(g.row_count);
-  geo.bar_h = std::max(0.55 * geo.row_h, 6.0);
+  geo.rows = RealSlots(p.top, p.plot_height, g.row_count);
+  geo.row_h = geo.rows.size;
+  // 6 px at least, yet never taller than its row: a taller bar covers its
+  // neighbours, and more tasks than pixels would stand several at one place
+  geo.bar_h = std::max(0.55 * geo.row_h, std::min(6.0, geo.row_h));
   geo.half_bar = geo.bar_h * 0.5;
   geo.name_every = across_name_step(geo.row_h, 10.0);
   geo.name_room = gantt_names_margin(p.width, g).room;
   return geo;
 }
 
-std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std::size_t i) noexcept {
-  return add32(p.top, to_px(static_cast<double>(i) * geo.row_h + geo.row_h * 0.5));
-}
+double gantt_row_centre(const GanttGeometry& geo, std::size_t i) noexcept { return geo.rows.centre(i); }
 
 std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept {
   return to_px(axis_part(v, g.t_min, g.t_max, g.t_span) * p.plot_width);
@@ -219,11 +220,11 @@ void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::
 }
 
 void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
-  for (std::size_t k = 0; k < g.legend_categories.size(); ++k) {
-    const std::string& c = g.legend_categories[k];
-    write_legend_item(p.out, static_cast<std::int32_t>(k), c, g.category_colors.at(c), add32(p.width, -132),
-                      add32(p.top, static_cast<std::int32_t>(std::min<std::size_t>(k, 100000000) * 20)), kKeyLimit);
-  }
+  const auto& names = g.legend_categories;
+  write_key_column(p.out, KeyColumn{add32(p.width, -132), static_cast<double>(p.top), 20.0,
+                                    static_cast<double>(p.height), kKeyLimit},
+                   names.size(), [&](std::size_t k) -> std::string_view { return names[k]; },
+                   [&](std::size_t k) { return g.category_colors.at(names[k]); });
 }
 
 std::string close_gantt_page(PlotFrame&& p) {

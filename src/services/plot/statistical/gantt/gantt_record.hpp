@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -55,6 +56,8 @@ struct GanttFrame {
 
 // Row geometry shared by the arms.
 struct GanttGeometry {
+  // one row a task: whole pixels while a row holds one, else in two decimals
+  RealSlots rows;
   double row_h = 0.0;
   double bar_h = 0.0;
   double half_bar = 0.0;
@@ -72,7 +75,8 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r);
 // rows into display order when they cover every row, are taken for the tail.
 PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g);
 GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept;
-std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std::size_t i) noexcept;
+// The middle of row i, in the rows' form.
+double gantt_row_centre(const GanttGeometry& geo, std::size_t i) noexcept;
 std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept;
 std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept;
 // A task is drawn when its start and end are both present; its row label stays.

@@ -8,6 +8,7 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -82,3 +83,4 @@ void build_stackplot(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_stackplot, ::korv::plot::build_stackplot)
+KORV_THINNING(build_stackplot, ::korv::kLeadingCut)

@@ -103,13 +103,17 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   s.hi = hi > lo ? hi : lo + s.span;
   s.plot_w = wrap32(std::int64_t{spec.width} - 80);
   s.plot_h = wrap32(std::int64_t{spec.height} - 98);
-  s.slot_w = wrap32(std::int64_t{s.plot_w} / static_cast<std::int64_t>(std::min<std::size_t>(n, INT64_MAX)));
-  s.bar_w = text::to_px(static_cast<double>(s.slot_w) * 0.62);
-  // Narrow bars keep 4 px, yet never more than their slot: a wider one
-  // would cover its neighbour, and a value text over it would lie there.
-  if (s.bar_w < 5) s.bar_w = std::clamp<std::int32_t>(s.slot_w, 1, 4);
+  s.slots = RealSlots(static_cast<double>(s.left), static_cast<double>(s.plot_w), n);
+  if (s.slots.whole()) {
+    // Narrow bars keep 4 px, yet never more than their slot: a wider one
+    // would cover its neighbour, and a value text over it would lie there.
+    const std::int32_t bar = text::to_px(s.slots.size * 0.62);
+    s.bar_w = bar >= 5 ? bar : std::clamp<std::int32_t>(text::to_px(s.slots.size), 1, 4);
+  } else {
+    s.bar_w = s.slots.size;  // more steps than pixels: each fills its slot
+  }
   // A name needs its widest shown form (cut to 10 bytes, 9 px) and a gap;
-  // slots of no width put every bar in one place, which shows one name.
+  // a plot of no width shows one name.
   double widest = 0.0;
   std::string shown;
   for (const std::string& label : s.labels) {
@@ -117,7 +121,7 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
     push_marked_name(shown, label, 10);
     widest = std::max(widest, name_text_width(shown, 9.0));
   }
-  s.name_every = s.slot_w > 0 ? label_step(static_cast<double>(s.slot_w), widest + 2.0) : s.count;
+  s.name_every = s.slots.size > 0.0 ? label_step(s.slots.size, widest + 2.0) : s.count;
   s.zero_y = wrap32(std::int64_t{46} + text::to_px(static_cast<double>(s.plot_h) * (1.0 - s.part(0.0))));
   return s;
 }

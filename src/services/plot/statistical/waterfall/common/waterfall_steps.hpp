@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/plot/statistical/common/label_room.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/waterfall/waterfall_record.hpp"
 
 namespace korv::plot {
@@ -32,8 +33,10 @@ struct WaterfallSteps {
   std::int32_t bottom = 52;
   std::int32_t plot_w = 0;
   std::int32_t plot_h = 0;
-  std::int32_t bar_w = 4;
-  std::int32_t slot_w = 0;
+  // One slot a step across the plot, and the bar in it: whole pixels where
+  // a slot holds one, else the slot's own width.
+  RealSlots slots;
+  double bar_w = 4.0;
   std::int32_t zero_y = 46;
   // starts, ends, lo, hi and span are in units of 2^unit: 0 but where the
   // running total passes the largest double (values is the data's own).

@@ -1,0 +1,135 @@
+#pragma once
+// A page past its budget thins its marks, never its numbers.
+//
+// The page door (page_budget.hpp) draws such a page from the whole request
+// under an allowance: the most items of each list the draw may lay out. A
+// family comes onto it in three steps:
+//   1. Beside its call row it declares its forms (services/registry/
+//      page_thinning.hpp): KORV_THINNING(build_bar, kFoldForm | kDecimateForm).
+//      A call that declares kLeadingCut is cut to its leading items, as
+//      before; so is a declared call whose draw notes no thinning.
+//   2. Its renderer reads the whole request and computes every number it
+//      writes (shares, totals, quartiles, N, scales, ticks, spans) from all
+//      of it. Where a list holds more than draw_allowance() items it plans
+//      what it lays out with plan_fold, plan_pixel_columns or plan_sample,
+//      and every list beside the values (tooltips, sizes, colours, labels)
+//      follows the same plan (gather_kept).
+//   3. It says what each such list became with note_thinned(drawn, total,
+//      "bars", kDecimateForm), drawn whole or not, and where Chart methods
+//      read statistics off its marks note_whole_values(values). The door
+//      writes the page's note and the stderr line from these.
+// Outside a cut the allowance is unlimited and nothing is noted: a page
+// within its budget is drawn as it always was.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/registry/page_thinning.hpp"
+
+namespace korv::plot {
+
+inline constexpr std::size_t kNoAllowance = std::numeric_limits<std::size_t>::max();
+
+// The allowance of the draw on this thread (read it on the drawing thread,
+// not in a parallel body): kNoAllowance outside a cut.
+std::size_t draw_allowance() noexcept;
+
+// What one list of a draw under an allowance became.
+struct Thinned {
+  std::size_t drawn = 0;  // items drawn as themselves
+  std::size_t total = 0;  // items the whole request holds
+  std::string items;      // "tiles", "bars", "series", "points"
+  ThinForm form = kFoldForm;
+};
+// Noted for each list the family thins, drawn whole or not: the door reads
+// the longest to give a draw that thinned nothing the allowance it needs.
+void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, ThinForm form);
+
+// The present values whose statistics Chart methods read off a page's
+// marks (a mean or median line): on a thinned page they read these.
+struct WholeValues {
+  std::size_t n = 0;
+  double mean = 0.0, median = 0.0;
+};
+void note_whole_values(std::span<const double> values);
+
+// Set by the door for one draw; what the draw noted is read back from it.
+class DrawAllowance {
+ public:
+  explicit DrawAllowance(std::size_t keep) noexcept;
+  ~DrawAllowance();
+  DrawAllowance(const DrawAllowance&) = delete;
+  DrawAllowance& operator=(const DrawAllowance&) = delete;
+  std::size_t keep() const noexcept { return keep_; }
+  const std::vector<Thinned>& thinned() const noexcept { return thinned_; }
+  // the longest list the draw noted, thinned or not
+  std::size_t longest() const noexcept { return longest_; }
+  const std::optional<WholeValues>& whole() const noexcept { return whole_; }
+
+ private:
+  friend void note_thinned(std::size_t, std::size_t, std::string_view, ThinForm);
+  friend void note_whole_values(std::span<const double>);
+  std::size_t keep_;
+  std::size_t longest_ = 0;
+  DrawAllowance* saved_;
+  std::vector<Thinned> thinned_;
+  std::optional<WholeValues> whole_;
+};
+
+// The planners. Each answers the input indices drawn, ascending.
+
+// Parts of a whole: where there are more than `keep` items, the keep - 1
+// of greatest weight are drawn as themselves (ties to the earlier) and the
+// rest folded into one item; an item whose weight is missing or not above
+// 0 is no part, and folds with them.
+struct FoldPlan {
+  std::vector<std::size_t> kept;
+  std::vector<std::size_t> folded;
+  double sum = 0.0;  // the compensated sum of the folded parts' weights
+  bool folds() const noexcept { return !folded.empty(); }
+};
+FoldPlan plan_fold(std::span<const double> weights, std::size_t keep);
+// The label of the item the folded ones are drawn as: "Other (12 items)"
+// (the pie's sub-pixel slices: "Other (12 slices)").
+std::string other_label(std::size_t count, std::string_view items = "items");
+
+// A series of n items along an axis of `columns` pixels, item i at
+// i * columns / n: each column keeps its first and last item and, for each
+// key list, its least and greatest present key. Fewer columns where `keep`
+// holds fewer than four a column. Every item where they all fit.
+std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::size_t keep,
+                                            std::span<const std::span<const double>> keys);
+std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::size_t keep,
+                                            std::span<const double> key);
+
+// Points over statistics: at most `keep` of n, an even stride between the
+// least and greatest present value, which are always kept.
+std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep);
+// An allowance shared by lists of these sizes, each in proportion, none
+// below the two items that hold its span (or its own size).
+std::vector<std::size_t> split_allowance(std::span<const std::size_t> sizes, std::size_t keep);
+
+// A list's items at the planned indices (moved out of it).
+template <class T>
+std::vector<T> gather_kept(std::span<const std::size_t> kept, std::vector<T>&& list) {
+  std::vector<T> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept)
+    if (i < list.size()) out.push_back(std::move(list[i]));
+  return out;
+}
+
+// What the door writes on a thinned page: its note ("54,541 of 100,000
+// bars drawn; the rest folded into 'Other'"), in a strip of its own added
+// under the page's svg (so no mark, axis or text lies under it, and an
+// export of the svg holds it), and the whole values on the svg where
+// noted. False where the page holds no svg to write it in.
+std::string thinned_note(std::span<const Thinned> thinned);
+bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole);
+
+}  // namespace korv::plot
