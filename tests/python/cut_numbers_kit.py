@@ -35,10 +35,15 @@ NUMBER = re.compile(r"(?<![\w.\u2212-])[-\u2212]?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.
 # (a pie's sub-pixel slices: "Other (N slices)").
 OTHER = re.compile(r"Other \([\d,]+ [a-z]+\)")
 # The cut's own note on its page: "54,541 of 100,000 bars drawn; ...".
-NOTE = re.compile(r"[\d,]+ of [\d,]+ [^;.<]*\bdrawn\b[^<]*")
-# The door's own lines on what it cut.
-DOOR_LINES = re.compile(r"korvanth: .+? (?:draws its (?:first|last) \d+ of \d+ items|keeps the first \d+ of the \d+ "
-                        r"in .+?) \(\d+(?: older)? left out: the page would pass its size budget\)")
+NOTE = re.compile(r'<text class="zk-note"[^>]*>.*?</text>', re.S)
+# The door's own lines on what it cut or thinned.
+KEEPS = re.compile(r"korvanth: .+? keeps the first \d+ of the \d+ in .+? \(\d+ left out: the page would pass its "
+                   r"size budget\)")
+
+
+def door_line(line):
+    import budget_cut_kit
+    return any(r.search(line) for r in (budget_cut_kit.KEPT, budget_cut_kit.THINNED, KEEPS))
 
 _SCRIPT = re.compile(r"<(script|style)\b[^>]*>.*?</\1>", re.S | re.I)
 _TEXT = re.compile(r">([^<]+)<")
@@ -129,16 +134,16 @@ def reader_numbers(page, err, names):
         titles |= _shown_numbers(title, names)
     texts = set()
     for doc in _documents(page):
-        plain = _SCRIPT.sub("", doc)
+        plain = NOTE.sub("", _SCRIPT.sub("", doc))
         for m in _TEXT.finditer(plain):
             t = html.unescape(m.group(1))
             if t.strip() and not OTHER.search(t):
-                texts |= _shown_numbers(NOTE.sub("", t), names)
+                texts |= _shown_numbers(t, names)
         for m in _ARIA.finditer(plain):
-            texts |= _shown_numbers(NOTE.sub("", html.unescape(m.group(1))), names)
+            texts |= _shown_numbers(html.unescape(m.group(1)), names)
     lines = set()
     for line in err.splitlines():
-        if line.startswith("korvanth") and not DOOR_LINES.search(line):
+        if line.startswith("korvanth") and not door_line(line):
             lines |= numbers_in(_QUOTED.sub("", line))
     return {"card": cards, "title": titles, "text": texts, "line": lines}
 

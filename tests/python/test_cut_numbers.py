@@ -1268,8 +1268,12 @@ READINGS = [
      page([("n2", [("Value", "2.00")]), ("n3", [("Value", "1.00")])]), "", {"card": ["1.00"]}),
     ("the folded items' own card", page([BIG, ("Other (58,314 items)", [("Pct", "29.42%")])]), DOOR, page([BIG]), "",
      {}),
-    ("the cut's own note", page([BIG], ["41,686 of 100,000 tiles drawn; the rest folded into 'Other'"]), DOOR,
-     page([BIG]), "", {}),
+    ("the cut's own note", page([BIG]).replace("</svg>", '<text class="zk-note" x="8">41,686 of 100,000 tiles '
+                                                          "drawn; the rest folded into 'Other'</text></svg>"),
+     "korvanth: treemap draws 41686 of 100000 tiles (58314 folded into 'Other': the page would pass its size "
+     "budget)", page([BIG]), "", {}),
+    ("a text like the note's, no note", page([BIG], ["41,686 of 100,000 tiles"]), DOOR, page([BIG]), "",
+     {"text": ["100000", "41686"]}),
     ("ticks of the kept part", page([BIG], ["0", "20K", "40K"]), "", page([BIG], ["0", "50K", "100K"]), "",
      {"text": ["20K", "40K"]}),
     ("the digits of a name", page([("Tokyo 12", [("Value", "3.00")])], ["Tokyo 12", "Tokyo 1\u2026"]), "",
