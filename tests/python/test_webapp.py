@@ -772,21 +772,23 @@ def test_a_chart_page_is_framed_whole():
 
 
 def test_a_chart_page_is_served_as_the_door_kept_it(capfd):
-    # a bar of 10^5 items cut by the door to its budget; a canvas page past
-    # 8 MB that the budget allows: the App serves each as the call wrote it,
-    # and says neither is past its budget
-    bars = korvanth._korv_call("bar", json.dumps({"labels": [f"b{i}" for i in range(100_000)],
-                                                  "values": [i % 97 + 1 for i in range(100_000)]}))
+    # bands of 200 series cut by the door to its budget, which an escaped
+    # copy would pass; a canvas page past 8 MB that the budget allows: the
+    # App serves each as the call wrote it, and says neither is past its
+    # budget
+    bands = korvanth._korv_call("line", json.dumps({"variant": "band", "x_labels": [f"x{i}" for i in range(1000)],
+                                                   "series": [[float((i * j) % 17 + 1) for i in range(1000)]
+                                                              for j in range(200)]}))
     n = 1_000_000
     points = korvanth._korv_call("scatter", json.dumps({"x": [i * 0.5 for i in range(n)],
                                                         "y": [(i * 7919) % 1000 for i in range(n)]}))
-    assert 7 << 20 < len(bars) <= 8 << 20 and "<canvas" in points and len(points) > 8 << 20
+    assert len(bands) <= 8 << 20 < len(html.escape(bands)) and "<canvas" in points and len(points) > 8 << 20
     capfd.readouterr()
-    app = korvanth.App().chart("b", bars).chart("p", points)
+    app = korvanth.App().chart("b", bands).chart("p", points)
     port = serve(app)
     head, body = page_of_port(port)
     assert len(body) < 4096 and div("b", framed("b")) + div("p", framed("p")) in body
-    for id, page in (("b", bars), ("p", points)):
+    for id, page in (("b", bands), ("p", points)):
         status, head, doc = frame_of_port(port, id)
         assert status == b"HTTP/1.1 200 OK" and doc == page
         assert f"Content-Length: {len(page.encode())}".encode() in head and b"Cache-Control: no-store" in head
