@@ -198,17 +198,19 @@ std::shared_ptr<CallbackPool::Queue> CallbackPool::unschedule(Core& c, Ready::it
   return q;
 }
 
-bool CallbackPool::known_quick(const Core& c, const Queue& q) noexcept {
-  if (q.heavy || q.again || q.jobs.empty()) return false;
+CallbackPool::Quick CallbackPool::quickness(const Core& c, const Queue& q) noexcept {
+  if (q.heavy || q.again || q.jobs.empty()) return Quick::no;
   const std::uint64_t kind = q.jobs.front().kind;
   const KindNote& n = c.kinds[kind % kKinds];
-  return kind && n.kind == kind ? n.quick : q.fitted_quick;
+  if (kind && n.kind == kind) return n.quick ? Quick::known : Quick::no;
+  if (q.ran) return q.fitted_quick ? Quick::known : Quick::no;
+  return q.quick ? Quick::presumed : Quick::no;
 }
 
-CallbackPool::Ready::iterator CallbackPool::first_quick(Core& c, Clock::time_point before) noexcept {
+CallbackPool::Ready::iterator CallbackPool::first_quick(Core& c, Quick least, Clock::time_point before) noexcept {
   // Past the re-runs the ready queues stand in the order they became ready.
   for (auto it = nth(c, c.again); it != c.ready.end(); ++it)
-    if (known_quick(c, **it)) return (*it)->ready_at <= before ? it : c.ready.end();
+    if (quickness(c, **it) >= least) return (*it)->ready_at <= before ? it : c.ready.end();
   return c.ready.end();
 }
 
@@ -220,30 +222,34 @@ CallbackPool::Ready::iterator CallbackPool::pick(Core& c, Clock::time_point now)
   // A job to run with none beside it waits for the running ones, and
   // nothing starts beside it but the queues known quick: it may need all
   // the memory there is. The free threads end first, so it may have their
-  // memory too. Known quick queues that became ready before it go first.
-  if (c.rerunning == 2) return room ? first_quick(c) : c.ready.end();
+  // memory too. Known quick queues that became ready before it go first,
+  // and every other turn a quick one (known, or presumed) that came after.
+  if (c.rerunning == 2) return room ? first_quick(c, Quick::known) : c.ready.end();
   if (clearing(c)) {
     const auto alone = nth(c, c.light_again);
     const bool its_turn = small_work(c, now, true) && c.idle <= 1;
     if (room) {
-      const auto q = first_quick(c, its_turn ? (*alone)->ready_at : Clock::time_point::max());
+      const auto q = its_turn && c.quick_turn ? first_quick(c, Quick::presumed)
+                                               : first_quick(c, Quick::known, its_turn ? (*alone)->ready_at
+                                                                                       : Clock::time_point::max());
       if (q != c.ready.end()) return q;
     }
     return its_turn ? alone : c.ready.end();
   }
+  // A free thread takes the queues in the order they came, every other turn
+  // a quick one (known, or presumed) first: a crowd of slow sessions holds a
+  // quick one back by a job at most.
+  const auto quick = c.quick_turn ? first_quick(c, Quick::presumed) : c.ready.end();
   if (!c.again && !c.rerunning) {
-    // A free thread takes the queues in the order they came, every other
-    // turn a queue known quick first: a crowd of slow sessions holds a
-    // quick one back by a few jobs at most.
-    const auto any = c.quick_turn ? first_quick(c) : c.ready.end();
-    if (held + c.kept < c.max_threads) return any != c.ready.end() ? any : c.ready.begin();
+    if (held + c.kept < c.max_threads) return quick != c.ready.end() ? quick : c.ready.begin();
     if (!room) return c.ready.end();
-    if (any != c.ready.end()) return any;
+    if (quick != c.ready.end()) return quick;
     for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
       if ((*it)->quick) return it;
     return c.ready.end();
   }
   if (!room) return c.ready.end();
+  if (quick != c.ready.end()) return quick;
   const bool small = small_work(c, now);
   // A light job that ran short needs little: memory came back once another
   // job has returned since its run began.
@@ -251,10 +257,10 @@ CallbackPool::Ready::iterator CallbackPool::pick(Core& c, Clock::time_point now)
   for (auto it = c.ready.begin(); it != heavy_first; ++it)
     if (small || (*it)->returned_at != c.returned) return it;
   // The others one at a time, once the running work holds little; past its
-  // wait, nothing new starts before it but the queues known quick.
+  // wait, nothing new starts before it but quick queues.
   if (c.again > c.light_again && !c.rerunning) {
     if (small) return heavy_first;
-    if (now - std::max((*heavy_first)->short_at, c.turn) >= kRerunWait) return first_quick(c);
+    if (now - std::max((*heavy_first)->short_at, c.turn) >= kRerunWait) return first_quick(c, Quick::presumed);
   }
   // Beside them, the light queues only: the others may be what holds the
   // memory the re-runs need.
@@ -265,7 +271,7 @@ std::size_t CallbackPool::wanted(const Core& c) {
   if (!c.again && !c.rerunning) return c.ready.size();
   auto quick = [&] {
     return std::size_t(std::count_if(std::next(c.ready.begin(), std::ptrdiff_t(c.again)), c.ready.end(),
-                                     [&](const auto& q) { return known_quick(c, *q); }));
+                                     [&](const auto& q) { return quickness(c, *q) != Quick::no; }));
   };
   if (clearing(c)) return quick();  // the thread that stays takes the job run alone
   std::size_t n = c.light_again + (c.again > c.light_again && !c.rerunning ? 1 : 0);
@@ -497,8 +503,9 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
       continue;
     }
     std::shared_ptr<Queue> q = unschedule(c, it);
-    self->known_quick = known_quick(c, *q);
-    c.quick_turn = !self->known_quick;
+    const Quick quickness_now = quickness(c, *q);
+    self->known_quick = quickness_now == Quick::known;
+    c.quick_turn = quickness_now == Quick::no;
     const int again = q->again;
     // Whether its queue's jobs were quick and fitted before this run: one
     // that runs short ran short at a peak of the others, and needs little.
@@ -583,6 +590,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     } else {
       q->recent_quick = std::uint8_t(q->recent_quick << 1 | (quick ? 1 : 0));
       q->fitted_quick = quick && !again;
+      q->ran = true;
       if (!again || (q->recent_quick & 0xF)) q->heavy = false;
     }
     c.settled.notify_all();
@@ -649,8 +657,12 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
     c.stopped = true;
     watcher = std::move(c.watcher);
     c.settled.wait_until(lk, deadline, [&] { return c.running == 0; });
-    for (const Worker& w : c.workers)
-      if (w.running) left.push_back(w.name.empty() ? std::string("a callback") : w.name);
+    // Named where there is memory to; the stop goes on either way.
+    try {
+      for (const Worker& w : c.workers)
+        if (w.running) left.push_back(w.name.empty() ? std::string("a callback") : w.name);
+    } catch (const std::bad_alloc&) {
+    }
     // A worker left behind keeps its own record: it is its thread's.
     for (auto it = c.workers.begin(); it != c.workers.end();) {
       auto next = std::next(it);

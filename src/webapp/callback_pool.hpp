@@ -36,12 +36,14 @@
 // no other job beside it: none starts until the running ones are done, and
 // the free threads end but one, so that it has all the memory there is;
 // short even then, it may not ask again (its owner says the shortage).
-// Queues known quick hold little (the jobs of their first job's kind, the
-// same callback in any session say, lately returned within their first
-// moments and fitted; else, for a kind not known, their own last job did): the re-runs never hold
-// them back, they may run beside a job run alone, and they take a free
-// thread before a re-run that became ready after them, so a quick session
-// is answered within moments however many others run short.
+// Queues known quick hold little (the last job of their first job's kind,
+// the same callback in any session say, returned within its first moments
+// and fitted; else, for a kind not seen, their own last job did): they may
+// run beside a job run alone, and take a free thread before one that became
+// ready after them. Every other free thread takes a quick queue (known, or
+// presumed: new, with a job of a kind not seen) before the others waiting,
+// and past a re-run's wait quick queues still start, so a quick session is
+// answered within moments however many others run short.
 // A thread that has found no work for `kIdleEnd` ends (but the last), so
 // that the stacks and allocator segments a burst took go back to the system.
 // A stop waits a short while for the running jobs and leaves the ones that
@@ -188,6 +190,7 @@ class CallbackPool {
     bool heavy = false;      // a job of it ran short, and it waits for the re-runs (see light)
     std::uint8_t recent_quick = 0;  // of its last jobs that returned, one bit each: quick (newest lowest)
     bool fitted_quick = false;  // its last job returned quick, in its first run
+    bool ran = false;           // a job of it has returned
     std::chrono::steady_clock::time_point short_at{};  // when its first job ran short
     std::size_t returned_at = 0;  // the pool's count of returned jobs with its own, from its run's start
   };
@@ -249,7 +252,7 @@ class CallbackPool {
     SizedThread thread;
     bool running = false;
     Share share = Share::slow;
-    bool known_quick = false;  // its job's queue was known quick as it began
+    bool known_quick = false;  // its job's queue was known quick as it began (see quickness)
     std::chrono::steady_clock::time_point began{};
     std::size_t returned_before = 0;  // the pool's count of returned jobs as its job began
     std::string name;
@@ -310,10 +313,12 @@ class CallbackPool {
   static std::shared_ptr<Queue> unschedule(Core& c, Ready::iterator at) noexcept;
   // The first ready queue this thread may take, or ready.end().
   static Ready::iterator pick(Core& c, std::chrono::steady_clock::time_point now);
-  // The first ready queue known quick, past the re-runs; ready.end() when
-  // none, or when it became ready after `before`.
-  static Ready::iterator first_quick(Core& c, std::chrono::steady_clock::time_point before =
-                                                  std::chrono::steady_clock::time_point::max()) noexcept;
+  // How quick a queue's first job is known to be (see quickness).
+  enum class Quick { no, presumed, known };
+  // The first ready queue at least `least` quick, past the re-runs;
+  // ready.end() when none, or when it became ready after `before`.
+  static Ready::iterator first_quick(Core& c, Quick least, std::chrono::steady_clock::time_point before =
+                                                              std::chrono::steady_clock::time_point::max()) noexcept;
   // Whether a job to run with none beside it waits or runs: the pool then
   // starts nothing else, and its free threads end but one.
   static bool clearing(const Core& c) noexcept {
@@ -324,11 +329,12 @@ class CallbackPool {
   // short lately. (How long a job ran says little here: a burst slows every
   // job down.)
   static bool light(const Queue& q) noexcept { return !q.heavy; }
-  // A queue known to hold little: none of its jobs ran short lately, and
-  // the jobs of its first job's kind (else, for a kind not known, its own
+  // Known quick, a queue holds little: none of its jobs ran short lately,
+  // and the jobs of its first job's kind (else, for a kind not seen, its own
   // last job) returned within their first moments, in their first run (a
-  // re-run that returns soon may have given up short).
-  static bool known_quick(const Core& c, const Queue& q) noexcept;
+  // re-run that returns soon may have given up short). A queue presumed
+  // quick that has run nothing, with a job of a kind not seen, is presumed so.
+  static Quick quickness(const Core& c, const Queue& q) noexcept;
   static KindNote* note_of(Core& c, std::uint64_t kind) noexcept {
     return kind ? &c.kinds[kind % kKinds] : nullptr;
   }

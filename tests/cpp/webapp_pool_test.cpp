@@ -513,22 +513,38 @@ TEST(WebappPool, AQueueKnownQuickRunsBesideAJobRunAlone) {
   }
 }
 
-// With every thread busy, a queue known quick takes every other free
-// thread ahead of those waiting longer: a crowd of slow queues holds it back
-// by a job at most.
-TEST(WebappPool, AQueueKnownQuickTakesEveryOtherFreeThread) {
-  Board b;
-  CallbackPool pool(1, 0, nullptr);
-  auto quick = pool.queue(), held = pool.queue();
-  make_known_quick(pool, quick, b);
-  pool.submit(held, [&] { b.hold("held"); });
-  ASSERT_TRUE(b.wait_for(1));
-  for (const char* n : {"d", "e", "f"}) pool.submit(pool.queue(), [&b, n] { b.mark(n); });
-  pool.submit(quick, [&] { b.mark("quick"); });
-  b.release();
-  ASSERT_TRUE(b.wait_for(5));
-  EXPECT_EQ(b.seen(), (std::vector<std::string>{"held", "quick", "d", "e", "f"}));
-  pool.stop(std::chrono::steady_clock::now() + kLimit);
+// With every thread busy, a quick queue takes every other free thread ahead
+// of those waiting longer: a crowd of slow queues holds it back by a job at
+// most. Quick as known by its last job, or presumed: a new queue whose job
+// is of a kind not seen, where the crowd's kind is known slow.
+TEST(WebappPool, AQuickQueueTakesEveryOtherFreeThread) {
+  constexpr std::uint64_t kSlow = 11, kNew = 12;
+  for (const bool presumed : {false, true}) {
+    SCOPED_TRACE(presumed ? "presumed quick" : "known quick");
+    Board b;
+    CallbackPool pool(1, 0, nullptr);
+    auto quick = pool.queue(presumed), held = pool.queue();
+    if (presumed) {
+      pool.submit(pool.queue(true), [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        b.mark("slow kind");
+      }, kSlow);
+      ASSERT_TRUE(b.wait_for(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard<std::mutex> lk(b.mu);
+      b.began.clear();
+    } else {
+      make_known_quick(pool, quick, b);
+    }
+    pool.submit(held, [&] { b.hold("held"); });
+    ASSERT_TRUE(b.wait_for(1));
+    for (const char* n : {"d", "e", "f"}) pool.submit(pool.queue(presumed), [&b, n] { b.mark(n); }, presumed ? kSlow : 0);
+    pool.submit(quick, [&] { b.mark("quick"); }, presumed ? kNew : 0);
+    b.release();
+    ASSERT_TRUE(b.wait_for(5));
+    EXPECT_EQ(b.seen(), (std::vector<std::string>{"held", "quick", "d", "e", "f"}));
+    pool.stop(std::chrono::steady_clock::now() + kLimit);
+  }
 }
 
 // A job that runs again after a shortage, and the next job of its queue,
