@@ -169,7 +169,7 @@ void CallbackPool::said_failed() noexcept {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    diag::write_line("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
+    diag::write_line_now_and_then("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
   } catch (...) {
     diag::write_line("korvanth webapp: a callback or a timer tick failed with an error; it was dropped\n");
   }

@@ -204,11 +204,12 @@ void report(std::string_view what) noexcept {
   diag::write_line(l);
 }
 
-// A step of the runtime that ran out of memory fails alone.
+// A step of the runtime that ran out of memory fails alone. Said now and
+// then: a shortage that lasts meets the same step over and over.
 void memory_ran_out(const char* where) noexcept {
   char l[256];
   std::snprintf(l, sizeof l, "korvanth webapp: memory ran out while %s; that one was dropped\n", where);
-  diag::write_line(l);
+  diag::write_line_now_and_then(l);
 }
 
 // The answer to a request the server has no memory left to answer, made of
@@ -871,7 +872,7 @@ auto made_task(Make&& make, const char* what) -> decltype(make()) {
 void rest_after_shortage(const char* where) noexcept {
   char l[256];
   std::snprintf(l, sizeof l, "korvanth webapp: memory ran out while %s; it is tried again\n", where);
-  diag::write_line(l);
+  diag::write_line_now_and_then(l);
   std::this_thread::sleep_for(kShortRest);
 }
 
@@ -1321,10 +1322,10 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
         if (failure) {
           char line[160];
           std::snprintf(line, sizeof line, "korvanth webapp: %s; its session was closed with the cause\n", failure);
-          diag::write_line(line);
+          diag::write_line_now_and_then(line);
         }
         answer->send(std::move(frames), failure);
-      });
+      }, kind);
     } catch (const std::bad_alloc&) {
       // Not queued: its frame is read again after a moment.
       if (answer) answer->withdraw();
