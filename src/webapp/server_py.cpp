@@ -2367,6 +2367,9 @@ py::Ref serve(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   in_server_thread() = true;
   set_current_run(&run);
   try {
+    // What the served App's callbacks and pages run short of on this thread
+    // is theirs, said to their sessions: serve raises only its own failure.
+    const alloc::ShortageApart apart;
     error = run_server(host, std::uint16_t(p), app, run, main_thread);
   } catch (const std::bad_alloc&) {
     out_of_memory = std::current_exception();  // MemoryError, once the interpreter is back
