@@ -770,9 +770,10 @@ class ConnSlot {
 // Most writes fit the socket's buffer at once, so each is tried right away
 // (the socket is non-blocking); only a write that finds the buffer full waits
 // for room, under the stall watchdog.
-// Writes data from its byte `done` on, counting in `done` what is out: a
-// write that a failure to get memory cuts short goes on from there.
-awaitable<void> write_from(Socket& s, Watchdog& w, std::string_view data, std::size_t& done) {
+// Writes what the socket takes now of data from its byte `done` on,
+// counting in `done` what is out (a write that a failure to get memory cuts
+// short goes on from there); true once all is out. Asks no memory.
+bool write_now(Socket& s, std::string_view data, std::size_t& done) {
   while (done < data.size()) {
     error_code ec;
     std::size_t n = s.write_some(asio::buffer(data.data() + done, data.size() - done), ec);
@@ -782,11 +783,22 @@ awaitable<void> write_from(Socket& s, Watchdog& w, std::string_view data, std::s
       continue;
     }
     if (ec != asio::error::would_block && ec != asio::error::try_again) throw boost::system::system_error(ec);
-    w.arm(kWriteStall);
-    co_await s.async_wait(Socket::wait_write, reserved(ec));
-    w.disarm();
-    if (ec) throw boost::system::system_error(ec);
+    return false;
   }
+  return true;
+}
+
+// The wait for room in the socket's buffer, under the stall watchdog.
+awaitable<void> wait_to_write(Socket& s, Watchdog& w) {
+  error_code ec;
+  w.arm(kWriteStall);
+  co_await s.async_wait(Socket::wait_write, reserved(ec));
+  w.disarm();
+  if (ec) throw boost::system::system_error(ec);
+}
+
+awaitable<void> write_from(Socket& s, Watchdog& w, std::string_view data, std::size_t& done) {
+  while (!write_now(s, data, done)) co_await wait_to_write(s, w);
 }
 
 // What the runtime would make where nothing may throw, as a task waits on
@@ -823,8 +835,10 @@ void make_runtime_room(asio::io_context& io) noexcept {
 // Starts `task` on the runtime, from inside it. The coroutine machinery
 // starts a task with an operation it gives memory where nothing may throw:
 // it takes that from the block the runtime's thread keeps for operations,
-// which is made big enough here first. Throws std::bad_alloc when there is
-// no memory for the block or the task.
+// which is made big enough here first. The block it keeps for a task's
+// frames is made as big, so that a task that waits again as it wakes
+// reuses the frame of its last wait whatever that held. Throws
+// std::bad_alloc when there is no memory for the block or the task.
 bool keep_operation_block() noexcept {
   using asio::detail::thread_info_base;
   thread_info_base* t = asio::detail::thread_context::thread_call_stack::top();
@@ -834,6 +848,8 @@ bool keep_operation_block() noexcept {
   try {
     void* p = thread_info_base::allocate(thread_info_base::default_tag(), t, kKept);
     thread_info_base::deallocate(thread_info_base::default_tag(), t, p, kKept);
+    void* f = thread_info_base::allocate(thread_info_base::awaitable_frame_tag(), t, kKept);
+    thread_info_base::deallocate(thread_info_base::awaitable_frame_tag(), t, f, kKept);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -878,10 +894,13 @@ void rest_after_shortage(const char* where) noexcept {
 
 void wait_reset(WaitTimer& t) { t.expires_at(WaitTimer::time_point::max()); }
 
+// A wait on t until it is cancelled. The wait's own task frame is all it
+// asks (none of its own), which the runtime's thread keeps for reuse: a
+// task that waits again as it wakes finds one when memory has run out.
 awaitable<void> wait_on(WaitTimer& t) {
   wait_reset(t);
-  error_code ec;
-  co_await t.async_wait(reserved(ec));
+  thread_local error_code ignored;
+  return t.async_wait(reserved(ignored));
 }
 
 // ---- WebSocket session -------------------------------------------------------
@@ -1036,7 +1055,9 @@ awaitable<void> session_writer(std::shared_ptr<Session> s) {
     try {
       if (s->ended) break;
       if (s->sending) {
-        co_await write_from(s->socket, *s->watch, s->sending_bytes(), s->sent);
+        // Written here while the socket takes it: a frame, a close above
+        // all, goes out when there is no memory for a task of its own.
+        while (!write_now(s->socket, s->sending_bytes(), s->sent)) co_await wait_to_write(s->socket, *s->watch);
         s->sent_all();
         if (s->sending_close) {
           error_code ec;
@@ -1211,28 +1232,21 @@ awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Q
 
 // The answer to one event, sent to its session once: the updates its
 // callbacks made, or the cause they could not run. An answer destroyed
-// unsent is an event that no thread could run (none ran, none could start).
-// On a stop the session is closing anyway: only the count moves on. The
-// post that carries it takes its memory from the answer itself, made on the
-// socket thread: a callback thread that ran out of memory may have none to
-// give, and its event must still be answered.
-class EventAnswer : public std::enable_shared_from_this<EventAnswer> {
+// unsent is an event that no thread could run (none ran, none could start,
+// or the stop left it unrun). On a stop the session is closing anyway: only
+// the count moves on. Everything the answer's trip to the session needs is
+// made with it, on the socket thread, as the event is queued: its post
+// takes its memory from the answer's own slip, so a callback thread that
+// ran out of memory, or a job dropped for want of it, still answers.
+class EventAnswer {
  public:
   EventAnswer(std::shared_ptr<PostGate> gate, std::weak_ptr<Session> session, std::weak_ptr<Server> server,
               std::uint64_t n)
-      : gate_(std::move(gate)), session_(std::move(session)), server_(std::move(server)), n_(n) {}
+      : gate_(std::move(gate)), slip_(std::make_shared<Slip>(std::move(session), std::move(server), n)) {}
   EventAnswer(const EventAnswer&) = delete;
   EventAnswer& operator=(const EventAnswer&) = delete;
   ~EventAnswer() {
-    if (sent_) return;
-    try {
-      gate_->post([session = session_, server = server_, n = n_] {
-        std::vector<std::string> none;
-        deliver(session, server, n, none, "no thread could be started to run this event's callbacks");
-      });
-    } catch (const std::bad_alloc&) {
-      memory_ran_out("an event was answered");
-    }
+    if (!sent_) post("no thread could be started to run this event's callbacks");
   }
   // The event was not queued after all: nothing is said of it.
   void withdraw() noexcept { sent_ = true; }
@@ -1240,33 +1254,42 @@ class EventAnswer : public std::enable_shared_from_this<EventAnswer> {
   // outlives the post.
   void send(std::vector<std::string> frames, const char* failure) noexcept {
     sent_ = true;
-    try {
-      gate_->post(Told{shared_from_this(), std::move(frames), failure});
-    } catch (const std::bad_alloc&) {
-      memory_ran_out("an event was answered");
-    }
+    slip_->frames = std::move(frames);
+    post(failure);
   }
 
  private:
-  struct Told {
-    std::shared_ptr<EventAnswer> answer;
+  struct Slip {
+    Slip(std::weak_ptr<Session> s, std::weak_ptr<Server> v, std::uint64_t k) noexcept
+        : session(std::move(s)), server(std::move(v)), n(k) {}
+    std::weak_ptr<Session> session;
+    std::weak_ptr<Server> server;
+    std::uint64_t n;
     std::vector<std::string> frames;
-    const char* failure;
-    using allocator_type = RoomAllocator<void>;
-    allocator_type get_allocator() const noexcept { return allocator_type(&answer->room_); }
-    void operator()() { deliver(answer->session_, answer->server_, answer->n_, frames, failure); }
+    const char* failure = nullptr;
+    HandlerRoom room;
   };
-  static void deliver(const std::weak_ptr<Session>& session, const std::weak_ptr<Server>& server, std::uint64_t n,
-                      std::vector<std::string>& frames, const char* failure) {
-    auto srv = server.lock();
-    if (auto p = session.lock()) p->replied(n, frames, srv && !srv->stopping ? failure : nullptr);
+  struct Told {
+    std::shared_ptr<Slip> slip;
+    using allocator_type = RoomAllocator<void>;
+    allocator_type get_allocator() const noexcept { return allocator_type(&slip->room); }
+    void operator()() {
+      auto srv = slip->server.lock();
+      if (auto p = slip->session.lock()) p->replied(slip->n, slip->frames, srv && !srv->stopping ? slip->failure : nullptr);
+    }
+  };
+  void post(const char* failure) noexcept {
+    slip_->failure = failure;
+    try {
+      gate_->post(Told{slip_});
+    } catch (const std::bad_alloc&) {
+      // Past the slip's room: the runtime itself had none.
+      memory_ran_out("an event was answered");
+    }
   }
   std::shared_ptr<PostGate> gate_;
-  std::weak_ptr<Session> session_;
-  std::weak_ptr<Server> server_;
-  std::uint64_t n_;
+  std::shared_ptr<Slip> slip_;
   bool sent_ = false;
-  HandlerRoom room_;
 };
 
 awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> srv, std::uint64_t id,
@@ -1298,6 +1321,8 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
     std::shared_ptr<EventAnswer> answer;
     try {
       answer = std::make_shared<EventAnswer>(srv->gate, weak, weak_srv, n);
+      // Events of one input run the same callbacks: they tend to take alike.
+      const std::uint64_t kind = std::hash<std::string_view>()(ev.id) | 1;
       srv->pool->submit(s->jobs, [app = srv->app, answer, id, ev = std::move(ev)] {
         std::vector<std::string> frames;
         const char* failure = nullptr;
