@@ -31,6 +31,12 @@ def serve(app):
             errors.append(e)
 
     threading.Thread(target=run, daemon=True).start()
+    return listening(port, errors)
+
+
+def listening(port, errors=()):
+    """The port, once a server listens on it; a serve that ended by raising
+    (into `errors`) raises that here."""
     deadline = time.monotonic() + TIMEOUT
     while time.monotonic() < deadline:
         if errors:
@@ -79,18 +85,35 @@ def mask_frame(opcode, payload, fin=True):
 
 
 class WsClient:
-    def __init__(self, port, headers=b""):
+    def __init__(self, port, headers=b"", wait=None):
+        """Opens the session; with `wait`, a handshake not answered within
+        it leaves `handshake` empty, the request sent (see answered)."""
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
         self.sock.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                           % port + UPGRADE + headers + b"\r\n")
         self.buf = b""
-        while b"\r\n\r\n" not in self.buf:
-            d = self.sock.recv(4096)
-            if not d:
-                break
-            self.buf += d
+        self.handshake = b""
+        self.answered(wait)
+
+    def answered(self, wait=None):
+        """Reads the answer to the handshake; with `wait`, False when none
+        came within it."""
+        self.sock.settimeout(TIMEOUT if wait is None else wait)
+        try:
+            while b"\r\n\r\n" not in self.buf:
+                d = self.sock.recv(4096)
+                if not d:
+                    break
+                self.buf += d
+        except socket.timeout:
+            if wait is None:
+                raise
+            return False
+        finally:
+            self.sock.settimeout(TIMEOUT)
         head, _, self.buf = self.buf.partition(b"\r\n\r\n")
         self.handshake = head + b"\r\n\r\n"
+        return True
 
     def sync(self):
         """Returns once the server runs this session: its pong answers a ping
