@@ -29,7 +29,8 @@ from concurrent.futures import ThreadPoolExecutor
 import korvanth
 import pytest
 import sanitizer_kit
-from webapp_client import WsClient, free_port, mask_frame
+from webapp_client import WsClient, each_allocation, free_port, mask_frame
+from webapp_client import listening as wc_listening
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
@@ -176,14 +177,7 @@ class Child:
 
 def listening(port, proc, wait=START):
     """Whether a server listens on port within `wait`, its process alive."""
-    deadline = time.monotonic() + wait
-    while time.monotonic() < deadline and proc.poll() is None:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return True
-        except OSError:
-            time.sleep(0.02)
-    return False
+    return wc_listening(port, wait, lambda: proc.poll() is not None)
 
 
 def heard(c, value, wait=BOUND):
@@ -446,7 +440,7 @@ def drive(port):
 
 if mode == "main":
     port = wc.free_port()
-    threading.Thread(target=lambda: drive(wc.listening(port)), daemon=True).start()
+    threading.Thread(target=lambda: wc.listening(port) and drive(port), daemon=True).start()
     app.serve(port)
 else:
     drive(wc.serve(app))
@@ -465,15 +459,10 @@ def failing(at, mode):
 
 @pytest.fixture(scope="module")
 def failed_each():
-    """{mode: (allocations of one event, {at: what the child saw})}."""
-    counts = {mode: failing(0, mode).get("count", 0) for mode in MODES}
-    assert all(counts.values()), counts
-    # the count varies by a few allocations run to run (other threads)
-    cases = [(at, mode) for mode in MODES for at in range(1, counts[mode] + 3)]
-    cases = picked(cases)
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        got = list(pool.map(lambda c: failing(*c), cases))
-    return {mode: (counts[mode], {at: r for (at, m), r in zip(cases, got) if m == mode}) for mode in MODES}
+    """{mode: (allocations of one event, {at: what the child saw})}; the
+    count varies by a few allocations run to run (other threads): a few past
+    it are failed too."""
+    return each_allocation(failing, MODES, lambda n: picked(list(range(1, n + 3))))
 
 
 @pytest.mark.parametrize("mode", MODES)

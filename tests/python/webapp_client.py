@@ -31,22 +31,35 @@ def serve(app):
             errors.append(e)
 
     threading.Thread(target=run, daemon=True).start()
-    return listening(port, errors)
+    if listening(port, ended=lambda: bool(errors)):
+        return port
+    raise errors[0] if errors else TimeoutError("server did not start")
 
 
-def listening(port, errors=()):
-    """The port, once a server listens on it; a serve that ended by raising
-    (into `errors`) raises that here."""
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        if errors:
-            raise errors[0]
+def listening(port, wait=TIMEOUT, ended=lambda: False):
+    """True once a server listens on port, within `wait`; False once
+    ended() says its server has gone."""
+    deadline = time.monotonic() + wait
+    while time.monotonic() < deadline and not ended():
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return port
+            return True
         except OSError:
             time.sleep(0.02)
-    raise TimeoutError("server did not start")
+    return False
+
+
+def each_allocation(run, keys, picks, workers=4):
+    """{key: (allocations of its run, {allocation: what it saw})}, a run a
+    child: run(0, key) counts a key's allocations (its "count"), run(at,
+    key) fails them from `at` on; picks(count) chooses the allocations."""
+    from concurrent.futures import ThreadPoolExecutor
+    counts = {k: run(0, k).get("count", 0) for k in keys}
+    assert all(counts.values()), counts
+    cases = [(at, k) for k in keys for at in picks(counts[k])]
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        got = list(pool.map(lambda c: run(*c), cases))
+    return {k: (counts[k], {at: r for (at, kk), r in zip(cases, got) if kk == k}) for k in keys}
 
 
 def request(port, raw, parts=None, pause=0.05):
