@@ -11,8 +11,8 @@ void write_line(std::string_view text) noexcept;
 
 // A line that may come many times a second while a condition lasts (memory
 // running short, say): each distinct line is written the first time, then
-// at most once each kNowAndThen, telling how many times it came meanwhile
-// (" (N more times since it was last said)"). Allocates nothing.
+// at most once each kNowAndThenSeconds, telling how many times it came
+// meanwhile (kUnsaidSince). Allocates nothing.
 inline constexpr long kNowAndThenSeconds = 5;
 // What such a line adds, with its count (a printf format of one unsigned long).
 inline constexpr const char kUnsaidSince[] = " (%lu more times since it was last said)";
