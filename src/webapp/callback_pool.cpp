@@ -180,8 +180,12 @@ std::size_t CallbackPool::thread_limit(const Core& c) {
 }
 
 bool CallbackPool::small_work(const Core& c, Clock::time_point now, bool known) noexcept {
+  auto still_known = [&](const Worker& w) {
+    const KindNote& n = c.kinds[w.kind % kKinds];
+    return w.known_quick && (!w.kind || n.kind != w.kind || n.short_at < w.began);
+  };
   for (const Worker& w : c.workers)
-    if (w.running && (w.share != Share::fresh || now - w.began >= kQuick || (known && !w.known_quick))) return false;
+    if (w.running && (w.share != Share::fresh || now - w.began >= kQuick || (known && !still_known(w)))) return false;
   return true;
 }
 
@@ -198,19 +202,20 @@ std::shared_ptr<CallbackPool::Queue> CallbackPool::unschedule(Core& c, Ready::it
   return q;
 }
 
-CallbackPool::Quick CallbackPool::quickness(const Core& c, const Queue& q) noexcept {
+CallbackPool::Quick CallbackPool::quickness(const Core& c, const Queue& q, Clock::time_point now) noexcept {
   if (q.heavy || q.again || q.jobs.empty()) return Quick::no;
   const std::uint64_t kind = q.jobs.front().kind;
   const KindNote& n = c.kinds[kind % kKinds];
-  if (kind && n.kind == kind) return n.quick ? Quick::known : Quick::no;
+  if (kind && n.kind == kind) return n.quick && now - n.short_at >= kShortMemory ? Quick::known : Quick::no;
   if (q.ran) return q.fitted_quick ? Quick::known : Quick::no;
   return q.quick ? Quick::presumed : Quick::no;
 }
 
-CallbackPool::Ready::iterator CallbackPool::first_quick(Core& c, Quick least, Clock::time_point before) noexcept {
+CallbackPool::Ready::iterator CallbackPool::first_quick(Core& c, Quick least, Clock::time_point now,
+                                                        Clock::time_point before) noexcept {
   // Past the re-runs the ready queues stand in the order they became ready.
   for (auto it = nth(c, c.again); it != c.ready.end(); ++it)
-    if (quickness(c, **it) >= least) return (*it)->ready_at <= before ? it : c.ready.end();
+    if (quickness(c, **it, now) >= least) return (*it)->ready_at <= before ? it : c.ready.end();
   return c.ready.end();
 }
 
@@ -224,14 +229,14 @@ CallbackPool::Ready::iterator CallbackPool::pick(Core& c, Clock::time_point now)
   // the memory there is. The free threads end first, so it may have their
   // memory too. Known quick queues that became ready before it go first,
   // and every other turn a quick one (known, or presumed) that came after.
-  if (c.rerunning == 2) return room ? first_quick(c, Quick::known) : c.ready.end();
+  if (c.rerunning == 2) return room ? first_quick(c, Quick::known, now) : c.ready.end();
   if (clearing(c)) {
     const auto alone = nth(c, c.light_again);
     const bool its_turn = small_work(c, now, true) && c.idle <= 1;
     if (room) {
-      const auto q = its_turn && c.quick_turn ? first_quick(c, Quick::presumed)
-                                               : first_quick(c, Quick::known, its_turn ? (*alone)->ready_at
-                                                                                       : Clock::time_point::max());
+      const auto q = its_turn && c.quick_turn
+                         ? first_quick(c, Quick::presumed, now)
+                         : first_quick(c, Quick::known, now, its_turn ? (*alone)->ready_at : Clock::time_point::max());
       if (q != c.ready.end()) return q;
     }
     return its_turn ? alone : c.ready.end();
@@ -239,7 +244,7 @@ CallbackPool::Ready::iterator CallbackPool::pick(Core& c, Clock::time_point now)
   // A free thread takes the queues in the order they came, every other turn
   // a quick one (known, or presumed) first: a crowd of slow sessions holds a
   // quick one back by a job at most.
-  const auto quick = c.quick_turn ? first_quick(c, Quick::presumed) : c.ready.end();
+  const auto quick = c.quick_turn ? first_quick(c, Quick::presumed, now) : c.ready.end();
   if (!c.again && !c.rerunning) {
     if (held + c.kept < c.max_threads) return quick != c.ready.end() ? quick : c.ready.begin();
     if (!room) return c.ready.end();
@@ -260,7 +265,7 @@ CallbackPool::Ready::iterator CallbackPool::pick(Core& c, Clock::time_point now)
   // wait, nothing new starts before it but quick queues.
   if (c.again > c.light_again && !c.rerunning) {
     if (small) return heavy_first;
-    if (now - std::max((*heavy_first)->short_at, c.turn) >= kRerunWait) return first_quick(c, Quick::presumed);
+    if (now - std::max((*heavy_first)->short_at, c.turn) >= kRerunWait) return first_quick(c, Quick::presumed, now);
   }
   // Beside them, the light queues only: the others may be what holds the
   // memory the re-runs need.
@@ -269,9 +274,9 @@ CallbackPool::Ready::iterator CallbackPool::pick(Core& c, Clock::time_point now)
 
 std::size_t CallbackPool::wanted(const Core& c) {
   if (!c.again && !c.rerunning) return c.ready.size();
-  auto quick = [&] {
+  auto quick = [&, now = Clock::now()] {
     return std::size_t(std::count_if(std::next(c.ready.begin(), std::ptrdiff_t(c.again)), c.ready.end(),
-                                     [&](const auto& q) { return quickness(c, *q) != Quick::no; }));
+                                     [&](const auto& q) { return quickness(c, *q, now) != Quick::no; }));
   };
   if (clearing(c)) return quick();  // the thread that stays takes the job run alone
   std::size_t n = c.light_again + (c.again > c.light_again && !c.rerunning ? 1 : 0);
@@ -503,7 +508,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
       continue;
     }
     std::shared_ptr<Queue> q = unschedule(c, it);
-    const Quick quickness_now = quickness(c, *q);
+    const Quick quickness_now = quickness(c, *q, Clock::now());
     self->known_quick = quickness_now == Quick::known;
     c.quick_turn = quickness_now == Quick::no;
     const int again = q->again;
@@ -522,6 +527,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     // the queue's first job, and jobs added behind it leave it in place.
     std::function<void()>& job = q->jobs.front().run;
     const std::uint64_t kind = q->jobs.front().kind;
+    self->kind = kind;
     --c.idle;
     ++c.running;
     self->running = true;
@@ -583,7 +589,11 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     // has run beside others again, or its re-run returned and its jobs
     // have lately been quick.
     // What its kind is known by: quick where it returned soon in its first run.
-    if (KindNote* n = note_of(c, kind)) *n = KindNote{kind, quick && !again && !next};
+    if (KindNote* n = note_of(c, kind)) {
+      if (n->kind != kind) *n = KindNote{kind};
+      n->quick = quick && !again && !next;
+      if (next) n->short_at = Clock::now();
+    }
     if (next) {
       q->fitted_quick = false;
       if (!light_next) q->heavy = true;

@@ -253,6 +253,7 @@ class CallbackPool {
     bool running = false;
     Share share = Share::slow;
     bool known_quick = false;  // its job's queue was known quick as it began (see quickness)
+    std::uint64_t kind = 0;    // its job's kind
     std::chrono::steady_clock::time_point began{};
     std::size_t returned_before = 0;  // the pool's count of returned jobs as its job began
     std::string name;
@@ -261,8 +262,13 @@ class CallbackPool {
   // two kinds on one place share it).
   struct KindNote {
     std::uint64_t kind = 0;
-    bool quick = false;  // returned within its first moments, in its first run
+    bool quick = false;  // its last job returned within its first moments, in its first run
+    std::chrono::steady_clock::time_point short_at{};  // when a job of it last ran short
   };
+  // A kind a job of which ran short this lately is known quick no more,
+  // however soon its jobs return: soon is not small (a job that fits may
+  // ask much memory at once).
+  static constexpr std::chrono::seconds kShortMemory{5};
   static constexpr std::size_t kKinds = 64;
   struct Core {
     std::size_t max_threads;
@@ -317,8 +323,9 @@ class CallbackPool {
   enum class Quick { no, presumed, known };
   // The first ready queue at least `least` quick, past the re-runs;
   // ready.end() when none, or when it became ready after `before`.
-  static Ready::iterator first_quick(Core& c, Quick least, std::chrono::steady_clock::time_point before =
-                                                              std::chrono::steady_clock::time_point::max()) noexcept;
+  static Ready::iterator first_quick(Core& c, Quick least, std::chrono::steady_clock::time_point now,
+                                     std::chrono::steady_clock::time_point before =
+                                         std::chrono::steady_clock::time_point::max()) noexcept;
   // Whether a job to run with none beside it waits or runs: the pool then
   // starts nothing else, and its free threads end but one.
   static bool clearing(const Core& c) noexcept {
@@ -330,16 +337,18 @@ class CallbackPool {
   // job down.)
   static bool light(const Queue& q) noexcept { return !q.heavy; }
   // Known quick, a queue holds little: none of its jobs ran short lately,
-  // and the jobs of its first job's kind (else, for a kind not seen, its own
-  // last job) returned within their first moments, in their first run (a
-  // re-run that returns soon may have given up short). A queue presumed
-  // quick that has run nothing, with a job of a kind not seen, is presumed so.
-  static Quick quickness(const Core& c, const Queue& q) noexcept;
+  // and the last job of its first job's kind (else, for a kind not seen, its
+  // own last job) returned within its first moments, in its first run (a
+  // re-run that returns soon may have given up short), none of that kind
+  // having run short lately. A queue presumed quick that has run nothing,
+  // with a job of a kind not seen, is presumed so.
+  static Quick quickness(const Core& c, const Queue& q, std::chrono::steady_clock::time_point now) noexcept;
   static KindNote* note_of(Core& c, std::uint64_t kind) noexcept {
     return kind ? &c.kinds[kind % kKinds] : nullptr;
   }
   // Whether the running work holds little: only quick jobs in their first
-  // moments; with `known`, only those of queues known quick.
+  // moments; with `known`, only those of queues known quick as they began,
+  // whose kind has not run short since.
   static bool small_work(const Core& c, std::chrono::steady_clock::time_point now, bool known = false) noexcept;
   // Ready queues a thread could take now (pick's answer for each free thread).
   static std::size_t wanted(const Core& c);

@@ -486,16 +486,32 @@ TEST(WebappPool, ThreadsThatFindNoWorkEnd) {
 // A queue known quick holds little: a job waiting to run alone, or running
 // alone, does not hold it back, while a queue not known waits for the job
 // run alone to end. Known by its own last job, or by its job's kind, quick
-// in another queue.
+// in another queue; a kind a job of which ran short since is known no more.
 TEST(WebappPool, AQueueKnownQuickRunsBesideAJobRunAlone) {
   constexpr std::uint64_t kKind = 7;
-  for (const bool by_kind : {false, true}) {
-    SCOPED_TRACE(by_kind ? "known by its kind" : "known by its last job");
+  enum class Known { by_last_job, by_kind, by_kind_that_ran_short };
+  for (const Known known : {Known::by_last_job, Known::by_kind, Known::by_kind_that_ran_short}) {
+    SCOPED_TRACE(int(known));
+    const bool by_kind = known != Known::by_last_job;
     Board b;
     std::atomic<int> runs{0};
     CallbackPool pool(4, 0, nullptr);
     auto quick = pool.queue(), a = pool.queue(), fresh = pool.queue(), other = pool.queue();
     make_known_quick(pool, by_kind ? other : quick, b, by_kind ? kKind : 0);
+    if (known == Known::by_kind_that_ran_short) {
+      std::atomic<int> tries{0};
+      pool.submit(other, [&] {
+        if (tries++ == 0) throw CallbackPool::RunAgainAlone{};
+        b.mark("short kind again");
+      }, kKind);
+      ASSERT_TRUE(b.wait_for(1));
+      // and one of it returning soon since, in its first run
+      pool.submit(pool.queue(), [&] { b.mark("kind quick again"); }, kKind);
+      ASSERT_TRUE(b.wait_for(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard<std::mutex> lk(b.mu);
+      b.began.clear();
+    }
     pool.submit(a, [&] {
       if (runs++ < 2) throw CallbackPool::RunAgainAlone{};
       b.hold("a alone");
@@ -503,12 +519,17 @@ TEST(WebappPool, AQueueKnownQuickRunsBesideAJobRunAlone) {
     ASSERT_TRUE(b.wait_for(1));
     pool.submit(fresh, [&] { b.mark("fresh"); });
     pool.submit(quick, [&] { b.mark("quick"); }, by_kind ? kKind : 0);
-    ASSERT_TRUE(b.wait_for(2, std::chrono::seconds(10)));
+    if (known != Known::by_kind_that_ran_short) ASSERT_TRUE(b.wait_for(2, std::chrono::seconds(10)));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(b.seen(), (std::vector<std::string>{"a alone", "quick"}));
+    if (known == Known::by_kind_that_ran_short) {
+      EXPECT_EQ(b.seen(), std::vector<std::string>{"a alone"});
+    } else {
+      EXPECT_EQ(b.seen(), (std::vector<std::string>{"a alone", "quick"}));
+    }
     b.release();
     ASSERT_TRUE(b.wait_for(3));
-    EXPECT_EQ(b.seen().back(), "fresh");
+    const auto seen = b.seen();
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "fresh") != seen.end());
     pool.stop(std::chrono::steady_clock::now() + kLimit);
   }
 }
