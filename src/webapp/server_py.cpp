@@ -2275,11 +2275,12 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
   const bool arenas_shared = limited && share_malloc_arenas();
   // libc's arenas are shared there, so its blocks cost a thread no space of
   // its own: the threads a burst started give all back when they end. A
-  // thread started once a limit has fallen allocates from libc too: a
-  // segment of the allocator's own may no longer fit.
+  // thread started once a limit has fallen does the same (unless the user
+  // chose the arenas' count): a segment of the allocator's own may no
+  // longer fit.
   const bool libc_threads = arenas_shared;
   auto start = [r = &run, libc_threads] {
-    if (libc_threads || alloc::address_space_limited()) alloc::use_libc_here();
+    if (libc_threads || (alloc::address_space_limited() && share_malloc_arenas())) alloc::use_libc_here();
     in_server_thread() = true;
     set_current_run(r);
   };
