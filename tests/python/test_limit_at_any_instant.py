@@ -1,0 +1,78 @@
+"""A limit that falls at any instant of a call never ends its process.
+
+Every catalog row of both builds, grown to 10^5 distinct items, runs in a
+child interpreter of its own that has thrown nothing yet; the call is made
+once free and then INSTANTS times, each in a process forked for it, while a
+thread lowers the address-space limit to what the process maps at a random
+share of the free call's time plus a little room (ROOMS). The call answers
+its free page or a MemoryError naming what failed; a signal, an exit of its
+own (127: no memory for a new thread's thread-local data) or no end at all
+is a fault. The instants come from KORV_SWEEP_SEED, so a fault found is
+found again.
+
+CI takes every STRIDE-th row of each build (offsets of their own, moved by
+KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds, some
+2,100 children."""
+import os
+import random
+from concurrent.futures import ThreadPoolExecutor
+
+import pytest
+
+import earlier_kit
+import far_growth_kit
+import growth_kit
+import instant_kit
+
+WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
+SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
+STRIDE = 1 if WHOLE else 8
+INSTANTS = 3
+MB = 1 << 20
+# Past what the process maps when the limit falls: none of it, a little
+# (where a new thread's stack, heap and blocks no longer fit), a few threads'.
+ROOMS = (1 * MB, 8 * MB, 32 * MB)
+BUILDS = {"current": growth_kit.MODULE_DIR, "earlier": earlier_kit.module_dir()}
+
+# Rows the sweep cannot run, with the reason.
+SKIP = {}
+
+
+def keys():
+    out = []
+    for b, (build, where) in enumerate(BUILDS.items()):
+        at = (SEED + b * STRIDE // 2) % STRIDE
+        out += [(f, v, build) for f, v in far_growth_kit.rows(where)[at::STRIDE] if f"{f}/{v}" not in SKIP]
+    return out
+
+
+def key_name(key):
+    f, v, build = key
+    return f"{f}/{v} {build}"
+
+
+def instants(key):
+    rnd = random.Random(f"{SEED} {key_name(key)}")
+    return [[rnd.random(), ROOMS[i % len(ROOMS)]] for i in range(INSTANTS)]
+
+
+KEYS = keys()
+
+
+@pytest.fixture(scope="module")
+def tried():
+    def run(key):
+        f, v, build = key
+        return instant_kit.run_row(f, v, instants(key), BUILDS[build])
+    with ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        return dict(zip(map(key_name, KEYS), pool.map(run, KEYS)))
+
+
+def test_named_rows_are_catalog_rows():
+    assert set(SKIP) <= {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
+
+
+@pytest.mark.parametrize("key", [key_name(k) for k in KEYS])
+def test_a_limit_falling_during_a_call_leaves_its_process_to_answer(tried, key):
+    out = tried[key]
+    assert instant_kit.faults(out) == [], out.get("stderr", "")[-1500:]
