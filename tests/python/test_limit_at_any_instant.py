@@ -15,6 +15,7 @@ KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds, some
 2,100 children."""
 import os
 import random
+import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -23,6 +24,7 @@ import earlier_kit
 import far_growth_kit
 import growth_kit
 import instant_kit
+import korvanth
 
 WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
@@ -76,3 +78,25 @@ def test_named_rows_are_catalog_rows():
 def test_a_limit_falling_during_a_call_leaves_its_process_to_answer(tried, key):
     out = tried[key]
     assert instant_kit.faults(out) == [], out.get("stderr", "")[-1500:]
+
+
+# The one runtime that throws, catches and unwinds: the system's, which the
+# pool library and RE2 throw with. A second copy inside the module could
+# not carry an exception through the other's frames (its unwinder aborted
+# the process in them).
+RUNTIME = ("__cxa_throw", "__cxa_begin_catch", "__cxa_allocate_exception", "__cxa_get_globals", "__gxx_personality_v0",
+           "_Unwind_RaiseException", "_Unwind_Resume", "_Unwind_SetGR")
+
+
+def symbols(path, *flags):
+    out = subprocess.run(["nm", *flags, path], capture_output=True, text=True, check=True).stdout
+    return {line.split()[-1].split("@")[0]: line.split()[-2] for line in out.splitlines() if line.strip()}
+
+
+@pytest.mark.parametrize("which", (None,) + earlier_kit.FILES)
+def test_the_module_throws_with_the_runtime_the_pool_library_throws_with(which):
+    path = korvanth.__file__ if which is None else earlier_kit.module_file(which)
+    defined = {n for n, kind in symbols(path, "--defined-only").items() if kind.lower() in "tw"}
+    assert defined.isdisjoint(RUNTIME), sorted(defined & set(RUNTIME))
+    imported = symbols(path, "-D", "--undefined-only")
+    assert {"__cxa_throw", "__gxx_personality_v0", "_Unwind_Resume"} <= set(imported)
