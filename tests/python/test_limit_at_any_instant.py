@@ -70,8 +70,26 @@ def tried():
         return dict(zip(map(key_name, KEYS), pool.map(run, KEYS)))
 
 
+# Rows where the sweep found the pool's workers splitting their first tasks
+# as the limit fell, tried densely over that part of the call: a split that
+# cannot allocate throws on the worker, and the throw needs the runtime's
+# thread-local block, which a worker that had run no task yet did not hold
+# (the process ended with status 127).
+DENSE = {("boxplot", "points"): [0.15 + 0.6 * i / 47 for i in range(48)]}
+DENSE_ROOMS = (0, 1 * MB, 4 * MB, 8 * MB)
+
+
 def test_named_rows_are_catalog_rows():
-    assert set(SKIP) <= {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
+    names = {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
+    assert set(SKIP) <= names
+    assert {f"{f}/{v}" for f, v in DENSE} <= names
+
+
+@pytest.mark.parametrize("row", DENSE, ids=[f"{f}/{v}" for f, v in DENSE])
+def test_a_limit_falling_as_pool_workers_take_their_first_tasks(row):
+    tries = [[share, room] for share in DENSE[row] for room in DENSE_ROOMS]
+    out = instant_kit.run_row(*row, tries, growth_kit.MODULE_DIR)
+    assert instant_kit.faults(out) == [], out.get("stderr", "")[-1500:]
 
 
 @pytest.mark.parametrize("key", [key_name(k) for k in KEYS])

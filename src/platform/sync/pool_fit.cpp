@@ -12,8 +12,9 @@
 // thread-local block then. A limit may also fall while the pool starts
 // them: the stacks and heaps they start on are made beforehand, and kept
 // by the C library for them (prepare_threads), so that starting them maps
-// nothing new; a body on one that finds no room for its block fails its
-// loop for want of memory.
+// nothing new; each takes its thread-local blocks at the door of the arena
+// it enters, before its first task there (EntryWatch), and waits at the
+// door while it cannot.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <new>
 #include <thread>
 
+#include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -30,13 +32,81 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_scheduler_observer.h>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/sync/sync.hpp"
 
 namespace korv::par {
+
+// Watches an arena's door (see watch_own_arena in parallel.hpp): a worker
+// of the pool library entering it takes its thread-local blocks before its
+// first task, and waits there while the C library has no memory for them.
+// A worker that waits holds no task; the others do the work. Once closed,
+// the watch lets a waiting worker go on into the arena, which then has no
+// work left for it, and it waits again at the next watched door.
+class EntryWatch final : public tbb::task_scheduler_observer {
+ public:
+  EntryWatch() = default;  // the calling thread's own arena
+  explicit EntryWatch(tbb::task_arena& a) : tbb::task_scheduler_observer(a) {}
+
+  void on_scheduler_entry(bool worker) override {
+    if (!worker || closing_.load(std::memory_order_relaxed)) return;
+    sync::held_at_entry(sync::ThreadKind::pool);
+    for (auto wait = std::chrono::milliseconds(1); !sync::take_thread_locals();
+         wait = std::min(wait * 2, std::chrono::milliseconds(50))) {
+      if (closing_.load()) return;
+      std::this_thread::sleep_for(wait);
+    }
+  }
+
+  // Before the watch goes: no worker waits at its door after this returns.
+  void close() noexcept {
+    closing_.store(true);
+    observe(false);
+  }
+
+ private:
+  std::atomic<bool> closing_{false};
+};
+
 namespace {
+
+// The watch of each thread's own arena, closed as the thread ends (by a
+// key of its own: a destructor of a thread-local would be registered with
+// memory the C library cannot refuse to give without ending the process).
+thread_local EntryWatch* t_own_watch = nullptr;
+void close_own_watch(void* w) noexcept {
+  static_cast<EntryWatch*>(w)->close();
+  delete static_cast<EntryWatch*>(w);
+}
+const pthread_key_t g_own_watch = [] {
+  pthread_key_t key{};
+  return ::pthread_key_create(&key, close_own_watch) == 0 ? key : pthread_key_t(PTHREAD_KEYS_MAX);
+}();
+
+// A watch of the calling thread's own arena (none given) or of `arena`,
+// watching; null when there is no memory for it. What the pool library
+// makes for the thread or the arena is made first: a watch it fails to set
+// up part-way through is left as it is, since it cannot be taken down.
+EntryWatch* new_watch(tbb::task_arena* arena = nullptr) noexcept {
+  EntryWatch* w = nullptr;
+  try {
+    if (arena) {
+      arena->initialize();
+      w = new EntryWatch(*arena);
+    } else {
+      (void)tbb::task::current_context();  // the thread's own records and arena
+      w = new EntryWatch();
+    }
+    w->observe(true);
+    return w;
+  } catch (...) {
+    if (w && !w->is_observing()) delete w;
+    return nullptr;
+  }
+}
 
 // What one pool thread maps as it starts (measured): its stack (4 MiB), the
 // C library's heap for the thread (64 MiB, reserved at its first malloc) and
@@ -175,7 +245,7 @@ std::size_t prepare_threads(std::size_t more) noexcept {
 // Starts up to `threads` pool threads now and answers how many took part:
 // every task waits for the others, so no thread takes two of them.
 std::size_t start_threads(PoolFit& f, std::size_t threads) {
-  tbb::task_arena arena(static_cast<int>(threads + 1));
+  Arena arena(static_cast<int>(threads + 1));
   const std::size_t round = ++f.start_round;
   std::atomic<std::size_t> arrived{0};
   const auto until = std::chrono::steady_clock::now() + kStartWait;
@@ -212,6 +282,42 @@ const int g_forked_runs_serially = ::pthread_atfork(nullptr, nullptr, [] {
 });
 
 }  // namespace
+
+bool watch_own_arena() noexcept {
+  if (t_own_watch) return true;
+  // A loop inside a loop's body runs in an arena watched already. (Asked on
+  // a thread the pool has not seen, the first question allocates nothing,
+  // and the second is not asked.)
+  if (tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized &&
+      tbb::task::current_context() != nullptr)
+    return true;
+  if (g_own_watch == pthread_key_t(PTHREAD_KEYS_MAX)) return false;
+  EntryWatch* w = new_watch();
+  if (!w) return false;
+  if (::pthread_setspecific(g_own_watch, w) != 0) {
+    close_own_watch(w);
+    return false;
+  }
+  t_own_watch = w;
+  return true;
+}
+
+Arena::~Arena() {
+  if (EntryWatch* w = watch_.load()) {
+    w->close();
+    delete w;
+  }
+}
+
+tbb::task_arena* Arena::watched() noexcept {
+  if (watch_.load(std::memory_order_acquire)) return &arena_;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (watch_.load(std::memory_order_relaxed)) return &arena_;
+  EntryWatch* w = new_watch(&arena_);
+  if (!w) return nullptr;
+  watch_.store(w, std::memory_order_release);
+  return &arena_;
+}
 
 void run_serially() noexcept { g_serial.store(true); }
 bool serial_only() noexcept { return g_serial.load(std::memory_order_relaxed); }

@@ -78,12 +78,6 @@ bool take_thread_locals() noexcept {
   return true;
 }
 
-bool take_body_thread_locals(pthread_t caller) noexcept {
-  if (::pthread_getspecific(g_holds)) return true;
-  if (!::pthread_equal(::pthread_self(), caller)) held_at_entry(ThreadKind::pool);
-  return take_thread_locals();
-}
-
 const char* thread_kind_name(ThreadKind kind) noexcept { return kKindNames[std::size_t(kind)]; }
 
 void hold_new_threads(std::size_t kind) noexcept {
