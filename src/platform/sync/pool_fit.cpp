@@ -1,8 +1,9 @@
 // The pool's size. Each pool thread maps about kThreadBytes the work never
 // touches, so the pool starts threads in proportion to the work: one per
-// kWorkPerThread of memory the process holds past what it held when this
-// module loaded, up to the whole pool. A 1,000-row file gets one thread; a
-// frame of millions of rows, all of them.
+// kWorkPerThread of memory the library's own blocks hold (never the host's
+// data beside it), up to the whole pool. A 1,000-row file gets none, its
+// loops running on the calling thread; a frame of millions of rows, all of
+// them.
 //
 // Under an address-space limit the pool is also given only the threads that
 // fit. A pool thread that the system cannot start fails inside the pool's
@@ -53,7 +54,7 @@ class EntryWatch final : public tbb::task_scheduler_observer {
 
   void on_scheduler_entry(bool worker) override {
     if (!worker || closing_.load(std::memory_order_relaxed)) return;
-    sync::held_at_entry(sync::ThreadKind::pool);
+    sync::held_at_entry(sync::ThreadKind::pool, &closing_);
     for (auto wait = std::chrono::milliseconds(1); !sync::take_thread_locals();
          wait = std::min(wait * 2, std::chrono::milliseconds(50))) {
       if (closing_.load()) return;
@@ -64,6 +65,7 @@ class EntryWatch final : public tbb::task_scheduler_observer {
   // Before the watch goes: no worker waits at its door after this returns.
   void close() noexcept {
     closing_.store(true);
+    sync::wake_held();
     observe(false);
   }
 
@@ -118,15 +120,9 @@ constexpr std::size_t kThreadBytes = std::size_t(100) << 20;
 // times that, mostly never touched.
 constexpr std::size_t kWorkPerThread = std::size_t(8) << 20;
 
-// What the process held when this module loaded: the interpreter's and the
-// host's, which is no work of ours.
-const std::size_t g_resident_at_load = alloc::resident_bytes();
-
-// Pool threads the work warrants, at least one and at most `most`.
+// Pool threads the work warrants, at most `most`.
 std::size_t work_threads(std::size_t most) noexcept {
-  const std::size_t now = alloc::resident_bytes();
-  const std::size_t work = now > g_resident_at_load ? now - g_resident_at_load : 0;
-  return std::min(most, 1 + work / kWorkPerThread);
+  return std::min(most, alloc::held_bytes() / kWorkPerThread);
 }
 
 // What is left to the work alone, whatever the pool could use.

@@ -9,6 +9,7 @@
 // before the new thread had run at all. Under an address-space limit a
 // thread is started only while its stack and those blocks fit what is left;
 // a caller that cannot start one does its work on its own thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -81,8 +82,12 @@ void hold_new_threads(std::size_t kind) noexcept;
 // Threads of `kind` waiting at their entry now, and those that went on.
 std::size_t threads_held(ThreadKind kind) noexcept;
 std::size_t threads_let_go(ThreadKind kind) noexcept;
-// Where a new thread waits while the switch is on.
-void held_at_entry(ThreadKind kind) noexcept;
+// Where a new thread waits while the switch is on; with `gone`, only until
+// *gone is set, once wake_held() has been called after setting it (the
+// door it waits at is closing).
+void held_at_entry(ThreadKind kind, const std::atomic<bool>* gone = nullptr) noexcept;
+// Has every held thread look again at what it waits for.
+void wake_held() noexcept;
 
 // The stack size threads get when none is asked (the system default).
 std::size_t default_thread_stack() noexcept;
