@@ -13,6 +13,7 @@ process holding 300 MB of its own once started the whole pool (1.4 GB on a
 15-core machine) for a 1,000-row read, room its caller's next array no
 longer had under an address-space limit. BOUND is less than one thread maps.
 """
+import json
 import os
 import subprocess
 import sys
@@ -75,3 +76,42 @@ def test_small_work_maps_little(case, setup, tmp_path):
     assert size > 0
     assert (grown < BOUND, started) == (True, 0), f"{case}: the address space grew by {grown // MB} MB " \
                                                  f"and {started} threads started"
+
+
+# Under an address-space limit, what the library keeps mapped once its work
+# is released is no more than its threads' own: each a stack and the C
+# library's heap for it (THREAD_KEEPS), which stay as long as the thread.
+# The pages its allocator gave the work are handed back, and the caller
+# can map them again: a pool kept 300-400 MB of them after a frame's work.
+THREAD_KEEPS = 72 * MB
+SLACK = 64 * MB
+
+AT_REST = r"""
+import gc, json, os, resource, sys, time
+import korvanth as k
+def vm():
+    with open("/proc/self/status") as f:
+        return next(int(l.split()[1]) << 10 for l in f if l.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (int(sys.argv[1]) << 20, resource.RLIM_INFINITY))
+before, tasks = vm(), len(os.listdir("/proc/self/task"))
+n = 3 * 10 ** 6
+f = k.KorvDFrame({"g": ["g%d" % (i % 1000) for i in range(n)], "x": [i * 0.5 for i in range(n)]})
+for _ in range(3):
+    f.groupby("g").sum(), f.sort_values("x"), f.to_json()
+started = len(os.listdir("/proc/self/task")) - tasks
+del f
+gc.collect()
+time.sleep(3)  # past the allocator's and the big blocks' delays before they hand pages back
+print(json.dumps([vm() - before, started]))
+"""
+
+
+@pytest.mark.parametrize("limit_mb", [1500, 2500])
+def test_work_released_under_a_limit_leaves_only_its_threads_mapped(limit_mb):
+    env = {name: v for name, v in os.environ.items() if not name.startswith(("MIMALLOC_", "MALLOC_"))}
+    out = subprocess.run([sys.executable, "-c", AT_REST, str(limit_mb)], capture_output=True, text=True, env=env,
+                         timeout=600)
+    assert out.returncode == 0, out.stderr[-2000:]
+    kept, started = json.loads(out.stdout.strip().splitlines()[-1])
+    assert started > 0, "the work started no thread"
+    assert kept <= started * THREAD_KEEPS + SLACK, f"{kept // MB} MB kept by {started} threads"

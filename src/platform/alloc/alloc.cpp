@@ -49,6 +49,7 @@ struct Table {
   bool mimalloc;
   OwnsFn owns = nullptr;        // whether a block is mimalloc's
   SizeFn usable = &libc_usable;  // the size a block holds
+  void (*collect)(bool) = nullptr;  // hands the calling thread's free pages back
 };
 
 // Threads that allocate from libc beside mimalloc's (see use_libc_here):
@@ -90,7 +91,9 @@ Table open_table() {
       if (!std::getenv("MIMALLOC_SEGMENT_DECOMMIT_DELAY")) set(mi_option_segment_decommit_delay, 2000);
     }
     auto u = reinterpret_cast<SizeFn>(::dlsym(h, "mi_usable_size"));
-    if (m && a && f && u) return {m, a, f, true, reinterpret_cast<OwnsFn>(::dlsym(h, "mi_is_in_heap_region")), u};
+    if (m && a && f && u)
+      return {m, a, f, true, reinterpret_cast<OwnsFn>(::dlsym(h, "mi_is_in_heap_region")), u,
+              reinterpret_cast<void (*)(bool)>(::dlsym(h, "mi_collect"))};
   }
   // Without mimalloc the library still works, consistently on libc.
   return {&std::malloc, &libc_aligned, &std::free, false};
@@ -481,6 +484,9 @@ void release_sized(void* p, std::size_t n) noexcept {
 }
 std::size_t held_bytes() noexcept {
   return g_held.load(std::memory_order_relaxed) + (table().mimalloc ? BigBlocks::get().live_bytes() : 0);
+}
+void hand_back_own_heap() noexcept {
+  if (const Table& t = table(); t.collect) t.collect(true);
 }
 std::size_t kept_big_bytes() noexcept { return table().mimalloc ? BigBlocks::get().kept_bytes() : 0; }
 bool using_mimalloc() noexcept { return table().mimalloc; }

@@ -26,6 +26,11 @@ std::size_t kept_big_bytes() noexcept;
 // Bytes the library's own blocks hold now, the ones of a few kilobytes and
 // more: the memory of its work, none of its host's.
 std::size_t held_bytes() noexcept;
+// Hands back to the system the calling thread's pages of the allocator that
+// hold nothing now: it keeps them for the thread, mapped, until the thread
+// next allocates, and a pool thread may not for long. A no-op without
+// mimalloc.
+void hand_back_own_heap() noexcept;
 // True when the allocations go through mimalloc.
 bool using_mimalloc() noexcept;
 // The calling thread allocates from libc from now on: mimalloc reserves a

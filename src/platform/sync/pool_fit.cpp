@@ -62,6 +62,14 @@ class EntryWatch final : public tbb::task_scheduler_observer {
     }
   }
 
+  // A worker leaving the arena hands back the pages its work left empty,
+  // under an address-space limit, where they would keep out what its
+  // caller maps next (a whole pool kept 300-400 MB mapped after a
+  // frame's work).
+  void on_scheduler_exit(bool worker) override {
+    if (worker && alloc::address_space_limited()) alloc::hand_back_own_heap();
+  }
+
   // Before the watch goes: no worker waits at its door after this returns.
   void close() noexcept {
     closing_.store(true);
