@@ -3,8 +3,12 @@
 // under a catch: the first failure stops the remaining chunks and is thrown
 // again on the calling thread once the loop has returned, never through the
 // pool's own frames.
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <concepts>
 #include <exception>
 #include <mutex>
@@ -31,6 +35,69 @@ namespace korv::par {
 // system calls. False when the limit leaves too little room for the pool's
 // own records of the loop: the loop then runs on the calling thread.
 bool fit_pool() noexcept;
+
+// The threads a loop may run on now, the calling thread's included, as the
+// last fit left them: an arena of its own asks no more.
+std::size_t pool_concurrency() noexcept;
+
+// The processor time the calling thread has used: what a loop costs,
+// however loaded the machine is.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
+
+// Work that keeps the calling thread busy warrants pool threads, whatever
+// memory it holds. A loop the pool gives no thread still runs on its tasks,
+// timed from its start (the thread's outermost such loop): each body it
+// runs asks on its way in whether the loop has taken kAloneSpan of the
+// thread's time (grow_if_long), and the threads the pool is then given take
+// part in what is left of it. Its time counts for the loops after it too
+// (see fit_pool).
+inline constexpr auto kAloneSpan = std::chrono::milliseconds(4);
+
+class AloneScope {
+ public:
+  using Clock = ThreadClock;
+  AloneScope() noexcept : outer_(since() == Clock::time_point{} && pool_concurrency() == 1) {
+    if (outer_) since() = Clock::now();
+  }
+  ~AloneScope() {
+    if (!outer_) return;
+    if (since() != Clock::time_point{}) ran(Clock::now() - since());
+    since() = Clock::time_point{};
+  }
+  AloneScope(const AloneScope&) = delete;
+  AloneScope& operator=(const AloneScope&) = delete;
+
+  // When the calling thread's loop with no pool thread began; none when it
+  // runs none, or has asked for threads already.
+  static Clock::time_point& since() noexcept {
+    static thread_local Clock::time_point at{};
+    return at;
+  }
+
+ private:
+  static void ran(Clock::duration took) noexcept;
+  const bool outer_;
+};
+
+// Gives the pool threads for the loop that has run `took` alone.
+void grow_for(AloneScope::Clock::duration took) noexcept;
+
+inline void grow_if_long() noexcept {
+  const auto since = AloneScope::since();
+  if (since == AloneScope::Clock::time_point{}) return;
+  if (const auto took = AloneScope::Clock::now() - since; took >= kAloneSpan) grow_for(took);
+}
 
 // A pool worker's first task in an arena may be the pool's own split of a
 // range, whose failure to allocate throws on the worker, and a throw needs
@@ -113,8 +180,12 @@ class Failure {
  public:
   bool failed() const noexcept { return failed_.load(std::memory_order_relaxed); }
 
-  // First thing in a body: the thread's thread-local blocks (see above).
-  static bool take_locals() noexcept { return sync::take_thread_locals(); }
+  // First thing in a body: the thread's thread-local blocks (see above),
+  // and threads for a loop that has run long alone (see AloneScope).
+  static bool take_locals() noexcept {
+    grow_if_long();
+    return sync::take_thread_locals();
+  }
 
   // Called from a catch block of a loop's body.
   void record() noexcept {
@@ -178,6 +249,7 @@ void parallel_for(Index first, Index last, const F& f) {
     for (Index i = first; i != last; ++i) f(i);
     return;
   }
+  const AloneScope alone;
   Failure fail;
   OwnGroup group;
   tbb::parallel_for(
@@ -204,6 +276,7 @@ void parallel_for(const Range& range, const F& f, P&&... partitioner) {
     detail::each_leaf(r, f);
     return;
   }
+  const AloneScope alone;
   Failure fail;
   OwnGroup group;
   tbb::parallel_for(
@@ -257,6 +330,7 @@ T parallel_reduce(const Range& range, const T& identity, const F& f, const J& jo
     Range r(range);
     return detail::reduce_leaves(r, identity, f, join);
   }
+  const AloneScope alone;
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   OwnGroup group;
@@ -274,6 +348,7 @@ T parallel_deterministic_reduce(const Range& range, const T& identity, const F& 
     Range r(range);
     return detail::reduce_leaves(r, identity, f, join);
   }
+  const AloneScope alone;
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   OwnGroup group;
@@ -297,6 +372,7 @@ void parallel_invoke(const F&... f) {
     (f(), ...);
     return;
   }
+  const AloneScope alone;
   Failure fail;
   OwnGroup group;
   tbb::parallel_invoke([&] { fail.run(f); }..., group.context);
@@ -310,6 +386,7 @@ void parallel_sort(It first, It last, const C&... compare) {
     std::sort(first, last, compare...);
     return;
   }
+  const AloneScope alone;
   // In a group of its own (see OwnGroup): a sort cut short would leave its
   // range out of order.
   OwnGroup group;
@@ -325,6 +402,7 @@ void execute(Arena& arena, const F& f) {
     f();
     return;
   }
+  const AloneScope alone;
   Failure fail;
   a->execute([&]() noexcept {
     if (!fail.take_locals()) return fail.lack_room();

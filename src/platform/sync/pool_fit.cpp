@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -128,9 +129,22 @@ constexpr std::size_t kThreadBytes = std::size_t(100) << 20;
 // times that, mostly never touched.
 constexpr std::size_t kWorkPerThread = std::size_t(8) << 20;
 
+// A thread of the pool for each kAloneSpan of processor time the loops run
+// with none take within one burst of work (no more than kBurstGap between
+// them): a k-means of 40,000 points over ten restarts holds a megabyte and
+// ran four times as long on its calling thread alone.
+constexpr auto kBurstGap = std::chrono::seconds(1);
+std::atomic<std::int64_t> g_alone_ns{0};    // in loops run alone in this burst
+std::atomic<std::int64_t> g_alone_last{0};  // the end of the last one, steady clock ns
+
+std::size_t threads_for(std::int64_t alone_ns) noexcept {
+  return std::size_t(std::max<std::int64_t>(alone_ns, 0) / std::chrono::nanoseconds(kAloneSpan).count());
+}
+
 // Pool threads the work warrants, at most `most`.
 std::size_t work_threads(std::size_t most) noexcept {
-  return std::min(most, alloc::held_bytes() / kWorkPerThread);
+  return std::min(most, std::max(alloc::held_bytes() / kWorkPerThread,
+                                 threads_for(g_alone_ns.load(std::memory_order_relaxed))));
 }
 
 // What is left to the work alone, whatever the pool could use.
@@ -167,8 +181,10 @@ struct PoolFit {
   bool fell_short = false;             // a start got fewer threads than it asked for
   int whole_tries = 0;                 // starts without a limit that fell short
   std::size_t asked = 0;               // the most threads a start without a limit asked for
-  std::atomic<std::size_t> allowed{0}; // cap_threads while capped without a limit; 0 otherwise
+  // cap_threads while capped without a limit; -1 otherwise
+  std::atomic<std::ptrdiff_t> allowed{-1};
   std::size_t most = 0;                // the whole pool's threads, once allowed was set
+  std::atomic<std::size_t> workers{0}; // the pool threads a loop may have now
   std::atomic<bool> whole{false};      // the pool is uncapped and its threads started
 };
 
@@ -193,6 +209,12 @@ void set_cap(PoolFit& f, std::size_t threads) {
   f.cap = next;
   f.cap_slot = slot;
   f.cap_threads = threads;
+  f.workers.store(threads, std::memory_order_relaxed);
+}
+
+void uncap(PoolFit& f) noexcept {
+  drop_cap(f);
+  f.workers.store(f.most, std::memory_order_relaxed);
 }
 
 // The last start this thread took part in.
@@ -339,8 +361,8 @@ bool fit_pool() noexcept {
     // Without a limit the pool grows only: a loop the threads allowed
     // already serve asks nothing more. (The pool's size is asked below,
     // where a failure to allocate for the question is caught.)
-    const std::size_t allowed = f.allowed.load(std::memory_order_acquire);
-    if (allowed && work_threads(f.most) <= allowed) return true;
+    const std::ptrdiff_t allowed = f.allowed.load(std::memory_order_acquire);
+    if (allowed >= 0 && work_threads(f.most) <= std::size_t(allowed)) return true;
   }
   // Loops inside a loop's body run on threads the outer loop fitted. Only a
   // thread the pool knows can be in a body: asked on one it has not seen,
@@ -361,15 +383,15 @@ bool fit_pool() noexcept {
       // threads already started stay.
       f.limit = 0;
       f.fell_short = false;
-      std::size_t want = std::max(f.started, work_threads(most));
+      std::size_t want = std::max({f.started, f.workers.load(std::memory_order_relaxed), work_threads(most)});
       if (want > f.asked && f.whole_tries < kWholeTries)
         want = std::max(f.started, f.asked) + prepare_threads(want - std::max(f.started, f.asked));
       if (want >= most) {
-        drop_cap(f);
-        f.allowed.store(0);
+        uncap(f);
+        f.allowed.store(-1);
       } else {
         set_cap(f, want);
-        f.allowed.store(want, std::memory_order_release);
+        f.allowed.store(std::ptrdiff_t(want), std::memory_order_release);
       }
       if (want > f.asked && f.whole_tries < kWholeTries) {
         f.asked = want;
@@ -382,7 +404,7 @@ bool fit_pool() noexcept {
     }
     // Capped now by the limit: the fast path above must not pass it.
     f.whole.store(false);
-    f.allowed.store(0);
+    f.allowed.store(-1);
     f.asked = 0;
     if (const std::size_t limit = alloc::address_space_limit(); limit != f.limit) {
       f.limit = limit;
@@ -412,5 +434,36 @@ bool fit_pool() noexcept {
   }
   return true;
 }
+
+void AloneScope::ran(Clock::duration took) noexcept {
+  const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+  if (now - g_alone_last.exchange(now, std::memory_order_relaxed) > kBurstGap / std::chrono::nanoseconds(1))
+    g_alone_ns.store(0, std::memory_order_relaxed);
+  g_alone_ns.fetch_add(took / std::chrono::nanoseconds(1), std::memory_order_relaxed);
+}
+
+void grow_for(AloneScope::Clock::duration took) noexcept {
+  AloneScope::since() = {};  // asked once a loop
+  // Under a limit threads start only as loops begin, in the room they fit.
+  if (alloc::address_space_limited()) return;
+  PoolFit& f = fit();
+  std::unique_lock<std::mutex> lock(f.mu, std::try_to_lock);
+  if (!lock || !f.most) return;  // another thread fits the pool now, or none has yet
+  const std::size_t want = std::min(f.most, std::max(work_threads(f.most), threads_for(took.count())));
+  if (want <= f.workers.load(std::memory_order_relaxed)) return;
+  try {
+    if (want >= f.most) {
+      uncap(f);
+      f.allowed.store(-1);
+    } else {
+      set_cap(f, want);
+      f.allowed.store(std::ptrdiff_t(want), std::memory_order_release);
+    }
+  } catch (...) {
+    // No room to note the cap: the loop goes on alone.
+  }
+}
+
+std::size_t pool_concurrency() noexcept { return fit().workers.load(std::memory_order_relaxed) + 1; }
 
 }  // namespace korv::par
