@@ -147,16 +147,31 @@ def wait_until(cond, what):
         time.sleep(0.02)
 
 
+def start_save(code, fifo, *args, env=None):
+    """A child interpreter running code, a save to fifo, once it says it saves."""
+    p = subprocess.Popen([sys.executable, "-c", code, str(fifo), *args], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True, env=env)
+    assert p.stdout.readline() == "saving\n"
+    return p
+
+
+def ended_by_ctrl_c(p, fifo):
+    """Ctrl+C to the save in p: it ends with KeyboardInterrupt, having
+    written nothing, and the FIFO is left a FIFO."""
+    p.send_signal(signal.SIGINT)
+    out, err = p.communicate(timeout=60)
+    assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+
+
 @pytest.mark.parametrize("writer", WAITING_SAVES)
 def test_a_save_waiting_for_a_fifo_reader_answers_signals(tmp_path, writer):
     # With no reader yet the save waits, as any writer of a FIFO does; a
     # signal whose handler returns leaves it waiting, Ctrl+C ends it.
     fifo = tmp_path / "pipe"
     os.mkfifo(fifo)
-    p = subprocess.Popen([sys.executable, "-c", WAITER.format(save=WAITING_SAVES[writer]), str(fifo)],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    p = start_save(WAITER.format(save=WAITING_SAVES[writer]), fifo)
     try:
-        assert p.stdout.readline() == "saving\n"
         def waiting():
             assert p.poll() is None, p.communicate()  # the save returned without a reader
             return open(f"/proc/{p.pid}/wchan").read() == "wait_for_partner"
@@ -164,13 +179,10 @@ def test_a_save_waiting_for_a_fifo_reader_answers_signals(tmp_path, writer):
         p.send_signal(signal.SIGUSR1)
         assert p.stdout.readline() == "handled\n"
         wait_until(waiting, "the save stopped waiting after a handled signal")
-        p.send_signal(signal.SIGINT)
-        out, err = p.communicate(timeout=60)
+        ended_by_ctrl_c(p, fifo)
     finally:
         p.kill()
         p.wait()
-    assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
-    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
 
 
 # The writers of a picture the browser draws first: Ctrl+C during the draw
@@ -212,23 +224,17 @@ def test_ctrl_c_while_the_browser_draws_ends_the_save(tmp_path, writer):
         pytest.skip("no browser draws the picture")
     fifo = tmp_path / "pipe"
     os.mkfifo(fifo)
-    env = {k: v for k, v in os.environ.items() if k != "KORV_CHROMIUM"}
-    p = subprocess.Popen([sys.executable, "-c", DRAWING, str(fifo), writer], stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE, text=True, env=env)
+    p = start_save(DRAWING, fifo, writer, env={k: v for k, v in os.environ.items() if k != "KORV_CHROMIUM"})
     try:
-        assert p.stdout.readline() == "saving\n"
         def drawing():
             assert p.poll() is None, p.communicate()
             return browsers_of(p.pid) != []
         wait_until(drawing, "no browser was started")
         browsers = browsers_of(p.pid)
-        p.send_signal(signal.SIGINT)
-        out, err = p.communicate(timeout=60)
+        ended_by_ctrl_c(p, fifo)
     finally:
         p.kill()
         p.wait()
-    assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
-    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
     # the browser's whole group went with the save
     assert not any(os.path.exists(f"/proc/{b}") and open(f"/proc/{b}/stat").read().split()[2] != "Z"
                    for b in browsers)
