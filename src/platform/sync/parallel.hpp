@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <concepts>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <new>

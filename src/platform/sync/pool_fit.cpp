@@ -1,9 +1,10 @@
 // The pool's size. Each pool thread maps about kThreadBytes the work never
 // touches, so the pool starts threads in proportion to the work: one per
 // kWorkPerThread of memory the library's own blocks hold (never the host's
-// data beside it), up to the whole pool. A 1,000-row file gets none, its
-// loops running on the calling thread; a frame of millions of rows, all of
-// them.
+// data beside it), or per kAloneSpan of processor time its loops took with
+// none (see AloneScope), up to the whole pool. A 1,000-row file gets none,
+// its loops running on the calling thread; a frame of millions of rows, or
+// a k-means of many restarts, all of them.
 //
 // Under an address-space limit the pool is also given only the threads that
 // fit. A pool thread that the system cannot start fails inside the pool's
