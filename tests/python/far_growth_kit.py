@@ -100,11 +100,29 @@ def _run(ask, module_dir, timeout):
     return run_child(CHILD, ask, module_dir, timeout)
 
 
+_ROWS = {}
+
+
 def rows(module_dir):
-    """(family, variant) of every catalog row of the build in module_dir."""
-    out = _run({"rows": True}, module_dir, 300)
-    assert isinstance(out, list), out
-    return [tuple(r) for r in out]
+    """(family, variant) of every catalog row of the build in module_dir
+    (read once a build: a child each time)."""
+    if module_dir not in _ROWS:
+        out = _run({"rows": True}, module_dir, 300)
+        assert isinstance(out, list), out
+        _ROWS[module_dir] = [tuple(r) for r in out]
+    return list(_ROWS[module_dir])
+
+
+def strided_rows(builds, stride, seed, skip=(), shift=0):
+    """(family, variant, build) of every stride-th catalog row of each build
+    of `builds` ({build: module dir}), from an offset of its own that seed
+    (and shift, for another share of the same sweep) moves, leaving out the
+    rows named in skip ("family/variant")."""
+    out = []
+    for b, (build, where) in enumerate(builds.items()):
+        at = (seed + b * stride // 2 + shift) % stride
+        out += [(f, v, build) for f, v in rows(where)[at::stride] if f"{f}/{v}" not in skip]
+    return out
 
 
 def measure(family, variant, items, module_dir, datum="spread", timeout=900):

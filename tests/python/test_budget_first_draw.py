@@ -56,11 +56,9 @@ DATA = ("spread", "bare NaN")
 
 def keys():
     out = []
-    for b, (build, where) in enumerate(BUILDS.items()):
-        rows = far_growth_kit.rows(where)
-        for d, datum in enumerate(DATA):
-            at = (SEED + b * STRIDE // 2 + d * STRIDE // 3) % STRIDE
-            out += [(f, v, build, datum) for f, v in rows[at::STRIDE] if f"{f}/{v}" not in SKIP]
+    for d, datum in enumerate(DATA):
+        out += [(f, v, build, datum)
+                for f, v, build in far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP, d * STRIDE // 3)]
     return out
 
 

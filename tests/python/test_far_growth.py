@@ -43,12 +43,10 @@ DATA = ("spread", "bare NaN")
 
 def keys():
     out = []
-    for b, (build, where) in enumerate(BUILDS.items()):
-        rows = far_growth_kit.rows(where)
-        for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
-            for d, datum in enumerate(DATA):
-                at = (SEED + b * stride // 2 + d * stride // 3) % stride
-                out += [(f, v, items, build, datum) for f, v in rows[at::stride] if f"{f}/{v}" not in SKIP]
+    for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
+        for d, datum in enumerate(DATA):
+            out += [(f, v, items, build, datum)
+                    for f, v, build in far_growth_kit.strided_rows(BUILDS, stride, SEED, SKIP, d * stride // 3)]
     return out
 
 
