@@ -124,7 +124,8 @@ def reader_numbers(page, err, names):
     cards, titles = {}, set()
     for title, kv, markup, _ in card_kit.cards(page):
         title = title.strip()
-        if OTHER.fullmatch(title):
+        # (a folded series' card in a column: "Other (18 items) \u2014 North")
+        if any(OTHER.fullmatch(part.strip()) for part in _JOINS.split(title)):
             continue
         shown = cards.setdefault(title, set())
         for pair in kv:
@@ -165,9 +166,6 @@ CHILD = r"""
 import json, sys
 import catalog_kit, cut_numbers_kit as kit, far_growth_kit, korvanth
 ask = json.loads(sys.stdin.read())
-if ask.get("rows"):
-    print(json.dumps(catalog_kit.rows()))
-    sys.exit(0)
 call, text = kit.row_text(ask["family"], ask["variant"], ask["items"], ask["datum"])
 korvanth._whole_pages(False)
 page, err = catalog_kit.render_text(call, text)
@@ -200,13 +198,6 @@ def run(ask, module_dir, timeout=TIMEOUT):
     import far_growth_kit
     return far_growth_kit.run_child(CHILD, ask, module_dir, timeout, env={"KORVANTH_ALLOC_FAULTS": "1"},
                                     preexec=_bounded)
-
-
-def rows(module_dir):
-    """(family, variant) of every catalog row of the build in module_dir."""
-    out = run({"rows": True}, module_dir, 300)
-    assert isinstance(out, list), out
-    return [tuple(r) for r in out]
 
 
 def measure(family, variant, items, datum, module_dir, timeout=TIMEOUT):
