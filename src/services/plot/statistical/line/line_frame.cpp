@@ -5,11 +5,87 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
+
+namespace {
+
+// The frame's series and points under the page door's allowance.
+void thin_line_frame(LineFrame& fr, const LineFrameOptions& opt, std::size_t keep) {
+  const std::size_t S = fr.series.size();
+  std::vector<std::span<const double>> lines;
+  lines.reserve(S);
+  for (const LineFrameSeries& s : fr.series) lines.push_back(s.values);
+  // what a mean or median line reads off the lines: every point's value
+  std::vector<double> all;
+  for (std::span<const double> l : lines) all.insert(all.end(), l.begin(), l.begin() + std::ptrdiff_t(std::min(l.size(), fr.whole)));
+  note_whole_values(all);
+  std::vector<double>().swap(all);
+  if (fr.multi && S > keep) {
+    std::vector<LineFrameSeries> kept;
+    if (opt.stacked_range) {
+      // a stack's series are parts of its whole: the least fold into one
+      std::vector<double> weights(S, 0.0);
+      for (std::size_t i = 0; i < S; ++i) {
+        CompensatedSum w;
+        for (double v : lines[i])
+          if (is_present(v)) w += std::fabs(v);
+        weights[i] = w.value() > 0 ? w.value() : std::numeric_limits<double>::min();
+      }
+      const FoldPlan plan = plan_fold(weights, keep);
+      for (std::size_t i : plan.kept) kept.push_back(fr.series[i]);
+      fr.drawn_values.push_back(folded_sums(lines, plan.folded, fr.whole));
+      fr.own_names.push_back(other_label(plan.folded.size()));
+      kept.push_back({fr.own_names.back(), fr.drawn_values.back(), kMergedMarkColour});
+      note_thinned(plan.kept.size(), S, "series", kFoldForm);
+    } else {
+      for (std::size_t i : plan_line_sample(lines, keep)) kept.push_back(fr.series[i]);
+      note_thinned(kept.size(), S, "series", kSampleForm);
+    }
+    fr.series = std::move(kept);
+    lines.clear();
+    for (const LineFrameSeries& s : fr.series) lines.push_back(s.values);
+  } else if (fr.multi) {
+    note_thinned(S, S, "series", opt.stacked_range ? kFoldForm : kSampleForm);
+  }
+  // a stack's series are drawn at their running sums
+  std::vector<std::vector<double>> sums;
+  std::vector<std::span<const double>> keys = lines;
+  if (opt.stacked_range && fr.stack_fits && lines.size() > 1) {
+    std::vector<CompensatedSum> run(fr.whole);
+    sums.reserve(lines.size());
+    keys.clear();
+    for (std::span<const double> l : lines) {
+      std::vector<double> at(fr.whole);
+      for (std::size_t j = 0; j < fr.whole; ++j) {
+        run[j] += present_or(j < l.size() ? l[j] : 0.0, 0.0);
+        at[j] = run[j].value();
+      }
+      sums.push_back(std::move(at));
+      keys.emplace_back(sums.back());
+    }
+  }
+  std::vector<std::size_t> at =
+      plan_line_columns(fr.whole, fr.PW, keep, {.values = keys, .breaks = lines, .step = opt.break_step});
+  note_thinned(at.size(), fr.whole, "points", kDecimateForm);
+  if (at.size() >= fr.whole) return;
+  fr.at = std::move(at);
+  fr.K = fr.at.size();
+  for (LineFrameSeries& s : fr.series) {
+    fr.drawn_values.push_back(values_at(fr.at, s.values));
+    s.values = fr.drawn_values.back();
+  }
+  fr.drawn_names.reserve(fr.K);
+  for (std::size_t i : fr.at) fr.drawn_names.push_back(i < fr.axis_labels.size() ? fr.axis_labels[i] : std::string());
+}
+
+}  // namespace
 
 bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt) {
   fr.multi = !opt.force_single && !spec.series.empty();
@@ -55,6 +131,8 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   fr.PW = add32(W, fr.multi ? -216 : -56);
   fr.PH = add32(H, -94);
   fr.dx = static_cast<double>(fr.PW) / static_cast<double>(fr.K - 1);
+  fr.whole = fr.K;
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_line_frame(fr, opt, keep);
 
   PlotFrame& f = fr.f;
   f.chart_id = next_chart_id();
@@ -91,15 +169,16 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
 }
 
 AxisNameStep line_name_step(const LineFrame& fr) noexcept {
-  return axis_name_step(fr.axis_labels, fr.K, fr.dx, 9.0, 10, std::max<std::size_t>(1, (fr.K + 11) / 12));
+  return axis_name_step(fr.axis_labels, fr.whole, fr.dx, 9.0, 10, std::max<std::size_t>(1, (fr.whole + 11) / 12));
 }
 
 std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class) {
   std::string& o = fr.f.out;
   const AxisNameStep step = line_name_step(fr);
-  write_card_names(o, fr.axis_labels, fr.K, fr.series.size(),
-                   [&](std::size_t i) { return std::string_view(fr.series[i].name); });
-  write_axis_names(o, fr.axis_labels, fr.K, step, [&](std::size_t j) { return fr.x(j); },
+  // the cards name the points drawn; the axis, the whole's
+  write_card_names(o, fr.at.empty() ? fr.axis_labels : std::span<const std::string>(fr.drawn_names), fr.K,
+                   fr.series.size(), [&](std::size_t i) { return std::string_view(fr.series[i].name); });
+  write_axis_names(o, fr.axis_labels, fr.whole, step, [&](std::size_t i) { return fr.axis_x(i); },
                    add32(add32(fr.T, fr.PH), 14), 9.0, 10,
                    label_class ? "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">"
                                : "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
