@@ -20,6 +20,7 @@
 //      writes the page's note and the stderr line from these.
 // Outside a cut the allowance is unlimited and nothing is noted: a page
 // within its budget is drawn as it always was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -141,6 +142,28 @@ std::vector<double> folded_sums(std::span<const std::span<const double>> lines, 
 
 // A list's values at the planned indices (missing past its end).
 std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const double> values);
+
+// The items along an axis a draw lays out: every one of the whole's, or on a
+// thinned page those a plan kept, drawn item d being the whole's at[d].
+struct DrawnItems {
+  std::vector<std::size_t> at;  // ascending; empty: every item
+  std::size_t whole = 0;
+
+  DrawnItems() = default;
+  // the plan's items, none kept apart where it kept them all
+  DrawnItems(std::vector<std::size_t>&& plan, std::size_t n) : at(std::move(plan)), whole(n) {
+    if (at.size() >= whole) at.clear();
+  }
+  bool thinned() const noexcept { return !at.empty(); }
+  std::size_t size() const noexcept { return at.empty() ? whole : at.size(); }
+  std::size_t operator[](std::size_t d) const noexcept { return at.empty() ? d : at[d]; }
+  // How many drawn items lie among the whole's first `len`.
+  std::size_t within(std::size_t len) const noexcept {
+    return at.empty() ? std::min(len, whole) : std::size_t(std::lower_bound(at.begin(), at.end(), len) - at.begin());
+  }
+  // Whether drawn items d - 1 and d are neighbours in the whole.
+  bool adjacent(std::size_t d) const noexcept { return at.empty() || at[d] == at[d - 1] + 1; }
+};
 
 // Points over statistics: at most `keep` of n, an even stride between the
 // least and greatest present value, which are always kept.

@@ -9,7 +9,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
-#include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/multiline/named_series.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
@@ -17,42 +17,26 @@ namespace korv::plot {
 namespace {
 
 // The frame's series and points under the page door's allowance.
-void thin_line_frame(LineFrame& fr, const LineFrameOptions& opt, std::size_t keep) {
-  const std::size_t S = fr.series.size();
+void thin_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt, std::size_t keep) {
   std::vector<std::span<const double>> lines;
-  lines.reserve(S);
   for (const LineFrameSeries& s : fr.series) lines.push_back(s.values);
   // what a mean or median line reads off the lines: every point's value
   std::vector<double> all;
   for (std::span<const double> l : lines) all.insert(all.end(), l.begin(), l.begin() + std::ptrdiff_t(std::min(l.size(), fr.whole)));
   note_whole_values(all);
   std::vector<double>().swap(all);
-  if (fr.multi && S > keep) {
-    std::vector<LineFrameSeries> kept;
-    if (opt.stacked_range) {
-      // a stack's series are parts of its whole: the least fold into one
-      std::vector<double> weights(S, 0.0);
-      for (std::size_t i = 0; i < S; ++i) {
-        CompensatedSum w;
-        for (double v : lines[i])
-          if (is_present(v)) w += std::fabs(v);
-        weights[i] = w.value() > 0 ? w.value() : std::numeric_limits<double>::min();
+  if (fr.multi) {
+    std::optional<ThinnedSeries> t = thin_named_series(
+        spec.series, spec.palette, opt.stacked_range ? SeriesWhole::sums : SeriesWhole::sample, keep);
+    if (t) {
+      fr.drawn_series = std::move(t->series);
+      fr.series.clear();
+      lines.clear();
+      for (std::size_t i = 0; i < fr.drawn_series.size(); ++i) {
+        fr.series.push_back({fr.drawn_series[i].name, fr.drawn_series[i].values, t->palette[i]});
+        lines.emplace_back(fr.drawn_series[i].values);
       }
-      const FoldPlan plan = plan_fold(weights, keep);
-      for (std::size_t i : plan.kept) kept.push_back(fr.series[i]);
-      fr.drawn_values.push_back(folded_sums(lines, plan.folded, fr.whole));
-      fr.own_names.push_back(other_label(plan.folded.size()));
-      kept.push_back({fr.own_names.back(), fr.drawn_values.back(), kMergedMarkColour});
-      note_thinned(plan.kept.size(), S, "series", kFoldForm);
-    } else {
-      for (std::size_t i : plan_line_sample(lines, keep)) kept.push_back(fr.series[i]);
-      note_thinned(kept.size(), S, "series", kSampleForm);
     }
-    fr.series = std::move(kept);
-    lines.clear();
-    for (const LineFrameSeries& s : fr.series) lines.push_back(s.values);
-  } else if (fr.multi) {
-    note_thinned(S, S, "series", opt.stacked_range ? kFoldForm : kSampleForm);
   }
   // a stack's series are drawn at their running sums
   std::vector<std::vector<double>> sums;
@@ -132,7 +116,7 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   fr.PH = add32(H, -94);
   fr.dx = static_cast<double>(fr.PW) / static_cast<double>(fr.K - 1);
   fr.whole = fr.K;
-  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_line_frame(fr, opt, keep);
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_line_frame(fr, spec, opt, keep);
 
   PlotFrame& f = fr.f;
   f.chart_id = next_chart_id();

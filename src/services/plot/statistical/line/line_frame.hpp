@@ -53,8 +53,9 @@ struct LineFrame {
   std::vector<LineFrameSeries> series;
   std::span<const std::string> axis_labels;  // the whole's
   // a thinned frame's own lists: its series' drawn values, its points' names
+  std::vector<NamedSeries> drawn_series;
   std::vector<std::vector<double>> drawn_values;
-  std::vector<std::string> drawn_names, own_names;
+  std::vector<std::string> drawn_names;
 
   std::size_t place(std::size_t j) const noexcept { return at.empty() ? j : at[j]; }
   // Whether drawn points j - 1 and j are neighbours in the whole.
