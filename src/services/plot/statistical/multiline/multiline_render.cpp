@@ -164,7 +164,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
     // run carries its points' cards: point d of drawn series r names its
     // x on the card of slot r * D + d.
     std::string head;
-    put_i(head, "\" data-series=\"", static_cast<std::int64_t>(i));
+    put_i(head, "\" data-series=\"", static_cast<std::int64_t>(r));
     head.append("\" data-lbl=\"");
     head.append(name);
     put_hex(head, "\" fill=\"none\" stroke=\"", c);
@@ -184,7 +184,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
     for (std::size_t d = 0; d < D; ++d) {
       if (place(d) % k != 0 || is_missing(v_at(d))) continue;
       // its card is its point's on the line: "series — x name" and the value
-      put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(i));
+      put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(r));
       put_i(o, "\" data-idx=\"", mark_index(sat_mul(r, D) + d));
       put_v(o, "\" data-y=\"", v_at(d));
       o.push_back('"');
@@ -195,10 +195,9 @@ std::string render_multiline(const MultiLineSpec& spec) {
       o.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
     }
   }
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(rows[r], INT32_MAX)),
-                      spec.series[order[rows[r]]].name, series_colour(spec.palette, rows[r]), add32(spec.width, -146),
-                      add32(T + 6, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * r))), 18);
+  write_key_column(o, KeyColumn{add32(spec.width, -146), T + 6.0, 18.0, static_cast<double>(f.height), 18},
+                   rows.size(), [&](std::size_t r) -> std::string_view { return spec.series[order[rows[r]]].name; },
+                   [&](std::size_t r) { return series_colour(spec.palette, rows[r]); });
   return close_svg_with_tail(std::move(f), hover_json);
 }
 
