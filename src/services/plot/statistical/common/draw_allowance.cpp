@@ -104,6 +104,12 @@ std::string other_label(std::size_t count, std::string_view items) {
   return s;
 }
 
+std::string merged_label(std::string_view first, std::string_view last) {
+  std::string s(first);
+  s.append(" to ").append(last);
+  return s;
+}
+
 namespace {
 
 // One pass of the pixel-column plan over `cols` columns.

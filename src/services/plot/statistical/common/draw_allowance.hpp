@@ -100,6 +100,12 @@ FoldPlan plan_fold(std::span<const double> weights, std::size_t keep);
 // (the pie's sub-pixel slices: "Other (12 slices)").
 std::string other_label(std::size_t count, std::string_view items = "items");
 
+// The label of one item a thinned draw merges consecutive ones into (a
+// candle of a pixel column's rows, a waterfall's steps): "first to last",
+// in ASCII (a character past it in every mark would make the page's Python
+// string take two bytes a character).
+std::string merged_label(std::string_view first, std::string_view last);
+
 // A series of n items along an axis of `columns` pixels, item i at
 // i * columns / n: each column keeps its first and last item and, for each
 // key list, its least and greatest present key. Fewer columns where `keep`
