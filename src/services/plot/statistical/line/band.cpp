@@ -81,6 +81,14 @@ std::string render_band_line(const LineRenderSpec& spec) {
   if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) {
     std::vector<std::span<const double>> edges;
     for (std::size_t s = 0; s < 2 * bands; ++s) edges.push_back(spec.series[s].values);
+    // what a mean or median line reads off the bands: every point's centre
+    std::vector<double> centres;
+    for (std::size_t b = 0; b < bands; ++b)
+      for (std::size_t k = 0, m = std::min({N, edges[2 * b].size(), edges[2 * b + 1].size()}); k < m; ++k)
+        if (is_present(edges[2 * b][k]) && is_present(edges[2 * b + 1][k]))
+          centres.push_back(midpoint(edges[2 * b][k], edges[2 * b + 1][k]));
+    note_whole_values(centres);
+    std::vector<double>().swap(centres);
     shown = plan_line_sample(edges, keep, 2);
     note_thinned(shown.size(), bands, "bands", kSampleForm);
     std::vector<std::span<const double>> kept_edges;

@@ -58,6 +58,11 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) {
     std::vector<std::span<const double>> lines;
     for (const LineSeries& s : series) lines.push_back(s.values);
+    // what a mean or median line reads off the cells: every point's value
+    std::vector<double> all;
+    for (std::span<const double> l : lines) all.insert(all.end(), l.begin(), l.end());
+    note_whole_values(all);
+    std::vector<double>().swap(all);
     shown_at = plan_line_sample(lines, keep);
     note_thinned(shown_at.size(), series.size(), "series", kSampleForm);
     std::vector<std::span<const double>> kept;

@@ -68,6 +68,10 @@ std::string render_multiline(const MultiLineSpec& spec) {
   if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) {
     std::vector<std::span<const double>> lines;
     for (std::size_t i = 0; i < S; ++i) lines.push_back(spec.series[order[i]].values);
+    // what a mean or median line reads off the lines: every point's value
+    std::vector<double> all;
+    for (std::span<const double> l : lines) all.insert(all.end(), l.begin(), l.begin() + std::ptrdiff_t(std::min(l.size(), n)));
+    note_whole_values(all);
     rows = plan_line_sample(lines, keep);
     note_thinned(rows.size(), S, "series", kSampleForm);
     std::vector<std::span<const double>> kept;
