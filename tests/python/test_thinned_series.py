@@ -92,6 +92,16 @@ def multi(variant, s_count=300, n=2000, **extra):
             "series_names": [f"s{s}" for s in range(s_count)], "variant": variant, **extra}
 
 
+def bands(count=200, n=1000):
+    return {**multi("band", 2 * count, n), "legend_position": "right",
+            "series_names": [f"b{s // 2}{'_low' if s % 2 == 0 else ''}" for s in range(2 * count)]}
+
+
+def later(make, *args, **kw):
+    """A case's payload, built when it is drawn (a million items each)."""
+    return lambda: make(*args, **kw)
+
+
 # --- what every thinned page reads back ---
 
 def card_points(page):
@@ -325,25 +335,23 @@ def check_default_line(payload, page):
 
 
 LINE_CASES = [
-    (f"line/{v} 10^6", "line", single(v), check_single_line, "points")
+    (f"line/{v} 10^6", "line", later(single, v), check_single_line, "points")
     for v in ("spline", "stepped", "dashed", "filled", "connected_scatter", "gapped")] + [
-    ("line/gapped past its threshold", "line", sawtooth(N6), check_gapped, "points"),
-    ("line/basic 10^6", "line", single("basic", show_points=True), check_default_line, "points"),
-    ("build_line_chart 10^6", "build_line_chart", single("basic"), check_default_line, "points"),
-    ("line/dashed 3000 series", "line", multi("dashed", 3000, 200, legend_position="right"), check_sampled_lines,
+    ("line/gapped past its threshold", "line", later(sawtooth, N6), check_gapped, "points"),
+    ("line/basic 10^6", "line", later(single, "basic", show_points=True), check_default_line, "points"),
+    ("build_line_chart 10^6", "build_line_chart", later(single, "basic"), check_default_line, "points"),
+    ("line/dashed 3000 series", "line", later(multi, "dashed", 3000, 200, legend_position="right"), check_sampled_lines,
      "series"),
-    ("line/connected_scatter 3000 series", "line", multi("connected_scatter", 3000, 200), check_sampled_lines,
+    ("line/connected_scatter 3000 series", "line", later(multi, "connected_scatter", 3000, 200), check_sampled_lines,
      "series"),
-    ("line/filled stacked 3000 series", "line", multi("filled", 3000, 200, stack_fill=True), check_folded_stack,
+    ("line/filled stacked 3000 series", "line", later(multi, "filled", 3000, 200, stack_fill=True), check_folded_stack,
      "series"),
-    ("line/multi 300 series", "line", multi("multi", show_points=True), lambda p, g: check_markers(p, g, 20),
+    ("line/multi 300 series", "line", later(multi, "multi", show_points=True), lambda p, g: check_markers(p, g, 20),
      "points"),
-    ("build_multiline_chart 300 series", "build_multiline_chart", multi("multi"),
+    ("build_multiline_chart 300 series", "build_multiline_chart", later(multi, "multi"),
      lambda p, g: check_markers(p, g, 20), "points"),
-    ("line/band 200 bands", "line", {**multi("band", s_count=400, n=1000), "legend_position": "right",
-                                     "series_names": [f"b{s // 2}{'_low' if s % 2 == 0 else ''}"
-                                                      for s in range(400)]}, check_band, "bands"),
-    ("line/sparkline 500 series", "line", sparkline_series(), check_sparklines, "points"),
+    ("line/band 200 bands", "line", later(bands), check_band, "bands"),
+    ("line/sparkline 500 series", "line", later(sparkline_series), check_sparklines, "points"),
 ]
 
 
@@ -447,24 +455,24 @@ def big_last_stack(variant, s_count=600, n=1666):
 
 
 AREA_CASES = [
-    ("area/percent 3000 series big first", "area", big_first_stack("percent"), check_share("path", "data-series"),
+    ("area/percent 3000 series big first", "area", later(big_first_stack, "percent"), check_share("path", "data-series"),
      "series"),
-    ("area/ribbon 3000 series big first", "area", big_first_stack("ribbon"), check_share("path", "data-series"),
+    ("area/ribbon 3000 series big first", "area", later(big_first_stack, "ribbon"), check_share("path", "data-series"),
      "series"),
-    ("area/stacked 600 series big last", "area", big_last_stack("stacked"), check_area_stack, "series"),
-    ("area/wave 600 series", "area", big_last_stack("wave"),
+    ("area/stacked 600 series big last", "area", later(big_last_stack, "stacked"), check_area_stack, "series"),
+    ("area/wave 600 series", "area", later(big_last_stack, "wave"),
      lambda p, g: (check_sampled_ticks_signed(p, g), (None, None))[1], "series"),
-    ("area/basic 10^6 points", "area", {"x_labels": [f"L{i}" for i in range(N6)], "values": waves(N6)},
+    ("area/basic 10^6 points", "area", later(lambda: {"x_labels": [f"L{i}" for i in range(N6)], "values": waves(N6)}),
      check_area_points, "points"),
-    ("area/spline 3000 series", "area", big_last_stack("spline", 3000, 200),
+    ("area/spline 3000 series", "area", later(big_last_stack, "spline", 3000, 200),
      lambda p, g: (check_sampled_ticks(p, g), (None, None))[1], "series"),
-    ("stackplot/normalized 3000 series big first", "stackplot", big_first_stack("normalized"),
+    ("stackplot/normalized 3000 series big first", "stackplot", later(big_first_stack, "normalized"),
      check_share("path", "data-idx"), "series"),
-    ("stackplot/basic 600 series big last", "stackplot", big_last_stack("basic"), stack_totals_ticks, "series"),
-    ("stackplot/streamgraph 600 series", "stackplot", big_last_stack("streamgraph"),
+    ("stackplot/basic 600 series big last", "stackplot", later(big_last_stack, "basic"), stack_totals_ticks, "series"),
+    ("stackplot/streamgraph 600 series", "stackplot", later(big_last_stack, "streamgraph"),
      lambda p, g: (check_stream_ticks(p, g), (None, None))[1], "series"),
-    ("stackplot/ribbon 600 series big last", "stackplot", big_last_stack("ribbon"), stack_totals_ticks, "series"),
-    ("stackplot/radial 600 series", "stackplot", big_last_stack("radial"), check_ring_totals, "series"),
+    ("stackplot/ribbon 600 series big last", "stackplot", later(big_last_stack, "ribbon"), stack_totals_ticks, "series"),
+    ("stackplot/radial 600 series", "stackplot", later(big_last_stack, "radial"), check_ring_totals, "series"),
 ]
 
 
@@ -552,9 +560,9 @@ def check_close_line(payload, page):
 
 
 CANDLE_CASES = [
-    (f"candlestick/{v} 10^6", "candlestick", (lambda v=v: prices(N6, v)), check_candles, "candles")
+    (f"candlestick/{v} 10^6", "candlestick", later(prices, N6, v), check_candles, "candles")
     for v in ("basic", "hollow", "ohlc", "heikin", "outlined", "range", "volume")] + [
-    (f"candlestick/{v} 10^6", "candlestick", (lambda v=v: prices(N6, v)), check_close_line, "candles")
+    (f"candlestick/{v} 10^6", "candlestick", later(prices, N6, v), check_close_line, "candles")
     for v in ("line", "mountain")]
 
 
@@ -597,7 +605,7 @@ def check_steps(payload, page):
 
 
 WATERFALL_CASES = [
-    (f"waterfall/{v} 10^6", "waterfall", (lambda v=v: steps(N6, v)), check_steps, "steps")
+    (f"waterfall/{v} 10^6", "waterfall", later(steps, N6, v), check_steps, "steps")
     for v in ("basic", "stepped", "lollipop", "arrowed", "delta", "trend", "horizontal")]
 
 
@@ -637,9 +645,9 @@ def check_tasks(payload, page):
 
 
 GANTT_CASES = [
-    (f"gantt/{v} 10^6", "gantt", (lambda v=v: tasks(N6, v)), check_tasks, "tasks")
+    (f"gantt/{v} 10^6", "gantt", later(tasks, N6, v), check_tasks, "tasks")
     for v in ("basic", "progress", "milestone")] + [
-    ("gantt/basic 10^5 tasks of their own categories", "gantt", (lambda: tasks(N5, "basic", categories=N5)),
+    ("gantt/basic 10^5 tasks of their own categories", "gantt", later(tasks, N5, "basic", categories=N5),
      check_tasks, "tasks"),
 ]
 
@@ -652,35 +660,12 @@ def row_of(call, payload):
     return CALL_ROWS.get(call, (call, payload.get("variant", "basic")))
 
 
-@pytest.fixture(scope="module")
-def series_pages(tmp_path_factory, rows):
-    from concurrent.futures import ThreadPoolExecutor
-    where = tmp_path_factory.mktemp("thinned-series")
-    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
-
-    def one(key):
-        name, build = key
-        call, payload = cases[name]
-        payload = payload() if callable(payload) else payload
-        if row_of(call, payload) not in rows[build]:
-            return {"skip": "the {} build has no {} variant {!r}".format(build, *row_of(call, payload))}
-        out = draw(call, payload, build, where / f"{abs(hash(key))}.json")
-        out["payload"] = payload
-        return out
-
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(KEYS, pool.map(one, KEYS)))
-
-
-@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
-def test_a_thinned_series_keeps_the_whole_datas_numbers_and_says_what_it_drew(series_pages, name, build):
-    _, call, _, check, items = next(c for c in CASES if c[0] == name)
-    out = series_pages[(name, build)]
-    if "skip" in out:
-        pytest.skip(out["skip"])
-    payload = out["payload"]
-    page, err = out["page"], out["err"]
+def read_back(name, payload, out):
+    """What the page of one case holds against its payload; fails as the
+    test would."""
+    _, _, _, check, items = next(c for c in CASES if c[0] == name)
     import far_growth_kit
+    page, err = out["page"], out["err"]
     assert far_growth_kit.verdict(far_growth_kit.facts(json.dumps(payload), page, err)) is None
     assert "draws its first" not in err and "keeps the first" not in err, err[-600:]
     drawn, total = check(payload, page)
@@ -694,3 +679,39 @@ def test_a_thinned_series_keeps_the_whole_datas_numbers_and_says_what_it_drew(se
     assert items in said, (items, said)
     if drawn is not None and items in ("points", "candles", "steps", "tasks"):
         assert said[items][1] == total and drawn <= said[items][0], (drawn, said[items], total)
+
+
+@pytest.fixture(scope="module")
+def series_pages(tmp_path_factory, rows):
+    """Each case drawn and read back in a worker of its own, four at a time:
+    only the verdict is kept (pages and payloads of a million items each)."""
+    import traceback
+    from concurrent.futures import ThreadPoolExecutor
+    where = tmp_path_factory.mktemp("thinned-series")
+
+    def one(key):
+        name, build = key
+        _, call, make, *_ = next(c for c in CASES if c[0] == name)
+        payload = make()
+        if row_of(call, payload) not in rows[build]:
+            return "skip", "the {} build has no {} variant {!r}".format(build, *row_of(call, payload))
+        path = where / f"{abs(hash(key))}.json"
+        out = draw(call, payload, build, path)
+        for done in (path, path.with_name(path.name + ".html")):
+            done.unlink()
+        try:
+            read_back(name, payload, out)
+        except AssertionError:
+            return "fail", traceback.format_exc(limit=-3)[-4000:]
+        return "pass", ""
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(KEYS, pool.map(one, KEYS)))
+
+
+@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
+def test_a_thinned_series_keeps_the_whole_datas_numbers_and_says_what_it_drew(series_pages, name, build):
+    verdict, why = series_pages[(name, build)]
+    if verdict == "skip":
+        pytest.skip(why)
+    assert verdict == "pass", why

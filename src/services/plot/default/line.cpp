@@ -62,31 +62,28 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   // least and greatest, where it breaks and every marker's point, each at
   // its own place; its scale, markers and names are the whole's. (A line
   // over x positions is cut as before.)
-  std::vector<std::size_t> at;
+  DrawnItems at({}, n);
   const std::size_t s_mark = std::max<std::size_t>(1, (n + 29) / 30);
   if (const std::size_t keep = draw_allowance(); keep != kNoAllowance && !by_value) {
     std::vector<std::size_t> marked;
     if (show_points)
       for (std::size_t i = 0; i < n; i += s_mark) marked.push_back(i);
     const std::span<const double> line[] = {std::span<const double>(val)};
-    at = plan_line_columns(n, add32(width, -72), keep, {.values = line, .breaks = line, .marked = marked});
+    at = DrawnItems(plan_line_columns(n, add32(width, -72), keep, {.values = line, .breaks = line, .marked = marked}),
+                    n);
     note_thinned(at.size(), n, "points", kDecimateForm);
     note_whole_values(val);
-    if (at.size() >= n) at.clear();
   }
-  const std::size_t D = at.empty() ? n : at.size();
-  auto place = [&](std::size_t d) { return at.empty() ? d : at[d]; };
-  std::vector<std::string> drawn_labels;
-  std::vector<double> drawn_values;
-  if (!at.empty()) {
-    sorted_tips = gather_grid_kept(std::span<const HoverSlot>(*tips), 1, n, std::array<std::size_t, 1>{0}, at);
+  const std::size_t D = at.size();
+  auto place = [&](std::size_t d) { return at[d]; };
+  const std::vector<std::string> drawn_labels = texts_at(at.at, lab);
+  const std::vector<double> drawn_values = values_at(at.at, val);
+  if (at.thinned()) {
+    sorted_tips = gather_grid_kept(std::span<const HoverSlot>(*tips), 1, n, std::array<std::size_t, 1>{0}, at.at);
     tips = &sorted_tips;
-    drawn_labels.reserve(D);
-    for (std::size_t i : at) drawn_labels.push_back(lab[i]);
-    drawn_values = values_at(at, val);
   }
-  const std::span<const std::string> card_labels = at.empty() ? std::span<const std::string>(lab) : drawn_labels;
-  const std::span<const double> drawn = at.empty() ? std::span<const double>(val) : drawn_values;
+  const std::span<const std::string> card_labels = at.thinned() ? drawn_labels : std::span<const std::string>(lab);
+  const std::span<const double> drawn = at.thinned() ? drawn_values : std::span<const double>(val);
 
   // A point writes its value, its label quoted in the run's label list and
   // its coordinates: about 50 bytes past the label, written up to twice

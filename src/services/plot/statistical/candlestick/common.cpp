@@ -61,8 +61,7 @@ void thin_price_frame(PriceFrame& f, std::uint8_t variant, std::size_t keep) {
     if (!at.thinned()) return;
     f.at = std::move(at.at);
     f.whole_labels = std::move(f.labels);
-    f.labels.clear();
-    for (std::size_t i : f.at) f.labels.push_back(f.whole_labels[i]);
+    f.labels = texts_at(f.at, f.whole_labels);
     f.open = values_at(f.at, f.open);
     f.high = values_at(f.at, f.high);
     f.low = values_at(f.at, f.low);

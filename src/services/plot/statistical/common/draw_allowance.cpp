@@ -325,6 +325,13 @@ std::vector<double> folded_sums(std::span<const std::span<const double>> lines, 
   return out;
 }
 
+std::vector<std::string> texts_at(std::span<const std::size_t> kept, std::span<const std::string> texts) {
+  std::vector<std::string> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(i < texts.size() ? texts[i] : std::string());
+  return out;
+}
+
 std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const double> values) {
   std::vector<double> out;
   out.reserve(kept.size());

@@ -146,8 +146,10 @@ std::vector<std::size_t> plan_line_sample(std::span<const std::span<const double
 std::vector<double> folded_sums(std::span<const std::span<const double>> lines, std::span<const std::size_t> folded,
                                 std::size_t n);
 
-// A list's values at the planned indices (missing past its end).
+// A list's values at the planned indices (missing past its end), and its
+// texts (empty past its end): what a thinned draw's marks and cards name.
 std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const double> values);
+std::vector<std::string> texts_at(std::span<const std::size_t> kept, std::span<const std::string> texts);
 
 // The items along an axis a draw lays out: every one of the whole's, or on a
 // thinned page those a plan kept, drawn item d being the whole's at[d].

@@ -40,8 +40,7 @@ void thin_gantt_rows(GanttFrame& g, const GanttRender& r, std::size_t keep) {
   if (!at.thinned()) return;
   g.at = std::move(at.at);
   g.whole_labels = std::move(g.labels);
-  g.labels.clear();
-  for (std::size_t i : g.at) g.labels.push_back(g.whole_labels[i]);
+  g.labels = texts_at(g.at, g.whole_labels);
   g.starts = values_at(g.at, g.starts);
   g.ends = values_at(g.at, g.ends);
   g.progress = values_at(g.at, g.progress);

@@ -55,18 +55,16 @@ void thin_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
       keys.emplace_back(sums.back());
     }
   }
-  std::vector<std::size_t> at =
-      plan_line_columns(fr.whole, fr.PW, keep, {.values = keys, .breaks = lines, .step = opt.break_step});
-  note_thinned(at.size(), fr.whole, "points", kDecimateForm);
-  if (at.size() >= fr.whole) return;
-  fr.at = std::move(at);
+  fr.at = DrawnItems(
+      plan_line_columns(fr.whole, fr.PW, keep, {.values = keys, .breaks = lines, .step = opt.break_step}), fr.whole);
+  note_thinned(fr.at.size(), fr.whole, "points", kDecimateForm);
+  if (!fr.at.thinned()) return;
   fr.K = fr.at.size();
   for (LineFrameSeries& s : fr.series) {
-    fr.drawn_values.push_back(values_at(fr.at, s.values));
+    fr.drawn_values.push_back(values_at(fr.at.at, s.values));
     s.values = fr.drawn_values.back();
   }
-  fr.drawn_names.reserve(fr.K);
-  for (std::size_t i : fr.at) fr.drawn_names.push_back(i < fr.axis_labels.size() ? fr.axis_labels[i] : std::string());
+  fr.drawn_names = texts_at(fr.at.at, fr.axis_labels);
 }
 
 }  // namespace
@@ -116,6 +114,7 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   fr.PH = add32(H, -94);
   fr.dx = static_cast<double>(fr.PW) / static_cast<double>(fr.K - 1);
   fr.whole = fr.K;
+  fr.at = DrawnItems({}, fr.K);
   if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_line_frame(fr, spec, opt, keep);
 
   PlotFrame& f = fr.f;
@@ -160,7 +159,7 @@ std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool la
   std::string& o = fr.f.out;
   const AxisNameStep step = line_name_step(fr);
   // the cards name the points drawn; the axis, the whole's
-  write_card_names(o, fr.at.empty() ? fr.axis_labels : std::span<const std::string>(fr.drawn_names), fr.K,
+  write_card_names(o, fr.at.thinned() ? std::span<const std::string>(fr.drawn_names) : fr.axis_labels, fr.K,
                    fr.series.size(), [&](std::size_t i) { return std::string_view(fr.series[i].name); });
   write_axis_names(o, fr.axis_labels, fr.whole, step, [&](std::size_t i) { return fr.axis_x(i); },
                    add32(add32(fr.T, fr.PH), 14), 9.0, 10,

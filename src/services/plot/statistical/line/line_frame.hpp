@@ -12,6 +12,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -45,7 +46,7 @@ struct LineFrame {
   // `whole`, point j being the whole's at[j] (each at its own place)
   std::size_t K = 0;
   std::size_t whole = 0;
-  std::vector<std::size_t> at;
+  DrawnItems at;
   double lo = 0.0, hi = 1.0, span = 1.0;
   bool stack_fits = true;  // the stacked sums stay below the largest double
   std::int32_t L = 56, T = 42, PW = 0, PH = 0;
@@ -57,9 +58,9 @@ struct LineFrame {
   std::vector<std::vector<double>> drawn_values;
   std::vector<std::string> drawn_names;
 
-  std::size_t place(std::size_t j) const noexcept { return at.empty() ? j : at[j]; }
+  std::size_t place(std::size_t j) const noexcept { return at[j]; }
   // Whether drawn points j - 1 and j are neighbours in the whole.
-  bool adjacent(std::size_t j) const noexcept { return at.empty() || at[j] == at[j - 1] + 1; }
+  bool adjacent(std::size_t j) const noexcept { return at.adjacent(j); }
   // The x of the whole's point i, and of drawn point j.
   std::int32_t axis_x(std::size_t i) const noexcept { return add32(L, text::to_px(static_cast<double>(i) * dx)); }
   std::int32_t x(std::size_t j) const noexcept { return axis_x(place(j)); }

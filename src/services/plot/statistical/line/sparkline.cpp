@@ -103,8 +103,7 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   std::size_t longest = at.empty() ? whole_longest : at.size();
   std::span<const std::string> x_names = spec.series.empty() ? spec.labels : spec.x_labels;
   if (!at.empty()) {
-    drawn_names.reserve(at.size());
-    for (std::size_t k : at) drawn_names.push_back(k < x_names.size() ? x_names[k] : std::string());
+    drawn_names = texts_at(at, x_names);
     x_names = drawn_names;
   }
   write_card_names(o, x_names, longest, series.size(),

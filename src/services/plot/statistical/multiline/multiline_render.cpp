@@ -144,9 +144,7 @@ std::string render_multiline(const MultiLineSpec& spec) {
 
   std::string name;
   // the cards name the drawn points, the axis the whole's
-  std::vector<std::string> drawn_names;
-  if (thinned)
-    for (std::size_t j : at) drawn_names.push_back(spec.labels[j]);
+  const std::vector<std::string> drawn_names = texts_at(at, spec.labels);
   write_card_names(o, thinned ? std::span<const std::string>(drawn_names) : spec.labels, D, rows.size(),
                    [&](std::size_t r) { return std::string_view(spec.series[order[rows[r]]].name); });
   std::vector<double> drawn;

@@ -176,8 +176,7 @@ void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayer
   const double span = map_span(layers.y_min, layers.y_max);
   const auto S = static_cast<std::int64_t>(layers.series_count);
   // the cards name the drawn positions
-  std::vector<std::string> drawn_names;
-  for (std::size_t i : at.at) drawn_names.push_back(spec.labels[i]);
+  const std::vector<std::string> drawn_names = texts_at(at.at, spec.labels);
   write_card_names(f.out, at.thinned() ? std::span<const std::string>(drawn_names) : spec.labels, at.size(),
                    layers.series_count, [&](std::size_t s) { return std::string_view(spec.series[s].name); });
   for (std::size_t s = 0; s < layers.series_count; ++s) {

@@ -172,8 +172,7 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   // A ring's card names its series and its total; each spoke's point is a
   // mark of its own (slot S + s * n + j, as the flat stack numbers its
   // points) naming the series and the spoke, from the names written once.
-  std::vector<std::string> drawn_names;
-  for (std::size_t j : at.at) drawn_names.push_back(spec.labels[j]);
+  const std::vector<std::string> drawn_names = texts_at(at.at, spec.labels);
   write_card_names(o, at.thinned() ? std::span<const std::string>(drawn_names) : spec.labels, D, S,
                    [&](std::size_t s) { return std::string_view(spec.series[s].name); });
   for (std::size_t s = 0; s < S; ++s) {

@@ -328,9 +328,8 @@ std::string render_area(const AreaRenderSpec& whole, AreaStackMode stack_mode, A
         });
   }
 
-  std::vector<std::string> drawn_names;
   if (!names_step.all_whole) {
-    for (std::size_t i : at.at) drawn_names.push_back(spec.labels[i]);
+    const std::vector<std::string> drawn_names = texts_at(at.at, spec.labels);
     write_card_names(o, at.thinned() ? std::span<const std::string>(drawn_names) : spec.labels, D, S,
                      [&](std::size_t s) { return std::string_view(ser(s).name); });
   }
