@@ -72,6 +72,7 @@ std::optional<ThinnedSeries> thin_named_series(std::span<const NamedSeries> seri
     lines.emplace_back(parts.back());
   }
   ThinnedSeries t;
+  std::optional<NamedSeries> other;
   if (whole == SeriesWhole::sample) {
     t.rows = plan_line_sample(lines, keep);
   } else {
@@ -87,15 +88,17 @@ std::optional<ThinnedSeries> thin_named_series(std::span<const NamedSeries> seri
     t.rows = std::move(plan.kept);
     std::size_t longest = 0;
     for (std::size_t i : plan.folded) longest = std::max(longest, series[i].values.size());
-    NamedSeries other{other_label(plan.folded.size()), folded_sums(lines, plan.folded, longest)};
-    t.folded = true;
-    for (std::size_t i : t.rows) t.series.push_back(series[i]), t.palette.push_back(series_colour(palette, i));
-    t.series.push_back(std::move(other));
-    t.palette.push_back(kMergedMarkColour);
-    note_thinned(t.rows.size(), S, "series", form);
-    return t;
+    other = NamedSeries{other_label(plan.folded.size()), folded_sums(lines, plan.folded, longest)};
   }
-  for (std::size_t i : t.rows) t.series.push_back(series[i]), t.palette.push_back(series_colour(palette, i));
+  for (std::size_t i : t.rows) {
+    t.series.push_back(series[i]);
+    t.palette.push_back(series_colour(palette, i));
+  }
+  if (other) {
+    t.series.push_back(std::move(*other));
+    t.palette.push_back(kMergedMarkColour);
+    t.folded = true;
+  }
   note_thinned(t.rows.size(), S, "series", form);
   return t;
 }
