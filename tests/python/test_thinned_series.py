@@ -408,6 +408,8 @@ def check_area_stack(payload, page):
     for m in marks:
         i = at[unescape(m["data-lbl"]).split(" \u2014 ")[-1]]
         assert math.isclose(float(m["data-y"]), sums[i], rel_tol=1e-9), (m, sums[i])
+    # a mean line reads every series' own values, the folded ones' too
+    check_whole_values(series.ravel().tolist(), page)
     return None, None
 
 
@@ -427,8 +429,9 @@ def check_area_points(payload, page):
 
 
 def stack_totals_ticks(payload, page):
-    series = np.clip(np.array(payload["series"], dtype=float), 0, None)
-    assert max(value_ticks(page)) >= series.sum(axis=0).max() - 1e-6
+    series = np.array(payload["series"], dtype=float)
+    assert max(value_ticks(page)) >= np.clip(series, 0, None).sum(axis=0).max() - 1e-6
+    check_whole_values(series.ravel().tolist(), page)
     return None, None
 
 

@@ -68,7 +68,15 @@ void build_stackplot_into(std::string_view json, std::string& out) {
   // Past the page's budget the least series fold into one of their sums,
   // so every total and share is the whole's; each keeps its colour and
   // tooltip.
-  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance)
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) {
+    // what a mean or median line reads off the layers' cards: every own value
+    if (spec.variant != STACK_RADIAL) {
+      std::vector<double> all;
+      for (const NamedSeries& s : spec.series)
+        all.insert(all.end(), s.values.begin(),
+                   s.values.begin() + std::ptrdiff_t(std::min(s.values.size(), spec.labels.size())));
+      note_whole_values(all);
+    }
     if (std::optional<ThinnedSeries> t = thin_named_series(spec.series, spec.palette, SeriesWhole::positive_sums, keep)) {
       const std::size_t S = spec.series.size();
       std::vector<HoverSlot> hover =
@@ -78,6 +86,7 @@ void build_stackplot_into(std::string_view json, std::string& out) {
       spec.series = std::move(t->series);
       spec.palette = std::move(t->palette);
     }
+  }
   spec.gridlines = resolve_gridlines(o.gridlines);
   if (o.x_label) spec.x_label = *o.x_label;
   if (o.y_label) spec.y_label = *o.y_label;

@@ -329,6 +329,13 @@ std::string render_area(const AreaRenderSpec& whole, AreaStackMode stack_mode, A
   }
 
   if (!names_step.all_whole) {
+    // what a mean or median line reads off the cards: every point's own value
+    if (keep != kNoAllowance) {
+      std::vector<double> all;
+      for (const NamedSeries& sr : whole.series)
+        all.insert(all.end(), sr.values.begin(), sr.values.begin() + std::ptrdiff_t(std::min(sr.values.size(), n)));
+      note_whole_values(all);
+    }
     const std::vector<std::string> drawn_names = texts_at(at.at, spec.labels);
     write_card_names(o, at.thinned() ? std::span<const std::string>(drawn_names) : spec.labels, D, S,
                      [&](std::size_t s) { return std::string_view(ser(s).name); });
