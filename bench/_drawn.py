@@ -56,7 +56,8 @@ def marks_agree(d, marks, order, want):
     request's items: every item where it was drawn whole, its first `kept`
     (`order` lists the items' keys in the request's order) where it was cut
     to them, and `kept` distinct items of it where it was thinned; each
-    mark's attributes those want(key) gives (None for no such item)."""
+    mark's attributes (as the caller read them) those want(key) gives (None
+    for no such item)."""
     if d.total != d.n or len(marks) != d.kept or (d.kind != "whole" and not d.kept < d.n):
         return False
     keys = [html.unescape(k) for k, _ in marks]
@@ -64,7 +65,7 @@ def marks_agree(d, marks, order, want):
         return False
     if d.kind != "thinned" and set(keys) != set(order[:d.kept]):
         return False
-    return all(want(k) == tuple(html.unescape(a) for a in attrs) for k, (_, attrs) in zip(keys, marks))
+    return all(want(k) == tuple(attrs) for k, (_, attrs) in zip(keys, marks))
 
 
 def whole_values_agree(d, values):

@@ -6,7 +6,8 @@ Scattergl with a colour per point, in one run.
 Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_name_lookups.py [--reps 3] [--scale 1]
 Single calls, rotated round by round with an untimed gc.collect() before
 each (bench/_timing.rotated); every answer is checked (rows kept, marks and
-legend entries drawn) before anything is timed. --scale divides the sizes.
+legend entries drawn; what a page past its budget drew of the whole request,
+bench/_drawn.py) before anything is timed. --scale divides the sizes.
 plotly's express scatter makes one trace per colour name (10^5 traces here),
 so the peer is one Scattergl trace coloured by each name's code, as a user
 with that many names would draw it.
@@ -30,7 +31,7 @@ import re
 import numpy as np
 import pandas as pd
 
-from _drawn import drawn, marks_agree, shown, whole_values_agree
+from _drawn import Drawn, drawn, marks_agree, shown, whole_values_agree
 from _timing import rotated
 
 
@@ -79,6 +80,9 @@ def circular_case(groups):
     return f"circular grouped bars, {groups:,} groups", runs
 
 
+POINT = re.compile(r'<g data-idx="\d+"(?: data-series="\d+")? data-x="([^"]*)" data-y="([^"]*)" data-lbl="([^"]*)"')
+
+
 def scatter_case(n, distinct, variant):
     import korvanth
     import plotly.graph_objects as go
@@ -88,13 +92,25 @@ def scatter_case(n, distinct, variant):
     want = len(set(g))
     if variant is None:
         payload = json.dumps({"x": x, "y": y, "color_groups": g})
-        # the canvas page lists each group's name once
-        check = lambda p: (f"ctx.fillText('n={n}'" in p
-                           and re.search(r"var GN=\[(.*?)\];var GL", p).group(1).count("','") + 1 == want)
+        groups = set(g)
+
+        # the canvas page counts its points and lists each group's name once
+        # (one name a point here)
+        def check(d):
+            listed = re.search(r"var GN=\['(.*?)'\];var GL", d.page)
+            marks = [(k, ()) for k in listed.group(1).split("','")] if listed else []
+            return (f"ctx.fillText('n={d.kept}'" in d.page
+                    and marks_agree(d, marks, g, lambda k: () if k in groups else None))
         title = f"scatter color_groups, {n:,} points, {want:,} names"
     else:
         payload = json.dumps({"x": x, "y": y, "categories": g, "labels": g, "variant": variant})
-        check = lambda p: len(re.findall(r'<g data-idx="', p)) == n
+        # each point by its name (one a point): its x and y
+        keys = g if variant == "categorical" else [f"{k} \u2014 {k}" for k in g]
+        at = dict(zip(keys, zip(x, y))).get
+
+        def check(d):
+            marks = [(k, (float(a), float(b))) for a, b, k in POINT.findall(d.page)]
+            return marks_agree(d, marks, keys, at)
         title = f"scatter variant {variant}, {n:,} points, {want:,} names"
     codes = pd.factorize(pd.Series(g))[0]
 
@@ -106,7 +122,8 @@ def scatter_case(n, distinct, variant):
         trace = go.Scattergl(x=x, y=y, mode="markers", marker=marker, text=g if variant else None)
         return go.Figure(trace).to_html(include_plotlyjs=False, full_html=True)
 
-    runs = {f"korvanth {variant or 'default'}": (korv, check),
+    # (its answer drawn once more untimed, with what the page door said of it)
+    runs = {f"korvanth {variant or 'default'}": (korv, check, lambda: drawn("scatter", payload, n)),
             "plotly Scattergl, colour per name": (peer, lambda p: '"type":"scattergl"' in p)}
     return title, runs
 
@@ -211,11 +228,15 @@ def main():
              scatter_case(100_000 // s, 100_000 // s, "labeled")]
     for title, runs in cases:
         fns = []
-        for name, (fn, check) in runs.items():
-            assert check(fn()), f"{title}: {name} gave a wrong answer"
+        said = ""
+        for name, (fn, check, *answer) in runs.items():
+            got = (answer or [fn])[0]()
+            assert check(got), f"{title}: {name} gave a wrong answer"
+            if isinstance(got, Drawn) and got.kind != "whole":
+                said = f"   (page: {got})"
             fns.append(fn)
         times = rotated(fns, a.reps)
-        print(title)
+        print(title + said)
         first = times[0]
         for (name, _), t in zip(runs.items(), times):
             print(f"  {name:<36} {t * 1e3:>10.1f} ms   {t / first:>6.2f}x of {list(runs)[0]}")
