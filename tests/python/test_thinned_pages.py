@@ -182,7 +182,18 @@ def check_bars(payload, page, value_ticks=None):
     if value_ticks:
         t = ticks(page, value_ticks)
         assert max(t) >= max(values) and min(t) <= min(values), t
-    if payload.get("variant", "basic") in ("basic", "circular") and "theme" not in payload:
+    groups = payload.get("color_groups")
+    if groups and payload.get("variant", "basic") in ("basic", "horizontal"):
+        # a bar of a colour group keeps the number and colour the whole page
+        # gives its group, whichever of its bars are drawn
+        first = {}
+        for i in order:
+            first.setdefault(groups[i], len(first))
+        palette = default_palette()
+        for m in marks:
+            g = first[groups[int(unescape(m["data-lbl"])[1:])]]
+            assert (int(m["data-series"]), m["fill"]) == (g, palette[g % len(palette)]), m
+    elif payload.get("variant", "basic") in ("basic", "circular") and "theme" not in payload:
         # a bar coloured by its place keeps the colour the whole page gives it
         palette = default_palette()
         for m in marks:
@@ -342,6 +353,12 @@ BAR_CASES = [
     ("bar/basic 10^6", "bar", rising(1_000_000), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
     ("bar/basic sorted", "bar", rising(N, sort_order="desc"), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
     ("bar/horizontal", "bar", rising(N, variant="horizontal"), check_bars, "bars"),
+    # groups interleaved, so the drawn bars alone would see them first in another order
+    ("bar/basic color_groups", "bar", rising(N, color_groups=[f"g{(i * 7919) % 37}" for i in range(N)]),
+     lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/horizontal color_groups sorted", "bar", rising(N, variant="horizontal", sort_order="desc",
+                                                         color_groups=[f"g{(i * 7919) % 37}" for i in range(N)]),
+     check_bars, "bars"),
     ("bar/diverging", "bar", rising(N, variant="diverging"), check_bars, "bars"),
     ("bar/circular", "bar", rising(N, variant="circular"), check_bars, "bars"),
     ("bar/circular_grouped", "bar", rising(N, variant="circular_grouped",
