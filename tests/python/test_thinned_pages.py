@@ -497,6 +497,118 @@ BOX_CASES = [
 ]
 CASES += BOX_CASES
 
+# --- circle packs: the smallest circles fold among their siblings ---
+
+def big_under_root(variant, n=N):
+    # "Big" is half the whole, the rest small leaves beside it
+    return {"labels": ["root", "Big"] + [f"n{i}" for i in range(n - 1)], "parents": [""] + ["root"] * n,
+            "values": [0, n] + [1] * (n - 1), "variant": variant}
+
+
+def groups_big_last(variant, groups=300):
+    # leaves sorted small to large in groups under one top, the large one last
+    leaves = N - groups - 2
+    labels = ["top"] + [f"g{g}" for g in range(groups)] + [f"t{i}" for i in range(leaves)] + ["Big"]
+    parents = [""] + ["top"] * groups + [f"g{i % groups}" for i in range(leaves)] + ["g7"]
+    values = [0] * (groups + 1) + [1 + i // 1000 for i in range(leaves)] + [10 * N]
+    return {"labels": labels, "parents": parents, "values": values, "variant": variant}
+
+
+def flat_big_last(variant):
+    # values rising, every 97th missing, the large one last
+    values = [None if i % 97 == 5 else float(1 + i // 500) for i in range(N - 1)] + [float(10 * N)]
+    return {"labels": [f"c{i}" for i in range(N)], "values": values, "variant": variant}
+
+
+def circle_cards(page):
+    """(parent, label, value, radius) of every circle the page draws."""
+    out = []
+    for m in elements(page, "circle", "data-lbl="):
+        if "data-idx" not in m:
+            continue
+        parent, _, label = unescape(m["data-lbl"]).rpartition(" \u2014 ")
+        out.append((parent, label, float(m["data-v"]), float(m["r"])))
+    return out
+
+
+def folded_count(label):
+    m = re.fullmatch(r"Other \((\d+) items\)", label)
+    return int(m.group(1)) if m else None
+
+
+def check_tree_circles(payload, page):
+    """Every circle carded with its whole subtree's sum; each fold the sum
+    of its parent's smallest children that are not drawn, and their subtrees."""
+    labels, parents = payload["labels"], payload["parents"]
+    values = np.array([0.0 if v is None else v for v in payload["values"]], dtype=float)
+    kids = {}
+    for i, p in enumerate(parents):
+        kids.setdefault(p, []).append(i)
+    sums, sizes = values.copy(), np.ones(len(labels), dtype=int)
+    # children before their parents: the leaves, the groups, the top
+    at = {label: i for i, label in enumerate(labels)}
+    for i in sorted(range(len(labels)), key=lambda i: -depth_of(i, parents, at)):
+        if parents[i]:
+            sums[at[parents[i]]] += sums[i]
+            sizes[at[parents[i]]] += sizes[i]
+    circles = circle_cards(page)
+    drawn = {label for _, label, _, _ in circles}
+    held = 0
+    for parent, label, value, _ in circles:
+        k = folded_count(label)
+        if k is None:
+            assert math.isclose(value, sums[at[label]], rel_tol=1e-12), (label, value, sums[at[label]])
+            continue
+        rest = [i for i in kids[parent] if labels[i] not in drawn]
+        assert k == sum(sizes[i] for i in rest), (label, parent)
+        assert math.isclose(value, sums[rest].sum(), rel_tol=1e-12), (label, value, sums[rest].sum())
+        kept = [sums[i] for i in kids[parent] if labels[i] in drawn]
+        assert not kept or max(sums[rest]) <= min(kept), (label, parent)
+        held += k
+    big = at["Big"]
+    top = at[labels[0]]
+    # the large one's share is of the whole
+    assert pct(next(v for _, lb, v, _ in circles if lb == "Big") / next(v for _, lb, v, _ in circles if lb == labels[0])
+               * 100) == pct(sums[big] / sums[top] * 100)
+    return len(circles) - sum(folded_count(lb) is not None for _, lb, _, _ in circles), len(labels), held
+
+
+def depth_of(i, parents, at):
+    d = 0
+    while parents[i]:
+        i, d = at[parents[i]], d + 1
+    return d
+
+
+def check_flat_circles(payload, page):
+    """The greatest circles drawn, the rest one of their sum; every area a
+    share of the whole."""
+    values = np.array([math.nan if v is None else v for v in payload["values"]], dtype=float)
+    present = values[~np.isnan(values)]
+    circles = circle_cards(page)
+    others = [c for c in circles if folded_count(c[1]) is not None]
+    assert len(others) == 1
+    _, label, other_v, other_r = others[0]
+    drawn = {lb for _, lb, _, _ in circles}
+    rest = np.array([v for lb, v in zip(payload["labels"], values) if lb not in drawn and not math.isnan(v)])
+    assert math.isclose(other_v, rest.sum(), rel_tol=1e-12)
+    assert folded_count(label) == len(values) - (len(circles) - 1)
+    # the drawn carry the whole total, the large one its share of it
+    assert math.isclose(sum(v for _, _, v, _ in circles), present.sum(), rel_tol=1e-12)
+    big_v, big_r = next((v, r) for _, lb, v, r in circles if v == present.max())
+    assert rest.max() <= min(v for _, lb, v, _ in circles if lb != label)
+    assert abs((big_r / other_r) ** 2 - big_v / other_v) <= 2e-3 * big_v / other_v, (big_r, other_r)
+    return len(circles) - 1, len(values), folded_count(label)
+
+
+PACK_CASES = [(f"circle_pack/{v} big beside small", "circle_pack", big_under_root(v), check_tree_circles, "circles")
+              for v in ("basic", "outlined", "leaf_focus", "gradient")] + [
+    ("circle_pack/basic groups, big last", "circle_pack", groups_big_last("basic"), check_tree_circles, "circles"),
+    ("circle_pack/basic 10^6", "circle_pack", big_under_root("basic", 1_000_000), check_tree_circles, "circles"),
+] + [(f"circle_pack/{v} rising, big last", "circle_pack", flat_big_last(v), check_flat_circles, "circles")
+     for v in ("flat", "bubble")]
+CASES += PACK_CASES
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
