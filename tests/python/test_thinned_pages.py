@@ -609,6 +609,46 @@ PACK_CASES = [(f"circle_pack/{v} big beside small", "circle_pack", big_under_roo
      for v in ("flat", "bubble")]
 CASES += PACK_CASES
 
+# --- venn sets: the largest drawn, each with its own size ---
+
+def sets_big_last(variant):
+    # sizes rising, every 89th missing, the largest set last
+    values = [None if i % 89 == 3 else float(1 + i // 1000) for i in range(N - 1)] + [float(10 * N)]
+    return {"labels": [f"s{i}" for i in range(N)], "values": values, "variant": variant}
+
+
+def check_sets(payload, page):
+    labels = payload["labels"]
+    values = np.array([math.nan if v is None else v for v in payload["values"]], dtype=float)
+    circles = [m for m in elements(page, "circle", "data-idx=")]
+    drawn = {unescape(m["data-lbl"]): m for m in circles}
+    at = {label: i for i, label in enumerate(labels)}
+    shown = np.array([values[at[d]] for d in drawn])
+    rest = np.array([v for lb, v in zip(labels, values) if lb not in drawn])
+    # the largest sets are drawn, the largest of all among them
+    assert labels[int(np.nanargmax(values))] in drawn
+    assert np.nanmax(rest) <= np.nanmin(shown)
+    whole_max = float(np.nanmax(values))
+    r0 = max((min(560, 420)) / 2 - 24, 40) * 0.72
+    palette = default_palette()
+    for name, m in drawn.items():
+        v = values[at[name]]
+        if not math.isnan(v):
+            assert float(m["data-v"]) == v, (name, m)
+        if payload["variant"] == "euler":
+            # a radius is the set's share of the whole's largest set
+            want = max(math.sqrt(v / max(whole_max, 1)) if not math.isnan(v) else 0.0, 0.35) * r0
+            assert abs(float(m["r"]) - want) <= 0.006, (name, m["r"], want)
+        if payload["variant"] == "basic":
+            # each set keeps the colour of its own place
+            assert m["fill"] == palette[at[name] % len(palette)], (name, m)
+    return len(drawn), len(labels), None
+
+
+VENN_CASES = [(f"venn/{v} rising, largest last", "venn", sets_big_last(v), check_sets, "sets")
+              for v in ("basic", "euler", "filled", "minimal", "exclusive", "gradient")]
+CASES += VENN_CASES
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 

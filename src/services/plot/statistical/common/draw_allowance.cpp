@@ -95,6 +95,22 @@ FoldPlan plan_fold(std::span<const double> weights, std::size_t keep) {
   return p;
 }
 
+std::vector<std::size_t> plan_largest(std::span<const double> weights, std::size_t keep) {
+  std::vector<std::size_t> all(weights.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  if (all.size() <= keep) return all;
+  const auto before = [&](std::size_t a, std::size_t b) {
+    const bool pa = is_present(weights[a]), pb = is_present(weights[b]);
+    if (pa != pb) return pa;
+    if (pa && weights[a] != weights[b]) return weights[a] > weights[b];
+    return a < b;
+  };
+  std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(keep), all.end(), before);
+  all.resize(keep);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
 std::string other_label(std::size_t count, std::string_view items) {
   std::string s = "Other (";
   s.append(std::to_string(count)).append(" ").append(items).append(")");
@@ -229,6 +245,7 @@ std::string_view rest_of(ThinForm form) noexcept {
     case kSampleForm: return ", a sample; every statistic is of all of them";
     case kBlockForm: return "; the rest drawn in blocks";
     case kStepForm: return "; the rest merged into steps that keep the running total";
+    case kLargestForm: return "; the rest, each smaller, left out";
     default: return "";
   }
 }

@@ -98,6 +98,11 @@ FoldPlan plan_fold(std::span<const double> weights, std::size_t keep);
 // (the pie's sub-pixel slices: "Other (12 slices)").
 std::string other_label(std::size_t count, std::string_view items = "items");
 
+// Items ranked by their weight (words, sets), none standing for others:
+// the `keep` of greatest weight (ties to the earlier, a missing weight
+// after every present one), ascending; every item where they fit.
+std::vector<std::size_t> plan_largest(std::span<const double> weights, std::size_t keep);
+
 // A series of n items along an axis of `columns` pixels, item i at
 // i * columns / n: each column keeps its first and last item and, for each
 // key list, its least and greatest present key. Fewer columns where `keep`
