@@ -649,6 +649,78 @@ VENN_CASES = [(f"venn/{v} rising, largest last", "venn", sets_big_last(v), check
               for v in ("basic", "euler", "filled", "minimal", "exclusive", "gradient")]
 CASES += VENN_CASES
 
+# --- word clouds: the largest words drawn, every share of the whole ---
+
+def grown_words(variant, n=N):
+    """The catalog's row grown (words of like sizes, as a cloud finds room
+    for), every 97th frequency missing and the largest word last."""
+    def payload():
+        import catalog_kit
+        call, p = catalog_kit.demo_call("wordcloud", variant)
+        p = catalog_kit.grown(catalog_kit.payload_with_variant("wordcloud", variant, p), n, distinct=True, spread=True)
+        f = p["frequencies"]
+        for i in range(5, len(f), 97):
+            f[i] = None
+        f[-1] = 10 * max(x for x in f if x is not None)
+        return p
+    return payload
+
+
+def check_words(payload, page):
+    words = payload["words"]
+    freq = {w: math.nan if f is None else max(float(f), 0.0) for w, f in zip(words, payload["frequencies"])}
+    present = np.array([f for f in freq.values() if not math.isnan(f)])
+    total = present.sum()
+    cards = {}
+    for m in elements(page, "(?:text|g|circle)", "data-kv-Pct="):
+        cards[unescape(m["data-lbl"])] = m
+    for w, m in cards.items():
+        assert float(m["data-v"]) == freq[w], (w, m)
+        assert m["data-kv-Pct"] == pct(freq[w] / total * 100), (w, m["data-kv-Pct"], freq[w] / total * 100)
+    assert words[-1] in cards
+    # the words drawn are among the largest the note keeps
+    note = " ".join(unescape(t) for t in NOTE.findall(page))
+    kept = int(re.search(r"([\d,]+) of [\d,]+ words drawn", note).group(1).replace(",", ""))
+    assert min(freq[w] for w in cards) >= np.sort(present)[::-1][kept - 1]
+    return len(cards), len(present), None
+
+
+def labelmap_points(n=1_000_000, clusters=40):
+    # x sorted, y skewed: the leading points are the left end of the map
+    rng = np.random.default_rng(7)
+    xs = np.sort(rng.random(n))
+    ys = rng.random(n) ** 2
+    return {"points_x": xs.tolist(), "points_y": ys.tolist(), "category_indices": [i * clusters // n for i in range(n)],
+            "cluster_labels": [f"cluster {c}" for c in range(clusters)], "variant": "labelmap"}
+
+
+def check_labelmap(payload, page):
+    """A sample of the points, each axis's ends among them; every cluster's
+    label stands at the centre of all its points on the whole map's scale."""
+    xs, ys = np.array(payload["points_x"]), np.array(payload["points_y"])
+    width, height, top = 900, 500, 12.0
+    px = lambda x: (x - xs.min()) / (xs.max() - xs.min()) * (width - 32.0) + 16.0
+    py = lambda y: (1.0 - (y - ys.min()) / (ys.max() - ys.min())) * (height - top - 16.0) + top
+    dots = re.findall(r'<circle cx="([^"]*)" cy="([^"]*)" r="1.6"', page)
+    cx, cy = np.array([float(a) for a, _ in dots]), np.array([float(b) for _, b in dots])
+    assert cx.min() == 16.0 and cx.max() == width - 16.0 and cy.min() == top and cy.max() == height - 16.0
+    cats = np.array(payload["category_indices"])
+    labels = re.findall(r'<line x1="([^"]*)" y1="([^"]*)"[^>]*/><text[^>]*>([^<]*)</text>', page)
+    assert labels
+    for x1, y1, name in labels:
+        c = payload["cluster_labels"].index(unescape(name))
+        assert abs(float(x1) - px(xs[cats == c].mean())) <= 0.006, name
+        assert abs(float(y1) - py(ys[cats == c].mean())) <= 0.006, name
+    return len(dots), len(xs), None
+
+
+WORD_CASES = [(f"wordcloud/{v} grown, largest last", "wordcloud", grown_words(v), check_words, "words")
+              for v in ("cosmos", "network")] + [
+    ("wordcloud/cosmos 10^6", "wordcloud", grown_words("cosmos", 1_000_000), check_words, "words"),
+    ("wordcloud/labelmap 10^6 points", "wordcloud", labelmap_points(), check_labelmap, "points"),
+]
+CASES += WORD_CASES
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
@@ -697,7 +769,7 @@ def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     said = [(int(k), int(n)) for _, k, n, what, _, _ in lines if what == items]
     assert len(said) == 1 and said[0][1] == total, err[-600:]
     kept = said[0][0]
-    small = re.search(rf": (\d+) of \d+ {items} are less than", err)
+    small = re.search(rf": (\d+) of \d+ {items} (?:are less than|found no room)", err)
     assert own <= kept <= own + (int(small.group(1)) if small else 0), (own, kept, err[-600:])
     if held is not None:
         assert kept + held == total
