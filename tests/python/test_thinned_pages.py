@@ -721,6 +721,78 @@ WORD_CASES = [(f"wordcloud/{v} grown, largest last", "wordcloud", grown_words(v)
 ]
 CASES += WORD_CASES
 
+# --- funnels of many series: the rest folded into one "Other" series ---
+
+def funnel_series(variant, s_count=3000, stages=40):
+    # each series falls stage by stage; the last is the largest and falls least
+    series = [[float((100 - 2 * k) * (1 + (s * 7) % 5)) for k in range(stages)] for s in range(s_count - 1)]
+    series.append([float(40_000 - 50 * k) for k in range(stages)])
+    return {"labels": [f"stage {k}" for k in range(stages)], "series": series,
+            "series_names": [f"s{s}" for s in range(s_count)], "variant": variant}
+
+
+def funnel_paths(page):
+    """(series, attributes) of every stage or segment, in the page's order."""
+    return [(unescape(m["data-lbl"]), m) for m in elements(page, "path", "data-group=")]
+
+
+def folded_series(payload, paths):
+    names = payload["series_names"]
+    drawn = {n for n, _ in paths}
+    others = [n for n in drawn if n.startswith("Other (")]
+    assert len(others) == 1
+    folded = [i for i, n in enumerate(names) if n not in drawn]
+    assert folded_count(others[0]) == len(folded)
+    assert names[-1] in drawn
+    return others[0], folded
+
+
+def check_grouped_funnel(payload, page):
+    """Each row as wide as its whole total, of the widest row's; the folded
+    series' segment of their sum."""
+    series = np.array(payload["series"], dtype=float)
+    paths = funnel_paths(page)
+    rows = {}
+    for name, m in paths:
+        rows.setdefault(unescape(m["data-kv-Stage"]), []).append((name, m))
+    at = {label: k for k, label in enumerate(payload["labels"])}
+    totals = series.sum(axis=0)
+    scale = (800 - 280) / totals[[at[r] for r in rows]].max()
+    for row, segs in rows.items():
+        widths = [float(x[2]) - float(x[3]) for x in (re.findall(r"[ML]([-\d.]+),", m["d"]) for _, m in segs)]
+        k = at[row]
+        assert abs(sum(widths) - totals[k] * scale) <= 0.01 * len(widths) + 0.05, (row, sum(widths), totals[k] * scale)
+    other, folded = folded_series(payload, paths)
+    for name, m in paths:
+        if name == other:
+            k = at[unescape(m["data-kv-Stage"])]
+            assert math.isclose(float(m["data-v"]), series[folded, k].sum(), rel_tol=1e-12), m
+    return len({n for n, _ in paths}) - 1, len(series), len(folded)
+
+
+def check_compared_funnels(payload, page):
+    """Every funnel's stages carded as shares of its own first stage, the
+    folded series' of their sums."""
+    series = np.array(payload["series"], dtype=float)
+    paths = funnel_paths(page)
+    other, folded = folded_series(payload, paths)
+    at = {n: i for i, n in enumerate(payload["series_names"])}
+    stage = {}
+    for name, m in paths:
+        values = series[folded].sum(axis=0) if name == other else series[at[name]]
+        k = stage.get(name, 0)
+        stage[name] = k + 1
+        share = float(re.search(r"([\d.]+)%", unescape(m["data-kv-Info"])).group(1))
+        assert abs(share - values[k] / values[0] * 100) <= 0.05, (name, k, m["data-kv-Info"])
+    return len(stage) - 1, len(series), len(folded)
+
+
+FUNNEL_CASES = [
+    ("funnel/grouped many series, largest last", "funnel", funnel_series("grouped"), check_grouped_funnel, "series"),
+    ("funnel/compare many series, largest last", "funnel", funnel_series("compare"), check_compared_funnels, "series"),
+]
+CASES += FUNNEL_CASES
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
