@@ -793,6 +793,38 @@ FUNNEL_CASES = [
 ]
 CASES += FUNNEL_CASES
 
+# --- the polar-area pie: its largest petals on the whole's scale ---
+
+def petals_big_last():
+    values = [None if i % 89 == 3 else float(1 + i // 1000) for i in range(N - 1)] + [float(10 * N)]
+    return {"labels": [f"p{i}" for i in range(N)], "values": values, "variant": "nightingale"}
+
+
+def check_petals(payload, page):
+    labels = payload["labels"]
+    values = np.array([math.nan if v is None else v for v in payload["values"]], dtype=float)
+    at = {label: i for i, label in enumerate(labels)}
+    top = float(np.nanmax(values))
+    # the rings read the whole's largest value, five steps of a fifth
+    rings = [number(t) for t in re.findall(r'<text class="zk-gl"[^>]*>([^<]*)<', page)]
+    assert rings and max(rings) == top, rings
+    petals = {unescape(m["data-lbl"]): m for m in elements(page, "path", "data-idx=")}
+    shown = np.array([values[at[p]] for p in petals])
+    rest = np.array([v for lb, v in zip(labels, values) if lb not in petals and not math.isnan(v)])
+    assert rest.max() <= shown.min()
+    radius = max(30.0, 440 * 0.5 - 56)
+    palette = default_palette()
+    for name, m in petals.items():
+        v = values[at[name]]
+        assert float(m["data-v"]) == v
+        r = float(re.search(r" A([\d.]+),", m["d"]).group(1))
+        assert abs(r - radius * v / top) <= 0.006, (name, r, radius * v / top)
+        assert m["fill"] == palette[at[name] % len(palette)], (name, m["fill"])
+    return len(petals), len(labels), None
+
+
+CASES += [("pie/nightingale rising, largest last", "pie", petals_big_last(), check_petals, "slices")]
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
