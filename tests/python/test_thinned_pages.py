@@ -825,6 +825,41 @@ def check_petals(payload, page):
 
 CASES += [("pie/nightingale rising, largest last", "pie", petals_big_last(), check_petals, "slices")]
 
+# --- the zoomable sunburst: segments fold among their siblings ---
+
+def script_arrays(page, names):
+    """The zoomable page's data arrays, by name."""
+    out = {}
+    for name in names:
+        m = re.search(rf"[ ,]{name}=(\[[^\]]*\])", page)
+        out[name] = json.loads(m.group(1))
+    return out
+
+
+def check_zoomable(payload, page):
+    """The root holds the whole total, the large one half of it, and the
+    fold of the small ones the sum of those it holds."""
+    values = np.array(payload["values"], dtype=float)
+    total = values.sum()
+    a = script_arrays(page, ("LAB", "VAL", "PCT", "Y"))
+    rows = list(zip(a["LAB"], [float(v) for v in a["VAL"]], a["PCT"], a["Y"]))
+    root = [r for r in rows if r[3] == 0]
+    assert len(root) == 1 and math.isclose(root[0][1], total, rel_tol=1e-12), (root, total)
+    big = next(r for r in rows if r[0] == "Big")
+    assert big[2] == pct(values[payload["labels"].index("Big")] / total * 100), big
+    assert math.isclose(sum(r[1] for r in rows if r[3] == 1), total, rel_tol=1e-12)
+    folds = [r for r in rows if folded_count(r[0]) is not None]
+    assert len(folds) == 1
+    drawn = {r[0] for r in rows}
+    rest = [v for lb, v in zip(payload["labels"], values) if lb not in drawn]
+    assert folded_count(folds[0][0]) == len(rest)
+    assert math.isclose(folds[0][1], sum(rest), rel_tol=1e-12)
+    return len(rows) - 1, len(values), len(rest)
+
+
+CASES += [("sunburst/zoomable big beside small 10^6", "sunburst", big_under_root("zoomable", 1_000_000),
+           check_zoomable, "segments")]
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
