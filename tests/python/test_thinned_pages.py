@@ -62,6 +62,14 @@ def elements(page, name, needs):
     return [attrs(t) for t in re.findall(rf"<{name}\b[^>]*>", svg) if needs in t]
 
 
+def page_note(page):
+    """What a thinned page says it drew: the lines of its svg's note, or a
+    3D scene's own note."""
+    scene = re.search(r"var NOTE='((?:[^'\\]|\\.)*)'", page)
+    svg = " ".join(unescape(t) for t in NOTE.findall(page))
+    return svg or (re.sub(r"\\(.)", r"\1", scene.group(1)) if scene else "")
+
+
 def unescape(s):
     import html
     return html.unescape(s)
@@ -679,8 +687,7 @@ def check_words(payload, page):
         assert m["data-kv-Pct"] == pct(freq[w] / total * 100), (w, m["data-kv-Pct"], freq[w] / total * 100)
     assert words[-1] in cards
     # the words drawn are among the largest the note keeps
-    note = " ".join(unescape(t) for t in NOTE.findall(page))
-    kept = int(re.search(r"([\d,]+) of [\d,]+ words drawn", note).group(1).replace(",", ""))
+    kept = int(re.search(r"([\d,]+) of [\d,]+ words drawn", page_note(page)).group(1).replace(",", ""))
     assert min(freq[w] for w in cards) >= np.sort(present)[::-1][kept - 1]
     return len(cards), len(present), None
 
@@ -860,6 +867,38 @@ def check_zoomable(payload, page):
 CASES += [("sunburst/zoomable big beside small 10^6", "sunburst", big_under_root("zoomable", 1_000_000),
            check_zoomable, "segments")]
 
+# --- 3D radars: the series past the allowance one "Other" of their sums ---
+
+def radar_series(s_count=800, axes=1300):
+    # each series rises along its axes to its largest at the last; the last series the largest
+    # (whole numbers: the page's points outgrow the request past a canvas page's allowance)
+    series = [[1 + (j * 7 + s) % 50 + j // 100 for j in range(axes)] for s in range(s_count - 1)]
+    series.append([500 + j for j in range(axes)])
+    return {"axes": [f"a{j}" for j in range(axes)], "series": series,
+            "series_names": [f"s{s}" for s in range(s_count)], "ring_gap": 0.5}
+
+
+def check_radar(payload, page):
+    """Each drawn polygon on its own whole row's scale, the folded series'
+    of their sums."""
+    import charts3d_kit
+    v = charts3d_kit.page_vars(page, "X", "Y", "Z", "CL")
+    series, names = np.array(payload["series"], dtype=float), payload["series_names"]
+    other = [n for n in v["CL"] if folded_count(n) is not None]
+    assert len(other) == 1
+    folded = [i for i, n in enumerate(names) if n not in v["CL"]]
+    assert folded_count(other[0]) == len(folded) and names[-1] in v["CL"]
+    x, y, z = (np.array(v[k], dtype=float) for k in ("X", "Y", "Z"))
+    for layer, name in enumerate(v["CL"]):
+        row = series[folded].sum(axis=0) if name == other[0] else series[names.index(name)]
+        radii = np.hypot(x[y == layer], z[y == layer])
+        assert len(radii) == len(row), name
+        assert np.abs(radii - row / row.max()).max() <= 0.008, name
+    return len(v["CL"]) - 1, len(names), len(folded)
+
+
+CASES += [("radar3d/basic many series, largest last", "radar3d", radar_series(), check_radar, "series")]
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
@@ -912,8 +951,8 @@ def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     assert own <= kept <= own + (int(small.group(1)) if small else 0), (own, kept, err[-600:])
     if held is not None:
         assert kept + held == total
-    # the note inside the svg says the same
-    note = " ".join(unescape(t) for t in NOTE.findall(page))
+    # the note inside the svg (a 3D scene's, under its plot) says the same
+    note = page_note(page)
     assert f"{kept:,} of {total:,} {items} drawn" in note, note
 
 
@@ -932,3 +971,47 @@ def test_an_svg_export_of_a_thinned_page_holds_its_note(tmp_path):
     height = float(re.search(r'<svg\b[^>]*\sheight="([^"]+)"', svg).group(1))
     y = float(re.search(r'<text class="zk-note"[^>]*\sy="([^"]+)"', svg).group(1))
     assert y < height
+
+
+# --- 3D density curves past a scene's curves: the rest pooled into one ---
+
+DENSITY = [("kde3d", 120), ("violin3d", 100), ("ridgeline3d", 80)]
+
+
+@pytest.mark.parametrize("call,grid", DENSITY, ids=[c for c, _ in DENSITY])
+@pytest.mark.parametrize("build", BUILDS)
+def test_density_curves_past_a_scenes_curves_pool_the_rest_of_their_values(call, grid, build, tmp_path):
+    """3,000 categories, those of fewest values first, the widest spread
+    last: the categories of most values each draw a curve and one curve
+    'Other (N items)' holds all the others' values; the grid spans every
+    value, the pooled curve is the density of all of them."""
+    cats, values = [], []
+    for g in range(3000):
+        k = 1 + g % 3 + (40 if g == 2999 else 0)
+        cats += [f"c{g}"] * k
+        values += [float(g % 17 + i) * (30 if g == 2999 else 1) for i in range(k)]
+    payload = {"values": values, "categories": cats}
+    out = draw(call, payload, build, tmp_path / "density.json")
+    import charts3d_kit
+    v = charts3d_kit.page_vars(out["page"], "X", "Y", "Z", "CL")
+    names = v["CL"]
+    other = [n for n in names if folded_count(n) is not None]
+    assert len(other) == 1 and names[-1] == other[0] and "c2999" in names
+    drawn = set(names)
+    rest = np.array([x for c, x in zip(cats, values) if c not in drawn])
+    assert folded_count(other[0]) == 3000 - (len(names) - 1)
+    assert re.search(rf"{call.replace('3d', '')}.*draws {len(names) - 1} of 3000 categories", out["err"]) or \
+        f"draws {len(names) - 1} of 3000 categories" in out["err"], out["err"][-400:]
+    x, y, z = (np.array(v[k], dtype=float) for k in ("X", "Y", "Z"))
+    # the grid spans the whole data, padded by 12% of its range
+    lo, hi = min(values), max(values)
+    pad = max(hi - lo, 1.0) * 0.12
+    assert abs(x.min() - (lo - pad)) <= 0.006 and abs(x.max() - (hi + pad)) <= 0.006
+    # the pooled curve is the density of every value pooled in it
+    layer = len(names) - 1
+    gx, gz = x[y == layer], z[y == layer]
+    assert len(gx) == grid
+    h = 1.06 * rest.std(ddof=1) * len(rest) ** -0.2
+    zz = (gx[:, None] - rest[None, :]) / h
+    want = np.where(zz * zz < 16, np.exp(-zz * zz / 2), 0.0).sum(axis=1) * 0.3989422804014327 / (len(rest) * h)
+    assert np.abs(gz - want).max() <= 0.006

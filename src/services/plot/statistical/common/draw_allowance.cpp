@@ -8,6 +8,7 @@
 
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/js_3d/page_3d.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -425,6 +426,25 @@ std::vector<NoteLine> note_lines(std::string_view note, double width) {
   return out;
 }
 
+// A 3D scene's page holds its marks on a canvas and no svg: the note is
+// the scene's own (NOTE, which it shows under the plot), the door's first.
+bool write_scene_note(std::string& page, std::string_view note) {
+  const std::size_t canvas = page.find("<canvas");
+  if (canvas == std::string::npos) return false;
+  std::string text;
+  html::js_escape(text, note);
+  constexpr std::string_view kNote = "var NOTE='", kScript = "<script>(function(){";
+  if (const std::size_t at = page.find(kNote, canvas); at != std::string::npos) {
+    text.append(" \u00b7 ");
+    page.insert(at + kNote.size(), text);
+    return true;
+  }
+  const std::size_t open = page.find(kScript, canvas);
+  if (open == std::string::npos) return false;
+  page.insert(open + kScript.size(), std::string(kNote).append(text).append("';"));
+  return true;
+}
+
 }  // namespace
 
 std::string thinned_note(std::span<const Thinned> thinned) {
@@ -439,6 +459,7 @@ std::string thinned_note(std::span<const Thinned> thinned) {
 
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
   const RootSvg r = root_svg(page);
+  if (r.open == std::string::npos && page.find("<svg") == std::string::npos) return write_scene_note(page, note);
   if (r.open == std::string::npos) return false;
   // (a copy: the page grows under it)
   const std::string tag_text = page.substr(r.open, r.open_end - r.open);
