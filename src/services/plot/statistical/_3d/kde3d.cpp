@@ -122,10 +122,14 @@ void pool_density_groups(std::vector<ValueGroup>& groups, std::string_view famil
     pooled.values.insert(pooled.values.end(), groups[i].values.begin(), groups[i].values.end());
   groups = gather_kept(plan.kept, std::move(groups));
   groups.push_back(std::move(pooled));
-  note_thinned(plan.kept.size(), n, "categories", kFoldForm);
-  // (past the curves a scene holds, outside a page's cut too)
-  if (draw_allowance() == kNoAllowance)
-    diag::write_line("korvanth: " + std::string(family) + " draws " + std::to_string(plan.kept.size()) + " of " +
+  // A page's allowance thinned them, or the curves a scene holds: that is
+  // the family's own bound, said on its own line.
+  if (keep < kMaxDensityGroups) {
+    note_thinned(plan.kept.size(), n, "categories", kFoldForm);
+    return;
+  }
+  note_thinned(n, n, "categories", kFoldForm);
+  diag::write_line("korvanth: " + std::string(family) + " draws " + std::to_string(plan.kept.size()) + " of " +
                      std::to_string(n) + " categories, the " + std::to_string(plan.kept.size()) +
                      " of most values, and one curve '" + groups.back().name + "' of all the others' " +
                      std::to_string(groups.back().values.size()) + " values (a scene holds " +

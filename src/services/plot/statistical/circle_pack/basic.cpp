@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
 #include "services/plot/statistical/circle_pack/fold.hpp"
+#include "services/plot/statistical/common/label_index.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -28,16 +28,14 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   std::string out;
   if (n == 0) return out;
 
-  std::unordered_map<std::string_view, std::size_t> index;
-  index.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) index[spec.labels[i]] = i;
+  const LabelIndex index(std::span<const std::string>(spec.labels).first(n));
   std::vector<std::vector<std::size_t>> children(n);
   std::vector<std::size_t> roots;
   for (std::size_t i = 0; i < n; ++i) {
     if (spec.parents[i].empty()) {
       roots.push_back(i);
-    } else if (const auto it = index.find(spec.parents[i]); it != index.end()) {
-      children[it->second].push_back(i);
+    } else if (const std::size_t at = index.find(spec.parents[i]); at != LabelIndex::npos) {
+      children[at].push_back(i);
     }
   }
 

@@ -3,13 +3,13 @@
 #include "platform/diag.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/label_index.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
 
 namespace korv::plot {
 namespace {
@@ -116,9 +116,7 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
   const std::size_t n = std::min({labels.size(), values.size(), parents.size()});
   if (n == 0) return std::nullopt;
 
-  std::unordered_map<std::string_view, std::size_t> index;
-  index.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) index[labels[i]] = i;  // the last position wins
+  const LabelIndex index(labels.first(n));  // the last position wins
 
   IcicleTree t;
   t.nodes.resize(n);
@@ -132,10 +130,10 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
       t.roots.push_back(m);
       continue;
     }
-    const auto it = index.find(parents[m]);
-    if (it == index.end()) continue;
-    children[it->second].push_back(m);
-    t.nodes[m].parent = it->second;
+    const std::size_t at = index.find(parents[m]);
+    if (at == LabelIndex::npos) continue;
+    children[at].push_back(m);
+    t.nodes[m].parent = at;
   }
   if (t.roots.empty()) return std::nullopt;
 

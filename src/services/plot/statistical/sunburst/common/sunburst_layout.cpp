@@ -9,6 +9,7 @@
 #include "platform/text/numtext.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/label_index.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
@@ -25,33 +26,6 @@ double floor_total(double t) { return t > 0.0 ? t : 1e-12; }
 // Below this a sum of subnormal values keeps too few digits for its shares.
 constexpr double kSmallestShared = 0x1p-960;
 
-// Label -> the last node that bears it: open addressing over a power-of-two
-// table of node numbers, one allocation for the whole index.
-class LabelIndex {
- public:
-  explicit LabelIndex(const std::vector<std::string>& labels) : labels_(labels) {
-    std::size_t cap = 16;
-    while (cap < 2 * labels.size()) cap <<= 1;
-    slots_.assign(cap, kEmpty);
-    mask_ = cap - 1;
-    for (std::size_t i = 0; i < labels.size(); ++i) slots_[slot_of(labels[i])] = i;
-  }
-  // The node of `label`, or npos.
-  std::size_t find(std::string_view label) const noexcept { return slots_[slot_of(label)]; }
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
-
- private:
-  static constexpr std::size_t kEmpty = npos;
-  // The slot holding `label`, else the empty slot where it would go.
-  std::size_t slot_of(std::string_view label) const noexcept {
-    std::size_t h = std::hash<std::string_view>{}(label) & mask_;
-    while (slots_[h] != kEmpty && std::string_view(labels_[slots_[h]]) != label) h = (h + 1) & mask_;
-    return h;
-  }
-  const std::vector<std::string>& labels_;
-  std::vector<std::size_t> slots_;
-  std::size_t mask_ = 0;
-};
 
 // Past the page's allowance the smallest segments fold among their
 // siblings into one grey "Other (N items)" segment of their sum, after the
