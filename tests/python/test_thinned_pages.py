@@ -1015,3 +1015,19 @@ def test_density_curves_past_a_scenes_curves_pool_the_rest_of_their_values(call,
     zz = (gx[:, None] - rest[None, :]) / h
     want = np.where(zz * zz < 16, np.exp(-zz * zz / 2), 0.0).sum(axis=1) * 0.3989422804014327 / (len(rest) * h)
     assert np.abs(gz - want).max() <= 0.006
+
+
+def test_a_page_whose_whole_holds_its_budget_is_not_thinned():
+    # Weighed on shares of its items, this grouped bar page (248 categories
+    # of 124 series, 6.7 MB whole) read as past its budget, and its
+    # allowance, read from that estimate, thinned it to 200 categories.
+    import catalog_kit
+    call, payload = catalog_kit.demo_call("bar", "grouped")
+    grown = catalog_kit.grown(catalog_kit.payload_with_variant("bar", "grouped", payload), 30720, distinct=True,
+                              spread=True)
+    text = json.dumps(grown)
+    assert len(text) > (8 << 20) // 200, "short of this no page is weighed"
+    page, err = catalog_kit.render_text(call, text)
+    assert 'class="zk-note"' not in page and "draws" not in err, err
+    assert len(page) <= far_growth_kit.budget(len(text))
+    assert page.count('<rect data-idx="') == len(grown["labels"]) * len(grown["series"])
