@@ -15,6 +15,7 @@ import re
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+from functools import partial
 
 import numpy as np
 import pytest
@@ -30,10 +31,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CHILD = r"""
 import json, sys
 import catalog_kit
-call, path = sys.argv[1], sys.argv[2]
+call, path, out = sys.argv[1], sys.argv[2], sys.argv[3]
 text = open(path).read()
 page, err = catalog_kit.render_text(call, text)
-open(path + ".html", "w").write(page or "")
+open(out, "w").write(page or "")
 print(json.dumps({"err": err, "request": len(text)}))
 """
 
@@ -43,12 +44,21 @@ N = 100_000
 
 def draw(call, payload, build, path):
     path.write_text(json.dumps(payload))
+    out = draw_written(call, build, path)
+    out["page"] = open(out["page_path"]).read()
+    return out
+
+
+def draw_written(call, build, path):
+    """The call drawn from the request written at `path`: its stderr, the
+    request's length, and where its page is (kept out of memory)."""
+    page_path = f"{path}.{build}.html"
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD, call, str(path)], capture_output=True, text=True, env=env,
-                       timeout=600)
+    p = subprocess.run([sys.executable, "-c", CHILD, call, str(path), page_path], capture_output=True, text=True,
+                       env=env, timeout=600)
     assert p.returncode == 0, p.stderr[-2000:]
     out = json.loads(p.stdout.strip().splitlines()[-1])
-    out["page"] = open(str(path) + ".html").read()
+    out["page_path"] = page_path
     return out
 
 
@@ -131,10 +141,10 @@ def check_tiles(payload, page):
 
 
 TREEMAP_VARIANTS = ("basic", "flat", "outlined", "gapped", "nested", "heat", "mono", "trend")
-CASES = [(f"treemap/{v} big first", "treemap", big_first(v, **({"comparisons": [N // 2] + [2] * (N - 1)}
-                                                               if v == "trend" else {})), check_tiles, "tiles")
+CASES = [(f"treemap/{v} big first", "treemap", partial(big_first, v, **({"comparisons": [N // 2] + [2] * (N - 1)}
+                                                                      if v == "trend" else {})), check_tiles, "tiles")
          for v in TREEMAP_VARIANTS] + [
-    (f"treemap/{v} grouped, big last", "treemap", big_last_grouped(v), check_tiles, "tiles")
+    (f"treemap/{v} grouped, big last", "treemap", partial(big_last_grouped, v), check_tiles, "tiles")
     for v in ("basic", "nested")]
 
 def number(text):
@@ -347,27 +357,28 @@ def check_rows(payload, page):
 
 
 BAR_CASES = [
-    ("bar/basic 10^6", "bar", rising(1_000_000), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
-    ("bar/basic sorted", "bar", rising(N, sort_order="desc"), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
-    ("bar/horizontal", "bar", rising(N, variant="horizontal"), check_bars, "bars"),
-    ("bar/diverging", "bar", rising(N, variant="diverging"), check_bars, "bars"),
-    ("bar/circular", "bar", rising(N, variant="circular"), check_bars, "bars"),
-    ("bar/circular_grouped", "bar", rising(N, variant="circular_grouped",
-                                           color_groups=[f"g{i * 5 // N}" for i in range(N)]), check_bars, "bars"),
-    ("bar/basic deluxe", "bar", rising(N, theme="deluxe"), check_bars, "bars"),
-    ("bar/stacked", "bar", series_payload("stacked"), check_stacks, "categories"),
-    ("bar/grouped", "bar", series_payload("grouped"), check_stacks, "categories"),
-    ("bar/relative", "bar", series_payload("relative"), check_stacks, "categories"),
-    ("bar/grouped_stacked", "bar", series_payload("grouped_stacked", offset_groups=[f"o{s % 3}" for s in range(300)]),
+    ("bar/basic 10^6", "bar", partial(rising, 1_000_000), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/basic sorted", "bar", partial(rising, N, sort_order="desc"), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/horizontal", "bar", partial(rising, N, variant="horizontal"), check_bars, "bars"),
+    ("bar/diverging", "bar", partial(rising, N, variant="diverging"), check_bars, "bars"),
+    ("bar/circular", "bar", partial(rising, N, variant="circular"), check_bars, "bars"),
+    ("bar/circular_grouped", "bar", partial(rising, N, variant="circular_grouped",
+                                                  color_groups=[f"g{i * 5 // N}" for i in range(N)]), check_bars, "bars"),
+    ("bar/basic deluxe", "bar", partial(rising, N, theme="deluxe"), check_bars, "bars"),
+    ("bar/stacked", "bar", partial(series_payload, "stacked"), check_stacks, "categories"),
+    ("bar/grouped", "bar", partial(series_payload, "grouped"), check_stacks, "categories"),
+    ("bar/relative", "bar", partial(series_payload, "relative"), check_stacks, "categories"),
+    ("bar/grouped_stacked", "bar", partial(series_payload, "grouped_stacked", offset_groups=[f"o{s % 3}" for s in range(300)]),
      check_stacks, "categories"),
-    ("bar/multicategory", "bar", series_payload("multicategory", super_categories=[f"G{c // 100}" for c in range(1000)]),
+    ("bar/multicategory", "bar", partial(series_payload, "multicategory", super_categories=[f"G{c // 100}" for c in range(1000)]),
      check_stacks, "categories"),
-    ("bar/marimekko", "bar", series_payload("marimekko"), check_columns, "columns"),
-    ("bar/pictogram", "bar", rising(N, variant="pictogram"), check_icons, "items"),
-    ("bar/distribution", "bar", {"labels": [f"d{i}" for i in range(20000)],
-                                 "series": [[float(i % 7), float(i % 5 + 3), float(i % 3 * 2)] + [float(i)] * (i % 4)
-                                            for i in range(20000)], "variant": "distribution"}, check_groups, "groups"),
-    ("bar/population_pyramid", "bar", pyramid(N), check_rows, "categories"),
+    ("bar/marimekko", "bar", partial(series_payload, "marimekko"), check_columns, "columns"),
+    ("bar/pictogram", "bar", partial(rising, N, variant="pictogram"), check_icons, "items"),
+    ("bar/distribution", "bar", lambda: {"labels": [f"d{i}" for i in range(20000)],
+                                         "series": [[float(i % 7), float(i % 5 + 3), float(i % 3 * 2)] + [float(i)] * (i % 4)
+                                                    for i in range(20000)], "variant": "distribution"},
+     check_groups, "groups"),
+    ("bar/population_pyramid", "bar", partial(pyramid, N), check_rows, "categories"),
 ]
 CASES += BAR_CASES
 
@@ -496,12 +507,12 @@ BOX_CASES = [
     ("boxplot/points tips x 700 sorted", "boxplot", lambda: tips_sorted("points"), check_box_stats, "points"),
     ("boxplot/basic shown points tips x 700", "boxplot", lambda: dict(tips_sorted("basic"), show_points=True),
      check_box_stats, "points"),
-] + [(f"boxplot/{v} many groups", "boxplot", many_groups(v), check_box_stats, "boxes")
+] + [(f"boxplot/{v} many groups", "boxplot", partial(many_groups, v), check_box_stats, "boxes")
      for v in ("basic", "notched", "points", "outliers", "violin", "horizontal")] + [
-    ("boxplot/letter_value many groups", "boxplot", many_groups("letter_value"), check_letter_values, "boxes"),
-    ("boxplot/strip many groups", "boxplot", many_groups("strip"), check_dots, "boxes"),
-    ("boxplot/swarm many groups", "boxplot", many_groups("swarm"), check_dots, "boxes"),
-    ("boxplot/grouped", "boxplot", grouped_boxes(), check_grouped_boxes, "series"),
+    ("boxplot/letter_value many groups", "boxplot", partial(many_groups, "letter_value"), check_letter_values, "boxes"),
+    ("boxplot/strip many groups", "boxplot", partial(many_groups, "strip"), check_dots, "boxes"),
+    ("boxplot/swarm many groups", "boxplot", partial(many_groups, "swarm"), check_dots, "boxes"),
+    ("boxplot/grouped", "boxplot", grouped_boxes, check_grouped_boxes, "series"),
 ]
 CASES += BOX_CASES
 
@@ -609,11 +620,11 @@ def check_flat_circles(payload, page):
     return len(circles) - 1, len(values), folded_count(label)
 
 
-PACK_CASES = [(f"circle_pack/{v} big beside small", "circle_pack", big_under_root(v), check_tree_circles, "circles")
+PACK_CASES = [(f"circle_pack/{v} big beside small", "circle_pack", partial(big_under_root, v), check_tree_circles, "circles")
               for v in ("basic", "outlined", "leaf_focus", "gradient")] + [
-    ("circle_pack/basic groups, big last", "circle_pack", groups_big_last("basic"), check_tree_circles, "circles"),
-    ("circle_pack/basic 10^6", "circle_pack", big_under_root("basic", 1_000_000), check_tree_circles, "circles"),
-] + [(f"circle_pack/{v} rising, big last", "circle_pack", flat_big_last(v), check_flat_circles, "circles")
+    ("circle_pack/basic groups, big last", "circle_pack", partial(groups_big_last, "basic"), check_tree_circles, "circles"),
+    ("circle_pack/basic 10^6", "circle_pack", partial(big_under_root, "basic", 1_000_000), check_tree_circles, "circles"),
+] + [(f"circle_pack/{v} rising, big last", "circle_pack", partial(flat_big_last, v), check_flat_circles, "circles")
      for v in ("flat", "bubble")]
 CASES += PACK_CASES
 
@@ -653,7 +664,7 @@ def check_sets(payload, page):
     return len(drawn), len(labels), None
 
 
-VENN_CASES = [(f"venn/{v} rising, largest last", "venn", sets_big_last(v), check_sets, "sets")
+VENN_CASES = [(f"venn/{v} rising, largest last", "venn", partial(sets_big_last, v), check_sets, "sets")
               for v in ("basic", "euler", "filled", "minimal", "exclusive", "gradient")]
 CASES += VENN_CASES
 
@@ -724,7 +735,7 @@ def check_labelmap(payload, page):
 WORD_CASES = [(f"wordcloud/{v} grown, largest last", "wordcloud", grown_words(v), check_words, "words")
               for v in ("cosmos", "network")] + [
     ("wordcloud/cosmos 10^6", "wordcloud", grown_words("cosmos", 1_000_000), check_words, "words"),
-    ("wordcloud/labelmap 10^6 points", "wordcloud", labelmap_points(), check_labelmap, "points"),
+    ("wordcloud/labelmap 10^6 points", "wordcloud", labelmap_points, check_labelmap, "points"),
 ]
 CASES += WORD_CASES
 
@@ -795,8 +806,8 @@ def check_compared_funnels(payload, page):
 
 
 FUNNEL_CASES = [
-    ("funnel/grouped many series, largest last", "funnel", funnel_series("grouped"), check_grouped_funnel, "series"),
-    ("funnel/compare many series, largest last", "funnel", funnel_series("compare"), check_compared_funnels, "series"),
+    ("funnel/grouped many series, largest last", "funnel", partial(funnel_series, "grouped"), check_grouped_funnel, "series"),
+    ("funnel/compare many series, largest last", "funnel", partial(funnel_series, "compare"), check_compared_funnels, "series"),
 ]
 CASES += FUNNEL_CASES
 
@@ -830,7 +841,7 @@ def check_petals(payload, page):
     return len(petals), len(labels), None
 
 
-CASES += [("pie/nightingale rising, largest last", "pie", petals_big_last(), check_petals, "slices")]
+CASES += [("pie/nightingale rising, largest last", "pie", petals_big_last, check_petals, "slices")]
 
 # --- the zoomable sunburst: segments fold among their siblings ---
 
@@ -864,7 +875,7 @@ def check_zoomable(payload, page):
     return len(rows) - 1, len(values), len(rest)
 
 
-CASES += [("sunburst/zoomable big beside small 10^6", "sunburst", big_under_root("zoomable", 1_000_000),
+CASES += [("sunburst/zoomable big beside small 10^6", "sunburst", partial(big_under_root, "zoomable", 1_000_000),
            check_zoomable, "segments")]
 
 # --- 3D radars: the series past the allowance one "Other" of their sums ---
@@ -897,7 +908,7 @@ def check_radar(payload, page):
     return len(v["CL"]) - 1, len(names), len(folded)
 
 
-CASES += [("radar3d/basic many series, largest last", "radar3d", radar_series(), check_radar, "series")]
+CASES += [("radar3d/basic many series, largest last", "radar3d", radar_series, check_radar, "series")]
 
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
@@ -910,22 +921,32 @@ def rows():
 
 @pytest.fixture(scope="module")
 def drawn(tmp_path_factory):
+    """Each case's request made once and written, drawn in each build; the
+    requests and pages stay on disk, so the process holds one case at a
+    time (a hundred requests of up to 10^6 items held together took GBs)."""
     where = tmp_path_factory.mktemp("thinned")
+    names = [name for name, *_ in CASES]
     cases = {name: (call, payload) for name, call, payload, *_ in CASES}
 
-    def one(key):
-        name, build = key
+    def one(at):
+        name = names[at]
         call, payload = cases[name]
-        if callable(payload):
-            if not os.path.exists(TIPS):
-                return {"skip": "plotly's datasets are not installed"}
+        try:
             payload = payload()
-        out = draw(call, payload, build, where / f"{len(cases)}-{abs(hash(key))}.json")
-        out["payload"] = payload
+        except FileNotFoundError:
+            return {build: {"skip": "plotly's datasets are not installed"} for build in BUILDS}
+        path = where / f"{at}.json"
+        path.write_text(json.dumps(payload))
+        del payload
+        out = {}
+        for build in BUILDS:
+            out[build] = draw_written(call, build, path)
+            out[build]["path"] = path
         return out
 
     with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(KEYS, pool.map(one, KEYS)))
+        every = dict(zip(names, pool.map(one, range(len(names)))))
+    return {(name, build): every[name][build] for name, build in KEYS}
 
 
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
@@ -934,11 +955,13 @@ def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     out = drawn[(name, build)]
     if "skip" in out:
         pytest.skip(out["skip"])
-    payload = out["payload"]
+    text = out["path"].read_text()
+    payload = json.loads(text)
     if (call, payload.get("variant", "basic")) not in rows[build]:
         pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
-    page, err = out["page"], out["err"]
-    assert far_growth_kit.verdict(far_growth_kit.facts(json.dumps(payload), page, err)) is None
+    page, err = open(out["page_path"]).read(), out["err"]
+    assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
+    del text
     own, total, held = check(payload, page)
     assert "draws its first" not in err, err[-600:]
     # one line a thinned list, the tiles' among them: those it drew as
