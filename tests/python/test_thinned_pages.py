@@ -44,15 +44,14 @@ N = 100_000
 
 def draw(call, payload, build, path):
     path.write_text(json.dumps(payload))
-    out = draw_written(call, build, path)
+    out = draw_written(call, build, path, f"{path}.html")
     out["page"] = open(out["page_path"]).read()
     return out
 
 
-def draw_written(call, build, path):
+def draw_written(call, build, path, page_path):
     """The call drawn from the request written at `path`: its stderr, the
-    request's length, and where its page is (kept out of memory)."""
-    page_path = f"{path}.{build}.html"
+    request's length, and its page written at `page_path`."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], HERE]))
     p = subprocess.run([sys.executable, "-c", CHILD, call, str(path), page_path], capture_output=True, text=True,
                        env=env, timeout=600)
@@ -940,7 +939,7 @@ def drawn(tmp_path_factory):
         del payload
         out = {}
         for build in BUILDS:
-            out[build] = draw_written(call, build, path)
+            out[build] = draw_written(call, build, path, f"{path}.{build}.html")
             out[build]["path"] = path
         return out
 
