@@ -264,7 +264,7 @@ std::vector<Case> cases() {
                    EXPECT_EQ(cl.size(), kKeep);
                    EXPECT_EQ(cl.back(), "Other (31 items)");
                  }});
-  for (const char* call : {"kde3d", "violin3d"})
+  for (const char* call : {"kde3d", "violin3d", "ridgeline3d"})
     out.push_back({call, call,
                    "{\"values\":" + values() + ",\"categories\":" + list_of(kItems, [](std::size_t i) {
                      return "\"c" + std::to_string(i % 20) + "\"";
@@ -302,6 +302,10 @@ TEST(ThinnedWholes, EveryVariantDrawsAtMostItsAllowanceInItsFormFromTheWholeData
     SCOPED_TRACE(std::string(c.call) + " " + c.what);
     const Drawn d = draw_under(c.call, c.payload, kKeep);
     ASSERT_FALSE(d.page.empty());
+    // the door draws it under an allowance only where its call declares the form
+    const korv::CallEntry* e = korv::find_call(korv::resolve_call_name(c.call));
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(korv::thinning_forms(e->name) & c.form, 0u) << "declared " << korv::thinning_forms(e->name);
     const auto noted = std::find_if(d.thinned.begin(), d.thinned.end(),
                                     [&](const Thinned& t) { return t.items == c.items; });
     ASSERT_NE(noted, d.thinned.end()) << "no list of " << c.items << " noted";
