@@ -1,0 +1,234 @@
+"""Distribution charts past their page's budget (violins, densities,
+ridgelines, histograms, event rows, joint views) keep every number they
+write the whole data's: a group's density, quartiles, mean and N are of all
+its values, the groups past the page's allowance pool into one "Other (N
+items)" group of all of theirs, dots, rug marks and events are a sample of
+them, and a histogram bin's height is its count of all values. Each page's
+numbers are read back against numpy, pandas and scipy of the whole payload.
+
+The data is chosen so that the leading items differ from the whole: values
+sorted, each group's values spread across the request (its leading items
+hold one value of each name), missing values among them. Each case is drawn
+in a child interpreter of its own, in both builds; test_thinned_pages.py
+draws the families ported before."""
+import math
+import re
+
+import numpy as np
+import pytest
+
+import far_growth_kit
+from test_thinned_pages import (BUILDS, NOTE, TIPS, draw, elements, groups_of, number, thinned_lines, tips_sorted,
+                                two, unescape)
+
+N = 100_000
+
+
+def names_in_rounds(names=10_000, rounds=6, **extra):
+    """`rounds` values of each of `names` names, a round of every name after
+    another: the request's leading items hold one value of each. A value
+    missing here and there, and one name of many values last."""
+    labels, values = [], []
+    for r in range(rounds):
+        for i in range(names):
+            labels.append(f"n{i}")
+            values.append(float((i * 37 + r * 101) % 997) + r / 8 + i / names)
+    for k in range(0, len(values), 997):
+        values[k] = None
+    labels += ["many"] * 3000
+    values += [float(500 + (k * 13) % 700) for k in range(3000)]
+    return {"labels": labels, "values": values, **extra}
+
+
+def finite_groups(payload, labels="labels", values="values"):
+    """{name: its finite values in input order}, first seen first."""
+    import pandas as pd
+    df = pd.DataFrame({"g": payload[labels], "v": pd.to_numeric(pd.Series(payload[values]), errors="coerce")})
+    df = df[np.isfinite(df["v"])]
+    return {g: v.to_numpy() for g, v in df.groupby("g", sort=False)["v"]}
+
+
+def other_count(name):
+    m = re.fullmatch(r"Other \((\d+) items\)", name)
+    return int(m.group(1)) if m else None
+
+
+def check_summary_card(values, card):
+    """A card's Median, Q1, Q3, Mean and N rows: the whole group's."""
+    v = np.sort(np.asarray(values, dtype=float))
+    assert int(card["data-kv-N"]) == len(v), (card.get("data-lbl"), card["data-kv-N"], len(v))
+    assert two(card["data-kv-Median"], np.median(v)), (card.get("data-lbl"), card["data-kv-Median"], np.median(v))
+    assert two(card["data-kv-Q1"], np.percentile(v, 25)), card
+    assert two(card["data-kv-Q3"], np.percentile(v, 75)), card
+    if "data-kv-Mean" in card:
+        assert two(card["data-kv-Mean"], v.mean()), (card, v.mean())
+
+
+def pooled_cards(groups, cards, name_of=lambda c: unescape(c["data-lbl"])):
+    """Each card against its group, the pooled one against the groups no
+    card names; (groups carded as themselves, groups, groups pooled)."""
+    drawn = {name_of(c) for c in cards}
+    folded = [g for g in groups if g not in drawn]
+    others = [c for c in cards if other_count(name_of(c)) is not None]
+    for c in cards:
+        k = other_count(name_of(c))
+        if k is None:
+            check_summary_card(groups[name_of(c)], c)
+        else:
+            assert k == len(folded)
+            check_summary_card(np.concatenate([groups[g] for g in folded]), c)
+    assert len(others) == (1 if folded else 0), [name_of(c) for c in others]
+    # the group of most values is drawn as itself
+    assert max(groups, key=lambda g: len(groups[g])) in drawn
+    return len(cards) - len(others), len(groups), len(folded) or None
+
+
+# --- violins: outlines of all of a group's values, the groups past the
+# allowance pooled, the dots a sample ---
+
+def violin_cards(page):
+    return [c for c in elements(page, "path", "data-kv-N") if "data-idx" in c]
+
+
+def outline(path_d):
+    """(y, half width) of each grid point of a whole violin's outline."""
+    pts = [tuple(map(int, p.split())) for p in re.findall(r"-?\d+ -?\d+", path_d)]
+    half = len(pts) // 2
+    right, left = pts[:half], pts[half:][::-1]
+    return [(r[1], (r[0] - l[0]) / 2) for r, l in zip(right, left)]
+
+
+def violin_density(values, lo, hi, steps=32):
+    """The outline's kernel sums over the grid: a Silverman-type bandwidth
+    of the population deviation and the quartile spread."""
+    v = np.sort(np.asarray(values, dtype=float))
+    n = len(v)
+    h = 1.0
+    if n >= 2:
+        sd = v.std()
+        q1, q3 = np.percentile(v, [25, 75])
+        spread = min(sd, (q3 - q1) / 1.34) if q3 > q1 else sd
+        h = n ** -0.2 * 0.9 * spread
+    x = lo + (hi - lo) * np.arange(steps + 1) / steps
+    d = np.zeros(steps + 1)
+    for chunk in np.array_split(v, max(1, n // 20000)):
+        z = (x[:, None] - chunk[None, :]) / h
+        d += np.where(z * z < 16, np.exp(-z * z / 2), 0.0).sum(axis=1)
+    return d
+
+
+def check_violins(payload, page):
+    groups = finite_groups(payload)
+    cards = violin_cards(page)
+    lists = {"violins": pooled_cards(groups, cards)}
+    variant = payload.get("variant", "box")
+    if variant in ("box", "basic", "quartile", "mean", "points") and len(cards) <= 50:
+        # each outline is the density of all of its group's values
+        everything = np.concatenate(list(groups.values()))
+        lo, hi = everything.min(), everything.max()
+        lo, hi = lo - 0.08 * (hi - lo), hi + 0.08 * (hi - lo)
+        names = [unescape(c["data-lbl"]) for c in cards]
+        drawn = set(names)
+        for c, name in zip(cards, names):
+            values = groups[name] if other_count(name) is None else np.concatenate(
+                [groups[g] for g in groups if g not in drawn])
+            widths = np.array([w for _, w in outline(c["d"])])
+            d = violin_density(values, lo, hi)
+            want = d / d.max() * widths.max()
+            assert np.abs(widths - want).max() <= 1.01, (name, widths.tolist(), want.round(1).tolist())
+    if variant in ("points", "strip"):
+        lists["points"] = (check_violin_dots(groups, cards, page), sum(map(len, groups.values())), None)
+    return lists
+
+
+def check_violin_dots(groups, cards, page):
+    """Each violin's dots: a sample of its values, its least and greatest
+    among them (read as the pixel rows its outline's axis gives them)."""
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    names = [unescape(c["data-lbl"]) for c in cards]
+    drawn = set(names)
+    everything = np.concatenate(list(groups.values()))
+    lo, hi = everything.min(), everything.max()
+    lo, hi = lo - 0.08 * (hi - lo), hi + 0.08 * (hi - lo)
+    rows = outline(cards[0]["d"])
+    bottom, top = rows[0][0], rows[-1][0]
+    dots = 0
+    for i, (c, name) in enumerate(zip(cards, names)):
+        body = re.search(rf'<g data-series="{i}">(.*?)</g>', svg).group(1)
+        ys = [int(y) for y in re.findall(r'<circle cx="[^"]*" cy="(-?\d+)" r="(?:1\.80|3\.4)"', body)]
+        values = groups[name] if other_count(name) is None else np.concatenate(
+            [groups[g] for g in groups if g not in drawn])
+        assert 0 < len(ys) <= len(values)
+        for extreme, seen in ((values.min(), max(ys)), (values.max(), min(ys))):
+            y = bottom - (bottom - top) * (extreme - lo) / (hi - lo)
+            assert abs(seen - y) <= 1, (name, extreme, seen, y)
+        dots += len(ys)
+    return dots
+
+
+VIOLIN_VARIANTS = ("basic", "box", "quartile", "mean", "points", "strip", "horizontal", "split", "half")
+CASES = [(f"violin/{v} 10^4 names x 6 values", "violin", names_in_rounds(variant=v), check_violins)
+         for v in VIOLIN_VARIANTS] + [
+    (f"violin/{v} tips x 700 sorted", "violin", (lambda v=v: tips_sorted(v)), check_violins)
+    for v in ("points", "strip")]
+
+
+KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
+
+
+@pytest.fixture(scope="module")
+def rows():
+    return {build: set(far_growth_kit.rows(where)) for build, where in BUILDS.items()}
+
+
+@pytest.fixture(scope="module")
+def drawn(tmp_path_factory):
+    import os
+    from concurrent.futures import ThreadPoolExecutor
+    where = tmp_path_factory.mktemp("thinned-distributions")
+    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
+
+    def one(key):
+        name, build = key
+        call, payload = cases[name]
+        if callable(payload):
+            if not os.path.exists(TIPS):
+                return {"skip": "plotly's datasets are not installed"}
+            payload = payload()
+        out = draw(call, payload, build, where / f"{abs(hash(key))}.json")
+        out["payload"] = payload
+        return out
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(KEYS, pool.map(one, KEYS)))
+
+
+@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
+def test_a_thinned_distribution_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, rows, name, build):
+    _, call, payload, check = next(c for c in CASES if c[0] == name)
+    out = drawn[(name, build)]
+    if "skip" in out:
+        pytest.skip(out["skip"])
+    payload = out["payload"]
+    if (call, payload.get("variant", "basic")) not in rows[build]:
+        pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
+    page, err = out["page"], out["err"]
+    svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
+    assert far_growth_kit.verdict({"request": out["request"], "page": len(page), "svg": svg, "canvas": False,
+                                   "err": err.splitlines()[-3:]}) is None
+    lists = check(payload, page)
+    assert "draws its first" not in err, err[-600:]
+    note = " ".join(unescape(t) for t in NOTE.findall(page))
+    said = {}
+    for _, k, n, what, _, _ in thinned_lines(err):
+        said.setdefault(what, []).append((int(k), int(n)))
+    # the page is thinned, and says so once a list it thinned, as it drew it
+    assert set(said) <= set(lists) and any(own < total for own, total, _ in lists.values()), (lists, err[-600:])
+    for what, (own, total, held) in lists.items():
+        if own == total:
+            assert what not in said, err[-600:]
+            continue
+        assert said.get(what) == [(own, total)], (what, own, total, err[-600:])
+        if held is not None:
+            assert own + held == total
+        assert f"{own:,} of {total:,} {what} drawn" in note, note
