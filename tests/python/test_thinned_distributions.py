@@ -18,7 +18,7 @@ import numpy as np
 import pytest
 
 import far_growth_kit
-from test_thinned_pages import (BUILDS, NOTE, TIPS, draw, elements, groups_of, number, thinned_lines, tips_sorted,
+from test_thinned_pages import (BUILDS, NOTE, TIPS, attrs, check_whole_values, draw, elements, groups_of, number, thinned_lines, tips_sorted,
                                 two, unescape)
 
 N = 100_000
@@ -172,6 +172,184 @@ CASES = [(f"violin/{v} 10^4 names x 6 values", "violin", names_in_rounds(variant
     (f"violin/{v} tips x 700 sorted", "violin", (lambda v=v: tips_sorted(v)), check_violins)
     for v in ("points", "strip")]
 
+
+# --- densities: curves of all of a series' values, the series past the
+# allowance pooled (a pile's pooled layer the sum of theirs), rug ticks a
+# sample ---
+
+def series_in_rounds(variant, **extra):
+    p = names_in_rounds(variant=variant, **extra)
+    return {"x": p.pop("values"), "categories": p.pop("labels"), **p}
+
+
+def kde_curve(values, grid):
+    """The Gaussian density of the finite values on the grid, its bandwidth
+    Silverman's rule of the sample deviation; past 10,000 values their
+    10,000 evenly spaced ranks."""
+    v = np.asarray(values, dtype=float)
+    v = v[np.isfinite(v)]
+    n = len(v)
+    h = 1.0
+    if n >= 2:
+        s = v.std(ddof=1)
+        h = 1.06 * s * n ** -0.2 if s > 0 else 0.1 * (grid[-1] - grid[0])
+    if n > 10_000:
+        v = np.sort(v)[((np.arange(10_000) + 0.5) * n / 10_000).astype(int)]
+    z = (grid[:, None] - v[None, :]) / h
+    return np.where(z * z < 16, np.exp(-z * z / 2), 0.0).sum(axis=1) / (len(v) * h * math.sqrt(2 * math.pi))
+
+
+def unit_area(d, grid):
+    area = float(np.sum((grid[1:] - grid[:-1]) * (d[1:] + d[:-1]) / 2))
+    return d / (area if area > 0 else 1e-12)
+
+
+def plot_box(page):
+    """(left, top, width, height) of the plot, from its axis lines."""
+    y = attrs(re.search(r'<line [^>]*class="zk-ax-y"/>', page).group(0))
+    x = attrs(re.search(r'<line [^>]*class="zk-ax-x"/>', page).group(0))
+    return float(x["x1"]), float(y["y1"]), float(x["x2"]) - float(x["x1"]), float(y["y2"]) - float(y["y1"])
+
+
+def series_groups(page):
+    """[(name, the svg of its group)] of a density chart's series in display order."""
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    return [(unescape(m.group(1)), m.group(2)) for m in
+            re.finditer(r'<g data-series="\d+" data-idx="\d+" data-lbl="([^"]*)">(.*?)</g>', svg)]
+
+
+def xy_points(text):
+    return np.array([[float(a), float(b)] for a, b in re.findall(r"(-?[\d.]+),(-?[\d.]+)", text)])
+
+
+def check_densities(payload, page):
+    groups = finite_groups(payload, "categories", "x")
+    drawn = series_groups(page)
+    names = [n for n, _ in drawn]
+    folded = [g for g in groups if g not in set(names)]
+    values = {n: (np.concatenate([groups[g] for g in folded]) if other_count(n) is not None else groups[n])
+              for n in names}
+    pooled = [n for n in names if other_count(n) is not None]
+    everything = np.concatenate(list(groups.values()))
+    mn, mx = everything.min(), everything.max()
+    grid = (mn - 0.12 * (mx - mn)) + (mx - mn) * 1.24 * np.arange(80) / 79
+    left, top, width, height = plot_box(page)
+    bottom = top + height
+    xs = left + width * (grid - grid[0]) / (grid[-1] - grid[0])
+    variant = payload["variant"]
+    dens = {n: kde_curve(values[n], grid) for n in names}
+    if variant in ("normalized", "histogram", "cumulative"):
+        dens = {n: unit_area(d, grid) for n, d in dens.items()}
+    if variant in ("basic", "outline", "rug", "normalized", "gradient"):
+        # each curve the density of all of its series' values, on one scale
+        # whose top tick is the tallest curve's peak
+        top_density = max(d.max() for d in dens.values())
+        assert number(re.findall(r'class="zk-yt">([^<]*)<', page)[-1]) == pytest.approx(top_density, rel=0.01)
+        for n, body in drawn:
+            pts = xy_points(re.search(r'<polyline points="([^"]*)"', body).group(1))
+            assert np.abs(pts[:, 0] - xs).max() <= 0.006, n
+            assert np.abs(pts[:, 1] - (bottom - dens[n] / top_density * height)).max() <= 0.02, n
+    if variant == "stepped":
+        top_density = max(d.max() for d in dens.values())
+        for n, body in drawn:
+            pts = xy_points(re.search(r'<path d="M([^"]*) Z"', body).group(1))[1:-1:2]
+            assert np.abs(pts[:, 1] - (bottom - dens[n] / top_density * height)).max() <= 0.02, n
+    if variant == "histogram":
+        # each series' bars its share of all its values a bin, under its curve
+        bars = {}
+        for n in names:
+            counts, edges = np.histogram(values[n], bins=10, range=(grid[0], grid[-1]))
+            bars[n] = counts / (len(values[n]) * (edges[1] - edges[0]))
+        top_density = max(max(d.max() for d in dens.values()), max(b.max() for b in bars.values()))
+        for n, body in drawn:
+            h = np.array([float(r["height"]) for r in elements("<svg>" + body + "</svg>", "rect", "height")])
+            assert np.abs(h - bars[n] / top_density * height).max() <= 0.006, n
+        curves = re.findall(r'<polyline points="([^"]*)"', page)
+        assert len(curves) == len(names)
+        for n, c in zip(names, curves):
+            assert np.abs(xy_points(c)[:, 1] - (bottom - dens[n] / top_density * height)).max() <= 0.02, n
+    if variant == "cumulative":
+        # each curve runs to the whole of its series' values
+        for n, body in drawn:
+            pts = xy_points(re.search(r'<polyline points="([^"]*)"', body).group(1))
+            c = np.concatenate([[0], np.cumsum((grid[1:] - grid[:-1]) * (dens[n][1:] + dens[n][:-1]) / 2)])
+            assert np.abs(pts[:, 1] - (bottom - np.clip(c, 0, 1) * height)).max() <= 0.02, n
+            assert pts[-1, 1] == pytest.approx(top, abs=0.02)
+    if variant in ("stack", "fill"):
+        # the pile is of every series, the pooled layer the sum of its own
+        each = {g: kde_curve(v, grid) for g, v in groups.items()}
+        whole = np.sum(list(each.values()), axis=0)
+        run = np.zeros_like(grid)
+        tops = []
+        for n, _ in drawn:
+            run = run + (np.sum([each[g] for g in folded], axis=0) if other_count(n) is not None else each[n])
+            tops.append(run.copy())
+        assert np.allclose(tops[-1], whole, rtol=1e-9)
+        scale = whole.max() if variant == "stack" else None
+        for (n, body), t in zip(drawn, tops):
+            pts = xy_points(re.search(r'<path d="M([^"]*) Z"', body).group(1))[1:81]
+            want = t / scale if scale else t / whole
+            assert np.abs(pts[:, 1] - (bottom - want * height)).max() <= 0.02, n
+    assert len(pooled) == (1 if folded else 0) and all(other_count(n) == len(folded) for n in pooled), pooled
+    assert max(groups, key=lambda g: len(groups[g])) in names
+    if variant == "rug":
+        rugs = re.findall(r'<g stroke="[^"]*" stroke-width="1" stroke-opacity="0.55">(.*?)</g>', page)
+        assert len(rugs) == len(names)
+        ticks = 0
+        for n, rug in zip(names, rugs):
+            x = np.array([float(a) for a in re.findall(r'<line x1="([^"]*)"', rug)])
+            want = left + width * (values[n] - grid[0]) / (grid[-1] - grid[0])
+            # a sample of the series' values, its least and greatest among them
+            assert 0 < len(x) <= len(values[n])
+            assert x.min() == pytest.approx(want.min(), abs=0.006) and x.max() == pytest.approx(want.max(), abs=0.006)
+            ticks += len(x)
+        return {"series": (len(names) - len(pooled), len(groups), len(folded) or None),
+                "ticks": (ticks, len(everything), None)}
+    return {"series": (len(names) - len(pooled), len(groups), len(folded) or None)}
+
+
+KDE_VARIANTS = ("basic", "outline", "stepped", "rug", "histogram", "normalized", "cumulative", "stack", "fill",
+                "gradient")
+CASES += [(f"kde/{v} 10^4 names x 6 values", "kde", series_in_rounds(v), check_densities) for v in KDE_VARIANTS]
+
+
+def pairs_in_rounds(variant, names=10_000, rounds=6):
+    p = series_in_rounds(variant, names=names, rounds=rounds)
+    p["y"] = [None if x is None else float((k * 7919) % 1000) / 7 - x / 3 for k, x in enumerate(p["x"])]
+    return p
+
+
+def check_maps(payload, page):
+    """A density map's layers past the allowance pool into one of all their
+    points; the points are a sample of each layer keeping its least and
+    greatest x and y, the whole values on the svg all of theirs."""
+    import json
+    import pandas as pd
+    df = pd.DataFrame({"g": payload.get("categories", ["Series"] * len(payload["x"])),
+                       "x": pd.to_numeric(pd.Series(payload["x"]), errors="coerce"),
+                       "y": pd.to_numeric(pd.Series(payload["y"]), errors="coerce")}).dropna()
+    layers = {g: d for g, d in df.groupby("g", sort=False)}
+    names = json.loads(unescape(re.search(r'data-series-names="([^"]*)"', page).group(1)))
+    folded = [g for g in layers if g not in set(names)]
+    dots = {}
+    for c in elements(page, "circle", "data-card="):
+        dots.setdefault(int(c["data-card"]), []).append((float(c["data-x"]), float(c["data-y"])))
+    drawn = 0
+    for i, name in enumerate(names):
+        d = pd.concat([layers[g] for g in folded]) if other_count(name) is not None else layers[name]
+        pts = np.array(dots[i])
+        assert 0 < len(pts) <= len(d)
+        for axis, col in ((0, "x"), (1, "y")):
+            assert two(str(pts[:, axis].min()), d[col].min()) and two(str(pts[:, axis].max()), d[col].max()), name
+        drawn += len(pts)
+    pooled = [n for n in names if other_count(n) is not None]
+    assert len(pooled) == (1 if folded else 0) and all(other_count(n) == len(folded) for n in pooled)
+    if drawn < len(df):
+        check_whole_values(df["y"].tolist(), page)
+    return {"layers": (len(names) - len(pooled), len(layers), len(folded) or None), "points": (drawn, len(df), None)}
+
+
+CASES += [(f"kde/{v} 10^4 names x 6 pairs", "kde", pairs_in_rounds(v), check_maps) for v in ("contour", "levels")]
 
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 

@@ -6,9 +6,10 @@
 
 namespace korv::plot {
 
-std::optional<FoldPlan> plan_pooled_groups(std::span<const double> counts, std::string_view items) {
-  const std::size_t keep = draw_allowance();
-  if (keep == kNoAllowance) return std::nullopt;
+std::optional<FoldPlan> plan_pooled_groups(std::span<const double> counts, std::string_view items,
+                                           std::size_t most) {
+  if (draw_allowance() == kNoAllowance) return std::nullopt;
+  const std::size_t keep = std::min(draw_allowance(), most);
   if (counts.size() <= keep) {
     note_thinned(counts.size(), counts.size(), items, kFoldForm);
     return std::nullopt;

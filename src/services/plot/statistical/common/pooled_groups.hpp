@@ -16,8 +16,10 @@ namespace korv::plot {
 // The groups of these counts of present values under the page's allowance,
 // noted as `items` ("boxes", "violins") drawn whole or not: nullopt outside
 // a cut or where every group is drawn, else the allowance - 1 groups of most
-// values to keep and the rest to pool.
-std::optional<FoldPlan> plan_pooled_groups(std::span<const double> counts, std::string_view items);
+// values to keep and the rest to pool. Groups of large marks (a map each)
+// pool to `most` under any allowance.
+std::optional<FoldPlan> plan_pooled_groups(std::span<const double> counts, std::string_view items,
+                                           std::size_t most = kNoAllowance);
 
 // The pooled groups' values, one group after another (values_of(i) a span).
 template <class ValuesOf>
