@@ -351,6 +351,48 @@ def check_maps(payload, page):
 
 CASES += [(f"kde/{v} 10^4 names x 6 pairs", "kde", pairs_in_rounds(v), check_maps) for v in ("contour", "levels")]
 
+
+# --- ridgelines: rows of all of a category's values, those past the
+# allowance pooled, rug ticks a sample ---
+
+def rows_in_rounds(variant):
+    p = names_in_rounds(variant=variant)
+    return {"values": p.pop("values"), "categories": p.pop("labels"), **p}
+
+
+def check_ridges(payload, page):
+    groups = finite_groups(payload, "categories", "values")
+    cards = [c for c in elements(page, "g", "data-kv-N") if "data-series" in c]
+    lists = {"ridges": pooled_cards(groups, cards)}
+    if payload["variant"] == "rug":
+        # each rug a sample of its row's values, its least and greatest among them
+        svg = page[page.index("<svg"):page.rindex("</svg>")]
+        axis = attrs(re.search(r'<line [^>]*class="zk-ax-x"/>', svg).group(0))
+        left, width = float(axis["x1"]), float(axis["x2"]) - float(axis["x1"])
+        everything = np.concatenate(list(groups.values()))
+        mn, mx = everything.min(), everything.max()
+        lo, hi = mn - 0.12 * (mx - mn), mx + 0.12 * (mx - mn)
+        drawn = {unescape(c["data-lbl"]) for c in cards}
+        ticks = 0
+        for c in cards:
+            at = svg.index(f'<g data-series="{c["data-series"]}"')
+            body = svg[at:svg.index("</g>", at)]
+            name = unescape(c["data-lbl"])
+            values = groups[name] if other_count(name) is None else np.concatenate(
+                [groups[g] for g in groups if g not in drawn])
+            x = np.array([float(a) for a in re.findall(r'<line x1="([^"]*)"[^>]*stroke-width="0.8"', body)])
+            assert 0 < len(x) <= len(values), name
+            want = left + width * (np.array([values.min(), values.max()]) - lo) / (hi - lo)
+            assert np.abs(np.array([x.min(), x.max()]) - want).max() <= 0.006, (name, x.min(), x.max(), want)
+            ticks += len(x)
+        lists["ticks"] = (ticks, len(everything), None)
+    return lists
+
+
+RIDGE_VARIANTS = ("basic", "lines", "quartiles", "mean", "rug", "heatmap", "spaced")
+CASES += [(f"ridgeline/{v} 10^4 names x 6 values", "ridgeline", rows_in_rounds(v), check_ridges)
+          for v in RIDGE_VARIANTS]
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 

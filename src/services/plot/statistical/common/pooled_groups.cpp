@@ -56,4 +56,21 @@ std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double
   return sampled_dots(std::span<const std::span<const double>>(spans), items, own_lists);
 }
 
+std::vector<std::vector<std::size_t>> sampled_rugs(std::span<const std::span<const double>> lists,
+                                                   std::span<const std::size_t> whole) {
+  if (draw_allowance() == kNoAllowance) return {};
+  std::vector<std::size_t> sizes;
+  std::size_t total = 0;
+  for (std::span<const double> l : lists) total += sizes.emplace_back(count_present(l));
+  const std::vector<std::size_t> quota = split_allowance(sizes, draw_allowance());
+  std::vector<std::vector<std::size_t>> out(lists.size());
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    out[i] = plan_sample(lists[i], std::min(quota[i], i < whole.size() ? whole[i] : quota[i]));
+    drawn += out[i].size();
+  }
+  note_thinned(drawn, total, "ticks", kSampleForm);
+  return out;
+}
+
 }  // namespace korv::plot

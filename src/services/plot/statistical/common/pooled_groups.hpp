@@ -55,4 +55,11 @@ std::vector<std::vector<double>> sampled_dots(std::span<const std::span<const do
 std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double>> lists, std::string_view items,
                                               bool own_lists);
 
+// The ticks each list's rug draws past the page's allowance, noted as
+// "ticks": as many as its rug draws whole (`whole`, a stride of its values)
+// or its share of the allowance, fewer, each keeping its least and greatest
+// value. Empty outside a cut.
+std::vector<std::vector<std::size_t>> sampled_rugs(std::span<const std::span<const double>> lists,
+                                                   std::span<const std::size_t> whole);
+
 }  // namespace korv::plot
