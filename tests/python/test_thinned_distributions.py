@@ -393,6 +393,163 @@ RIDGE_VARIANTS = ("basic", "lines", "quartiles", "mean", "rug", "heatmap", "spac
 CASES += [(f"ridgeline/{v} 10^4 names x 6 values", "ridgeline", rows_in_rounds(v), check_ridges)
           for v in RIDGE_VARIANTS]
 
+
+# --- histograms: every bin's count of all values, the groups of a stack
+# past the allowance folded into one ---
+
+def catalog_row(family, variant, items):
+    def payload():
+        import json
+        import growth_kit
+        return json.loads(growth_kit.row_texts(family, variant, [items])[1][0])
+    return payload
+
+
+def sorted_groups(n=N, groups=30_000, **extra):
+    """Values rising, each group's spread over them, the last group the largest."""
+    values = [float(i) / 7 for i in range(n)]
+    labels = [f"g{(i * 7919) % groups}" if i % 3 else "big" for i in range(n)]
+    values[5] = None
+    return {"values": values, "color_groups": labels, "variant": "stacked", **extra}
+
+
+def check_stacked_bins(payload, page):
+    import pandas as pd
+    v = pd.to_numeric(pd.Series(payload["values"]), errors="coerce")
+    g = pd.Series(payload["color_groups"][:len(v)] + [""] * (len(v) - len(payload["color_groups"])))
+    keep = np.isfinite(v)
+    v, g = v[keep].to_numpy(), g[keep].to_numpy()
+    bins = int(np.clip(math.ceil(math.log2(len(v))) + 1, 5, 128))
+    counts, edges = np.histogram(v, bins=bins)
+    segs = [m for m in elements(page, "rect", "data-kv-Count") if "data-idx" in m]
+    names = {unescape(m["data-lbl"]) for m in segs}
+    groups = list(dict.fromkeys(g))
+    folded = [x for x in groups if x not in names]
+    # each bin's segments add up to its count of all values, the folded
+    # groups' segment theirs
+    total = np.zeros(bins, dtype=int)
+    for m in segs:
+        total[int(m["data-idx"])] += int(m["data-kv-Count"])
+    assert total.tolist() == counts.tolist()
+    other = [n for n in names if other_count(n) is not None]
+    assert len(other) == (1 if folded else 0) and all(other_count(n) == len(folded) for n in other)
+    if other:
+        rest, _ = np.histogram(v[pd.Series(g).isin(set(folded)).to_numpy()], bins=edges)
+        got = np.zeros(bins, dtype=int)
+        for m in segs:
+            if unescape(m["data-lbl"]) == other[0]:
+                got[int(m["data-idx"])] += int(m["data-kv-Count"])
+        assert got.tolist() == rest.tolist()
+    assert pd.Series(g).value_counts().index[0] in names
+    # each bin as tall as its count on the axis of the tallest
+    _, top, _, height = plot_box(page)
+    for k in range(bins):
+        ys = [int(m["y"]) for m in segs if int(m["data-idx"]) == k]
+        if ys:
+            assert abs(min(ys) - (top + height - height * counts[k] / counts.max())) <= 1, k
+    return {"groups": (len(names) - len(other), len(groups), len(folded) or None)}
+
+
+CASES += [
+    ("histogram/stacked catalog row 10^5", "histogram", catalog_row("histogram", "stacked", N), check_stacked_bins),
+    ("histogram/stacked catalog row 10^6", "histogram", catalog_row("histogram", "stacked", 10 * N),
+     check_stacked_bins),
+    ("histogram/stacked sorted", "histogram", sorted_groups(), check_stacked_bins),
+    ("histogram/stacked sorted deluxe", "histogram", sorted_groups(theme="deluxe"), check_stacked_bins),
+]
+
+
+# --- event rows: rows past the allowance pooled, each row's events its
+# pixel columns' least and greatest (a sample where its share holds fewer),
+# at their own places with their own card numbers ---
+
+def events_in_rounds(variant):
+    p = names_in_rounds(variant=variant)
+    return {"x": p.pop("values"), "categories": p.pop("labels"), **p}
+
+
+def sorted_event_rows(variant, n=N, rows=5):
+    x = [float(i) / 100 + (i % 7) for i in range(n)]
+    x.sort()
+    x[10] = None
+    return {"x": x, "categories": [f"r{(i * 31) % rows}" for i in range(n)], "variant": variant}
+
+
+def check_events(payload, page):
+    import pandas as pd
+    x = pd.to_numeric(pd.Series(payload["x"]), errors="coerce")
+    cats = pd.Series(payload["categories"][:len(x)])
+    # each event's card number on the whole page: its row's first, then its place
+    order = list(dict.fromkeys(cats))
+    ids = {}
+    at = 0
+    for name in order:
+        idx = np.flatnonzero((cats == name).to_numpy())
+        ids[name] = idx
+        at += len(idx)
+    number_of = {}
+    at = 0
+    for name in order:
+        for k, i in enumerate(ids[name]):
+            number_of[at + k] = i
+        at += len(ids[name])
+    groups = {g: x.iloc[i].dropna().to_numpy() for g, i in ids.items()}
+    left, _, width, _ = plot_box(page)
+    mn, mx = x.min(), x.max()
+    lo, hi = mn - 0.05 * (mx - mn), mx + 0.05 * (mx - mn)
+    ticks = {}
+    for m in elements(page, "line", "data-idx="):
+        i = number_of[int(m["data-idx"])]
+        name = unescape(m["data-lbl"])
+        # the event's own value, at its own place
+        assert two(m["data-y"], x.iloc[i]), (m, x.iloc[i])
+        assert other_count(name) is not None or cats.iloc[i] == name
+        ticks.setdefault(name, []).append((float(m["x1"]), x.iloc[i]))
+    drawn = set(ticks)
+    folded = [g for g in groups if g not in drawn]
+    for name, t in ticks.items():
+        values = groups[name] if other_count(name) is None else np.concatenate([groups[g] for g in folded])
+        got = np.array([v for _, v in t])
+        assert got.min() == values.min() and got.max() == values.max(), name
+        if len(t) < len(values):
+            # no pixel column holds more than its least and greatest, where
+            # the row's share of the allowance holds them
+            cols = pd.Series(np.floor((got - lo) / (hi - lo) * width + left)).value_counts()
+            assert cols.max() <= 2 or len(t) < 2 * len(np.unique(np.floor((values - lo) / (hi - lo) * width + left))), \
+                name
+    pooled = [n for n in drawn if other_count(n) is not None]
+    assert len(pooled) == (1 if folded else 0) and all(other_count(n) == len(folded) for n in pooled)
+    events = sum(map(len, ticks.values()))
+    if events < x.notna().sum():
+        check_whole_values(x.dropna().tolist(), page)
+    if payload["variant"] == "density" and len(drawn) <= 10:
+        check_event_densities(page, groups)
+    return {"rows": (len(drawn) - len(pooled), len(groups), len(folded) or None),
+            "events": (events, int(x.notna().sum()), None)}
+
+
+def check_event_densities(page, groups):
+    """Each row's curve is the density of all of its events, on its own peak."""
+    everything = np.concatenate(list(groups.values()))
+    mn, mx = everything.min(), everything.max()
+    lo, hi = mn - 0.05 * (mx - mn), mx + 0.05 * (mx - mn)
+    grid = lo + (hi - lo) * np.arange(64) / 63
+    curves = re.findall(r'<polyline points="([^"]*)"', page)
+    _, top, _, height = plot_box(page)
+    row_h = height / len(groups)
+    for i, (name, c) in enumerate(zip(groups, curves)):
+        v = groups[name]
+        h = 1.06 * v.std(ddof=1) * len(v) ** -0.2
+        z = (grid[:, None] - v[None, :]) / h
+        d = np.where(z * z < 16, np.exp(-z * z / 2), 0.0).sum(axis=1)
+        base = top + (i + 1) * row_h
+        assert np.abs(xy_points(c)[:, 1] - ((base - 4) - d / d.max() * 0.55 * row_h)).max() <= 0.02, name
+
+
+CASES += [(f"eventplot/{v} 10^4 names x 6 events", "eventplot", events_in_rounds(v), check_events)
+          for v in ("basic", "connected", "density")] + [
+    (f"eventplot/{v} sorted, 5 rows", "eventplot", sorted_event_rows(v), check_events) for v in ("basic", "density")]
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
@@ -402,15 +559,22 @@ def rows():
 
 
 @pytest.fixture(scope="module")
-def drawn(tmp_path_factory):
+def drawn(tmp_path_factory, request, rows):
     import os
     from concurrent.futures import ThreadPoolExecutor
     where = tmp_path_factory.mktemp("thinned-distributions")
     cases = {name: (call, payload) for name, call, payload, *_ in CASES}
+    # only the cases selected are drawn
+    selected = {(i.callspec.params["name"], i.callspec.params["build"]) for i in request.session.items
+                if getattr(i, "callspec", None) and "name" in i.callspec.params}
 
     def one(key):
         name, build = key
         call, payload = cases[name]
+        variant = next(c[2] for c in CASES if c[0] == name)
+        variant = (variant if isinstance(variant, dict) else {}).get("variant")
+        if variant and (call, variant) not in rows[build]:
+            return {"skip": f"the {build} build has no {call} variant {variant!r}"}
         if callable(payload):
             if not os.path.exists(TIPS):
                 return {"skip": "plotly's datasets are not installed"}
@@ -419,8 +583,9 @@ def drawn(tmp_path_factory):
         out["payload"] = payload
         return out
 
+    keys = [k for k in KEYS if k in selected]
     with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(KEYS, pool.map(one, KEYS)))
+        return dict(zip(keys, pool.map(one, keys)))
 
 
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])

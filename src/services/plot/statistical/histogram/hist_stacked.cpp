@@ -7,6 +7,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
@@ -16,9 +17,45 @@ namespace korv::plot {
 using text::put_hex;
 using text::put_i;
 
+namespace {
+
+// Past the page's allowance the groups of fewest values fold into one
+// "Other (N items)", so each bin's segments still add up to its count of
+// all values; the colour of each group drawn (its place in the whole).
+std::vector<std::size_t> fold_stacked_groups(CategoryCodes& codes, std::span<const double> values) {
+  std::vector<double> counts;
+  if (draw_allowance() != kNoAllowance) {
+    counts.assign(codes.categories.size(), 0.0);
+    for (std::size_t j = 0; j < values.size(); ++j)
+      if (std::isfinite(values[j])) counts[codes.codes[j]] += 1.0;
+  }
+  const std::optional<FoldPlan> plan = plan_pooled_groups(counts, "groups");
+  if (!plan) return {};
+  const auto other = static_cast<std::uint32_t>(plan->kept.size());
+  std::vector<std::uint32_t> code(codes.categories.size(), other);
+  std::vector<std::string> names;
+  std::vector<std::size_t> colour;
+  for (std::size_t i : plan->kept) {
+    code[i] = static_cast<std::uint32_t>(names.size());
+    names.push_back(std::move(codes.categories[i]));
+    colour.push_back(i);
+  }
+  names.push_back(other_label(plan->folded.size()));
+  colour.push_back(codes.categories.size());
+  for (std::uint32_t& c : codes.codes) c = code[c];
+  codes.categories = std::move(names);
+  return colour;
+}
+
+}  // namespace
+
 std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
   if (r.values.empty()) return {};
-  const CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
+  CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
+  const std::vector<std::size_t> colour_of = fold_stacked_groups(codes, r.values);
+  const auto colour = [&](std::size_t group) {
+    return series_colour(r.palette, colour_of.empty() ? group : colour_of[group]);
+  };
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
   if (hb.counts.empty()) return {};
   const std::size_t b = hb.counts.size();
@@ -106,13 +143,13 @@ std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
     put_i(o, "\" y=\"", text::to_px(span.top()));
     put_i(o, "\" width=\"", bw);
     put_i(o, "\" height=\"", text::to_px(span.extent()));
-    put_hex(o, "\" fill=\"", series_colour(r.palette, sg.group));
+    put_hex(o, "\" fill=\"", colour(sg.group));
     o.append(glossy ? "\" fill-opacity=\"0.85\" rx=\"3\" filter=\"url(#dlxhf)\"/>"
                     : "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
   }
   write_edge_labels(o, hb.edges, left, slot, add32(bottom, 14), "#6b7280");
   for (std::size_t gi = 0; gi < g; ++gi)
-    write_legend_item(o, static_cast<std::int32_t>(gi), codes.categories[gi], series_colour(r.palette, gi),
+    write_legend_item(o, static_cast<std::int32_t>(gi), codes.categories[gi], colour(gi),
                       add32(r.width, -120), add32(top, static_cast<std::int32_t>(20 * gi + 4)), 18);
   return close_hist_page(std::move(f));
 }
