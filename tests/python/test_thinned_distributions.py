@@ -22,6 +22,8 @@ from test_thinned_pages import (BUILDS, NOTE, TIPS, attrs, check_whole_values, d
                                 two, unescape)
 
 N = 100_000
+# the note of a page of framed pages, in a line under them
+PAGE_NOTE = re.compile(r'<p class="zk-note"[^>]*>([^<]*)</p>')
 
 
 def names_in_rounds(names=10_000, rounds=6, **extra):
@@ -550,6 +552,33 @@ CASES += [(f"eventplot/{v} 10^4 names x 6 events", "eventplot", events_in_rounds
           for v in ("basic", "connected", "density")] + [
     (f"eventplot/{v} sorted, 5 rows", "eventplot", sorted_event_rows(v), check_events) for v in ("basic", "density")]
 
+
+# --- joint views: the density panel's points a sample of all, its map and
+# the margins' bins of all of them ---
+
+def check_joint(payload, page):
+    import html
+    x = np.array([np.nan if v is None else v for v in payload["x"]], dtype=float)
+    y = np.array([np.nan if v is None else v for v in payload["y"]], dtype=float)
+    both = np.isfinite(x) & np.isfinite(y)
+    x, y = x[both], y[both]
+    top, main, right = (html.unescape(f) for f in re.findall(r'srcdoc="([^"]*)"', page))
+    pts = np.array([[float(c["data-x"]), float(c["data-y"])] for c in elements(main, "circle", "data-card=")])
+    assert 0 < len(pts) <= len(x)
+    for got, want in ((pts[:, 0], x), (pts[:, 1], y)):
+        assert two(str(got.min()), want.min()) and two(str(got.max()), want.max())
+    # each margin's bins are its axis's count of every point
+    for margin, values in ((top, x), (right, y)):
+        counts = {}
+        for m in elements(margin, "rect", "data-kv-Count"):
+            counts[int(m["data-idx"])] = int(m["data-kv-Count"])
+        assert [counts[k] for k in sorted(counts)] == np.histogram(values, bins=len(counts))[0].tolist()
+    return {"points": (len(pts), len(x), None)}
+
+
+CASES += [(f"joint/{v} catalog row {n:.0e}", "joint", catalog_row("joint", v, n), check_joint)
+          for v in ("kde_histogram", "layered_bivariate") for n in (N, 10 * N)]
+
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 
@@ -571,10 +600,10 @@ def drawn(tmp_path_factory, request, rows):
     def one(key):
         name, build = key
         call, payload = cases[name]
-        variant = next(c[2] for c in CASES if c[0] == name)
-        variant = (variant if isinstance(variant, dict) else {}).get("variant")
-        if variant and (call, variant) not in rows[build]:
-            return {"skip": f"the {build} build has no {call} variant {variant!r}"}
+        # (a case is named by its catalog row first)
+        family, variant = name.split(" ")[0].split("/")
+        if (family, variant) not in rows[build]:
+            return {"skip": f"the {build} build has no {family} variant {variant!r}"}
         if callable(payload):
             if not os.path.exists(TIPS):
                 return {"skip": "plotly's datasets are not installed"}
@@ -595,15 +624,13 @@ def test_a_thinned_distribution_keeps_the_whole_datas_numbers_and_says_what_it_d
     if "skip" in out:
         pytest.skip(out["skip"])
     payload = out["payload"]
-    if (call, payload.get("variant", "basic")) not in rows[build]:
-        pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
     page, err = out["page"], out["err"]
     svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
     assert far_growth_kit.verdict({"request": out["request"], "page": len(page), "svg": svg, "canvas": False,
                                    "err": err.splitlines()[-3:]}) is None
     lists = check(payload, page)
     assert "draws its first" not in err, err[-600:]
-    note = " ".join(unescape(t) for t in NOTE.findall(page))
+    note = " ".join(unescape(t) for t in NOTE.findall(page) + PAGE_NOTE.findall(page))
     said = {}
     for _, k, n, what, _, _ in thinned_lines(err):
         said.setdefault(what, []).append((int(k), int(n)))

@@ -128,7 +128,8 @@ std::vector<T> gather_kept(std::span<const std::size_t> kept, std::vector<T>&& l
 // bars drawn; the rest folded into 'Other'"), in a strip of its own added
 // under the page's svg (so no mark, axis or text lies under it, and an
 // export of the svg holds it), and the whole values on the svg where
-// noted. False where the page holds no svg to write it in.
+// noted; a page of framed pages (a joint view) holds it in a line under
+// them. False where the page holds neither.
 std::string thinned_note(std::span<const Thinned> thinned);
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole);
 
