@@ -644,3 +644,74 @@ def test_a_thinned_distribution_keeps_the_whole_datas_numbers_and_says_what_it_d
         if held is not None:
             assert own + held == total
         assert f"{own:,} of {total:,} {what} drawn" in note, note
+
+
+# --- cards: a mark drawn past the budget shows the card the whole page
+# gives its group (a violin's, density's or ridge's by its group, an
+# event's by its own number), the pooled group none of another's ---
+
+def with_cards(call, payload, titles):
+    import json
+    return call, {**payload, "hover_json": json.dumps([{"title": t} for t in titles])}
+
+
+def whole_titles(payload, labels, values, order=None, finite=False):
+    """The whole page's card of each group: its name, in its slot (a
+    violin's groups open at their first finite value)."""
+    import pandas as pd
+    df = pd.DataFrame({"g": payload[labels], "v": pd.to_numeric(pd.Series(payload[values]), errors="coerce")})
+    names = list(dict.fromkeys(df["g"][np.isfinite(df["v"])] if finite else df["g"]))
+    if order == "desc":
+        means = df.groupby("g", sort=False)["v"].mean()
+        names = sorted(names, key=lambda n: -means[n])
+    return names
+
+
+def card_cases():
+    rounds = names_in_rounds()
+    violin = with_cards("violin", {**rounds, "variant": "box"}, whole_titles(rounds, "labels", "values", finite=True))
+    series = series_in_rounds("basic")
+    kde = with_cards("kde", series, whole_titles(series, "categories", "x"))
+    rows = rows_in_rounds("basic")
+    ridge = with_cards("ridgeline", rows, whole_titles(rows, "categories", "values"))
+    desc = {**rows, "sort_order": "desc"}
+    ridge_desc = with_cards("ridgeline", desc, whole_titles(desc, "categories", "values", "desc"))
+    # an event's card number: its row's first, then its place in its row
+    events = events_in_rounds("basic")
+    events = {**events, "categories": [f"{c}-{k % 3}" for k, c in enumerate(events["categories"])]}
+    rank = {n: k for k, n in enumerate(dict.fromkeys(events["categories"]))}
+    numbered = sorted(events["categories"], key=rank.__getitem__)
+    event = with_cards("eventplot", events, numbered)
+    # (case, request, its marks, whether a pooled group's mark shows a card:
+    # an event keeps its own)
+    return [("violin", violin, "path", "data-kv-N", False), ("kde", kde, "g", "data-series", False),
+            ("ridgeline", ridge, "g", "data-series", False),
+            ("ridgeline sorted", ridge_desc, "g", "data-series", False), ("eventplot", event, "line", "data-idx", True)]
+
+
+@pytest.mark.parametrize("build", BUILDS)
+@pytest.mark.parametrize("case", [c[0] for c in card_cases()])
+def test_a_thinned_distributions_marks_keep_the_cards_the_whole_page_gives_them(case, build, rows, tmp_path):
+    import json
+    _, (call, payload), tag, needs, own = next(c for c in card_cases() if c[0] == case)
+    if (call, payload.get("variant", "basic")) not in rows[build]:
+        pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
+    out = draw(call, payload, build, tmp_path / "cards.json")
+    page = out["page"]
+    cards = json.loads(re.search(r"var data=(.*?);\n", page).group(1))
+    marks = [m for m in elements(page, tag, needs) if "data-idx" in m and "data-lbl" in m]
+    assert thinned_lines(out["err"]), out["err"][-400:]
+    titles = json.loads(payload["hover_json"])
+    pooled = 0
+    for m in marks:
+        k, name = int(m["data-idx"]), unescape(m["data-lbl"])
+        title = cards[k]["title"] if k < len(cards) else ""
+        if other_count(name) is None:
+            assert title == name, (k, name, title)
+            continue
+        pooled += 1
+        if own:
+            assert title == titles[k]["title"] and other_count(title) is None, (k, name, title)
+        else:
+            assert title == "", (name, title)
+    assert pooled >= 1
