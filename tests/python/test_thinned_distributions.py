@@ -412,7 +412,7 @@ def sorted_groups(n=N, groups=30_000, **extra):
     values = [float(i) / 7 for i in range(n)]
     labels = [f"g{(i * 7919) % groups}" if i % 3 else "big" for i in range(n)]
     values[5] = None
-    return {"values": values, "color_groups": labels, "variant": "stacked", **extra}
+    return {"values": values, "color_groups": labels, **{"variant": "stacked", **extra}}
 
 
 def check_stacked_bins(payload, page):
@@ -431,7 +431,7 @@ def check_stacked_bins(payload, page):
     # groups' segment theirs
     total = np.zeros(bins, dtype=int)
     for m in segs:
-        total[int(m["data-idx"])] += int(m["data-kv-Count"])
+        total[int(m["data-idx"]) % bins] += int(m["data-kv-Count"])
     assert total.tolist() == counts.tolist()
     other = [n for n in names if other_count(n) is not None]
     assert len(other) == (1 if folded else 0) and all(other_count(n) == len(folded) for n in other)
@@ -440,15 +440,21 @@ def check_stacked_bins(payload, page):
         got = np.zeros(bins, dtype=int)
         for m in segs:
             if unescape(m["data-lbl"]) == other[0]:
-                got[int(m["data-idx"])] += int(m["data-kv-Count"])
+                got[int(m["data-idx"]) % bins] += int(m["data-kv-Count"])
         assert got.tolist() == rest.tolist()
     assert pd.Series(g).value_counts().index[0] in names
-    # each bin as tall as its count on the axis of the tallest
     _, top, _, height = plot_box(page)
-    for k in range(bins):
-        ys = [int(m["y"]) for m in segs if int(m["data-idx"]) == k]
-        if ys:
-            assert abs(min(ys) - (top + height - height * counts[k] / counts.max())) <= 1, k
+    if payload["variant"] == "stacked":
+        # each bin as tall as its count on the axis of the tallest
+        for k in range(bins):
+            ys = [int(m["y"]) for m in segs if int(m["data-idx"]) % bins == k]
+            if ys:
+                assert abs(min(ys) - (top + height - height * counts[k] / counts.max())) <= 1, k
+    else:
+        # each group's bar as tall as its count on the axis of the tallest bar
+        most = max(int(m["data-kv-Count"]) for m in segs)
+        for m in segs:
+            assert abs(int(m["y"]) - (top + height - height * int(m["data-kv-Count"]) / most)) <= 1, m
     return {"groups": (len(names) - len(other), len(groups), len(folded) or None)}
 
 
@@ -458,6 +464,7 @@ CASES += [
      check_stacked_bins),
     ("histogram/stacked sorted", "histogram", sorted_groups(), check_stacked_bins),
     ("histogram/stacked sorted deluxe", "histogram", sorted_groups(theme="deluxe"), check_stacked_bins),
+    ("histogram/overlay sorted", "histogram", sorted_groups(variant="overlay"), check_stacked_bins),
 ]
 
 

@@ -7,7 +7,6 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
-#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
@@ -17,44 +16,13 @@ namespace korv::plot {
 using text::put_hex;
 using text::put_i;
 
-namespace {
-
-// Past the page's allowance the groups of fewest values fold into one
-// "Other (N items)", so each bin's segments still add up to its count of
-// all values; the colour of each group drawn (its place in the whole).
-std::vector<std::size_t> fold_stacked_groups(CategoryCodes& codes, std::span<const double> values) {
-  std::vector<double> counts;
-  if (draw_allowance() != kNoAllowance) {
-    counts.assign(codes.categories.size(), 0.0);
-    for (std::size_t j = 0; j < values.size(); ++j)
-      if (std::isfinite(values[j])) counts[codes.codes[j]] += 1.0;
-  }
-  const std::optional<FoldPlan> plan = plan_pooled_groups(counts, "groups");
-  if (!plan) return {};
-  const auto other = static_cast<std::uint32_t>(plan->kept.size());
-  std::vector<std::uint32_t> code(codes.categories.size(), other);
-  std::vector<std::string> names;
-  std::vector<std::size_t> colour;
-  for (std::size_t i : plan->kept) {
-    code[i] = static_cast<std::uint32_t>(names.size());
-    names.push_back(std::move(codes.categories[i]));
-    colour.push_back(i);
-  }
-  names.push_back(other_label(plan->folded.size()));
-  colour.push_back(codes.categories.size());
-  for (std::uint32_t& c : codes.codes) c = code[c];
-  codes.categories = std::move(names);
-  return colour;
-}
-
-}  // namespace
-
 std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
   if (r.values.empty()) return {};
   CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
-  const std::vector<std::size_t> colour_of = fold_stacked_groups(codes, r.values);
+  const std::vector<std::size_t> whole_of = fold_color_groups(codes, r.values);
+  // a group drawn keeps the colour its place in the whole gives it
   const auto colour = [&](std::size_t group) {
-    return series_colour(r.palette, colour_of.empty() ? group : colour_of[group]);
+    return series_colour(r.palette, whole_of.empty() ? group : whole_of[group]);
   };
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
   if (hb.counts.empty()) return {};
