@@ -15,6 +15,7 @@ import re
 from concurrent.futures import ProcessPoolExecutor
 
 import catalog_kit
+import crowd_kit
 import growth_kit
 import number_sweep_kit
 
@@ -109,6 +110,9 @@ def waterfall_drawn(marks):
 
 # Families whose marks stand for another number than their card's: how to read it.
 DRAWN_VALUES = {"waterfall": waterfall_drawn}
+# Families whose marks that abut are items of their own, not segments of one
+# total: each is read against the scale, never their run as a stack.
+NOT_STACKED = {"sankey": "a column's nodes, each at least a floor tall, abut where they fill the column"}
 
 
 class Mark:
@@ -214,11 +218,11 @@ def _stack_extent(col, axis):
     return col[-1].box[hi] - col[0].box[lo]
 
 
-def readings(marks, axis):
-    """(extent, magnitude, its card's rounding, what) of every mark and every
-    stack along the axis."""
+def readings(marks, axis, stacked=True):
+    """(extent, magnitude, its card's rounding, what) of every mark and, where
+    `stacked`, every stack along the axis."""
     out = [(_extent(m, axis), abs(m.value), m.shown, f"{m.tag}[data-idx={m.idx[1]}]") for m in marks]
-    for col in stacks(marks, axis):
+    for col in stacks(marks, axis) if stacked else ():
         out.append((_stack_extent(col, axis), sum(abs(m.value) for m in col), sum(m.shown for m in col),
                     f"a stack of {len(col)} segments from {col[0].tag}[data-idx={col[0].idx[1]}]"))
     return out
@@ -248,7 +252,7 @@ def scale_bounds(items):
     return lo, hi, lo_by, hi_by
 
 
-def value_axis(marks):
+def value_axis(marks, stacked=True):
     """"x" or "y": the axis along which the marks' extents follow their
     values (one that varies, the one with a scale that holds them all where
     one does), None where neither varies."""
@@ -257,17 +261,17 @@ def value_axis(marks):
         ext = [_extent(m, axis) for m in marks]
         if max(ext) - min(ext) <= PIXEL or max(abs(m.value) for m in marks) == 0:
             continue
-        lo, hi, _, _ = scale_bounds(readings(marks, axis))
+        lo, hi, _, _ = scale_bounds(readings(marks, axis, stacked))
         gap = lo / hi if hi > 0 else math.inf
         if best is None or gap < best:
             best, along = gap, axis
     return along
 
 
-def proportion_faults(marks, axis):
+def proportion_faults(marks, axis, stacked=True):
     """Where no one scale holds every mark's extent and every stack's height
     within a pixel of its value's: the two readings that cannot share one."""
-    lo, hi, lo_by, hi_by = scale_bounds(readings(marks, axis))
+    lo, hi, lo_by, hi_by = scale_bounds(readings(marks, axis, stacked))
     if lo <= hi:
         return []
     if lo_by is hi_by or isinstance(lo_by, str):
@@ -327,17 +331,73 @@ def together_faults(marks):
     return []
 
 
+# --- items in rows ------------------------------------------------------------
+
+def baseline(m):
+    """The row an area stands on: the y its closed path starts and ends at
+    (its last corner back to its first along one line), or None."""
+    if m.tag != "path":
+        return None
+    d = (m.el.get("d") or "").strip()
+    if not d.endswith(("Z", "z")):
+        return None
+    pts = number_sweep_kit.path_points(d)
+    if not pts or len(pts) < 4:
+        return None
+    (x0, y0), (x1, y1) = pts[0], pts[-2]
+    return y0 if abs(y0 - y1) < 0.005 and abs(x0 - x1) > 0.005 else None
+
+
+def baselines(marks):
+    """{item: the row its first area stands on} of the items drawn as areas
+    on a row."""
+    out = {}
+    for m in marks:
+        if m.idx not in out:
+            b = baseline(m)
+            if b is not None:
+                out[m.idx] = b
+    return out
+
+
+def in_rows(marks):
+    """Whether the items stand in rows of their own: two or more drawn as
+    areas on a row, no two on one."""
+    rows = list(baselines(marks).values())
+    return len(rows) >= 2 and len(set(rows)) == len(rows)
+
+
+def row_faults(marks):
+    """Items drawn as areas on a row that share a row with another."""
+    by_row = {}
+    for idx, y in baselines(marks).items():
+        by_row.setdefault(round(y, 2), []).append(idx)
+    shared = [(y, items) for y, items in sorted(by_row.items()) if len(items) > 1]
+    if not shared:
+        return []
+    y, items = shared[0]
+    return [f"rows: {sum(len(i) for _, i in shared)} items stand on {len(shared)} rows they share, first "
+            f"data-idx={items[0][1]} and data-idx={items[1][1]} at y {y:g}"]
+
+
+def view_of(root):
+    """(x0, y0, width, height) an svg shows: its viewBox, else its width and
+    height; None where it says neither."""
+    box = [float(t) for t in (root.get("viewBox") or "").replace(",", " ").split()]
+    if len(box) == 4:
+        return tuple(box)
+    w, h = _num(root.get("width")), _num(root.get("height"))
+    return None if w is None or h is None else (0.0, 0.0, w, h)
+
+
 def outside_faults(roots):
     """Data marks whose box leaves their svg (its viewBox, else its width
     and height) by more than a stroke's half width."""
     out = []
     for r in roots:
-        box = [float(t) for t in (r.get("viewBox") or "").replace(",", " ").split()]
-        if len(box) != 4:
-            w, h = _num(r.get("width")), _num(r.get("height"))
-            if w is None or h is None:
-                continue
-            box = [0.0, 0.0, w, h]
+        box = view_of(r)
+        if box is None:
+            continue
         x0, y0, w, h = box
         slack = number_sweep_kit.STROKE_SLACK
         past = [m for m in data_marks(r) if m.box[0] < x0 - slack or m.box[1] < y0 - slack or
@@ -347,6 +407,25 @@ def outside_faults(roots):
             out.append(f"outside: {len(past)} marks leave the svg, first {m.tag}[data-idx={m.idx[1]}] at "
                        f"{m.box[0]:.0f},{m.box[1]:.0f}..{m.box[2]:.0f},{m.box[3]:.0f} of {w:.0f}x{h:.0f}")
     return out
+
+
+def text_faults(roots):
+    """Texts a page shows as written (a key's entries too) whose box, as
+    Chromium draws them here, leaves their svg by more than 2 px."""
+    views = [view_of(r) for r in roots]
+    past = []
+    for t in crowd_kit.texts_in(roots, keys=True):
+        box = views[t.svg]
+        if box is None:
+            continue
+        x0, y0, w, h = box
+        xs, ys = [x for x, _ in t.corners], [y for _, y in t.corners]
+        if min(xs) < x0 - 2 or min(ys) < y0 - 2 or max(xs) > x0 + w + 2 or max(ys) > y0 + h + 2:
+            past.append((t, min(xs), min(ys), max(xs), max(ys)))
+    if not past:
+        return []
+    t, a, b, c, d = past[0]
+    return [f"text: {len(past)} texts leave the svg, first {t.text[:30]!r} at {a:.0f},{b:.0f}..{c:.0f},{d:.0f}"]
 
 
 # --- a page -------------------------------------------------------------------
@@ -360,16 +439,17 @@ def page_facts(page, family=""):
     return roots, marks
 
 
-def faults(page, err, base_marks, read_axis, family="", overlaid=False):
+def faults(page, err, base_marks, read_axis, family="", overlaid=False, rows=False):
     """The faults of a grown page against its example's marks: a mark outside
     its svg, marks drawn together into a fraction of the example's spread
     (unless a line says marks are left out), an extent off its value's
     (where the example's marks read in proportion, along `read_axis`), two
-    items at one place unsaid."""
+    items at one place unsaid, and where the example's items stand in `rows`
+    of their own, two on one row."""
     roots, marks = page_facts(page, family)
     if not roots:
         return ["drawn: no svg"]
-    out = outside_faults(roots)
+    out = outside_faults(roots) + text_faults(roots)
     if not marks:
         return out + ["drawn: no data mark where the example has some"]
     was, now = spread(base_marks), spread(marks)
@@ -379,9 +459,11 @@ def faults(page, err, base_marks, read_axis, family="", overlaid=False):
     if read_axis:
         vm = value_marks(marks)
         if vm:
-            out += proportion_faults(vm, read_axis)
+            out += proportion_faults(vm, read_axis, family not in NOT_STACKED)
     if not overlaid and not SAID_TOGETHER.search(err or ""):
         out += together_faults(marks)
+        if rows:
+            out += row_faults(marks)
     return out
 
 
@@ -395,6 +477,9 @@ def check_of(fault):
 # and a list of series to 500 series (past a plot's height: a stack of 500
 # segments), 1,500 points, and 40 series of 300 points.
 ITEMS = 1500
+# A few items of their own, which any plot holds: the example's lists three
+# times as long, their repeats names of their own, up to this many items.
+FEW = 60
 LIST_AXES = [("series", 500, None, None), ("points", None, 1500, None), ("together", 40, 300, None)]
 
 
@@ -406,13 +491,25 @@ def _square(payload):
     return all(len(r) == len(rows) for r in rows)
 
 
-def growths(payload):
+def own_names(value):
+    """Every text in a list a name of its own (its position after it)."""
+    if isinstance(value, dict):
+        return {k: own_names(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [f"{v} {i}" if isinstance(v, str) and v else own_names(v) for i, v in enumerate(value)]
+    return value
+
+
+def growths(payload, rows=False):
     """{growth: the payload grown}: every list made ITEMS long, the texts of
-    each repeat alike ("repeated") or names of their own ("distinct"); and a
-    list of series grown along each of LIST_AXES (not a square matrix, which
-    grows as a whole)."""
+    each repeat alike ("repeated") or names of their own ("distinct"), and
+    for items in `rows` each item a name of its own ("own"), so that there
+    are ITEMS rows; and a list of series grown along each of LIST_AXES (not
+    a square matrix, which grows as a whole)."""
     out = {g: catalog_kit.grown(payload, ITEMS, distinct=g == "distinct", spread=True)
            for g in catalog_kit.GROWN_BY}
+    if rows:
+        out["own"] = own_names(out["repeated"])
     if not _square(payload):
         out.update(growth_kit.list_grown(payload, LIST_AXES))
     return out
@@ -428,17 +525,22 @@ def row_facts(row, overlaid=()):
     page, err = catalog_kit.render(call, payload)
     _, base = page_facts(page, family)
     vm = value_marks(base)
-    axis = value_axis(vm) if len(vm) >= 2 else None
-    reads = axis is not None and not proportion_faults(vm, axis)
+    stacked = family not in NOT_STACKED
+    axis = value_axis(vm, stacked) if len(vm) >= 2 else None
+    reads = axis is not None and not proportion_faults(vm, axis, stacked)
     read = axis if reads else None
     over = f"{family}/{variant}" in overlaid
+    # rows are read where the example's items, or a few of their own that the
+    # plot holds (an example may draw one), stand in rows of their own
+    few = catalog_kit.grown(payload, min(3 * catalog_kit.leaves(payload), FEW), distinct=True, spread=True)
+    rows = in_rows(base) or in_rows(page_facts(catalog_kit.render(call, few)[0], family)[1])
     found = {}
     if base:
-        found["example"] = faults(page, err, base, read, family, over)
-        for g, grown in growths(payload).items():
+        found["example"] = faults(page, err, base, read, family, over, rows)
+        for g, grown in growths(payload, rows).items():
             page, err = catalog_kit.render(call, grown)
-            found[g] = faults(page, err, base, read, family, over)
-    return {"marks": bool(base), "axis": axis, "reads": reads,
+            found[g] = faults(page, err, base, read, family, over, rows)
+    return {"marks": bool(base), "axis": axis, "reads": reads, "rows": rows,
             "faults": {g: f for g, f in found.items() if f}}
 
 

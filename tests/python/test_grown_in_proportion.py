@@ -4,13 +4,18 @@ a list of series to 500 series (stacks of more segments than the plot is
 tall), to 1,500 points and to 40 series of 300 points (groups by bins). On
 each page (the example's own too), read with proportion_kit:
   outside     no data mark leaves its svg;
+  text        no text the page shows as written (a key's entries too)
+              leaves its svg;
   spread      the marks span at least half what they span at the example
               along each axis (a chart is not drawn into one pixel column);
   proportion  where the example's bars, segments and stems stand at one
               scale of their values, every one stays within a pixel of it,
               and every stack is as tall as its total within a pixel;
   together    no two items' bars or stems stand over each other at one
-              place, unless a line of the call says so.
+              place, unless a line of the call says so;
+  rows        where the items stand in rows of their own (areas on a
+              baseline each, at the example or a few items of their own),
+              no two share a row, grown too to an item a row ("own").
 
 CI takes every STRIDE-th row of each build (offsets of their own, moved by
 KORV_SWEEP_SEED) and the rows named in ALWAYS; KORV_SWEEP_WHOLE=1 takes
@@ -29,13 +34,13 @@ WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
 STRIDE = 1 if WHOLE else 4
 BUILDS = ("current", "earlier")
-CHECKS = ("drawn", "outside", "spread", "proportion", "together")
+CHECKS = ("drawn", "outside", "text", "spread", "proportion", "together", "rows")
 
 # Rows read each run: the pages whose lists outgrew their pixels before.
 ALWAYS = {"waterfall/basic", "waterfall/stepped", "waterfall/lollipop", "histogram/stacked", "bar/stacked",
           "bar/basic", "bar/grouped_stacked", "bar/multicategory", "bar/marimekko", "bar/relative", "line/filled",
           "candlestick/basic", "lollipop/basic", "lollipop/cleveland", "gantt/basic", "area/stacked",
-          "stackplot/basic"}
+          "stackplot/basic", "ridgeline/basic"}
 
 # Families the sweep does not read, with the reason.
 SKIP = dict.fromkeys(catalog_kit.SCRIPT_DRAWN, "a 3D scene the page's script draws: no svg marks")
@@ -89,23 +94,17 @@ MISREAD = {
                     "its axes' names repeated are one axis: every node stands on the first"),
 }
 
+# Families whose items stand in rows the sweep reads (areas on a baseline
+# each), and their rows it cannot read there, with why.
+IN_ROWS = {"ridgeline": "a ridge a category, each on its row's baseline"}
+ROWS_UNREAD = {"ridgeline/lines": "its ridges are outlines, no area standing on its row"}
+
 # Rows whose items lie over each other by design.
 OVERLAID = {"histogram/overlay": "its two histograms are drawn over each other, each see-through"}
 
 # Faults that still show, (family, variant, growth, check): why (in every
 # build unless said). Mend the page, then drop its row.
 KNOWN = {
-    **dict.fromkeys([
-        ('funnel', 'compare', 'series', 'outside'),
-    ], "the stages of 500 series run past the svg's right edge"),
-    **dict.fromkeys([
-        ('sankey', 'basic', 'distinct', 'proportion'), ('sankey', 'basic', 'repeated', 'proportion'),
-        ('sankey', 'gapped', 'distinct', 'proportion'), ('sankey', 'gapped', 'repeated', 'proportion'),
-        ('sankey', 'gradient', 'distinct', 'proportion'), ('sankey', 'gradient', 'repeated', 'proportion'),
-        ('sankey', 'minimal', 'distinct', 'proportion'), ('sankey', 'minimal', 'repeated', 'proportion'),
-        ('sankey', 'ribbon', 'distinct', 'proportion'), ('sankey', 'ribbon', 'repeated', 'proportion'),
-        ('sankey', 'sorted', 'distinct', 'proportion'), ('sankey', 'sorted', 'repeated', 'proportion'),
-    ], 'a column whose least node heights pass the plot shares what is left by flow, at a scale of its own'),
 }
 
 
@@ -140,11 +139,13 @@ def test_tables_name_catalog_rows_and_checks():
     rows = {f"{f}/{v}" for f, v in both}
     families = {f for f, _ in both}
     assert set(SKIP) <= families | set(catalog_kit.SCRIPT_DRAWN)
-    for table in (ALWAYS, MARKLESS, NOT_IN_PROPORTION, OVERLAID):
+    assert set(proportion_kit.NOT_STACKED) | set(proportion_kit.DRAWN_VALUES) <= families
+    for table in (ALWAYS, MARKLESS, NOT_IN_PROPORTION, OVERLAID, ROWS_UNREAD):
         assert set(table) <= rows
+    assert set(IN_ROWS) <= families
     assert {f"{f}/{v}" for f, v, _, _ in KNOWN} <= rows
     assert {c for *_, c in KNOWN} <= set(CHECKS)
-    growths = set(catalog_kit.GROWN_BY) | {a for a, *_ in proportion_kit.LIST_AXES}
+    growths = set(catalog_kit.GROWN_BY) | {a for a, *_ in proportion_kit.LIST_AXES} | {"own"}
     assert {f"{f}/{v}" for f, v, _ in MISREAD} <= rows and {g for *_, g in MISREAD} <= growths
 
 
@@ -154,6 +155,9 @@ def test_rows_the_sweep_cannot_read_are_named(build):
     assert sorted(r for r, f in got.items() if not f["marks"]) == sorted(r for r in MARKLESS if r in got)
     unread = sorted(r for r, f in got.items() if f["axis"] and not f["reads"])
     assert unread == sorted(r for r in NOT_IN_PROPORTION if r in got)
+    # rows are read where the items stand in rows, and nowhere else
+    assert sorted(r for r, f in got.items() if f["rows"]) == \
+        sorted(r for r in got if r.split("/")[0] in IN_ROWS and r not in ROWS_UNREAD)
 
 
 @pytest.mark.parametrize("build", BUILDS)

@@ -340,9 +340,9 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   }
 
   if (legend)
-    for (std::size_t k = 0; k < groups.size(); ++k)
-      write_legend_item(o, static_cast<std::int32_t>(k), groups[k], series_colour(palette, k), add32(width, -136),
-                        add32(44, static_cast<std::int32_t>(18 * k)), 14);
+    write_key_column(o, KeyColumn{add32(width, -136), 44.0, 18.0, static_cast<double>(height), 14}, groups.size(),
+                     [&](std::size_t k) -> std::string_view { return groups[k]; },
+                     [&](std::size_t k) { return series_colour(palette, k); });
   o.append("</svg>");
   html::write_page_tail(o, id, hover_json);
   return o;

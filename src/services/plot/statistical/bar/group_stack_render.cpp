@@ -191,9 +191,9 @@ void write_bar_head(std::string& o, std::size_t idx, std::size_t series, double 
 
 void write_legend(std::string& o, const GroupedBarSpec& spec, std::int32_t x, std::int32_t top) {
   if (spec.legend_position.empty() || spec.legend_position == "none") return;
-  for (std::size_t j = 0; j < spec.series.size(); ++j)
-    write_legend_item(o, static_cast<std::int32_t>(j), spec.series[j].name, series_colour(spec.palette, j), x,
-                      add32(add32(top, static_cast<std::int32_t>(22 * j)), 8), 20);
+  write_key_column(o, KeyColumn{x, top + 8.0, 22.0, static_cast<double>(spec.height), 20}, spec.series.size(),
+                   [&](std::size_t j) -> std::string_view { return spec.series[j].name; },
+                   [&](std::size_t j) { return series_colour(spec.palette, j); });
 }
 
 std::string open_page(const GroupedBarSpec& spec, const Prepared& p, std::uint64_t& id) {

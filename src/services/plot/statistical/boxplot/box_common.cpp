@@ -363,10 +363,9 @@ void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> name
   std::string& o = f.out;
   if (names.size() >= 2 && right_margin >= 31) {
     const std::int32_t x = add32(sub32(f.width, static_cast<std::int32_t>(right_margin)), 12);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * i)));
-      write_legend_item(o, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, y, 14);
-    }
+    write_key_column(o, KeyColumn{x, static_cast<double>(f.top), 22.0, static_cast<double>(f.height), 14},
+                     names.size(), [&](std::size_t i) -> std::string_view { return names[i]; },
+                     [&](std::size_t i) { return series_colour(palette, i); });
   }
   write_x_axis_label(o, x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
   write_y_axis_label(o, y_label, 14, f.top, f.plot_height);

@@ -232,10 +232,8 @@ void render_box_grouped(std::string& out, const BoxPlotSpec& spec) {
     }
     if (named) write_category_label(f, cc, categories[j]);
   }
-  for (std::size_t s = 0; s < S; ++s) {
-    const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * s)));
-    write_legend_item(o, static_cast<std::int32_t>(s), name_of(s), colours[s], add32(f.width, -128), y, 16);
-  }
+  write_key_column(o, KeyColumn{add32(f.width, -128), static_cast<double>(f.top), 22.0, static_cast<double>(f.height), 16},
+                   S, name_of, [&](std::size_t s) { return colours[s]; });
   write_x_axis_label(o, spec.x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
   write_y_axis_label(o, spec.y_label, 14, f.top, f.plot_height);
   out = close_svg_with_tail(std::move(f), html::hover_data_json(fold.folded ? fold.hover : spec.hover_slots),

@@ -220,11 +220,11 @@ void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::
 }
 
 void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
-  for (std::size_t k = 0; k < g.legend_categories.size(); ++k) {
-    const std::string& c = g.legend_categories[k];
-    write_legend_item(p.out, static_cast<std::int32_t>(k), c, g.category_colors.at(c), add32(p.width, -132),
-                      add32(p.top, static_cast<std::int32_t>(std::min<std::size_t>(k, 100000000) * 20)), kKeyLimit);
-  }
+  const auto& names = g.legend_categories;
+  write_key_column(p.out, KeyColumn{add32(p.width, -132), static_cast<double>(p.top), 20.0,
+                                    static_cast<double>(p.height), kKeyLimit},
+                   names.size(), [&](std::size_t k) -> std::string_view { return names[k]; },
+                   [&](std::size_t k) { return g.category_colors.at(names[k]); });
 }
 
 std::string close_gantt_page(PlotFrame&& p) {

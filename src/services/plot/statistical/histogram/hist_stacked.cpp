@@ -116,9 +116,8 @@ std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
                     : "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
   }
   write_edge_labels(o, hb.edges, left, slot, add32(bottom, 14), "#6b7280");
-  for (std::size_t gi = 0; gi < g; ++gi)
-    write_legend_item(o, static_cast<std::int32_t>(gi), codes.categories[gi], colour(gi),
-                      add32(r.width, -120), add32(top, static_cast<std::int32_t>(20 * gi + 4)), 18);
+  write_key_column(o, KeyColumn{add32(r.width, -120), top + 4.0, 20.0, static_cast<double>(f.height), 18}, g,
+                   [&](std::size_t gi) -> std::string_view { return codes.categories[gi]; }, colour);
   return close_hist_page(std::move(f));
 }
 

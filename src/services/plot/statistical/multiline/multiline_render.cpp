@@ -156,10 +156,9 @@ std::string render_multiline(const MultiLineSpec& spec) {
       o.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
     }
   }
-  for (std::size_t i = 0; i < S; ++i)
-    write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[order[i]].name,
-                      series_colour(spec.palette, i), add32(spec.width, -146),
-                      add32(T + 6, static_cast<std::int32_t>(static_cast<std::uint32_t>(18u * i))), 18);
+  write_key_column(o, KeyColumn{add32(spec.width, -146), T + 6.0, 18.0, static_cast<double>(f.height), 18}, S,
+                   [&](std::size_t i) -> std::string_view { return spec.series[order[i]].name; },
+                   [&](std::size_t i) { return series_colour(spec.palette, i); });
   return close_svg_with_tail(std::move(f), hover_json);
 }
 

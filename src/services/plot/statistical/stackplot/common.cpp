@@ -203,9 +203,9 @@ void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, st
 }
 
 void write_stack_legend(PlotFrame& f, const StackplotSpec& spec) {
-  for (std::size_t s = 0; s < spec.series.size(); ++s)
-    write_legend_item(f.out, static_cast<std::int32_t>(s), spec.series[s].name, series_colour(spec.palette, s),
-                      add32(f.width, -146), text::to_px(48.0 + 18.0 * static_cast<double>(s)), 18);
+  write_key_column(f.out, KeyColumn{add32(f.width, -146), 48.0, 18.0, static_cast<double>(f.height), 18},
+                   spec.series.size(), [&](std::size_t s) -> std::string_view { return spec.series[s].name; },
+                   [&](std::size_t s) { return series_colour(spec.palette, s); });
 }
 
 std::string close_stack_page(PlotFrame&& f) {
