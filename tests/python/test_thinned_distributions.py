@@ -4,7 +4,7 @@ write the whole data's: a group's density, quartiles, mean and N are of all
 its values, the groups past the page's allowance pool into one "Other (N
 items)" group of all of theirs, dots, rug marks and events are a sample of
 them, and a histogram bin's height is its count of all values. Each page's
-numbers are read back against numpy, pandas and scipy of the whole payload.
+numbers are read back against numpy and pandas of the whole payload.
 
 The data is chosen so that the leading items differ from the whole: values
 sorted, each group's values spread across the request (its leading items
@@ -18,8 +18,8 @@ import numpy as np
 import pytest
 
 import far_growth_kit
-from test_thinned_pages import (BUILDS, NOTE, TIPS, attrs, check_whole_values, draw, elements, groups_of, number, thinned_lines, tips_sorted,
-                                two, unescape)
+from test_thinned_pages import (BUILDS, NOTE, attrs, check_whole_values, draw, draw_case, elements, number,
+                                thinned_lines, tips_sorted, two, unescape)
 
 N = 100_000
 # the note of a page of framed pages, in a line under them
@@ -66,9 +66,11 @@ def check_summary_card(values, card):
         assert two(card["data-kv-Mean"], v.mean()), (card, v.mean())
 
 
-def pooled_cards(groups, cards, name_of=lambda c: unescape(c["data-lbl"])):
+def pooled_cards(groups, cards):
     """Each card against its group, the pooled one against the groups no
     card names; (groups carded as themselves, groups, groups pooled)."""
+    def name_of(c):
+        return unescape(c["data-lbl"])
     drawn = {name_of(c) for c in cards}
     folded = [g for g in groups if g not in drawn]
     others = [c for c in cards if other_count(name_of(c)) is not None]
@@ -596,7 +598,6 @@ def rows():
 
 @pytest.fixture(scope="module")
 def drawn(tmp_path_factory, request, rows):
-    import os
     from concurrent.futures import ThreadPoolExecutor
     where = tmp_path_factory.mktemp("thinned-distributions")
     cases = {name: (call, payload) for name, call, payload, *_ in CASES}
@@ -611,13 +612,7 @@ def drawn(tmp_path_factory, request, rows):
         family, variant = name.split(" ")[0].split("/")
         if (family, variant) not in rows[build]:
             return {"skip": f"the {build} build has no {family} variant {variant!r}"}
-        if callable(payload):
-            if not os.path.exists(TIPS):
-                return {"skip": "plotly's datasets are not installed"}
-            payload = payload()
-        out = draw(call, payload, build, where / f"{abs(hash(key))}.json")
-        out["payload"] = payload
-        return out
+        return draw_case(call, payload, build, where / f"{abs(hash(key))}.json")
 
     keys = [k for k in KEYS if k in selected]
     with ThreadPoolExecutor(max_workers=4) as pool:

@@ -506,6 +506,18 @@ def rows():
     return {build: set(far_growth_kit.rows(where)) for build, where in BUILDS.items()}
 
 
+def draw_case(call, payload, build, path):
+    """draw() of a case, with its payload; one made on demand (of plotly's
+    datasets) made first."""
+    if callable(payload):
+        if not os.path.exists(TIPS):
+            return {"skip": "plotly's datasets are not installed"}
+        payload = payload()
+    out = draw(call, payload, build, path)
+    out["payload"] = payload
+    return out
+
+
 @pytest.fixture(scope="module")
 def drawn(tmp_path_factory):
     where = tmp_path_factory.mktemp("thinned")
@@ -514,13 +526,7 @@ def drawn(tmp_path_factory):
     def one(key):
         name, build = key
         call, payload = cases[name]
-        if callable(payload):
-            if not os.path.exists(TIPS):
-                return {"skip": "plotly's datasets are not installed"}
-            payload = payload()
-        out = draw(call, payload, build, where / f"{len(cases)}-{abs(hash(key))}.json")
-        out["payload"] = payload
-        return out
+        return draw_case(call, payload, build, where / f"{len(cases)}-{abs(hash(key))}.json")
 
     with ThreadPoolExecutor(max_workers=4) as pool:
         return dict(zip(KEYS, pool.map(one, KEYS)))
