@@ -13,6 +13,7 @@ in a child interpreter of its own, in both builds; test_thinned_pages.py
 draws the families ported before."""
 import math
 import re
+from functools import partial
 
 import numpy as np
 import pytest
@@ -126,7 +127,7 @@ def check_violins(payload, page):
     cards = violin_cards(page)
     lists = {"violins": pooled_cards(groups, cards)}
     variant = payload.get("variant", "box")
-    if variant in ("box", "basic", "quartile", "mean", "points") and len(cards) <= 50:
+    if variant in ("box", "with_box", "basic", "quartile", "mean", "points") and len(cards) <= 50:
         # each outline is the density of all of its group's values
         everything = np.concatenate(list(groups.values()))
         lo, hi = everything.min(), everything.max()
@@ -170,10 +171,10 @@ def check_violin_dots(groups, cards, page):
     return dots
 
 
-VIOLIN_VARIANTS = ("basic", "box", "quartile", "mean", "points", "strip", "horizontal", "split", "half")
-CASES = [(f"violin/{v} 10^4 names x 6 values", "violin", names_in_rounds(variant=v), check_violins)
+VIOLIN_VARIANTS = ("basic", "box", "with_box", "quartile", "mean", "points", "strip", "horizontal", "split", "half")
+CASES = [(f"violin/{v} 10^4 names x 6 values", "violin", partial(names_in_rounds, variant=v), check_violins)
          for v in VIOLIN_VARIANTS] + [
-    (f"violin/{v} tips x 700 sorted", "violin", (lambda v=v: tips_sorted(v)), check_violins)
+    (f"violin/{v} tips x 700 sorted", "violin", partial(tips_sorted, v), check_violins)
     for v in ("points", "strip")]
 
 
@@ -314,7 +315,8 @@ def check_densities(payload, page):
 
 KDE_VARIANTS = ("basic", "outline", "stepped", "rug", "histogram", "normalized", "cumulative", "stack", "fill",
                 "gradient")
-CASES += [(f"kde/{v} 10^4 names x 6 values", "kde", series_in_rounds(v), check_densities) for v in KDE_VARIANTS]
+CASES += [(f"kde/{v} 10^4 names x 6 values", "kde", partial(series_in_rounds, v), check_densities)
+          for v in KDE_VARIANTS]
 
 
 def pairs_in_rounds(variant, names=10_000, rounds=6):
@@ -353,7 +355,8 @@ def check_maps(payload, page):
     return {"layers": (len(names) - len(pooled), len(layers), len(folded) or None), "points": (drawn, len(df), None)}
 
 
-CASES += [(f"kde/{v} 10^4 names x 6 pairs", "kde", pairs_in_rounds(v), check_maps) for v in ("contour", "levels")]
+CASES += [(f"kde/{v} 10^4 names x 6 pairs", "kde", partial(pairs_in_rounds, v), check_maps)
+          for v in ("contour", "levels")]
 
 
 # --- ridgelines: rows of all of a category's values, those past the
@@ -394,7 +397,7 @@ def check_ridges(payload, page):
 
 
 RIDGE_VARIANTS = ("basic", "lines", "quartiles", "mean", "rug", "heatmap", "spaced")
-CASES += [(f"ridgeline/{v} 10^4 names x 6 values", "ridgeline", rows_in_rounds(v), check_ridges)
+CASES += [(f"ridgeline/{v} 10^4 names x 6 values", "ridgeline", partial(rows_in_rounds, v), check_ridges)
           for v in RIDGE_VARIANTS]
 
 
@@ -464,9 +467,9 @@ CASES += [
     ("histogram/stacked catalog row 10^5", "histogram", catalog_row("histogram", "stacked", N), check_stacked_bins),
     ("histogram/stacked catalog row 10^6", "histogram", catalog_row("histogram", "stacked", 10 * N),
      check_stacked_bins),
-    ("histogram/stacked sorted", "histogram", sorted_groups(), check_stacked_bins),
-    ("histogram/stacked sorted deluxe", "histogram", sorted_groups(theme="deluxe"), check_stacked_bins),
-    ("histogram/overlay sorted", "histogram", sorted_groups(variant="overlay"), check_stacked_bins),
+    ("histogram/stacked sorted", "histogram", partial(sorted_groups), check_stacked_bins),
+    ("histogram/stacked sorted deluxe", "histogram", partial(sorted_groups, theme="deluxe"), check_stacked_bins),
+    ("histogram/overlay sorted", "histogram", partial(sorted_groups, variant="overlay"), check_stacked_bins),
 ]
 
 
@@ -557,9 +560,10 @@ def check_event_densities(page, groups):
         assert np.abs(xy_points(c)[:, 1] - ((base - 4) - d / d.max() * 0.55 * row_h)).max() <= 0.02, name
 
 
-CASES += [(f"eventplot/{v} 10^4 names x 6 events", "eventplot", events_in_rounds(v), check_events)
+CASES += [(f"eventplot/{v} 10^4 names x 6 events", "eventplot", partial(events_in_rounds, v), check_events)
           for v in ("basic", "connected", "density")] + [
-    (f"eventplot/{v} sorted, 5 rows", "eventplot", sorted_event_rows(v), check_events) for v in ("basic", "density")]
+    (f"eventplot/{v} sorted, 5 rows", "eventplot", partial(sorted_event_rows, v), check_events)
+    for v in ("basic", "density")]
 
 
 # --- joint views: the density panel's points a sample of all, its map and
@@ -596,36 +600,10 @@ def rows():
     return {build: set(far_growth_kit.rows(where)) for build, where in BUILDS.items()}
 
 
-@pytest.fixture(scope="module")
-def drawn(tmp_path_factory, request, rows):
-    from concurrent.futures import ThreadPoolExecutor
-    where = tmp_path_factory.mktemp("thinned-distributions")
-    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
-    # only the cases selected are drawn
-    selected = {(i.callspec.params["name"], i.callspec.params["build"]) for i in request.session.items
-                if getattr(i, "callspec", None) and "name" in i.callspec.params}
-
-    def one(key):
-        name, build = key
-        call, payload = cases[name]
-        # (a case is named by its catalog row first)
-        family, variant = name.split(" ")[0].split("/")
-        if (family, variant) not in rows[build]:
-            return {"skip": f"the {build} build has no {family} variant {variant!r}"}
-        return draw_case(call, payload, build, where / f"{abs(hash(key))}.json")
-
-    keys = [k for k in KEYS if k in selected]
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(keys, pool.map(one, keys)))
-
-
-@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
-def test_a_thinned_distribution_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, rows, name, build):
-    _, call, payload, check = next(c for c in CASES if c[0] == name)
-    out = drawn[(name, build)]
-    if "skip" in out:
-        pytest.skip(out["skip"])
-    payload = out["payload"]
+def read_back(name, payload, out):
+    """What the page of one case holds against its payload; fails as the
+    test would."""
+    _, _, _, check = next(c for c in CASES if c[0] == name)
     page, err = out["page"], out["err"]
     svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
     assert far_growth_kit.verdict({"request": out["request"], "page": len(page), "svg": svg, "canvas": False,
@@ -646,6 +624,50 @@ def test_a_thinned_distribution_keeps_the_whole_datas_numbers_and_says_what_it_d
         if held is not None:
             assert own + held == total
         assert f"{own:,} of {total:,} {what} drawn" in note, note
+
+
+@pytest.fixture(scope="module")
+def drawn(tmp_path_factory, request, rows):
+    """Each case selected drawn and read back in a worker of its own, four at
+    a time: only the verdict is kept (pages of 8 MB and payloads of a
+    million items each)."""
+    import traceback
+    from concurrent.futures import ThreadPoolExecutor
+    where = tmp_path_factory.mktemp("thinned-distributions")
+    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
+    selected = {(i.callspec.params["name"], i.callspec.params["build"]) for i in request.session.items
+                if getattr(i, "callspec", None) and "name" in i.callspec.params}
+
+    def one(key):
+        name, build = key
+        call, payload = cases[name]
+        # (a case is named by its catalog row first)
+        family, variant = name.split(" ")[0].split("/")
+        if (family, variant) not in rows[build]:
+            return "skip", f"the {build} build has no {family} variant {variant!r}"
+        path = where / f"{abs(hash(key))}.json"
+        out = draw_case(call, payload, build, path)
+        if "skip" in out:
+            return "skip", out["skip"]
+        for done in (path, path.with_name(path.name + ".html")):
+            done.unlink()
+        try:
+            read_back(name, out["payload"], out)
+        except AssertionError:
+            return "fail", traceback.format_exc(limit=-3)[-4000:]
+        return "pass", ""
+
+    keys = [k for k in KEYS if k in selected]
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(keys, pool.map(one, keys)))
+
+
+@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
+def test_a_thinned_distribution_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, name, build):
+    verdict, why = drawn[(name, build)]
+    if verdict == "skip":
+        pytest.skip(why)
+    assert verdict == "pass", why
 
 
 # --- cards: a mark drawn past the budget shows the card the whole page

@@ -368,9 +368,15 @@ CASES += BAR_CASES
 TIPS = "/usr/share/python3-plotly/datasets/tips.csv.gz"
 
 
+class NoDataset(Exception):
+    """A case's payload is made of a dataset that is not installed."""
+
+
 def tips_sorted(variant):
     """tips repeated 700 times, sorted by the bill: its leading rows are its cheapest"""
     import pandas as pd
+    if not os.path.exists(TIPS):
+        raise NoDataset("plotly's datasets are not installed")
     t = pd.concat([pd.read_csv(TIPS)] * 700).sort_values("total_bill", kind="stable")
     return {"labels": t["day"].tolist(), "values": t["total_bill"].tolist(), "variant": variant}
 
@@ -507,12 +513,13 @@ def rows():
 
 
 def draw_case(call, payload, build, path):
-    """draw() of a case, with its payload; one made on demand (of plotly's
-    datasets) made first."""
+    """draw() of a case, with its payload; one made on demand made first
+    (a skip where its dataset is not installed)."""
     if callable(payload):
-        if not os.path.exists(TIPS):
-            return {"skip": "plotly's datasets are not installed"}
-        payload = payload()
+        try:
+            payload = payload()
+        except NoDataset as e:
+            return {"skip": str(e)}
     out = draw(call, payload, build, path)
     out["payload"] = payload
     return out
