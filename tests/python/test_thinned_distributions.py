@@ -19,8 +19,8 @@ import numpy as np
 import pytest
 
 import far_growth_kit
-from test_thinned_pages import (BUILDS, NOTE, attrs, check_whole_values, draw, draw_case, elements, number,
-                                thinned_lines, tips_sorted, two, unescape)
+from test_thinned_pages import (BUILDS, NOTE, attrs, check_whole_values, draw, elements, judge, number,
+                                read_in_place, thinned_lines, tips_sorted, two, unescape, verdicts)
 
 N = 100_000
 # the note of a page of framed pages, in a line under them
@@ -631,8 +631,6 @@ def drawn(tmp_path_factory, request, rows):
     """Each case selected drawn and read back in a worker of its own, four at
     a time: only the verdict is kept (pages of 8 MB and payloads of a
     million items each)."""
-    import traceback
-    from concurrent.futures import ThreadPoolExecutor
     where = tmp_path_factory.mktemp("thinned-distributions")
     cases = {name: (call, payload) for name, call, payload, *_ in CASES}
     selected = {(i.callspec.params["name"], i.callspec.params["build"]) for i in request.session.items
@@ -645,29 +643,14 @@ def drawn(tmp_path_factory, request, rows):
         family, variant = name.split(" ")[0].split("/")
         if (family, variant) not in rows[build]:
             return "skip", f"the {build} build has no {family} variant {variant!r}"
-        path = where / f"{abs(hash(key))}.json"
-        out = draw_case(call, payload, build, path)
-        if "skip" in out:
-            return "skip", out["skip"]
-        for done in (path, path.with_name(path.name + ".html")):
-            done.unlink()
-        try:
-            read_back(name, out["payload"], out)
-        except AssertionError:
-            return "fail", traceback.format_exc(limit=-3)[-4000:]
-        return "pass", ""
+        return read_in_place(call, payload, build, where / f"{abs(hash(key))}.json", partial(read_back, name))
 
-    keys = [k for k in KEYS if k in selected]
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(keys, pool.map(one, keys)))
+    return verdicts([k for k in KEYS if k in selected], one)
 
 
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
 def test_a_thinned_distribution_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, name, build):
-    verdict, why = drawn[(name, build)]
-    if verdict == "skip":
-        pytest.skip(why)
-    assert verdict == "pass", why
+    judge(drawn[(name, build)])
 
 
 # --- cards: a mark drawn past the budget shows the card the whole page

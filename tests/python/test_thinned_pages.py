@@ -15,6 +15,7 @@ import re
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+from functools import partial
 
 import numpy as np
 import pytest
@@ -525,29 +526,40 @@ def draw_case(call, payload, build, path):
     return out
 
 
-@pytest.fixture(scope="module")
-def drawn(tmp_path_factory):
-    where = tmp_path_factory.mktemp("thinned")
-    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
-
-    def one(key):
-        name, build = key
-        call, payload = cases[name]
-        return draw_case(call, payload, build, where / f"{len(cases)}-{abs(hash(key))}.json")
-
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(KEYS, pool.map(one, KEYS)))
-
-
-@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
-def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, rows, name, build):
-    _, call, payload, check, items = next(c for c in CASES if c[0] == name)
-    out = drawn[(name, build)]
+def read_in_place(call, payload, build, path, read_back):
+    """The verdict of one case drawn to path and read back by
+    read_back(payload, out), its files then removed: ("skip" | "fail" |
+    "pass", why), so a table of many cases holds none of their pages."""
+    import traceback
+    out = draw_case(call, payload, build, path)
     if "skip" in out:
-        pytest.skip(out["skip"])
-    payload = out["payload"]
-    if (call, payload.get("variant", "basic")) not in rows[build]:
-        pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
+        return "skip", out["skip"]
+    for done in (path, path.with_name(path.name + ".html")):
+        done.unlink()
+    try:
+        read_back(out["payload"], out)
+    except AssertionError:
+        return "fail", traceback.format_exc(limit=-3)[-4000:]
+    return "pass", ""
+
+
+def verdicts(keys, one):
+    """{key: one(key)}, four cases at a time."""
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(keys, pool.map(one, keys)))
+
+
+def judge(verdict):
+    verdict, why = verdict
+    if verdict == "skip":
+        pytest.skip(why)
+    assert verdict == "pass", why
+
+
+def read_back(name, payload, out):
+    """What the page of one case holds against its payload; fails as the
+    test would."""
+    _, _, _, check, items = next(c for c in CASES if c[0] == name)
     page, err = out["page"], out["err"]
     assert far_growth_kit.verdict(far_growth_kit.facts(json.dumps(payload), page, err)) is None
     own, total, held = check(payload, page)
@@ -565,6 +577,31 @@ def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     # the note inside the svg says the same
     note = " ".join(unescape(t) for t in NOTE.findall(page))
     assert f"{kept:,} of {total:,} {items} drawn" in note, note
+
+
+@pytest.fixture(scope="module")
+def drawn(tmp_path_factory, rows):
+    """Each case drawn and read back in a worker of its own, four at a time:
+    only the verdict is kept."""
+    where = tmp_path_factory.mktemp("thinned")
+
+    def one(key):
+        name, build = key
+        _, call, payload, *_ = next(c for c in CASES if c[0] == name)
+        try:
+            payload = payload() if callable(payload) else payload
+        except NoDataset as e:
+            return "skip", str(e)
+        if (call, payload.get("variant", "basic")) not in rows[build]:
+            return "skip", f"the {build} build has no {call} variant {payload.get('variant')!r}"
+        return read_in_place(call, payload, build, where / f"{abs(hash(key))}.json", partial(read_back, name))
+
+    return verdicts(KEYS, one)
+
+
+@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
+def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, name, build):
+    judge(drawn[(name, build)])
 
 
 def test_an_svg_export_of_a_thinned_page_holds_its_note(tmp_path):
