@@ -1,0 +1,138 @@
+// Past its page's budget a lollipop chart draws its rows along the axis
+// decimated to the pixels they share (each pixel column's first, last,
+// least and greatest), so the value axis, the peak and the series' span
+// are the whole's; the numbers it draws from many rows (the diverging
+// mean, the trend's moving mean, the office panels' widths and mean lines)
+// are taken from all rows first.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+#include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/common/value_span.hpp"
+#include "services/plot/statistical/lollipop/lollipop.hpp"
+
+namespace korv::plot {
+namespace {
+
+// The pixels the rows share along their axis.
+double row_pixels(const LollipopChart& chart) {
+  const double w = std::max(chart.width, 0), h = std::max(chart.height, 0);
+  double px;
+  switch (chart.variant) {
+    case LOLLIPOP_CLEVELAND:
+    case LOLLIPOP_CONDITIONAL_COLOR: px = h - 86; break;
+    case LOLLIPOP_CIRCULAR: px = 2.0 * 3.141592653589793 * 0.3 * std::min(w, h); break;
+    default: px = w - 80; break;
+  }
+  return std::max(px, 40.0);
+}
+
+// The office panels (rows by group, in the order first seen): each
+// panel's rows decimated in the share of the allowance its rows hold, its
+// row count and mean line the whole panel's.
+std::vector<std::size_t> plan_panels(LollipopChart& chart, std::size_t n, std::size_t keep) {
+  std::unordered_map<std::string_view, std::size_t> index;
+  std::vector<std::vector<std::size_t>> members;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [it, fresh] = index.try_emplace(chart.groups[i], members.size());
+    if (fresh) members.emplace_back();
+    members[it->second].push_back(i);
+  }
+  std::vector<std::size_t> sizes(members.size());
+  for (std::size_t g = 0; g < members.size(); ++g) sizes[g] = members[g].size();
+  const std::vector<std::size_t> shares = split_allowance(sizes, keep);
+  const double usable = row_pixels(chart);
+  std::vector<std::size_t> kept;
+  std::vector<double> values;
+  chart.panel_rows = sizes;
+  chart.panel_means.clear();
+  for (std::size_t g = 0; g < members.size(); ++g) {
+    values.clear();
+    for (std::size_t i : members[g]) values.push_back(chart.values[i]);
+    chart.panel_means.push_back(present_mean(values));
+    const double px = usable * double(sizes[g]) / double(n);
+    for (std::size_t j : plan_pixel_columns(values.size(), std::max(px, 1.0), shares[g], values))
+      kept.push_back(members[g][j]);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+// Colours by place or by group, as the whole page gives them.
+std::vector<std::uint32_t> kept_palette(const LollipopChart& chart, std::span<const std::size_t> kept,
+                                        std::size_t n) {
+  const auto& pal = chart.palette;
+  std::vector<std::uint32_t> out;
+  if (chart.groups.size() != n) {
+    out.reserve(kept.size());
+    for (std::size_t i : kept) out.push_back(pal[i % pal.size()]);
+    return out;
+  }
+  // the drawn groups numbered as they are first seen among the drawn rows,
+  // each given the colour of its number among all rows
+  std::unordered_map<std::string_view, std::size_t> whole;
+  for (std::size_t i = 0; i < n; ++i) whole.try_emplace(chart.groups[i], whole.size());
+  std::unordered_map<std::string_view, bool> drawn;
+  for (std::size_t i : kept)
+    if (drawn.try_emplace(chart.groups[i], true).second) out.push_back(pal[whole[chart.groups[i]] % pal.size()]);
+  return out;
+}
+
+}  // namespace
+
+void thin_lollipop(LollipopChart& chart) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return;
+  const std::size_t n = std::min(chart.labels.size(), chart.values.size());
+  std::vector<double> moving;
+  const auto plan = [&] {
+    const std::span<const double> values = std::span<const double>(chart.values).first(n);
+    if (chart.variant == LOLLIPOP_OFFICE && chart.groups.size() == n) return plan_panels(chart, n, keep);
+    if (chart.variant == LOLLIPOP_TREND) moving = lollipop_moving_mean(values);
+    std::array<std::span<const double>, 2> keys{values, moving};
+    return plan_pixel_columns(n, row_pixels(chart), keep,
+                              std::span<const std::span<const double>>(keys.data(), moving.empty() ? 1 : 2));
+  };
+  std::vector<std::size_t> kept = plan();
+  if (kept.size() >= n) {
+    chart.panel_rows.clear();
+    chart.panel_means.clear();
+    return note_thinned(n, n, "lollipops", kDecimateForm);
+  }
+  // the rows in the order drawn, which then needs no sorting
+  if (!chart.sort_order.empty() && chart.sort_order != "none") {
+    const std::vector<std::size_t> order = sort_order(n, chart.values, chart.labels, chart.sort_order);
+    if (chart.hover_slots.size() >= n) chart.hover_slots = gather_kept(order, std::move(chart.hover_slots));
+    if (chart.groups.size() == n) chart.groups = gather_kept(order, std::move(chart.groups));
+    chart.labels = gather_kept(order, std::move(chart.labels));
+    chart.values = gather_kept(order, std::move(chart.values));
+    chart.sort_order = "none";
+    kept = plan();
+  }
+  const bool panels = chart.variant == LOLLIPOP_OFFICE && chart.groups.size() == n;
+  const std::span<const double> values = std::span<const double>(chart.values).first(n);
+  // the spotlit row asked for is drawn, wherever it stands
+  if (chart.variant == LOLLIPOP_HIGHLIGHT && chart.highlight_index >= 0 &&
+      static_cast<std::size_t>(chart.highlight_index) < n) {
+    const std::size_t h = static_cast<std::size_t>(chart.highlight_index);
+    const auto at = std::lower_bound(kept.begin(), kept.end(), h);
+    if (at == kept.end() || *at != h) kept.insert(at, h);
+    chart.highlight_index = static_cast<std::int32_t>(std::lower_bound(kept.begin(), kept.end(), h) - kept.begin());
+  }
+  note_whole_values(values);
+  if (chart.variant == LOLLIPOP_DIVERGING) chart.whole_mean = lollipop_mean(values);
+  if (!moving.empty()) chart.moving_mean = gather_kept(kept, std::move(moving));
+  if (!chart.palette.empty() && !panels) chart.palette = kept_palette(chart, kept, n);
+  chart.hover_slots = gather_kept(kept, std::move(chart.hover_slots));
+  if (chart.groups.size() == n) chart.groups = gather_kept(kept, std::move(chart.groups));
+  chart.labels = gather_kept(kept, std::move(chart.labels));
+  chart.values = gather_kept(kept, std::move(chart.values));
+  note_thinned(kept.size(), n, "lollipops", kDecimateForm);
+}
+
+}  // namespace korv::plot

@@ -1,0 +1,151 @@
+"""Rows along an axis past the page's budget (lollipops, dumbbells, slopes):
+each is drawn from its whole request, its rows decimated to the pixels
+they share, and every number it writes (the value axis, a mean, a rank,
+a panel's width) is the whole data's, computed here with numpy from the
+payload; the page's note and the stderr line say what was drawn.
+
+The data's leading items differ from the whole: its largest value last, a
+low one a third in, groups of uneven sizes, rows sorted by the chart."""
+import math
+import re
+
+import numpy as np
+import pytest
+
+import far_growth_kit
+import test_thinned_pages as tp
+
+N = 100_000
+
+
+def rising(n=N, **extra):
+    return tp.rising(n, **extra)
+
+
+def uneven_groups(n=N, k=7):
+    # group g holds the rows whose place's square root falls in its share
+    return [f"g{int(k * (i / n) ** 2)}" for i in range(n)]
+
+
+def marks(page, tag):
+    """The drawn items, each once: the first of its marks carrying its card."""
+    seen = {}
+    for m in tp.elements(page, tag, "data-idx="):
+        if "data-y" in m:
+            seen.setdefault((m["data-idx"], m.get("data-series")), m)
+    return list(seen.values())
+
+
+def check_span(drawn_labels, got, labels, values, order=None):
+    """The series' whole span: its first and last, its least and greatest,
+    the drawn in their own order."""
+    order = list(range(len(values))) if order is None else order
+    present = [v for v in values if v is not None and math.isfinite(v)]
+    assert drawn_labels[0] == labels[order[0]] and drawn_labels[-1] == labels[order[-1]], drawn_labels[:2]
+    assert max(got) == max(present) and min(got) == min(present)
+    place = {labels[i]: k for k, i in enumerate(order)}
+    at = [place[d] for d in drawn_labels]
+    assert at == sorted(at)
+
+
+def number(text):
+    return tp.number(text)
+
+
+def close(text, x):
+    """Whether a value text as the page writes it (its own rounding) is x."""
+    return math.isclose(number(text), x, rel_tol=5e-3, abs_tol=5e-3)
+
+
+# --- lollipops ---
+
+def check_lollipops(payload, page):
+    labels, values = payload["labels"], payload["values"]
+    heads = marks(page, "(?:circle|line)")
+    drawn = [tp.unescape(m["data-lbl"]).split(" \u2014 ")[0] for m in heads]
+    order = None
+    if payload.get("sort_order") == "desc":
+        order = sorted(range(len(values)), key=lambda i: -values[i])
+    check_span(drawn, [float(m["data-y"]) for m in heads], labels, values, order)
+    variant = payload.get("variant", "basic")
+    if variant in ("basic", "trend", "custom", "office", "highlight"):
+        t = tp.ticks(page, "zk-yt")
+        assert max(t) >= max(values) and min(t) <= min(values), t
+    if variant == "diverging":
+        mean = re.search(r">mean ([^<]*)<", page).group(1)
+        assert close(mean, float(np.mean(values))), (mean, np.mean(values))
+    if variant == "office" and "color_groups" in payload:
+        # each panel as wide as its share of all rows
+        groups = payload["color_groups"]
+        names, counts = np.unique(groups, return_counts=True)
+        share = dict(zip(names, counts / len(groups)))
+        panels = re.findall(r'<rect x="([^"]+)" y="[^"]+" width="([^"]+)" height="[^"]+" fill="[^"]+" '
+                            r'opacity="0.04"/>', page)
+        widths = [float(w) for _, w in panels]
+        seen = list(dict.fromkeys(groups))
+        assert len(widths) == len(seen)
+        total = sum(widths)
+        for g, w in zip(seen, widths):
+            assert abs(w - total * share[g]) <= 0.02, (g, w, total * share[g])
+    if variant == "trend":
+        # the callout names the value of greatest size
+        callout = re.search(r'font-weight="700" fill="#1e293b">[^<]*\(([^)<]*)\)<', page).group(1)
+        assert close(callout, max(values, key=abs)), callout
+    tp.check_whole_values(values, page)
+    return len(heads), len(values), None
+
+
+LOLLIPOP_CASES = [
+    (f"lollipop/{v}", "lollipop", rising(variant=v), check_lollipops, "lollipops")
+    for v in ("basic", "cleveland", "diverging", "circular", "conditional_color", "trend", "custom", "highlight")
+] + [
+    ("lollipop/basic sorted", "lollipop", rising(sort_order="desc"), check_lollipops, "lollipops"),
+    ("lollipop/basic 10^6", "lollipop", rising(1_000_000), check_lollipops, "lollipops"),
+    ("lollipop/office uneven groups", "lollipop", rising(variant="office", color_groups=uneven_groups()),
+     check_lollipops, "lollipops"),
+    ("lollipop/office", "lollipop", rising(variant="office"), check_lollipops, "lollipops"),
+]
+
+CASES = LOLLIPOP_CASES
+KEYS = [(name, build) for name, *_ in CASES for build in tp.BUILDS]
+
+
+@pytest.fixture(scope="module")
+def rows():
+    return {build: set(far_growth_kit.rows(where)) for build, where in tp.BUILDS.items()}
+
+
+@pytest.fixture(scope="module")
+def drawn(tmp_path_factory, rows):
+    from concurrent.futures import ThreadPoolExecutor
+    where = tmp_path_factory.mktemp("thinned_rows")
+    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
+
+    def one(key):
+        name, build = key
+        call, payload = cases[name]
+        if (call, payload.get("variant", "basic")) not in rows[build]:
+            return {"skip": f"the {build} build has no {call} variant {payload.get('variant')!r}"}
+        out = tp.draw(call, payload, build, where / f"{abs(hash(key))}.json")
+        out["payload"] = payload
+        return out
+
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(KEYS, pool.map(one, KEYS)))
+
+
+@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
+def test_thinned_rows_keep_the_whole_datas_numbers_and_say_what_they_drew(drawn, name, build):
+    _, call, payload, check, items = next(c for c in CASES if c[0] == name)
+    out = drawn[(name, build)]
+    if "skip" in out:
+        pytest.skip(out["skip"])
+    page, err = out["page"], out["err"]
+    assert far_growth_kit.verdict(far_growth_kit.facts(__import__("json").dumps(payload), page, err)) is None
+    assert "draws its first" not in err, err[-600:]
+    own, total, _ = check(payload, page)
+    said = [(int(k), int(n)) for _, k, n, what, _, _ in tp.thinned_lines(err) if what == items]
+    assert len(said) == 1 and said[0][1] == total, err[-600:]
+    assert said[0][0] == own, (said, own)
+    note = " ".join(tp.unescape(t) for t in tp.NOTE.findall(page))
+    assert f"{own:,} of {total:,} {items} drawn" in note, note
