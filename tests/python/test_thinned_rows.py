@@ -39,7 +39,7 @@ def marks(page, tag):
 def check_span(drawn_labels, got, labels, values, order=None):
     """The series' whole span: its first and last, its least and greatest,
     the drawn in their own order."""
-    order = list(range(len(values))) if order is None else order
+    order = list(range(len(labels))) if order is None else order
     present = [v for v in values if v is not None and math.isfinite(v)]
     assert drawn_labels[0] == labels[order[0]] and drawn_labels[-1] == labels[order[-1]], drawn_labels[:2]
     assert max(got) == max(present) and min(got) == min(present)
@@ -106,7 +106,49 @@ LOLLIPOP_CASES = [
     ("lollipop/office", "lollipop", rising(variant="office"), check_lollipops, "lollipops"),
 ]
 
-CASES = LOLLIPOP_CASES
+# --- dumbbells ---
+
+def dumbbells(n=N, **extra):
+    p = rising(n, **extra)
+    end = [float((i * 353) % 700) for i in range(n)]
+    end[n // 2] = 80_000.0
+    end[7] = None
+    return {"labels": p["labels"], "start": p["values"], "end": end, **extra}
+
+
+def check_dumbbells(payload, page):
+    labels, start, end = payload["labels"], payload["start"], payload["end"]
+    dots = marks(page, "(?:circle|rect)")
+    rows = list(dict.fromkeys(re.sub(r" \((?:Start|End)\)$", "", tp.unescape(m["data-lbl"])) for m in dots))
+    both = [v for v in start + end if v is not None]
+    order = None
+    if payload.get("sort_order") == "desc":
+        order = sorted(range(len(start)), key=lambda i: -start[i])
+    check_span(rows, [float(m["data-y"]) for m in dots], labels, both, order)
+    t = tp.ticks(page, "zk-xt")
+    assert max(t) >= max(both) and min(t) <= min(both), t
+    if payload.get("variant") == "ranked":
+        # a row's rank is its place among all rows, counted from the bottom
+        ranks = re.findall(r">#(\d+)</text><text[^>]*>([^<]*)</text>", page)
+        assert len(ranks) > 10
+        place = {labels[i]: k for k, i in enumerate(order or range(len(labels)))}
+        for rank, name in ranks:
+            assert int(rank) == len(labels) - place[tp.unescape(name)], (rank, name)
+    tp.check_whole_values(start + end, page)
+    return len(rows), len(labels), None
+
+
+DUMBBELL_CASES = [
+    (f"dumbbell/{v}", "dumbbell", dumbbells(variant=v), check_dumbbells, "rows")
+    for v in ("basic", "arrow", "delta", "barbell", "glow", "dotted")
+] + [
+    ("dumbbell/ranked", "dumbbell", dumbbells(variant="ranked", show_text=True), check_dumbbells, "rows"),
+    ("dumbbell/ranked sorted", "dumbbell", dumbbells(variant="ranked", show_text=True, sort_order="desc"),
+     check_dumbbells, "rows"),
+    ("dumbbell/basic 10^6", "dumbbell", dumbbells(1_000_000), check_dumbbells, "rows"),
+]
+
+CASES = LOLLIPOP_CASES + DUMBBELL_CASES
 KEYS = [(name, build) for name, *_ in CASES for build in tp.BUILDS]
 
 
