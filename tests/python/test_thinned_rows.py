@@ -148,7 +148,81 @@ DUMBBELL_CASES = [
     ("dumbbell/basic 10^6", "dumbbell", dumbbells(1_000_000), check_dumbbells, "rows"),
 ]
 
-CASES = LOLLIPOP_CASES + DUMBBELL_CASES
+# --- slopes ---
+
+def slopes(n=N, **extra):
+    p = dumbbells(n)
+    return {"labels": p["labels"], "left": p["start"], "right": p["end"], **extra}
+
+
+def row_ends(m):
+    """A row mark's left and right heights: a line's ends, a path's first
+    and last points."""
+    if "y1" in m:
+        return float(m["y1"]), float(m["y2"])
+    xy = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", m["d"])]
+    return xy[1], xy[-1]
+
+
+def bump_ranks(values):
+    order = sorted(range(len(values)), key=lambda i: (values[i] is None, -(values[i] or 0)))
+    ranks = [0] * len(values)
+    for k, i in enumerate(order):
+        ranks[i] = k + 1
+    return ranks
+
+
+def check_slopes(payload, page):
+    labels, left, right = payload["labels"], payload["left"], payload["right"]
+    variant = payload.get("variant", "basic")
+    at = {name: i for i, name in enumerate(labels)}
+    rows = [m for m in tp.elements(page, "(?:line|path|rect)", "data-idx=") if "data-lbl" in m]
+    drawn = [tp.unescape(m["data-lbl"]) for m in rows]
+    order = list(range(len(labels)))
+    if payload.get("sort_order") == "desc":
+        order = sorted(order, key=lambda i: -left[i])
+    # the first rows drawn, in their order (a highlighted chart's movers last)
+    place = {labels[i]: k for k, i in enumerate(order)}
+    muted = [d for d, m in zip(drawn, rows) if m.get("stroke-width") != "3"]
+    assert drawn[0] == labels[order[0]] and [place[d] for d in muted] == sorted(place[d] for d in muted)
+    both = np.array([v for v in left + right if v is not None])
+    change = np.array([abs(r - a) if r is not None and a is not None else np.nan for a, r in zip(left, right)])
+    top, height = 56.0, 414.0
+    if variant == "diverging":
+        # each bar measured against the greatest change of all rows
+        for m in rows:
+            i = at[tp.unescape(m["data-lbl"])]
+            assert abs(float(m["width"]) - max(round(change[i] / np.nanmax(change) * 220), 1)) <= 1, m
+    elif variant == "bumps":
+        # each row at its ranks among all rows
+        rl, rr = bump_ranks(left), bump_ranks(right)
+        for m in rows:
+            i = at[tp.unescape(m["data-lbl"])]
+            want = [top + (r - 1) * height / (len(labels) - 1) for r in (rl[i], rr[i])]
+            assert all(abs(g - w) <= 1 for g, w in zip(row_ends(m), want)), (m, want)
+    else:
+        # each row's ends on the scale of all rows' values
+        lo, hi = both.min(), both.max()
+        for m in rows:
+            i = at[tp.unescape(m["data-lbl"])]
+            want = [top + (1 - (v - lo) / (hi - lo)) * height for v in (left[i], right[i])]
+            assert all(abs(g - w) <= 1 for g, w in zip(row_ends(m), want)), (m, want)
+    if variant == "highlighted":
+        hot = {tp.unescape(m["data-lbl"]) for m in rows if m.get("stroke-width") == "3"}
+        assert hot == {labels[i] for i in np.argsort(-np.nan_to_num(change, nan=-1), kind="stable")[:3]}, hot
+    tp.check_whole_values(left + right, page)
+    return len(rows), len(labels), None
+
+
+SLOPE_CASES = [
+    (f"slope/{v}", "slope", slopes(variant=v), check_slopes, "rows")
+    for v in ("basic", "monochrome", "highlighted", "bumps", "curved", "thick", "diverging", "stepped")
+] + [
+    ("slope/basic sorted", "slope", slopes(sort_order="desc"), check_slopes, "rows"),
+    ("slope/bumps 10^6", "slope", slopes(1_000_000, variant="bumps"), check_slopes, "rows"),
+]
+
+CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES
 KEYS = [(name, build) for name, *_ in CASES for build in tp.BUILDS]
 
 
