@@ -222,7 +222,34 @@ SLOPE_CASES = [
     ("slope/bumps 10^6", "slope", slopes(1_000_000, variant="bumps"), check_slopes, "rows"),
 ]
 
-CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES
+# --- pulses: spokes round a ring ---
+
+def check_spokes(payload, page):
+    labels, values = payload["labels"], payload["values"]
+    spokes = [m for m in tp.elements(page, "(?:path|circle)", "data-idx=") if "data-v" in m]
+    drawn = [tp.unescape(m["data-lbl"]) for m in spokes]
+    got = [float(m["data-v"]) for m in spokes]
+    at = {name: i for i, name in enumerate(labels)}
+    assert all(g == values[at[d]] for g, d in zip(got, drawn))
+    tp.check_whole_values(values, page)
+    if payload.get("variant") == "wave":
+        # one closed wave through the spokes drawn, a curve to each
+        wave = re.search(r'fill-opacity="0.25" stroke="[^"]*" stroke-width="2" d="([^"]*)"', page).group(1)
+        return wave.count("Q"), len(values), None
+    check_span(drawn, got, labels, values)
+    return len(set(drawn)), len(values), None
+
+
+def spokes(n=N, **extra):
+    p = rising(n, **extra)
+    p["values"] = [abs(v) for v in p["values"]]
+    return p
+
+
+PULSE_CASES = [(f"pulse/{v}", "pulse", spokes(variant=v), check_spokes, "spokes")
+               for v in ("radial", "wave", "dot", "filled", "outlined")]
+
+CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES + PULSE_CASES
 KEYS = [(name, build) for name, *_ in CASES for build in tp.BUILDS]
 
 
