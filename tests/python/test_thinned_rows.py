@@ -249,7 +249,44 @@ def spokes(n=N, **extra):
 PULSE_CASES = [(f"pulse/{v}", "pulse", spokes(variant=v), check_spokes, "spokes")
                for v in ("radial", "wave", "dot", "filled", "outlined")]
 
-CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES + PULSE_CASES
+# --- bullets: a panel a row down the page ---
+
+def bullets(n=N, **extra):
+    p = spokes(n, **extra)
+    v = p["values"]
+    # a target a row, comparisons for the first half only
+    p["targets"] = [x * 1.1 + (i % 3) for i, x in enumerate(v)]
+    p["comparisons"] = [x * 0.5 for x in v[: n // 2]]
+    return p
+
+
+def check_bullets(payload, page):
+    labels, values = payload["labels"], payload["values"]
+    targets, comparisons = payload["targets"], payload["comparisons"]
+    at = {name: i for i, name in enumerate(labels)}
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    measures = re.findall(r'(<(?:rect|circle) data-idx="[^>]*>)(?:<line x1="([^"]+)")?', svg)
+    drawn = [tp.unescape(tp.attrs(m)["data-lbl"]) for m, _ in measures]
+    check_span(drawn, [float(tp.attrs(m)["data-y"]) for m, _ in measures], labels, values)
+    # each bullet on its own scale: its measure, target and comparison's
+    plot = 640.0
+    for (m, target_x), name in zip(measures, drawn):
+        i = at[name]
+        c = comparisons[i] if i < len(comparisons) else 0.0
+        scale = max(1.0, 1.2 * max(values[i], targets[i], c))
+        a = tp.attrs(m)
+        if payload.get("variant", "basic") in ("basic", "compare") and float(a.get("width", 0)) > 2:
+            assert abs(float(a["width"]) - values[i] / scale * plot) <= 1, (name, a, scale)
+            if target_x:
+                assert abs(float(target_x) - 130 - targets[i] / scale * plot) <= 1, (name, target_x, scale)
+    tp.check_whole_values(values, page)
+    return len(drawn), len(values), None
+
+
+BULLET_CASES = [(f"bullet/{v}", "bullet", bullets(variant=v), check_bullets, "bullets")
+                for v in ("basic", "stacked", "thermo", "segmented", "minimal", "dot", "progress", "compare")]
+
+CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES + PULSE_CASES + BULLET_CASES
 KEYS = [(name, build) for name, *_ in CASES for build in tp.BUILDS]
 
 
