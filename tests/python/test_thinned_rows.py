@@ -286,7 +286,48 @@ def check_bullets(payload, page):
 BULLET_CASES = [(f"bullet/{v}", "bullet", bullets(variant=v), check_bullets, "bullets")
                 for v in ("basic", "stacked", "thermo", "segmented", "minimal", "dot", "progress", "compare")]
 
-CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES + PULSE_CASES + BULLET_CASES
+# --- a gauge's history card ---
+
+def history(n, **extra):
+    # rising, a gap a third in, the largest point last
+    h = [50.0 + (i * 7919) % 1000 / 10 + i / n for i in range(n)]
+    for i in range(n // 3, n // 3 + 50):
+        h[i] = None
+    h[-1] = 900.0
+    return {"value": 60, "history": h, "variant": "sparkline", **extra}
+
+
+def present_runs(values):
+    runs, inside = 0, False
+    for v in values:
+        runs += v is not None and not inside
+        inside = v is not None
+    return runs
+
+
+def check_history(payload, page):
+    h = payload["history"]
+    present = [i for i, v in enumerate(h) if v is not None]
+    first, last = h[present[0]], h[present[-1]]
+    # the change pill: from the first present point to the last of all
+    pill = re.search(r'<text class="zk-val"[^>]*>(?:\u25b2|\u25bc) ([\d.]+)%</text>', page).group(1)
+    assert float(pill) == round(abs(last - first) / abs(first) * 100, 1), pill
+    lines = re.findall(r'<polyline points="([^"]*)" fill="none" stroke="#(?!ffffff)[^"]*" stroke-width="2"', page)
+    # the line breaks at every gap, and runs from its first point's place to its last's
+    assert len(lines) == present_runs(h)
+    xs = [float(p.split(",")[0]) for line in lines for p in line.split()]
+    plot = 400 - 64
+    assert abs(min(xs) - (32 + present[0] / (len(h) - 1) * plot)) <= 0.01
+    assert abs(max(xs) - (32 + present[-1] / (len(h) - 1) * plot)) <= 0.01
+    tp.check_whole_values(h, page)
+    # a gap is drawn as its first point, where the line breaks
+    return len(xs) + present_runs(h) - 1, len(h), None
+
+
+# (a history of 10^5 points holds its page within the budget)
+GAUGE_CASES = [("gauge/sparkline 10^6", "gauge", history(1_000_000), check_history, "points")]
+
+CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES + PULSE_CASES + BULLET_CASES + GAUGE_CASES
 KEYS = [(name, build) for name, *_ in CASES for build in tp.BUILDS]
 
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -108,9 +109,12 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
   const std::size_t n = spec.history.size();
   std::vector<std::pair<double, double>> pts;
   pts.reserve(n);
-  const double den = static_cast<double>(n - 1);
+  // (a thinned history's points stand at their own places among all)
+  const bool thinned = spec.history_at.size() == n;
+  const double den = static_cast<double>((thinned ? spec.history_points : n) - 1);
   for (std::size_t i = 0; i < n; ++i)
-    pts.emplace_back(32 + (static_cast<double>(i) / den) * PLW, BL - ((spec.history[i] - lo) / (hi - lo)) * PH);
+    pts.emplace_back(32 + (static_cast<double>(thinned ? spec.history_at[i] : i) / den) * PLW,
+                     BL - ((spec.history[i] - lo) / (hi - lo)) * PH);
 
   // Area and line break at a missing point.
   for_each_present_run(spec.history, [&](std::size_t a, std::size_t e) {
@@ -165,6 +169,34 @@ void fit_dial_below_title(GaugeGeometry& geo, const GaugeSpec& spec, std::uint8_
 }
 
 }  // namespace
+
+void thin_gauge_history(GaugeSpec& spec) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance || spec.variant != GAUGE_SPARKLINE) return;
+  const std::size_t n = spec.history.size();
+  const double px = std::max(static_cast<double>(spec.width) - 64.0, 40.0);
+  std::vector<std::size_t> kept = plan_pixel_columns(n, px, keep, spec.history);
+  if (kept.size() >= n) return note_thinned(n, n, "points", kDecimateForm);
+  // the change's first and last present points, and a gap's first point
+  // so that the line still breaks there
+  std::size_t first = n, last = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(spec.history[i])) {
+      if (i == 0 || std::isfinite(spec.history[i - 1])) kept.push_back(i);
+      continue;
+    }
+    if (first == n) first = i;
+    last = i;
+  }
+  if (first < n) kept.insert(kept.end(), {first, last});
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  note_whole_values(spec.history);
+  spec.history = gather_kept(kept, std::move(spec.history));
+  note_thinned(kept.size(), n, "points", kDecimateForm);
+  spec.history_at = std::move(kept);
+  spec.history_points = n;
+}
 
 void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
   const std::uint8_t style = match_gauge_variant(spec.base_style);
