@@ -320,8 +320,8 @@ def check_history(payload, page):
     assert abs(min(xs) - (32 + present[0] / (len(h) - 1) * plot)) <= 0.01
     assert abs(max(xs) - (32 + present[-1] / (len(h) - 1) * plot)) <= 0.01
     tp.check_whole_values(h, page)
-    # a gap is drawn as its first point, where the line breaks
-    return len(xs) + present_runs(h) - 1, len(h), None
+    # a gap's missing points kept where the line breaks draw nothing
+    return len(xs), len(h), 2 * (present_runs(h) - 1)
 
 
 # (a history of 10^5 points holds its page within the budget)
@@ -364,9 +364,10 @@ def test_thinned_rows_keep_the_whole_datas_numbers_and_say_what_they_drew(drawn,
     page, err = out["page"], out["err"]
     assert far_growth_kit.verdict(far_growth_kit.facts(__import__("json").dumps(payload), page, err)) is None
     assert "draws its first" not in err, err[-600:]
-    own, total, _ = check(payload, page)
+    own, total, undrawn = check(payload, page)
     said = [(int(k), int(n)) for _, k, n, what, _, _ in tp.thinned_lines(err) if what == items]
     assert len(said) == 1 and said[0][1] == total, err[-600:]
-    assert said[0][0] == own, (said, own)
+    kept = said[0][0]
+    assert own <= kept <= own + (undrawn or 0), (said, own)
     note = " ".join(tp.unescape(t) for t in tp.NOTE.findall(page))
-    assert f"{own:,} of {total:,} {items} drawn" in note, note
+    assert f"{kept:,} of {total:,} {items} drawn" in note, note

@@ -174,23 +174,18 @@ void thin_gauge_history(GaugeSpec& spec) {
   const std::size_t keep = draw_allowance();
   if (keep == kNoAllowance || spec.variant != GAUGE_SPARKLINE) return;
   const std::size_t n = spec.history.size();
-  const double px = std::max(static_cast<double>(spec.width) - 64.0, 40.0);
-  std::vector<std::size_t> kept = plan_pixel_columns(n, px, keep, spec.history);
+  // the change's first and last present points are drawn, and the line
+  // breaks where the whole breaks
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < n && ends.empty(); ++i)
+    if (std::isfinite(spec.history[i])) ends.push_back(i);
+  for (std::size_t i = n; i-- > 0 && ends.size() == 1;)
+    if (std::isfinite(spec.history[i]) && i != ends[0]) ends.push_back(i);
+  const std::span<const double> line[] = {spec.history};
+  const LineKeys keys{line, line, ends};
+  std::vector<std::size_t> kept =
+      plan_line_columns(n, std::max(static_cast<double>(spec.width) - 64.0, 40.0), keep, keys);
   if (kept.size() >= n) return note_thinned(n, n, "points", kDecimateForm);
-  // the change's first and last present points, and a gap's first point
-  // so that the line still breaks there
-  std::size_t first = n, last = n;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!std::isfinite(spec.history[i])) {
-      if (i == 0 || std::isfinite(spec.history[i - 1])) kept.push_back(i);
-      continue;
-    }
-    if (first == n) first = i;
-    last = i;
-  }
-  if (first < n) kept.insert(kept.end(), {first, last});
-  std::sort(kept.begin(), kept.end());
-  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
   note_whole_values(spec.history);
   spec.history = gather_kept(kept, std::move(spec.history));
   note_thinned(kept.size(), n, "points", kDecimateForm);
