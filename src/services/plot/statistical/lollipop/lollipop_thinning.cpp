@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/lollipop/lollipop.hpp"
@@ -67,12 +68,8 @@ std::vector<std::size_t> plan_panels(LollipopChart& chart, std::size_t n, std::s
 std::vector<std::uint32_t> kept_palette(const LollipopChart& chart, std::span<const std::size_t> kept,
                                         std::size_t n) {
   const auto& pal = chart.palette;
+  if (chart.groups.size() != n) return colours_at(pal, kept);
   std::vector<std::uint32_t> out;
-  if (chart.groups.size() != n) {
-    out.reserve(kept.size());
-    for (std::size_t i : kept) out.push_back(pal[i % pal.size()]);
-    return out;
-  }
   // the drawn groups numbered as they are first seen among the drawn rows,
   // each given the colour of its number among all rows
   std::unordered_map<std::string_view, std::size_t> whole;

@@ -24,10 +24,7 @@ void thin_pulse(PulseSpec& spec, std::uint8_t variant) {
       plan_pixel_columns(n, ring, keep, std::span<const double>(spec.values).first(n));
   if (kept.size() >= n) return note_thinned(n, n, "spokes", kDecimateForm);
   note_whole_values(std::span<const double>(spec.values).first(std::min(given, n)));
-  std::vector<std::uint32_t> palette;
-  palette.reserve(kept.size());
-  for (std::size_t i : kept) palette.push_back(series_colour(spec.palette, i));
-  spec.palette = std::move(palette);
+  spec.palette = colours_at(spec.palette, kept);
   spec.hover = gather_kept(kept, std::move(spec.hover));
   if (spec.labels.size() > n) spec.labels.resize(n);
   spec.labels = gather_kept(kept, std::move(spec.labels));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -17,14 +18,6 @@
 
 namespace korv::plot {
 namespace {
-
-template <class T>
-std::vector<T> at_rows(std::span<const std::size_t> rows, std::span<const T> list) {
-  std::vector<T> out;
-  out.reserve(rows.size());
-  for (std::size_t i : rows) out.push_back(list[i]);
-  return out;
-}
 
 // The rows of the three greatest changes, as the highlighted chart ranks them.
 std::vector<std::size_t> greatest_changes(std::span<const double> change) {
@@ -58,9 +51,9 @@ void thin_slope(SlopeRenderSpec& spec, SlopeRows& rows) {
   if (kept.size() >= n) return note_thinned(n, n, "rows", kDecimateForm);
   // the rows in the order drawn, which then needs no sorting
   const std::vector<std::size_t> order = sort_order(n, spec.left_values.first(n), spec.labels.first(n), spec.sort_mode);
-  rows.labels = at_rows(order, spec.labels);
-  rows.left = at_rows(order, spec.left_values);
-  rows.right = at_rows(order, spec.right_values);
+  rows.labels = gather_labels(order, spec.labels);
+  rows.left = gather<double>(order, spec.left_values);
+  rows.right = gather<double>(order, spec.right_values);
   if (spec.hover_slots.size() >= n) {
     std::vector<HoverSlot> hover;
     hover.reserve(n);
@@ -78,15 +71,12 @@ void thin_slope(SlopeRenderSpec& spec, SlopeRows& rows) {
   both.insert(both.end(), rows.right.begin(), rows.right.end());
   note_whole_values(both);
   if (spec.variant == SLOPE_BUMPS) {
-    spec.left_ranks = at_rows<std::uint32_t>(kept, bump_ranks(rows.left));
-    spec.right_ranks = at_rows<std::uint32_t>(kept, bump_ranks(rows.right));
+    spec.left_ranks = gather_kept(kept, bump_ranks(rows.left));
+    spec.right_ranks = gather_kept(kept, bump_ranks(rows.right));
     spec.whole_rows = n;
   }
   // a row coloured by its place keeps its colour
-  std::vector<std::uint32_t> palette;
-  palette.reserve(kept.size());
-  for (std::size_t i : kept) palette.push_back(series_colour(spec.palette, i));
-  spec.palette = std::move(palette);
+  spec.palette = colours_at(spec.palette, kept);
   spec.hover_slots = gather_kept(kept, std::move(spec.hover_slots));
   rows.labels = gather_kept(kept, std::move(rows.labels));
   rows.left = gather_kept(kept, std::move(rows.left));
