@@ -327,7 +327,45 @@ def check_history(payload, page):
 # (a history of 10^5 points holds its page within the budget)
 GAUGE_CASES = [("gauge/sparkline 10^6", "gauge", history(1_000_000), check_history, "points")]
 
-CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES + PULSE_CASES + BULLET_CASES + GAUGE_CASES
+# --- radars: series round axes ---
+
+def radar(variant, axes=1000, count=300):
+    # the greatest value on the last series' last axis
+    series = [[float((s * 31 + j * 7) % 97 + 1) for j in range(axes)] for s in range(count)]
+    series[-1][-1] = 900.0
+    return {"axes": [f"a{j}" for j in range(axes)], "series": series,
+            "series_names": [f"s{s}" for s in range(count)], "variant": variant}
+
+
+def check_radar(payload, page):
+    series = np.array(payload["series"], dtype=float)
+    variant = payload["variant"]
+    svg = page[page.index("<svg"):page.rindex("</svg>")]
+    # the ring's scale: the greatest value of all (a stack's greatest total)
+    top = series.clip(min=0).sum(axis=0).max() if variant == "stacked" else series.max()
+    ring = [float(x) for x in re.findall(r'font-size="9" fill="#6b7280">([0-9.]+)<', svg)]
+    assert abs(max(ring) - top) <= 0.005 * max(1.0, top), (max(ring), top)
+    first = re.search(r'<g data-series="0"[^>]*>(.*?)</g>', svg).group(1)
+    if variant == "polar_bar":
+        own = first.count("<path")
+    elif variant == "band":
+        own = len(re.search(r'd="([^"]*)"', first).group(1).split("L")) // 2
+    else:
+        own = len(re.search(r'points="([^"]*)"', first).group(1).split())
+    # the series a sample drew, as many as the note says
+    note = " ".join(tp.unescape(t) for t in tp.NOTE.findall(page))
+    sampled = re.search(r"([\d,]+) of ([\d,]+) series drawn", note)
+    if sampled:
+        drawn = set(re.findall(r'<g data-series="(\d+)"', svg))
+        assert int(sampled.group(1).replace(",", "")) == len(drawn) < len(series), (sampled.group(0), len(drawn))
+    tp.check_whole_values(series.ravel().tolist(), page)
+    return own, len(payload["axes"]), None
+
+
+RADAR_CASES = [(f"radar/{v}", "radar", radar(v), check_radar, "axes")
+               for v in ("basic", "lines", "filled", "markers", "dashed", "stacked", "polar_bar", "band")]
+
+CASES = LOLLIPOP_CASES + DUMBBELL_CASES + SLOPE_CASES + PULSE_CASES + BULLET_CASES + GAUGE_CASES + RADAR_CASES
 KEYS = [(name, build) for name, *_ in CASES for build in tp.BUILDS]
 
 
