@@ -62,6 +62,9 @@ def close(text, x):
 def check_lollipops(payload, page):
     labels, values = payload["labels"], payload["values"]
     heads = marks(page, "(?:circle|line)")
+    if "color_groups" in payload and payload.get("variant") == "office":
+        # drawn panel by panel: read in the rows' order
+        heads.sort(key=lambda m: int(m["data-idx"]))
     drawn = [tp.unescape(m["data-lbl"]).split(" \u2014 ")[0] for m in heads]
     order = None
     if payload.get("sort_order") == "desc":
@@ -75,18 +78,29 @@ def check_lollipops(payload, page):
         mean = re.search(r">mean ([^<]*)<", page).group(1)
         assert close(mean, float(np.mean(values))), (mean, np.mean(values))
     if variant == "office" and "color_groups" in payload:
-        # each panel as wide as its share of all rows
+        # each panel as wide as its share of all rows, the panels of fewest
+        # rows folded into one of all theirs
         groups = payload["color_groups"]
         names, counts = np.unique(groups, return_counts=True)
-        share = dict(zip(names, counts / len(groups)))
+        rows_of = dict(zip(names, counts))
+        drawn_groups = {tp.unescape(m["data-lbl"]).split(" \u2014 ")[-1] for m in heads}
+        other = [g for g in drawn_groups if g.startswith("Other (")]
+        kept = drawn_groups - set(other)
+        if other:
+            assert int(re.fullmatch(r"Other \((\d+) items\)", other[0]).group(1)) == len(names) - len(kept)
+            rows_of[other[0]] = len(groups) - sum(rows_of[g] for g in kept)
+        seen = list(dict.fromkeys(g if g in kept else other[0] for g in groups))
         panels = re.findall(r'<rect x="([^"]+)" y="[^"]+" width="([^"]+)" height="[^"]+" fill="[^"]+" '
                             r'opacity="0.04"/>', page)
         widths = [float(w) for _, w in panels]
-        seen = list(dict.fromkeys(groups))
         assert len(widths) == len(seen)
-        total = sum(widths)
+        # the plot's width less the gaps between panels, where they fit
+        # (the panels' widths are written to two decimals)
+        plot = 900 - 64 - 26
+        total = plot - (len(seen) - 1) * 0.012 * plot
+        total = total if total >= 0 else plot
         for g, w in zip(seen, widths):
-            assert abs(w - total * share[g]) <= 0.02, (g, w, total * share[g])
+            assert abs(w - total * rows_of[g] / len(groups)) <= 0.011, (g, w, total * rows_of[g] / len(groups))
     if variant == "trend":
         # the callout names the value of greatest size
         callout = re.search(r'font-weight="700" fill="#1e293b">[^<]*\(([^)<]*)\)<', page).group(1)
@@ -104,6 +118,10 @@ LOLLIPOP_CASES = [
     ("lollipop/office uneven groups", "lollipop", rising(variant="office", color_groups=uneven_groups()),
      check_lollipops, "lollipops"),
     ("lollipop/office", "lollipop", rising(variant="office"), check_lollipops, "lollipops"),
+    # a panel a row first, five large panels after
+    ("lollipop/office many groups", "lollipop",
+     rising(variant="office", color_groups=[f"u{i}" for i in range(N // 2)] + [f"big{i % 5}" for i in range(N // 2)]),
+     check_lollipops, "lollipops"),
 ]
 
 # --- dumbbells ---

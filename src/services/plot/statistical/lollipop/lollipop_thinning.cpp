@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -35,32 +36,74 @@ double row_pixels(const LollipopChart& chart) {
 
 // The office panels (rows by group, in the order first seen): each
 // panel's rows decimated in the share of the allowance its rows hold, its
-// row count and mean line the whole panel's.
-std::vector<std::size_t> plan_panels(LollipopChart& chart, std::size_t n, std::size_t keep) {
-  std::unordered_map<std::string_view, std::size_t> index;
-  std::vector<std::vector<std::size_t>> members;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto [it, fresh] = index.try_emplace(chart.groups[i], members.size());
-    if (fresh) members.emplace_back();
-    members[it->second].push_back(i);
+// row count and mean line the whole panel's. Panels past what the
+// allowance holds at a few rows each: those of fewest rows fold into one
+// "Other (N items)" panel of all their rows, where the first of them stood
+// (`other` names it, and its rows drawn).
+struct FoldedPanel {
+  std::string name;
+  std::vector<std::size_t> rows;
+};
+std::vector<std::size_t> plan_panels(LollipopChart& chart, std::size_t n, std::size_t keep, FoldedPanel& other) {
+  std::vector<std::size_t> panel(n), sizes;
+  {
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto [it, fresh] = index.try_emplace(chart.groups[i], sizes.size());
+      if (fresh) sizes.push_back(0);
+      ++sizes[panel[i] = it->second];
+    }
   }
-  std::vector<std::size_t> sizes(members.size());
-  for (std::size_t g = 0; g < members.size(); ++g) sizes[g] = members[g].size();
+  const std::size_t most = std::max<std::size_t>(1, keep / 4);
+  std::vector<char> folded(sizes.size(), 0);
+  std::size_t folds = 0;
+  if (sizes.size() > most) {
+    const FoldPlan fp = plan_fold(std::vector<double>(sizes.begin(), sizes.end()), most);
+    for (std::size_t g : fp.folded) folded[g] = 1;
+    folds = fp.folded.size();
+    // the panels numbered again as first seen, the folded ones as one
+    std::vector<std::size_t> renumber(sizes.size(), n);
+    std::size_t other = n, count = 0;
+    sizes.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t g = panel[i];
+      std::size_t& to = folded[g] ? other : renumber[g];
+      if (to == n) to = count++, sizes.push_back(0);
+      ++sizes[to];
+      panel[i] = to;
+    }
+    // which rows fold is read back from the panel they now stand in
+    folded.assign(sizes.size(), 0);
+    if (other < n) folded[other] = 1;
+  }
+  // the rows of each panel, panel by panel, in their order
+  std::vector<std::size_t> start(sizes.size() + 1, 0), rows(n);
+  for (std::size_t g = 0; g < sizes.size(); ++g) start[g + 1] = start[g] + sizes[g];
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) rows[at[panel[i]]++] = i;
+  }
   const std::vector<std::size_t> shares = split_allowance(sizes, keep);
   const double usable = row_pixels(chart);
   std::vector<std::size_t> kept;
   std::vector<double> values;
   chart.panel_rows = sizes;
   chart.panel_means.clear();
-  for (std::size_t g = 0; g < members.size(); ++g) {
+  for (std::size_t g = 0; g < sizes.size(); ++g) {
+    const std::span<const std::size_t> members(rows.data() + start[g], sizes[g]);
     values.clear();
-    for (std::size_t i : members[g]) values.push_back(chart.values[i]);
+    for (std::size_t i : members) values.push_back(chart.values[i]);
     chart.panel_means.push_back(present_mean(values));
     const double px = usable * double(sizes[g]) / double(n);
     for (std::size_t j : plan_pixel_columns(values.size(), std::max(px, 1.0), shares[g], values))
-      kept.push_back(members[g][j]);
+      kept.push_back(members[j]);
   }
   std::sort(kept.begin(), kept.end());
+  other.rows.clear();
+  other.name = folds ? other_label(folds) : std::string();
+  if (folds)
+    for (std::size_t i : kept)
+      if (folded[panel[i]]) other.rows.push_back(i);
   return kept;
 }
 
@@ -87,9 +130,10 @@ void thin_lollipop(LollipopChart& chart) {
   if (keep == kNoAllowance) return;
   const std::size_t n = std::min(chart.labels.size(), chart.values.size());
   std::vector<double> moving;
+  FoldedPanel other;
   const auto plan = [&] {
     const std::span<const double> values = std::span<const double>(chart.values).first(n);
-    if (chart.variant == LOLLIPOP_OFFICE && chart.groups.size() == n) return plan_panels(chart, n, keep);
+    if (chart.variant == LOLLIPOP_OFFICE && chart.groups.size() == n) return plan_panels(chart, n, keep, other);
     if (chart.variant == LOLLIPOP_TREND) moving = lollipop_moving_mean(values);
     std::array<std::span<const double>, 2> keys{values, moving};
     return plan_pixel_columns(n, row_pixels(chart), keep,
@@ -125,6 +169,8 @@ void thin_lollipop(LollipopChart& chart) {
   if (chart.variant == LOLLIPOP_DIVERGING) chart.whole_mean = lollipop_mean(values);
   if (!moving.empty()) chart.moving_mean = gather_kept(kept, std::move(moving));
   if (!chart.palette.empty() && !panels) chart.palette = kept_palette(chart, kept, n);
+  // the folded panels' rows drawn under the fold's name
+  for (std::size_t i : other.rows) chart.groups[i] = other.name;
   chart.hover_slots = gather_kept(kept, std::move(chart.hover_slots));
   if (chart.groups.size() == n) chart.groups = gather_kept(kept, std::move(chart.groups));
   chart.labels = gather_kept(kept, std::move(chart.labels));
