@@ -158,7 +158,9 @@ RadarSpec radar_spec_from_input(All& all) {
 void build_radar_chart(std::string_view json, std::string& out) {
   try {
     All all = parse_chart_input(json);
-    const RadarSpec spec = radar_spec_from_input(all);
+    RadarSpec spec = radar_spec_from_input(all);
+    // past the page's budget its series and axes are thinned, its scale kept the whole's
+    thin_radar(spec);
     std::string page;
     render_radar(page, spec);
     std::string done = finish_chart_page(std::move(page), all.options);
@@ -176,4 +178,4 @@ void build_radar_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_radar_chart, ::korv::plot::build_radar_chart)
-KORV_THINNING(build_radar_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_radar_chart, ::korv::kFoldForm | ::korv::kDecimateForm | ::korv::kSampleForm)

@@ -174,6 +174,9 @@ void build_into(std::string_view json, std::string& out) {
                   {{"labels", spec.labels.size()}, {"left", spec.left_values.size()},
                    {"right", spec.right_values.size()}},
                   "rows");
+  // past the page's budget its rows are thinned, every number kept the whole's
+  SlopeRows thinned;
+  thin_slope(spec, thinned);
   append_page(out, finish_chart_page(render_slope(spec), o));
 }
 
@@ -186,4 +189,4 @@ void build_slope(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_slope, ::korv::plot::build_slope)
-KORV_THINNING(build_slope, ::korv::kLeadingCut)
+KORV_THINNING(build_slope, ::korv::kDecimateForm)
