@@ -41,6 +41,14 @@ inline constexpr double kPaintBudget = 400 * (kPassArea + 76.0 * 76.0) * 18;
 // 900 x 480 svg, where one pass of the inferno filter over a plot holds a
 // click for about a second.
 inline constexpr double kSplitBudget = 20 * 900.0 * 480.0;
+// What those groups may paint (weighed as kPaintBudget is) on a page whose
+// marks' own filters would paint `weighed`: twice the paint budget up to
+// twice past it, so that a page up to twice past its switch keeps the
+// picture of a filter a mark (a group's region holds a share of its box
+// past each side, a little more than a mark's filter paints); further past
+// it less the further (as the square of how far), down to kSplitBudget, so
+// that a page far past it costs about what one filter a run does.
+double split_budget(double weighed) noexcept;
 
 // What a filter given to each of a page's marks paints, mark by mark: the
 // one rule of the switch from a filter a mark to a filter a group, for the
@@ -127,12 +135,14 @@ class ThemedMarks {
   // stay where they are and end a run. `room` more bytes are reserved.
   // Marks whose filters (of `weight` primitives) reach one another go to
   // groups drawn one over the other in their order, so that a later mark's
-  // shadows and glows still fall over the marks before it: the last marks
-  // first, as many groups as their filter regions paint, on top of one group
-  // a run, within what a filter a mark would paint short of twice
-  // kPaintBudget, and at least kSplitBudget (one group where the weight is
-  // 0). A group whose marks paint less each in a group of its own than in
-  // their shared box is drawn as those.
+  // shadows and glows still fall over the marks before it, as many groups
+  // as their filter regions paint on top of one group a run within
+  // split_budget (one group where the weight is 0); where that does not pay
+  // for a group a mark, each run takes the same share of it, and each group
+  // holds as many marks as that share pays for, the same count through the
+  // run, so that the page keeps one picture on both sides of every mark it
+  // draws apart. A group whose marks paint less
+  // each in a group of its own than in their shared box is drawn as those.
   // Where a group each of the elements that hold marks and texts would paint
   // past kPaintBudget (their filter regions, `cost`'s spread and share), the
   // children of the lowest elements that bring it within merge into one run,
