@@ -151,3 +151,27 @@ def same_page(a, b):
     def plain(page):
         return PAGE_ID.sub(r"\1#", re.sub(r"(zkp|c3d)\d+", "id", page))
     return plain(a) == plain(b)
+
+
+def strided_keys(builds, rows_of, stride, seed, skip):
+    """(family, variant, build) of every stride-th catalog row of each build
+    ({name: module folder}, its rows read by rows_of(folder)), offsets of
+    their own moved by seed, but the rows named in skip."""
+    out = []
+    for b, (build, where) in enumerate(builds.items()):
+        at = (seed + b * stride // 2) % stride
+        out += [(f, v, build) for f, v in rows_of(where)[at::stride] if f"{f}/{v}" not in skip]
+    return out
+
+
+def key_name(key):
+    f, v, build = key
+    return f"{f}/{v} {build}"
+
+
+def key_params(keys, known):
+    """The keys' names as test parameters, those named in known strict xfails
+    with their reason."""
+    import pytest
+    return [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=known[key_name(k)], strict=True))
+            if key_name(k) in known else key_name(k) for k in keys]

@@ -46,20 +46,8 @@ KNOWN = {
 }
 
 
-def keys():
-    out = []
-    for b, (build, where) in enumerate(BUILDS.items()):
-        at = (SEED + b * STRIDE // 2) % STRIDE
-        out += [(f, v, build) for f, v in far_growth_kit.rows(where)[at::STRIDE] if f"{f}/{v}" not in SKIP]
-    return out
-
-
-def key_name(key):
-    f, v, build = key
-    return f"{f}/{v} {build}"
-
-
-KEYS = keys()
+KEYS = far_growth_kit.strided_keys(BUILDS, far_growth_kit.rows, STRIDE, SEED, SKIP)
+key_name = far_growth_kit.key_name
 
 
 @pytest.fixture(scope="module")
@@ -74,9 +62,7 @@ def test_named_rows_are_catalog_rows():
     assert {k.split(" ")[0] for k in KNOWN} <= names
 
 
-@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=KNOWN[key_name(k)],
-                                                                                  strict=True))
-                                 if key_name(k) in KNOWN else key_name(k) for k in KEYS])
+@pytest.mark.parametrize("key", far_growth_kit.key_params(KEYS, KNOWN))
 def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
     out = drawn[key]
     assert "error" not in out, out["error"]

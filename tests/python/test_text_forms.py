@@ -42,20 +42,8 @@ SKIP = {}
 KNOWN = {}
 
 
-def keys():
-    out = []
-    for b, (build, where) in enumerate(BUILDS.items()):
-        at = (SEED + b * STRIDE // 2) % STRIDE
-        out += [(f, v, build) for f, v in text_forms_kit.rows(where)[at::STRIDE] if f"{f}/{v}" not in SKIP]
-    return out
-
-
-def key_name(key):
-    f, v, build = key
-    return f"{f}/{v} {build}"
-
-
-KEYS = keys()
+KEYS = far_growth_kit.strided_keys(BUILDS, text_forms_kit.rows, STRIDE, SEED, SKIP)
+key_name = far_growth_kit.key_name
 
 
 @pytest.fixture(scope="module")
@@ -90,9 +78,7 @@ def faults(out):
     return said
 
 
-@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=KNOWN[key_name(k)],
-                                                                                  strict=True))
-                                 if key_name(k) in KNOWN else key_name(k) for k in KEYS])
+@pytest.mark.parametrize("key", far_growth_kit.key_params(KEYS, KNOWN))
 def test_a_call_costs_alike_whatever_the_form_of_its_texts(drawn, key):
     out = drawn[key]
     said = faults(out)

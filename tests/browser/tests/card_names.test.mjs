@@ -12,7 +12,7 @@
 // build, moved by KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes them all.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, hoverEachMark, pointOnMark, offeredCards, assertNoErrors, haveModule, moduleDir,
+import { launch, openPage, hoverEachMark, topmostPointOnMark, offeredCards, assertNoErrors, haveModule, moduleDir,
   haveEarlierModule, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
 
 const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) => haveEarlierModule(w))
@@ -144,17 +144,9 @@ for (const [build] of BUILDS) {
         const { page, errors, close } = await openPage(browser, { html: p.html, viewport: { width: 1200, height: 900 } });
         for (const m of p.marks) {
           await page.mouse.move(1, 1);
-          const at = await pointOnMark(page, `[data-idx] >> nth=${m.ordinal}`, { wait: 0 }).catch(() => null);
           // a mark drawn under others everywhere is not what the pointer finds
-          const topmost = at && await page.evaluate(({ x, y, k }) => {
-            const el = document.querySelectorAll('[data-idx]')[k];
-            for (const h of document.elementsFromPoint(x, y)) {
-              const mk = h.closest('[data-idx]');
-              if (mk) return mk === el;
-            }
-            return false;
-          }, { ...at, k: m.ordinal });
-          if (!topmost) continue;
+          const at = await topmostPointOnMark(page, m.ordinal);
+          if (!at) continue;
           await page.mouse.move(at.x, at.y);
           const titles = (await offeredCards(page)).map((c) => c.title);
           hovered += 1;
