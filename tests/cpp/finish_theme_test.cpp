@@ -461,7 +461,7 @@ TEST(ApplyThemeEffect, AMarksFilterRegionHoldsWhatItPaintsPastIt) {
          const std::size_t k = i % 66, g = i / 66;
          return "<circle data-idx=\"" + num(i) + "\" cx=\"" + num(2 + 80 * (k % 11) + g % 50) + "\" cy=\"" +
                 num(2 + 80 * (k / 11) + g % 50) + "\" r=\"2\"/>";
-       }), "neon", "<filter id='neon-p12' x='-4%' y='-7%' width='107%' height='113%'>"},
+       }), "neon", "<filter id='neon-p12' x='-4%' y='-6%' width='107%' height='112%'>"},
   };
   for (const auto& c : cases) EXPECT_EQ(region(kp::apply_theme_effect(plot_of(c.marks), c.word)), c.want) << c.name;
 }
@@ -495,11 +495,13 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
   const auto big = [](int i) { return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"450\" cy=\"240\" r=\"300\"/>"; };
   // a group of one small circle paints a pass and its grown box, as its own
   // filter would; the splits of three such circles (what their filters
-  // paint weighed past twice the budget, less as its square) pay at `short`
-  // for one and a half groups on top of the run's own, at `heavy` for less
-  // than one
+  // paint weighed past twice the budget, less as its fourth power) pay at
+  // `short` for one and a half groups on top of the run's own, at `heavy`
+  // for less than one
   const double one = th::kPassArea + 30.0 * 30.0, past = 2 * th::kPaintBudget;
-  const auto paying = [&](double marks, double groups) { return past / (marks * one) * std::cbrt(marks / groups); };
+  const auto paying = [&](double marks, double groups) {
+    return past / (marks * one) * std::pow(marks / groups, 1.0 / 5);
+  };
   const double light = 1, short_ = paying(3, 1.5), heavy = paying(3, 0.8);
   const struct {
     std::string marks;
@@ -528,9 +530,9 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
       {at(0, 100, 100) + at(1, 100, 100), 0, {"01"}},
       // marks over most of the plot: each group paints 620 x 480 px; within
       // twice the budget, what their own filters paint pays for a group
-      // each, past it for groups of two
+      // each, past it for groups of three
       {big(0) + big(1) + big(2) + big(3) + big(4) + big(5) + big(6) + big(7), 30, {"0", "1", "2", "3", "4", "5", "6", "7"}},
-      {big(0) + big(1) + big(2) + big(3) + big(4) + big(5) + big(6) + big(7), 60, {"01", "23", "45", "67"}},
+      {big(0) + big(1) + big(2) + big(3) + big(4) + big(5) + big(6) + big(7), 60, {"01", "234", "567"}},
       // marks apart by more than a double spans: one group
       {"<circle data-idx=\"0\" cx=\"-1e308\" cy=\"0\" r=\"5\"/><circle data-idx=\"1\" cx=\"1e308\" cy=\"0\" r=\"5\"/>"
        "<circle data-idx=\"2\" cx=\"1e308\" cy=\"0\" r=\"5\"/>",

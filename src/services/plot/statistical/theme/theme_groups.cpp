@@ -1063,7 +1063,7 @@ double split_budget(double weighed) noexcept {
   const double past = 2 * kPaintBudget;
   if (!(weighed > past)) return past;
   const double fall = past / weighed;
-  return std::max(kSplitBudget, past * fall * fall);
+  return past * fall * fall * fall * fall;
 }
 
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }

@@ -35,19 +35,15 @@ inline constexpr double kPassArea = 2500;
 // primitives reaching 33 px), where one pass over the plot began to cost less
 // than a pass per mark (bench/bench_theme_pages.mjs).
 inline constexpr double kPaintBudget = 400 * (kPassArea + 76.0 * 76.0) * 18;
-// The least the groups that split a run of overlapping marks apart (so that
-// a later mark's glow falls over the ones before it) paint on top of one
-// group a run: about one pass of the heaviest filter (20 primitives) over a
-// 900 x 480 svg, where one pass of the inferno filter over a plot holds a
-// click for about a second.
-inline constexpr double kSplitBudget = 20 * 900.0 * 480.0;
-// What those groups may paint (weighed as kPaintBudget is) on a page whose
-// marks' own filters would paint `weighed`: twice the paint budget up to
-// twice past it, so that a page up to twice past its switch keeps the
-// picture of a filter a mark (a group's region holds a share of its box
-// past each side, a little more than a mark's filter paints); further past
-// it less the further (as the square of how far), down to kSplitBudget, so
-// that a page far past it costs about what one filter a run does.
+// What the groups that split runs of overlapping marks apart (so that a
+// later mark's glow falls over the ones before it) may paint on top of one
+// group a run (weighed as kPaintBudget is), on a page whose marks' own
+// filters would paint `weighed`: twice the paint budget up to twice past
+// it, so that a page up to twice past its switch keeps the picture of a
+// filter a mark (a group's region holds a share of its box past each side,
+// a little more than a mark's filter paints); further past it less, as the
+// fourth power of how far, so that a page far past it draws as one filter a
+// run and costs what that does (one pass of the filter over each run).
 double split_budget(double weighed) noexcept;
 
 // What a filter given to each of a page's marks paints, mark by mark: the
