@@ -544,6 +544,45 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
   }
 }
 
+TEST(ThemedMarks, AGroupHoldsTheOpacityItsMarksShare) {
+  // a mark's opacity applies over what its own filter paints: in a group
+  // it applies over the group's, or its glow and shadow are drawn from a
+  // mark already faded
+  const auto at = [](int i, int x, const char* opacity) {
+    return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"" + std::to_string(x) + "\" cy=\"100\" r=\"5\"" +
+           (*opacity ? std::string(" opacity=\"") + opacity + "\"" : std::string()) + " fill-opacity=\"0.5\"/>";
+  };
+  const std::string open = "<g class=\"" + std::string(th::kShapeGroupClass);
+  const struct {
+    std::string marks;
+    std::vector<std::string> want;  // each group's tag and marks, as written
+  } cases[] = {
+      // apart (one group): one opacity for both
+      {at(0, 100, "0.55") + at(1, 300, "0.55"),
+       {open + "\" opacity=\"0.55\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/>"
+               "<circle data-idx=\"1\" cx=\"300\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>"}},
+      // apart with opacities of their own: they keep them
+      {at(0, 100, "0.55") + at(1, 300, "0.8"),
+       {open + "\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" opacity=\"0.55\" fill-opacity=\"0.5\"/>"
+               "<circle data-idx=\"1\" cx=\"300\" cy=\"100\" r=\"5\" opacity=\"0.8\" fill-opacity=\"0.5\"/></g>"}},
+      // meeting: a group each, each with its mark's opacity
+      {at(0, 100, "0.55") + at(1, 110, "0.8"),
+       {open + "\" opacity=\"0.55\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>",
+        open + "\" opacity=\"0.8\"><circle data-idx=\"1\" cx=\"110\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>"}},
+      // one without: none moves
+      {at(0, 100, "0.55") + at(1, 300, ""),
+       {open + "\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" opacity=\"0.55\" fill-opacity=\"0.5\"/>"
+               "<circle data-idx=\"1\" cx=\"300\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>"}},
+  };
+  for (const auto& c : cases) {
+    const std::string out = th::ThemedMarks(plot_of(c.marks), "zkp12", 10).grouped(0, th::FilterCost{1});
+    std::vector<std::string> got;
+    for (std::size_t g = out.find(open); g != std::string::npos; g = out.find(open, g + 1))
+      got.push_back(out.substr(g, out.find("</g>", g) + 4 - g));
+    EXPECT_EQ(got, c.want) << c.marks;
+  }
+}
+
 TEST(ThemedMarks, PastWhatTheBudgetPaysAGroupAMarkEveryGroupHoldsOneCount) {
   // n circles in a row 4 px apart under a filter reaching 10 px: each meets
   // the next five, so a group a mark is the picture of a filter a mark

@@ -532,8 +532,12 @@ void append_unfiltered(std::string& out, SV page, std::size_t from, std::size_t 
   out.append(part.substr(p));
 }
 
-void open_group(std::string& out, Role kind) {
-  out.append("<g class=\"").append(kind == Role::Bar ? kBarGroupClass : kShapeGroupClass).append("\">");
+// A group, with the opacity its marks share: a mark's opacity applies over
+// what its own filter paints, so in a group it applies over the group's.
+void open_group(std::string& out, Role kind, SV opacity) {
+  out.append("<g class=\"").append(kind == Role::Bar ? kBarGroupClass : kShapeGroupClass);
+  if (!opacity.empty()) out.append("\" opacity=\"").append(opacity);
+  out.append("\">");
 }
 
 }  // namespace
@@ -638,15 +642,31 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     }
     return b + sh == 0 ? kind : b >= sh ? Role::Bar : Role::Shape;
   };
+  // the opacity attribute of a piece's own tag, empty where it has none (or
+  // is an element merged whole, its texts drawn apart)
+  const auto own_opacity = [&](const Piece& p) -> SV {
+    if (merge && role(nodes[p.node]) == Role::Mixed) return {};
+    const std::size_t gt = tag_end(page, nodes[p.node].begin);
+    return gt == npos ? SV{} : attr_value(page.substr(nodes[p.node].begin, gt - nodes[p.node].begin), "opacity");
+  };
+  // the opacity every mark of the group from `first` on shares
+  const auto shared_opacity = [&](std::size_t first) {
+    const SV o = own_opacity(run[marks[first]]);
+    for (std::size_t i = first + 1; i < marks.size() && !starts[i] && !o.empty(); ++i)
+      if (own_opacity(run[marks[i]]) != o) return SV{};
+    return o;
+  };
   const auto put_stretch = [&] {
     if (marks.empty()) return;
     group_starts(run, marks, starts);
-    open_group(out, group_kind(0));
+    SV opacity = shared_opacity(0);
+    open_group(out, group_kind(0), opacity);
     for (std::size_t i = 0; i < marks.size(); ++i) {
       if (starts[i]) {
         out.append("</g>");
         close_group();
-        open_group(out, group_kind(i));
+        opacity = shared_opacity(i);
+        open_group(out, group_kind(i), opacity);
       }
       const Piece& p = run[marks[i]];
       group.add(boxes[p.node]);
@@ -656,6 +676,13 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
         std::size_t pos = nodes[p.node].begin;
         append_untexted(out, p.node, pos);
         append_unfiltered(out, page, pos, nodes[p.node].end);
+      } else if (!opacity.empty()) {
+        // the group holds the mark's opacity
+        const std::size_t begin = nodes[p.node].begin;
+        const std::size_t at = begin + attr_at(page.substr(begin, tag_end(page, begin) - begin), "opacity");
+        const std::size_t q = page.find('"', page.find('"', at) + 1);
+        append_unfiltered(out, page, p.begin, at - 1);
+        append_unfiltered(out, page, q + 1, p.end);
       } else {
         append_unfiltered(out, page, p.begin, p.end);
       }
