@@ -7,7 +7,10 @@ single calls taking turns, the least of a few rounds, with the peak memory
 the first call rose by. Each answer is checked: within its budget, its K
 said, and the page its kept request draws (where a round kept the first
 round's K: a page's element ids count the pages drawn before it, and a few
-bytes more may keep an item less). The run
+bytes more may keep an item less). A family that thins its marks ("draws
+K of N bars (...)") draws its whole request in its form: it is timed
+against the leading K of its request drawn directly (what its page holds,
+drawn alone), and checked within its budget and its lines said. The run
 exits 1 when an answer fails its check.
 
 Run by hand after a build:
@@ -35,10 +38,12 @@ ask = json.loads(sys.stdin.read())
 call, texts = growth_kit.row_texts(ask["family"], ask["variant"], [ask["items"]])
 text = texts[0]
 first = budget_cut_kit.drawn(call, text)
-if not first["kept"]:
+thinned = not first["kept"] and bool(first["thinned"])
+if not first["kept"] and not thinned:
     print(json.dumps({"kept": None, "err": first["err"]}))
     sys.exit(0)
-kept_text = json.dumps(far_growth_kit.leading(json.loads(text), first["kept"][0]))
+said = first["kept"] or [max(k for k, _, _ in first["thinned"]), max(n for _, n, _ in first["thinned"])]
+kept_text = json.dumps(far_growth_kit.leading(json.loads(text), said[0]))
 texts = [text, kept_text]
 best = [None, None]
 wrong = []
@@ -50,7 +55,7 @@ for r in range(ask["reps"]):
         if j == 0:
             if far_growth_kit.verdict(got) is not None:
                 wrong.append(far_growth_kit.verdict(got))
-            if not got["kept"]:
+            if not got["kept"] and not (thinned and got["thinned"]):
                 wrong.append(f"round {r}: no line says what was kept")
             page, kept = got["text"], got["kept"]
         else:
@@ -59,12 +64,12 @@ for r in range(ask["reps"]):
             best[j] = {"wall": got["wall"], "page": got["page"]}
     # a page's element ids count the pages drawn before it in the process:
     # a page a few bytes longer may keep an item less
-    if kept == first["kept"] and not far_growth_kit.same_page(page, kept_page):
+    if not thinned and kept == first["kept"] and not far_growth_kit.same_page(page, kept_page):
         wrong.append(f"round {r}: the page is not its kept request's ({len(page)} and {len(kept_page)} bytes)")
 # peak memory is read of the first call only, in a process that drew nothing before it
 best[0]["peak"] = first["peak"]
-print(json.dumps({"kept": first["kept"], "request": first["request"], "call": best[0], "direct": best[1],
-                  "wrong": wrong}))
+print(json.dumps({"kept": said, "thinned": thinned, "request": first["request"], "call": best[0],
+                  "direct": best[1], "wrong": wrong}))
 """
 
 
@@ -99,6 +104,7 @@ def main():
         answers = list(pool.map(lambda r: one(*r, a.items, a.reps, where), rows))
     failed = 0
     total_call = total_direct = 0.0
+    # (a row kept "~K/N" thinned its marks: K of the list it thinned most)
     print(f"{'row':36} {'kept':>16} {'call s':>8} {'kept s':>8} {'ratio':>6} {'peak MB':>8} {'page/budget':>11}")
     for (f, v), out in zip(rows, answers):
         name = f"{f}/{v}"
@@ -112,7 +118,8 @@ def main():
         total_call += c["wall"]
         total_direct += d["wall"]
         share = c["page"] / far_growth_kit.budget(out["request"])
-        print(f"{name:36} {'%d/%d' % tuple(out['kept']):>16} {c['wall']:8.3f} {d['wall']:8.3f} "
+        kept = ("~" if out.get("thinned") else "") + "%d/%d" % tuple(out["kept"])
+        print(f"{name:36} {kept:>16} {c['wall']:8.3f} {d['wall']:8.3f} "
               f"{c['wall'] / max(d['wall'], 1e-6):6.1f} {c['peak'] >> 20:8d} {share:11.2f}")
         for w in out["wrong"]:
             failed += 1

@@ -10,8 +10,13 @@
 // Run by hand (after `npm ci` in tests/browser):
 //   node bench/bench_grown_load.mjs [--items 10000] [--rounds 1] [--timeout 45] [--slow <s>]
 //                                   [--only kde,venn/exclusive] [--jobs 1] [--python <module dir>]
+//                                   [--far]
 // (--python build/earlier/python sweeps the earlier build.) With --jobs above
 // 1, that many browsers open pages at once (quicker, and each time longer).
+// With --far the rows grow as the far growth sweeps grow them (spread
+// values) and only pages that hold a canvas are opened, as the canvas sweep
+// (tests/browser/tests/canvas_far_load.test.mjs) opens them:
+//   node bench/bench_grown_load.mjs --far --items 1000000 --timeout 120
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir, loadavg, cpus } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -30,7 +35,9 @@ const pyDir = arg('python', '') ? resolve(arg('python', '')) : moduleDir;
 
 const dir = mkdtempSync(join(tmpdir(), 'korv-bench-grown-'));
 const t0 = Date.now();
-let pages = writeGrown(dir, { items, pyDir });
+const far = process.argv.includes('--far');
+let pages = writeGrown(dir, { items, pyDir, spread: far, canvasOnly: far });
+if (far) pages = Object.fromEntries(Object.entries(pages).filter(([, p]) => p.error || p.canvas));
 if (only) pages = Object.fromEntries(Object.entries(pages).filter(([k]) => only.some((o) => k === o || k.startsWith(`${o}/`))));
 const names = Object.keys(pages);
 // the machine's lag, on the catalog's own bar page

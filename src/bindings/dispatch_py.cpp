@@ -6,6 +6,7 @@
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/diag.hpp"
 #include "platform/python/module.hpp"
 #include "services/ml/requests/helpers.hpp"
@@ -52,14 +53,16 @@ Ref call_row(const CallEntry& entry, std::string_view name, std::string_view jso
       row->handler(text, page);
       if (alloc::shortage_noted()) throw alloc::OutOfMemory();
     };
+    // past its budget the page is thinned in the forms its call declared
+    const unsigned forms = thinning_forms(row->name);
     if (build::is_earlier()) {
       // The earlier build ignores what it does not read without a word.
-      plot::draw_page_held(name, json, out, draw);
+      plot::draw_page_held(name, json, out, draw, plot::Kept::leading, forms);
     } else {
       // What the payload held and the call did not read is named after it.
       audit::Scope scope(json);
       const unsigned long said = diag::lines_written();
-      plot::draw_page_held(name, json, out, draw);
+      plot::draw_page_held(name, json, out, draw, plot::Kept::leading, forms);
       if (audit::CallAudit* a = scope.audit()) {
         catalog::report_chart_call(name, row->name, *a, out, diag::lines_written() != said);
         ml::report_unread_keys(name, *a, out);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/plot/statistical/_3d/kde3d.hpp"
+#include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 
 using namespace korv::plot::stat3d;
@@ -204,4 +205,126 @@ TEST(CandleAndStack, Flattening) {
   // Categories times series beyond the page bound: categories are cut.
   const std::vector<Nums> wide(1000);
   EXPECT_EQ(stacked_points(5000, wide).x.size(), kMaxStackedPoints);
+}
+
+namespace {
+// A 700 x 560 frame: the pie's rim is 2 pi 0.28 560 = 985.2 px, so a slice
+// under 1/985 of the whole is narrower than a pixel.
+Frame3D frame(std::int32_t w = 700, std::int32_t h = 560) {
+  Frame3D f;
+  f.width = w;
+  f.height = h;
+  return f;
+}
+Texts named(std::size_t n) {
+  Texts t;
+  for (std::size_t i = 0; i < n; ++i) t.push_back("s" + std::to_string(i));
+  return t;
+}
+}  // namespace
+
+TEST(ThinParts, PieSlicesUnderAPixelFoldIntoOneOfTheirSum) {
+  struct Case {
+    const char* what;
+    Nums values;
+    std::int32_t side;
+    Nums kept;           // the z of the slices drawn apart, in order
+    std::size_t folded;  // 0: nothing folded
+    double other;        // the folded slice's value
+  } cases[] = {
+      {"three thin slices", {1000, 1, 1, 1}, 560, {1000}, 3, 3},
+      {"one thin slice stays its own", {1000, 1}, 560, {1000, 1}, 0, 0},
+      {"every slice thin", Nums(2000, 1.0), 560, {}, 2000, 2000},
+      {"a negative slice is no part", {-5, 1000, 1, 1}, 560, {-5, 1000}, 2, 2},
+      {"a larger pie draws them apart", {1000, 1, 1, 1}, 5000, {1000, 1, 1, 1}, 0, 0},
+      {"a missing value has no slice", {1000, kNaN, 1, 1}, 560, {1000}, 2, 2},
+  };
+  for (const Case& c : cases) {
+    Points3D p = share_points(named(c.values.size()), c.values, "none");
+    const std::size_t slices = p.x.size();
+    std::string script;
+    fold_thin_parts(p, frame(c.side, c.side), 7, "pie3d", script);
+    const Nums kept(p.z.begin(), p.z.end() - (c.folded ? 1 : 0));
+    EXPECT_EQ(kept, c.kept) << c.what;
+    if (!c.folded) {
+      EXPECT_EQ(p.x.size(), slices) << c.what;
+      EXPECT_EQ(script, "") << c.what;
+      continue;
+    }
+    // the folded slice is drawn last, its value their sum, named and coloured as one
+    EXPECT_DOUBLE_EQ(p.z.back(), c.other) << c.what;
+    const std::string label = "Other (" + std::to_string(c.folded) + " slices)";
+    EXPECT_EQ(p.cl.back(), label) << c.what;
+    EXPECT_EQ(p.c.back(), static_cast<double>(c.values.size())) << c.what;
+    EXPECT_EQ(p.cl.size(), c.values.size() + 1) << c.what;
+    EXPECT_NE(script.find("var OI=" + std::to_string(c.values.size()) + ",OC='#9ca3af';"), std::string::npos) << script;
+    EXPECT_NE(script.find("var NOTE='" + std::to_string(c.folded) + " of " + std::to_string(slices) +
+                          " slices are narrower than a pixel and are drawn as one slice, \\'" + label + "\\' ("),
+              std::string::npos)
+        << script;
+  }
+}
+
+TEST(ThinParts, SunburstSegmentsFoldRingByRing) {
+  // ring 1: A and a thin B (alone: stays); ring 2: a1 and three thin children of A
+  const Texts labels{"A", "B", "a1", "a2", "a3", "a4"};
+  const Texts parents{"", "", "A", "A", "A", "A"};
+  const Nums values{1000, 1, 500, 0.1, 0.1, 0.1};
+  Points3D p = sunburst_points(labels, parents, values);
+  std::string script;
+  fold_thin_parts(p, frame(), 13, "sunburst3d", script);
+  EXPECT_EQ(p.z.size(), 4u);
+  EXPECT_EQ(Nums(p.z.begin(), p.z.begin() + 3), (Nums{1000, 1, 500}));
+  EXPECT_NEAR(p.z.back(), 0.3, 1e-15);
+  EXPECT_EQ(p.y.back(), 2);  // in the ring of the segments it holds
+  EXPECT_EQ(p.cl.back(), "Other (3 segments)");
+  EXPECT_NE(script.find("(0.06% of its ring)"), std::string::npos) << script;
+  EXPECT_NE(script.find("var OI=6,"), std::string::npos) << script;
+}
+
+TEST(SunburstPoints, LabelsStayIndexedPastAMissingValue) {
+  const Points3D p = sunburst_points(Texts{"A", "B", "C"}, Texts{"", "", ""}, Nums{1, kNaN, 2});
+  EXPECT_EQ(p.c, (Nums{0, 2}));
+  // the page names point k by CL[C[k]]
+  ASSERT_EQ(p.cl.size(), 3u);
+  EXPECT_EQ(p.cl[static_cast<std::size_t>(p.c[1])], "C");
+}
+
+TEST(HeatmapBlocks, MeansOfTheirCellsNamedByTheirEnds) {
+  // 4 rows x 6 columns, one row short and a block of missing cells
+  const std::vector<Nums> m{{1, 2, 3, 4, kNaN, kNaN}, {5, 6, 7, 8, kNaN, kNaN}, {9, 10, 11, 12, 13, 14}, {15, 16}};
+  const Texts rows{"r0", "r1", "r2", "r3"}, cols{"c0", "c1", "c2", "c3", "c4", "c5"};
+  HeatmapBlocks b = heatmap_blocks(m, rows, cols, 6);
+  EXPECT_EQ(b.kx, 2u);
+  EXPECT_EQ(b.ky, 2u);
+  EXPECT_EQ(b.row_names, (Texts{"r0 \xe2\x80\x93 r1", "r2 \xe2\x80\x93 r3"}));
+  EXPECT_EQ(b.col_names, (Texts{"c0 \xe2\x80\x93 c1", "c2 \xe2\x80\x93 c3", "c4 \xe2\x80\x93 c5"}));
+  // block (0, 2) holds no value: no column
+  EXPECT_EQ(b.points.x, (Nums{0, 1, 0, 1, 2}));
+  EXPECT_EQ(b.points.y, (Nums{0, 0, 1, 1, 1}));
+  EXPECT_EQ(b.points.z, (Nums{3.5, 5.5, 12.5, 11.5, 13.5}));
+  EXPECT_EQ(b.points.c, (Nums{0, 1, 2, 3, 4}));
+  // within `most` the cells are their own
+  const HeatmapBlocks whole = heatmap_blocks(m, rows, cols, 24);
+  EXPECT_EQ(whole.kx * whole.ky, 1u);
+  EXPECT_EQ(whole.points.z, heatmap_points(m, rows, cols).z);
+  EXPECT_EQ(whole.col_names.size(), 6u);
+}
+
+TEST(CandleRuns, RunsKeepTheWholeSpan) {
+  const Texts labels{"d0", "d1", "d2", "d3", "d4"};
+  const Nums open{10, 11, 12, 13, 14}, high{15, 30, 16, 17, 18}, low{9, 8, 2, 12, 11}, close{11, 12, 13, 14, 20};
+  CandleRuns r = candle_runs(labels, open, high, low, close, 2);
+  EXPECT_EQ(r.k, 3u);
+  EXPECT_EQ(r.candles, 5u);
+  EXPECT_EQ(r.points.x, (Nums{10, 30, 2, 13, 13, 18, 11, 20}));
+  EXPECT_EQ(r.points.y, (Nums{0, 0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(r.points.c, r.points.y);
+  EXPECT_EQ(r.names, (Texts{"d0 \xe2\x80\x93 d2", "d3 \xe2\x80\x93 d4"}));
+  // within `most`: the candles themselves, each named by its own number
+  r = candle_runs(labels, open, high, low, close, 5);
+  EXPECT_EQ(r.k, 1u);
+  EXPECT_EQ(r.points.x.size(), 20u);
+  EXPECT_EQ(r.points.c, r.points.y);
+  EXPECT_EQ(r.points.c[4], 1);
 }

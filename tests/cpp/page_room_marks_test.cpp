@@ -144,7 +144,7 @@ TEST(PageRoom, LargeMarkPagesAreWrittenInTheLentRoomAndNeverMoved) {
       {"build_chord", "", Shape::flows, 320, ""},
       {"build_circle_pack", "flat", Shape::labels_values, 80000, ""},
       {"build_circle_pack", "bubble", Shape::labels_values, 80000, "#0f172a"},
-      {"build_correlogram", "ellipse", Shape::correlations, 240, ""},
+      // (a correlogram holds its page under the lent size in blocks of its cells)
       {"build_dumbbell", "", Shape::start_end, 30000, ""},
       {"build_dumbbell", "dotted", Shape::start_end, 20000, "#0f172a"},
   };

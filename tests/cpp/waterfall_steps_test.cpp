@@ -124,7 +124,8 @@ TEST(WaterfallSteps, Geometry) {
   auto s = waterfall_steps(in.spec());
   EXPECT_EQ(s->plot_w, 820);
   EXPECT_EQ(s->plot_h, 382);
-  EXPECT_EQ(s->slot_w, 205);
+  EXPECT_EQ(s->slots.size, 205.0);
+  EXPECT_TRUE(s->slots.whole());
   EXPECT_EQ(s->bar_w, 127);
   EXPECT_EQ(s->zero_y, 428);
   EXPECT_EQ(s->top + s->plot_h + s->bottom, 480);
@@ -135,9 +136,23 @@ TEST(WaterfallSteps, Geometry) {
     many.values.push_back(1);
   }
   auto m = waterfall_steps(many.spec());
-  EXPECT_EQ(m->slot_w, 2);
+  // slots in real numbers: the last step's ends at the plot's right edge
+  EXPECT_DOUBLE_EQ(m->slots.size, 820.0 / 300);
+  EXPECT_EQ(m->slots.edge(299), 60 + 817);
   // no wider than its slot, where a 4 px bar would cover its neighbours
   EXPECT_EQ(m->bar_w, 2);
+
+  // more steps than pixels: every step keeps a slot of its own, the bar
+  // filling it, where whole-pixel slots are 0 px and every bar stands at 60
+  for (int i = 300; i < 1704; ++i) {
+    many.labels.push_back("x");
+    many.values.push_back(1);
+  }
+  auto c = waterfall_steps(many.spec());
+  EXPECT_FALSE(c->slots.whole());
+  EXPECT_DOUBLE_EQ(c->bar_w, 820.0 / 1704);
+  EXPECT_DOUBLE_EQ(bar_x_of(*c, 1703) + c->bar_w, 880.0);
+  EXPECT_LT(bar_x_of(*c, 851), bar_x_of(*c, 852));
 }
 
 TEST(WaterfallAxis, ValueTexts) {
@@ -262,26 +277,43 @@ TEST(TitledFrame, ExactOutput) {
 }
 
 TEST(WaterfallMarks, StepArrows) {
-  struct Case { std::int32_t centre, top, drawn_h, bar_w; bool rising; std::uint32_t rgb; const char* want; };
+  const RealSlots whole(60, 820, 5), crowded(60, 820, 1640);
+  struct Case {
+    const RealSlots& slots;
+    double centre;
+    std::int32_t top, drawn_h;
+    double bar_w;
+    bool rising;
+    std::uint32_t rgb;
+    const char* want;
+  };
   const Case cases[] = {
-      {210, 98, 30, 12, true, 0x10b981, "<polygon points=\"210,90 204,98 216,98\" fill=\"#10b981\"/>"},
+      {whole, 210, 98, 30, 12, true, 0x10b981, "<polygon points=\"210,90 204,98 216,98\" fill=\"#10b981\"/>"},
       // Falling and total rows hang from the drawn lower edge; narrow bars get half-width 4.
-      {210, 98, 20, 4, false, 0x636efa, "<polygon points=\"210,126 206,118 214,118\" fill=\"#636efa\"/>"},
-      {50, 10, 2, 30, false, 0xf43f5e, "<polygon points=\"50,20 35,12 65,12\" fill=\"#f43f5e\"/>"},
+      {whole, 210, 98, 20, 4, false, 0x636efa, "<polygon points=\"210,126 206,118 214,118\" fill=\"#636efa\"/>"},
+      {whole, 50, 10, 2, 30, false, 0xf43f5e, "<polygon points=\"50,20 35,12 65,12\" fill=\"#f43f5e\"/>"},
+      // bars narrower than pixels: an arrow as wide as its bar, in real numbers
+      {crowded, 60.25, 98, 30, 0.5, true, 0x10b981,
+       "<polygon points=\"60.25,90 60.00,98 60.50,98\" fill=\"#10b981\"/>"},
   };
   for (const Case& c : cases) {
     std::string s;
-    write_step_arrow(s, c.centre, c.top, c.drawn_h, c.bar_w, c.rising, c.rgb);
+    write_step_arrow(s, c.slots, c.centre, c.top, c.drawn_h, c.bar_w, c.rising, c.rgb);
     EXPECT_EQ(s, c.want);
   }
 }
 
 TEST(WaterfallMarks, RunningTotalLine) {
+  const RealSlots whole(60, 820, 5), crowded(60, 820, 1640);
   std::string one;
-  write_running_total_line(one, {{110, 300}});
+  write_running_total_line(one, whole, {{110, 300}});
   EXPECT_EQ(one, "");
+  std::string half;
+  write_running_total_line(half, crowded, {{60.25, 300}, {60.75, 250}});
+  EXPECT_NE(half.find("<polyline points=\"60.25,300 60.75,250\""), std::string::npos);
+  EXPECT_NE(half.find("<circle cx=\"60.75\" cy=\"250\""), std::string::npos);
   std::string s;
-  write_running_total_line(s, {{110, 300}, {210, 250}, {310, 270}});
+  write_running_total_line(s, whole, {{110, 300}, {210, 250}, {310, 270}});
   EXPECT_EQ(s,
             "<polyline points=\"110,300 210,250 310,270\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"4\" "
             "stroke-linecap=\"round\" stroke-linejoin=\"round\" opacity=\"0.9\"/>"

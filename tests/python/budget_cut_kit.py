@@ -2,9 +2,10 @@
 drawn once in a child interpreter of its own, with what the call cost: the
 rise of the process's peak resident memory over what it held just before
 the call (the peak is set back first, through /proc/self/clear_refs), and
-its wall time. A page past its budget is its leading items drawn; the line
-that says how many it kept is read back, so the kept request can be drawn
-directly beside it."""
+its wall time. A page past its budget is its leading items drawn, or, for a
+family that thins its marks, its whole request drawn in the family's form;
+the lines that say how many it kept are read back, so the kept request can
+be drawn directly beside it."""
 import json
 import os
 import re
@@ -14,6 +15,12 @@ import re
 # would pass its size budget)": the page door's own line
 KEPT = re.compile(r"korvanth: .+? draws its (?:first|last) (\d+) of (\d+) items \((\d+)(?: older)? left out: "
                   r"the page would pass its size budget\)")
+# "korvanth: <chart> draws K of N <items> (N - K <what became of them>: the
+# page would pass its size budget)": a list of a page drawn whole in its form
+THINNED = re.compile(r"korvanth: (.+?) draws (\d+) of (\d+) (\w+) \((\d+) (folded into 'Other'|left out between each "
+                     r"pixel column's first, last, least and greatest|left out of a sample, every statistic of all of "
+                     r"them|drawn in blocks|merged into steps that keep the running total): the page would pass its "
+                     r"size budget\)")
 
 CHILD = r"""
 import json, re, sys, time
@@ -57,7 +64,8 @@ def drawn(call, text):
     page = page or ""
     m = KEPT.search(err)
     out = far_growth_kit.facts(text, page, err)
-    out.update(peak=peak, wall=wall, kept=[int(m.group(1)), int(m.group(2))] if m else None, text=page)
+    out.update(peak=peak, wall=wall, kept=[int(m.group(1)), int(m.group(2))] if m else None, text=page,
+               thinned=[[int(t[1]), int(t[2]), t[3]] for t in THINNED.findall(err)])
     return out
 
 

@@ -215,13 +215,19 @@ def frames(page):
     return out
 
 
-def texts(page):
+def texts(page, keys=False):
     """Every text a page shows outside its keys (the legend script sets
-    those): its words, the whole name its title gives, and its box's
-    corners where it is drawn."""
+    those; with `keys`, the entries a key shows as written too): its words,
+    the whole name its title gives, and its box's corners where it is
+    drawn."""
+    return texts_in(frames(page), keys)
+
+
+def texts_in(roots, keys=False):
+    """The same of parsed svg roots (Text.svg their place in the list)."""
     out = []
-    for k, root in enumerate(frames(page)):
-        _walk(root, (1, 0, 0, 1, 0, 0), 12.0, False, "start", k, out)
+    for k, root in enumerate(roots):
+        _walk(root, (1, 0, 0, 1, 0, 0), 12.0, False, "start", k, out, keys)
     return out
 
 
@@ -236,11 +242,11 @@ def key_names(page):
     return out
 
 
-def _walk(e, m, px, bold, anchor, k, out):
+def _walk(e, m, px, bold, anchor, k, out, keys=False):
     tag = e.tag.replace(NS, "")
     if tag in ("defs", "clipPath", "mask", "symbol", "marker", "pattern", "title", "desc", "style", "script"):
         return
-    if "data-legend" in e.attrib or "data-leg-se" in e.attrib:
+    if not keys and ("data-legend" in e.attrib or "data-leg-se" in e.attrib):
         return
     style = _style(e)
     if _hidden(e, style):
@@ -278,7 +284,7 @@ def _walk(e, m, px, bold, anchor, k, out):
         out.append(Text(words, whole, corners, math.atan2(b, a), width * (y1 - y0) * abs(a * d - b * c), k))
         return
     for child in e:
-        _walk(child, m, px, bold, anchor, k, out)
+        _walk(child, m, px, bold, anchor, k, out, keys)
 
 
 def _span(pts, a):

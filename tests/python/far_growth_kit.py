@@ -104,6 +104,19 @@ def rows(module_dir):
     return [tuple(r) for r in out]
 
 
+def strided_rows(builds, stride, seed, skip=(), rows_of=None):
+    """(family, variant, build) of every stride-th catalog row of each build
+    of `builds` ({build: module dir}, its rows read by rows_of(dir), rows by
+    default), from an offset of its own that seed moves, leaving out the rows
+    named in skip ("family/variant")."""
+    rows_of = rows_of or rows
+    out = []
+    for b, (build, where) in enumerate(builds.items()):
+        at = (seed + b * stride // 2) % stride
+        out += [(f, v, build) for f, v in rows_of(where)[at::stride] if f"{f}/{v}" not in skip]
+    return out
+
+
 def measure(family, variant, items, module_dir, timeout=900):
     return _run({"family": family, "variant": variant, "items": items}, module_dir, timeout)
 
@@ -151,17 +164,6 @@ def same_page(a, b):
     def plain(page):
         return PAGE_ID.sub(r"\1#", re.sub(r"(zkp|c3d)\d+", "id", page))
     return plain(a) == plain(b)
-
-
-def strided_keys(builds, rows_of, stride, seed, skip):
-    """(family, variant, build) of every stride-th catalog row of each build
-    ({name: module folder}, its rows read by rows_of(folder)), offsets of
-    their own moved by seed, but the rows named in skip."""
-    out = []
-    for b, (build, where) in enumerate(builds.items()):
-        at = (seed + b * stride // 2) % stride
-        out += [(f, v, build) for f, v in rows_of(where)[at::stride] if f"{f}/{v}" not in skip]
-    return out
 
 
 def key_name(key):

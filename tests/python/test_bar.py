@@ -530,3 +530,66 @@ def test_gridlines_option_false_keeps_a_thread_default_on():
     root = svg_of(bar(dict(FULL, variant="relative")))
     grid = [l for l in root.iter(NS + "line") if l.get("class") == "zk-gl"]
     assert grid and all("display:none" in (l.get("style") or "") for l in grid)
+
+
+def stack_columns(root, along):
+    """{column: [(start, end, value)]} of a stacked page's segments in page
+    order, along "y" (upright bars) or "x" (rows)."""
+    cols = {}
+    for e in marks(root):
+        a = float(e.get(along))
+        n = float(e.get("height" if along == "y" else "width"))
+        across = e.get("x" if along == "y" else "y")
+        cols.setdefault(across, []).append((a, a + n, float(e.get("data-v"))))
+    return cols
+
+
+# A stack of thousands of small segments is as tall as its total within a
+# pixel, every segment inside the svg: each segment raised to a pixel where
+# it was thinner pushed stacks of 2,000 series up to 1,500 px past the top.
+@pytest.mark.parametrize("orientation,series", [("v", 2000), ("h", 2000), ("v", 40), ("h", 40)])
+def test_stacks_of_many_small_segments_keep_their_totals(orientation, series):
+    import random
+    rnd = random.Random(series)
+    labels = ["A", "B", "C", "D", "E", "F"]
+    # sizes across ten decades, a few of each sign, most far under a pixel
+    rows = [[round(10 ** rnd.uniform(-9, 1), 12) * (-1 if rnd.random() < 0.1 else 1) for _ in labels]
+            for _ in range(series)]
+    page = bar({"labels": labels, "series": rows, "series_names": [f"s{i}" for i in range(series)],
+                "variant": "stacked", "orientation": orientation})
+    root = svg_of(page)
+    width, height = float(root.get("width")), float(root.get("height"))
+    along = "y" if orientation == "v" else "x"
+    cols = stack_columns(root, along)
+    assert len(cols) == len(labels)
+    spans = []
+    for col in cols.values():
+        assert all(0 <= a and b <= (height if along == "y" else width) for a, b, _ in col)
+        for sign in (1, -1):
+            part = [(a, b) for a, b, v in col if v * sign > 0]
+            # the segments of one sign tile one span as long as their total
+            extent = max(b for _, b in part) - min(a for a, _ in part)
+            assert abs(extent - sum(b - a for a, b in part)) < 0.01 * len(part) + 0.02
+            spans.append((extent, sum(abs(v) for _, _, v in col if v * sign > 0)))
+    longest = max(spans)
+    for extent, total in spans:
+        assert abs(extent - longest[0] * total / longest[1]) <= 1.02, (extent, total, longest)
+
+
+# More categories than the plot has pixels: each series' bars keep a place
+# of their own from category to category (in two decimals), where bars at
+# whole pixels stood several at one x.
+@pytest.mark.parametrize("variant", ["grouped_stacked", "multicategory", "relative", "marimekko", "stacked"])
+def test_more_categories_than_pixels_keep_a_place_each(variant):
+    n = 1500
+    series = [[(i * 7 + k * 3) % 11 + 1 for i in range(n)] for k in range(3)]
+    root = svg_of(bar({"labels": [f"c{i}" for i in range(n)], "series": series, "series_names": ["a", "b", "c"],
+                       "variant": variant}))
+    xs = {}
+    for r in marks(root):
+        xs.setdefault(int(r.get("data-idx")) % 3 if variant != "marimekko" else r.get("data-group"),
+                      []).append(float(r.get("x")))
+    assert len(xs) == 3
+    for row in xs.values():
+        assert len(row) == n
+        assert all(a < b for a, b in zip(row, row[1:])), variant

@@ -352,8 +352,9 @@ def test_diverging_layout(extra, check):
     # a widths list of the wrong length is ignored whole
     (list("abc"), [1, 2], [("56", "228"), ("284", "228"), ("512", "228")], ["170", "398", "626"],
      ["w=1.00"] * 3),
-    # weights adding up to less than 1 leave the right part empty
-    (list("ab"), [0.2, 0.3], [("56", "136"), ("192", "205")], ["124", "294"], ["w=0.20", "w=0.30"]),
+    # weights adding up to less than 1 leave the right part empty; each
+    # column reaches where the next begins (136 + 206 = 0.5 x 684)
+    (list("ab"), [0.2, 0.3], [("56", "136"), ("192", "206")], ["124", "295"], ["w=0.20", "w=0.30"]),
     # a negative weight: drawn 1 wide, the next column starts further left;
     # its name and weight would land on the first's, and are left to its card;
     # the first's name, off the page, keeps only its title

@@ -275,11 +275,13 @@ def test_hierarchies_say_how_many_marks_they_leave_out(name, variant, items, wha
     page = call_chart(name, payload)
     drawn = len(marks(svg_of(page)))
     err = capfd.readouterr().err
-    # a tree whose page would pass its budget is drawn from its leading items,
-    # and says that too: the marks it leaves out are of the tree it draws
+    # a tree whose page would pass its budget is drawn from its leading items
+    # (a treemap's smallest tiles fold into 'Other' tiles instead), and says
+    # that too: the marks it leaves out are of the tree it draws
     m = re.fullmatch(rf"korvanth: {name}: (\d+) of (\d+) {items} {re.escape(what)}\n"
-                     rf"(korvanth: {name} draws its first \d+ of 100010 items \(\d+ left out: "
-                     rf"the page would pass its size budget\)\n)?", err)
+                     rf"(korvanth: {name} draws (?:its first \d+ of 100010 items \(\d+ left out|"
+                     rf"\d+ of 100000 {items} \(\d+ folded into 'Other'): the page would pass its size budget\)\n)?",
+                     err)
     assert m, err
     left, total = int(m.group(1)), int(m.group(2))
     assert left > 0 and left + drawn == total
@@ -311,7 +313,10 @@ def test_bars_narrower_than_a_pixel_keep_their_marks_and_thin_their_labels(orien
     root = svg_of(call_chart("bar", payload))
     rects = [m for m in marks(root) if m.tag == NS + "rect"]
     assert len(rects) == n
-    assert all(int(r.get("height")) >= 1 and int(r.get("width")) >= 1 for r in rects if r.get("data-v") != "0.00")
+    # each in its own slot, narrower than a pixel where the slots are, never of no area
+    along, across = ("width", "height") if orientation == "h" else ("height", "width")
+    assert all(float(r.get(along)) >= 1 and float(r.get(across)) > 0 for r in rects if r.get("data-v") != "0.00")
+    assert len({r.get("y" if orientation == "h" else "x") for r in rects}) == n
     labels = [t for t in root.iter(NS + "text") if t.text and t.text.startswith("c")]
     # labels stand apart (every k-th category, from the first), readable
     assert 10 <= len(labels) <= 60 and labels[0].text == "c0"

@@ -5,7 +5,8 @@ where the page door cut the page (its line "draws its first K of N items"),
 the call's peak resident memory stays within a few times its budget and its
 request, where drawing the whole page first held a page of hundreds of
 megabytes and a draw's memory a few times that. The page is its kept
-request drawn directly, and within its budget.
+request drawn directly, and within its budget; a family that thins its
+marks draws its whole request in its form, within the same bounds.
 
 CI takes every STRIDE-th row of each build (offsets of their own, moved by
 KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes every row of both builds.
@@ -46,7 +47,7 @@ KNOWN = {
 }
 
 
-KEYS = far_growth_kit.strided_keys(BUILDS, far_growth_kit.rows, STRIDE, SEED, SKIP)
+KEYS = far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP)
 key_name = far_growth_kit.key_name
 
 
@@ -66,6 +67,13 @@ def test_named_rows_are_catalog_rows():
 def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
     out = drawn[key]
     assert "error" not in out, out["error"]
+    bound = PEAK * (far_growth_kit.budget(out["request"]) + out["request"])
+    if out["thinned"] and not out["kept"]:
+        # drawn whole in its family's form: within its budget and its memory
+        assert far_growth_kit.verdict(out) is None
+        assert all(1 <= k < n for k, n, _ in out["thinned"]), out["err"]
+        assert out["peak"] <= bound, (out["peak"] >> 20, bound >> 20, out["err"])
+        return
     if not out["kept"]:
         pytest.skip("the page door kept every item: " + " / ".join(out["err"]))
     kept, total = out["kept"]
@@ -73,7 +81,6 @@ def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
     assert far_growth_kit.verdict(out) is None
     # the page is the one its kept request draws
     assert out["same"], (out["page"], out["again"])
-    bound = PEAK * (far_growth_kit.budget(out["request"]) + out["request"])
     assert out["peak"] <= bound, (out["peak"] >> 20, bound >> 20, out["err"])
 
 

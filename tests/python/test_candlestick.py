@@ -382,3 +382,34 @@ def test_volume_without_enough_volumes_uses_the_whole_plot():
     assert not [m for m in marks(root, "rect") if m.get("data-kv-Volume") is not None]
     yt = [int(t.get("y")) for t in root.iter(NS + "text") if t.get("class") == "zk-yt"]
     assert max(yt) == 448 + 3
+
+
+def candle_places(root):
+    """x of each candle's first mark (its body, wick or dot), in candle order."""
+    first = {}
+    for e in root.iter():
+        i = e.get("data-idx")
+        if i is None or i in first:
+            continue
+        x = e.get("x")
+        if x is not None:  # a body: its middle
+            first[i] = float(x) + float(e.get("width")) / 2
+        else:
+            first[i] = float(e.get("x1") if e.get("x1") is not None else e.get("cx"))
+    return [first[k] for k in sorted(first, key=int)]
+
+
+# More candles than the plot has pixels (800 px): each keeps a place of its
+# own in order, where candles at whole pixels stood two at one x.
+@pytest.mark.parametrize("variant", list(VARIANTS))
+@pytest.mark.parametrize("n", [800, 1500])
+def test_more_candles_than_pixels_keep_a_place_each(variant, n):
+    opens = [100 + math.sin(i / 9) * 5 for i in range(n)]
+    closes = [o + (1 if i % 3 else -1) for i, o in enumerate(opens)]
+    payload = {"labels": [f"d{i}" for i in range(n)], "open": opens, "close": closes,
+               "high": [max(o, c) + 1 for o, c in zip(opens, closes)],
+               "low": [min(o, c) - 1 for o, c in zip(opens, closes)], "volume": [1000 + i for i in range(n)],
+               "variant": variant}
+    places = candle_places(svg_of(cs(payload)))
+    assert len(places) == n
+    assert all(a < b for a, b in zip(places, places[1:])), variant

@@ -307,7 +307,8 @@ def test_candlestick_and_stacked_lists():
     five = [1, 2, 3, 4, 5]
     v = page_vars(call("candlestick3d", {"labels": list("abc"), "open": five, "high": five, "low": five,
                                          "close": five, "x_label": ""}), "X", "Y", "C", "CL", "xl", "yl")
-    assert len(v["X"]) == 12 and v["CL"] == list("abc") and v["C"] == []
+    # each candle's four points carry its number, so its card is named by its own label
+    assert len(v["X"]) == 12 and v["CL"] == list("abc") and v["C"] == [k for k in range(3) for _ in range(4)]
     assert (v["xl"], v["yl"]) == ("Price", "Bar")
     assert call("candlestick3d", {"labels": ["a"], "open": [1], "high": [1], "low": [1]}) == ""
     page = call("stacked_bar3d", {"labels": list("abc"), "series": [[1, 2], [3, 4, 5, 6]]})
@@ -367,3 +368,106 @@ def test_request_sizes_bounded(case, capfd):
         assert drawn and len(page) <= min(max(1 << 20, 200 * len(json.dumps(payload))), 8 << 20)
         points = PER_CATEGORY * int(drawn.group(1))
     assert len(page_var(page, "X")) == points
+
+
+def _walk(n, seed):
+    import numpy as np
+    rng = np.random.default_rng(seed)
+    return 100 + np.cumsum(rng.normal(0, 1, n))
+
+
+def _grid(rows, cols, seed):
+    import numpy as np
+    m = np.random.default_rng(seed).uniform(-5, 50, (rows, cols))
+    m[3, 4] = np.nan  # a missing cell is left out of its block's mean
+    return m
+
+
+def _pie_whole():
+    # one large slice and 2,999 under a pixel of the rim
+    values = [10000.0] + [1.0] * 2999
+    return ("pie3d", {"labels": [f"s{i}" for i in range(3000)], "values": values})
+
+
+def _sunburst_whole():
+    labels = ["big"] + [f"leaf{i}" for i in range(2000)]
+    return ("sunburst3d", {"labels": labels, "parents": [""] * len(labels), "values": [5000.0] + [1.0] * 2000})
+
+
+def _heatmap_whole():
+    m = _grid(200, 300, 5)
+    return ("heatmap3d", {"matrix": [[None if x != x else x for x in row] for row in m.tolist()],
+                          "labels": [f"r{i}" for i in range(200)], "x_labels": [f"c{i}" for i in range(300)]})
+
+
+def _candles_whole():
+    import numpy as np
+    close = _walk(30000, 7)
+    open_ = np.concatenate([[100.0], close[:-1]])
+    spread = np.abs(np.random.default_rng(8).normal(0, 0.5, close.size))
+    return ("candlestick3d", {"labels": [f"d{i}" for i in range(close.size)], "open": open_.tolist(),
+                              "high": (np.maximum(open_, close) + spread).tolist(),
+                              "low": (np.minimum(open_, close) - spread).tolist(), "close": close.tolist()})
+
+
+def _check_pie(payload, page, err):
+    v = page_vars(page, "Z", "C", "CL", "NOTE", "OI")
+    values = payload["values"]
+    share = round(100 * sum(values[1:]) / sum(values), 2)
+    label = "Other (2999 slices)"
+    assert v["Z"] == [10000.0, 2999.0] and v["CL"][int(v["C"][-1])] == label and v["OI"] == 3000
+    said = f"2999 of 3000 slices are narrower than a pixel and are drawn as one slice, '{label}' ({share:.2f}% of the total)"
+    assert v["NOTE"] == said and f"korvanth: pie3d: {said}" in err
+
+
+def _check_sunburst(payload, page, err):
+    v = page_vars(page, "Y", "Z", "C", "CL", "NOTE")
+    assert v["Z"] == [5000.0, 2000.0] and v["Y"] == [1, 1] and v["CL"][int(v["C"][-1])] == "Other (2000 segments)"
+    assert "(28.57% of its ring)" in v["NOTE"] and "korvanth: sunburst3d: 2000 of 2001 segments" in err
+
+
+def _check_heatmap(payload, page, err):
+    import numpy as np
+    v = page_vars(page, "X", "Y", "Z", "CR", "CC", "NOTE")
+    kx, ky = map(int, re.search(r"blocks of (\d+) x (\d+) cells", err).groups())
+    assert f"up to {kx} \u00d7 {ky} cells: 300 columns and 200 rows" in v["NOTE"]
+    m = np.array([[np.nan if x is None else x for x in row] for row in payload["matrix"]])
+    want = {}
+    for r0 in range(0, 200, ky):
+        for c0 in range(0, 300, kx):
+            want[(c0 // kx, r0 // ky)] = np.nanmean(m[r0:r0 + ky, c0:c0 + kx])
+    got = {(int(x), int(y)): z for x, y, z in zip(v["X"], v["Y"], v["Z"])}
+    assert got.keys() == want.keys() and len(got) <= 5000
+    assert all(abs(got[k] - want[k]) <= 1e-12 * abs(want[k]) for k in want)
+    assert v["CR"][0] == "r0 \u2013 r%d" % (ky - 1) and v["CC"][-1].endswith("c299")
+
+
+def _check_candles(payload, page, err):
+    import numpy as np
+    v = page_vars(page, "X", "Y", "C", "CL", "NOTE")
+    k = int(re.search(r"each a run of up to (\d+)", v["NOTE"]).group(1))
+    o, h, l, c = (np.array(payload[key]) for key in ("open", "high", "low", "close"))
+    runs = range(0, o.size, k)
+    want = [[o[a], h[a:a + k].max(), l[a:a + k].min(), c[min(a + k, o.size) - 1]] for a in runs]
+    assert np.array(v["X"]).reshape(-1, 4).tolist() == want
+    assert len(want) * 6 <= 20000 and v["C"] == v["Y"] == [r for r in range(len(want)) for _ in range(4)]
+    assert v["CL"][1] == "d%d \u2013 d%d" % (k, 2 * k - 1)
+    assert "korvanth: candlestick3d: 30000 of 30000 candles are drawn as" in err
+
+
+# Charts of more parts than their scene draws apart: drawn as fewer marks in
+# their own form, every number on the page the whole data's.
+WHOLE = [
+    ("pie3d slices under a pixel", _pie_whole, _check_pie),
+    ("sunburst3d segments under a pixel", _sunburst_whole, _check_sunburst),
+    ("heatmap3d cells in blocks", _heatmap_whole, _check_heatmap),
+    ("candlestick3d candles in runs", _candles_whole, _check_candles),
+]
+
+
+@pytest.mark.parametrize("case", WHOLE, ids=[c[0] for c in WHOLE])
+def test_a_scene_of_more_parts_than_it_draws_apart_keeps_the_whole_datas_numbers(case, capfd):
+    _, make, check = case
+    name, payload = make()
+    page = call(name, payload)
+    check(payload, page, capfd.readouterr().err)

@@ -153,9 +153,14 @@ def test_tooltips_follow_their_bars_through_the_sort():
 
 
 @pytest.mark.parametrize("name,payload,want", [
-    # 500 bars on a 400 wide plot: slot 0.8, every bar 1 wide at L + trunc(i * 0.8).
+    # 500 bars on a 400 wide plot: slot 0.8, every bar as wide as its slot at
+    # L + i * 0.8, where bars a pixel wide at whole pixels lay over each other.
     ("build_bar_chart", {"labels": [str(i) for i in range(500)], "values": [1] * 500, "width": 472},
-     lambda b: [r.get("width") for r in b] == ["1"] * 500 and b[499].get("x") == str(52 + int(499 * 0.8))),
+     lambda b: [r.get("width") for r in b] == ["0.80"] * 500 and b[499].get("x") == "451.20"),
+    # 400 bars on it: a slot of a pixel, every bar a pixel at its own whole pixel
+    ("build_bar_chart", {"labels": [str(i) for i in range(400)], "values": [1] * 400, "width": 472},
+     lambda b: [r.get("width") for r in b] == ["1"] * 400
+     and [r.get("x") for r in b] == [str(52 + i) for i in range(400)]),
     # Values below 1: the axis runs to the largest, as for larger values.
     ("build_bar_chart", {"labels": ["a", "b"], "values": [0.5, 0.25]},
      lambda b: [r.get("height") for r in b] == ["396", "198"]),

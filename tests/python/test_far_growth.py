@@ -36,11 +36,8 @@ OVER = {}
 
 def keys():
     out = []
-    for b, (build, where) in enumerate(BUILDS.items()):
-        rows = far_growth_kit.rows(where)
-        for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
-            at = (SEED + b * stride // 2) % stride
-            out += [(f, v, items, build) for f, v in rows[at::stride] if f"{f}/{v}" not in SKIP]
+    for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
+        out += [(f, v, items, build) for f, v, build in far_growth_kit.strided_rows(BUILDS, stride, SEED, SKIP)]
     return out
 
 
@@ -121,9 +118,12 @@ def volume(n):
                       for z in range(n) for y in range(n) for x in range(n)], "iso_level": 0.1}
 
 
-# (call, payload) whose page passes its budget: lists side by side, a
-# matrix, a grid of cells in one list (row by row, and x fastest)
-CUT = [PLAIN[0], PLAIN[1], PLAIN[8], PLAIN[7], ("isosurface", volume(60))]
+# (call, payload) of families still cut to their leading items whose page
+# passes its budget: a matrix, a grid of cells in one list (x fastest).
+# (Bars past their budget thin their marks instead: test_thinned_pages.py;
+# lines, areas and stacks too, these rows' among them: test_thinned_series.py;
+# a heatmap's grid, row by row, holds its budget in blocks: test_cell_blocks.)
+CUT = [PLAIN[1], ("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])

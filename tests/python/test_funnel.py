@@ -563,6 +563,31 @@ def test_compare_and_grouped_leave_out_stages_past_the_plot(variant, count, capf
     check_left_out(page, capfd.readouterr().err, variant, count)
 
 
+# Series side by side past what the page's width holds at 24 px gaps: each
+# funnel stays in a column of its own, in order, across the page.
+@pytest.mark.parametrize("series,width", [(2, 800), (8, 800), (9, 800), (30, 800), (500, 800), (2000, 800),
+                                          (40, 300)])
+def test_compare_columns_stay_apart_across_the_page(series, width):
+    payload = {"series": [[10 + j % 7, 6, 3] for j in range(series)], "series_names": [f"s{j}" for j in range(series)],
+               "category_series": [["a", "b", "c"]], "variant": "compare", "width": width}
+    root = svg_of(fn(payload))
+    spans = {}
+    for m in marks(root):
+        xs = [float(v) for v in re.findall(r"-?\d+(?:\.\d+)?", m.get("d"))][0::2]
+        lo, hi = spans.get(m.get("data-group"), (math.inf, -math.inf))
+        spans[m.get("data-group")] = (min(lo, *xs), max(hi, *xs))
+    cols = [spans[f"s{j}"] for j in range(series)]
+    assert cols[0][0] >= 20 - 0.01 and cols[-1][1] <= width - 20 + 0.01, (cols[0], cols[-1])
+    # each stands right of the one before, none on its neighbour, each as wide as its largest stage says
+    assert all(a[1] < b[0] for a, b in zip(cols, cols[1:])), next((a, b) for a, b in zip(cols, cols[1:])
+                                                                    if a[1] >= b[0])
+    assert all(hi > lo for lo, hi in cols)
+    # the columns reach across the page, not into a corner of it
+    assert cols[-1][1] - cols[0][0] >= 0.95 * (width - 40)
+    for t in root.iter(NS + "text"):
+        assert -2 <= float(t.get("x")) <= width + 2, (t.text, t.get("x"))
+
+
 EARLIER_CALLS = """
 import json, os, tempfile, korvanth
 from test_funnel import tipped

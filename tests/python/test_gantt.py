@@ -305,3 +305,20 @@ def test_only_a_finite_task_that_ends_before_it_starts_is_named(start, end, said
     _, err = catalog_kit.render("gantt", {"labels": ["a", "b"], "start": [0, start], "end": [1, end]})
     lines = [ln for ln in err.splitlines() if "end - start" in ln]
     assert lines == ([f"korvanth: gantt: {said}: a task's end - start takes values of 0 or more"] if said else [])
+
+
+# More tasks than the plot has pixel rows (430): each bar keeps a row of its
+# own, in order and no taller than it, where rows at whole pixels stood two
+# and three at one y under bars of 6 px.
+@pytest.mark.parametrize("variant", ["basic", "milestone", "progress"])
+@pytest.mark.parametrize("n", [60, 430, 1500])
+def test_more_tasks_than_pixels_keep_a_row_each(variant, n):
+    payload = {"labels": [f"t{i}" for i in range(n)], "start": [i % 17 for i in range(n)],
+               "end": [i % 17 + 3 + i % 5 for i in range(n)], "progress": [0.5] * n, "variant": variant}
+    bars = sorted((int(e.get("data-idx")), float(e.get("y")), float(e.get("height")))
+                  for e in marks(svg_of(gantt(payload))) if e.tag == NS + "rect")
+    assert len(bars) == n
+    tops = [y for _, y, _ in bars]
+    assert all(a < b for a, b in zip(tops, tops[1:])), variant
+    # no bar taller than the rows' pitch, which would cover its neighbours
+    assert max(h for *_, h in bars) <= max(b - a for a, b in zip(tops, tops[1:])) + 0.011

@@ -73,7 +73,8 @@ def grid(rows, cols):
 # Grids far past what 720 x 440 holds in 4-unit cells: every cell is drawn
 # once, with area, inside the svg's width, height and viewBox (the largest
 # still within the page's size budget, which a polar page of 250 x 400
-# passes by three times).
+# passes by three times). A wheel holds 52 rings on its page: more rows are
+# drawn in blocks, every block once.
 @pytest.mark.parametrize("rows,cols", [(200, 10), (120, 120), (250, 120)])
 @pytest.mark.parametrize("variant", VARIANTS)
 def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant):
@@ -88,6 +89,8 @@ def test_every_cell_of_a_large_grid_lies_inside_the_picture(rows, cols, variant)
     if variant in ("cluster", "contour") and rows == 250:
         assert [t for t in root.iter(NS + "text") if t.get("class") == "zk-note"]
         assert idx == list(range(125 * cols))
+    elif variant == "polar":
+        assert idx == list(range(len(idx))) and len(idx) % cols == 0 and len(idx) // cols <= 52, len(idx)
     else:
         assert idx == list(range(rows * cols))
     for e in cells:
@@ -246,18 +249,22 @@ def test_grids_with_totals_past_the_budget_keep_their_data_in_blocks(capfd, vari
             assert not totals and "value and total texts are left out" in err
 
 
-# A grid past the page's budget keeps its leading rows and columns: stderr
-# counts what both axes lose, not only the longer one.
+# A grid past the page's budget keeps its leading items on every axis (a
+# heatmap holds its budget in blocks; a volume is cut): stderr counts what
+# each axis loses, not only the longest.
 def test_a_grid_cut_to_its_budget_says_both_axes_cut(capfd):
-    rows, cols = 200, 300
-    rl, cl = [f"row {i:03d} ".ljust(60, "r") for i in range(rows)], [f"col {j:03d} ".ljust(60, "c") for j in range(cols)]
+    nx, ny, nz = 60, 80, 100
+    field = [math.sin(x * 0.7) * math.sin(y * 0.5) * math.sin(z * 0.3)
+             for z in range(nz) for y in range(ny) for x in range(nx)]
     capfd.readouterr()
-    hm(labels=rl, col_labels=cl, values=[float(i % 7) for i in range(rows * cols)], variant="polar")
+    korvanth._korv_call("isosurface", json.dumps({"x": list(range(nx)), "y": list(range(ny)), "z": list(range(nz)),
+                                                   "field": field, "iso_level": 0.1}))
     err = capfd.readouterr().err
-    kept = re.search(r"heatmap draws its first (\d+) of 300 items \(\d+ left out", err)
+    kept = re.search(r"isosurface draws its first (\d+) of 100 items \(\d+ left out", err)
     assert kept, err
     k = int(kept.group(1))
-    assert k < rows and f"keeps the first {k} of the {rows} in 'labels' ({rows - k} left out" in err, err
+    for axis, n in (("x", nx), ("y", ny)):
+        assert k < n and f"keeps the first {k} of the {n} in '{axis}' ({n - k} left out" in err, err
 
 
 # Cells shrink to the band, not past it: the grid of equal cells spans the

@@ -291,6 +291,38 @@ def test_stacked_many_groups_stay_paired(capfd):
     assert len(o) == k and len({e.get("data-series") for e in o}) == k
 
 
+def stacks_of(root):
+    """{bin: (top, bottom, count, segments)} of a stacked page's bars, each
+    segment checked to stand on the one before it."""
+    out = {}
+    for e in marks(root):
+        y, h, c = int(e.get("y")), int(e.get("height")), int(e.get("data-kv-Count"))
+        top, bottom, count, n = out.get(e.get("data-idx"), (y + h, y + h, 0, 0))
+        assert y + h == top, (e.get("data-idx"), y, h, top)
+        out[e.get("data-idx")] = (y, bottom, count + c, n + 1)
+    return out
+
+
+# A bin is as tall as its count within a pixel however many groups share it:
+# segments rounded one by one drew 200 groups of 20 values' bins a pixel a
+# group short (a bin of 60 values 0 px, one of 117 values 22 px where 562 are
+# 230), and a bin of one value a group none at all.
+@pytest.mark.parametrize("groups,each", [(200, 20), (3, 400), (1500, 2), (20000, 1)])
+def test_stacked_bins_are_as_tall_as_their_counts(groups, each, capfd):
+    import random
+    rnd = random.Random(groups)
+    n = groups * each
+    vals = [round(rnd.gauss(50, 12), 2) for _ in range(n)]
+    capfd.readouterr()
+    page = hist({"values": vals, "color_groups": [f"g{i // each}" for i in range(n)], "variant": "stacked"})
+    stacks = stacks_of(svg_of(page))
+    assert sum(c for _, _, c, _ in stacks.values()) == drawn_items(capfd.readouterr().err, n)
+    most = max(c for _, _, c, _ in stacks.values())
+    tallest = max(bottom - top for top, bottom, _, _ in stacks.values())
+    for key, (top, bottom, count, n) in stacks.items():
+        assert abs((bottom - top) - tallest * count / most) <= 1, (key, bottom - top, count, n)
+
+
 def test_overlay_values_outside_the_main_range_widen_the_bins():
     root = svg_of(hist({"values": [1, 2, 3, 4], "overlay": [2, 3, 3, 10]}))
     m = marks(root)
@@ -339,3 +371,20 @@ def test_gridlines_follow_the_thread_default():
         assert not any(hidden(hist({"values": [1, 2, 3], "gridlines": False})))
     finally:
         korvanth.config(gridlines=False)
+
+
+def test_the_catalog_row_grown_to_a_hundred_thousand_values_draws_its_bins_whole(capfd):
+    # 28,176 values the page keeps in some 24,000 groups of one or two: the
+    # segments rounded one by one were all 0 px under an axis to 7,400
+    import catalog_kit
+    call, payload = catalog_kit.demo_call("histogram", "stacked")
+    grown = catalog_kit.grown(catalog_kit.payload_with_variant("histogram", "stacked", payload), 100_000,
+                              distinct=True, spread=True)
+    capfd.readouterr()
+    stacks = stacks_of(svg_of(hist(grown)))
+    assert sum(c for _, _, c, _ in stacks.values()) == drawn_items(capfd.readouterr().err, len(grown["values"]))
+    most = max(c for _, _, c, _ in stacks.values())
+    tallest = max(bottom - top for top, bottom, _, _ in stacks.values())
+    assert tallest > 200
+    for key, (top, bottom, count, n) in stacks.items():
+        assert abs((bottom - top) - tallest * count / most) <= 1, (key, bottom - top, count, n)

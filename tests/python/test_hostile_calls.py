@@ -309,11 +309,14 @@ def test_short_series_over_many_labels_draw_only_their_own_bars(variant):
               "print(page.count('<rect data-idx='), hwm // 1024)", 4 * GIB)
     assert r.returncode == 0, r.stderr[-2000:]
     bars, peak_mb = map(int, r.stdout.split())
-    # the 300,000 bars' page passes its budget: it is drawn from the leading
-    # labels and series, each series its three bars
-    m = re.search(r"bar draws its first (\d+) of 100000 items", r.stderr)
-    assert m, r.stderr[-2000:]
-    assert bars == 3 * int(m.group(1)) and peak_mb < 1024
+    # the 300,000 bars' page passes its budget: the series past its allowance
+    # fold into one 'Other' series and the labels keep each pixel column's
+    # first, last, least and greatest; a series draws at most its three bars,
+    # and the first label's one
+    m = re.search(r"bar draws (\d+) of 100000 series \(\d+ folded into 'Other'", r.stderr)
+    assert m and re.search(r"bar draws \d+ of 100000 categories", r.stderr), r.stderr[-2000:]
+    series = int(m.group(1)) + 1
+    assert series <= bars <= 3 * series and peak_mb < 1024
 
 
 # --- smaller faults ---------------------------------------------------------------------------------------------
@@ -408,15 +411,12 @@ def test_many_series_are_read_into_their_own_room(room_mib, variant, answer):
     assert r.stderr.splitlines() == []
 
 
-# The bar's page would pass its budget: the door weighs it on shares of its
-# items and reads the request whole only to cut it, where the memory runs out.
-READ_FAILS = {"bar": "korvanth: bar chart failed (memory ran out)"}
-
-
+# Each call reads its payload whole where the memory runs out: the bar's
+# page, past its budget, is weighed on shares of its items and then drawn
+# from its whole request in its thinned form.
 @pytest.mark.parametrize("call", ["bar", "line", "pie"])
 def test_memory_that_runs_out_while_a_payload_is_read_is_said_once(call):
     r = child(OUT_OF_MEMORY_READ % call)
     assert r.returncode == 0, r.stderr[-2000:]
-    assert r.stdout.strip() == READ_FAILS.get(
-        call, f"korvanth: {call} failed (memory ran out while the chart input (17777804 bytes) was read)")
+    assert r.stdout.strip() == f"korvanth: {call} failed (memory ran out while the chart input (17777804 bytes) was read)"
     assert r.stderr.splitlines() == []

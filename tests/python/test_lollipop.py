@@ -652,3 +652,17 @@ def test_values_keep_clear_of_the_other_stems(variant):
         top, foot = base - 0.8 * px, base + 0.1 * px
         crossed = [s for s in stems if abs(s[0] - x) > 0.5 and x - half < s[0] < x + half and s[1] < foot and s[2] > top]
         assert crossed == [], (t.text, crossed[:3])
+
+
+# More points than the plot has pixels: each stem stands at a place of its
+# own along its slots, in order, where stems at whole pixels stood two and
+# three at one x (or y, the rows of the horizontal variants).
+@pytest.mark.parametrize("variant,along", [("basic", "x1"), ("diverging", "x1"), ("trend", "x1"), ("custom", "x1"),
+                                           ("cleveland", "y1"), ("conditional_color", "y1")])
+def test_more_points_than_pixels_keep_a_stem_each(variant, along):
+    n = 1500
+    root = svg_of(lolli({"labels": [f"p{i}" for i in range(n)], "values": [(i * 7) % 13 - 3 for i in range(n)],
+                         "variant": variant}))
+    at = [float(e.get(along)) for e in sorted(stems(root), key=lambda e: int(e.get("data-idx")))]
+    assert len(at) == n
+    assert all(a < b for a, b in zip(at, at[1:])), variant

@@ -1,5 +1,5 @@
 """Value texts and names on real data: correlogram values that fit their
-cells or are left out with one line; radar, slope and sunburst names
+cells or paint them in their colours with one line; radar, slope and sunburst names
 inside the svg, cut with an ellipsis where they must be, and whole in a
 title or the mark's card."""
 import json
@@ -64,7 +64,7 @@ def cancer():
 
 @pytest.mark.parametrize("variant,asked", [("text", lambda n: n * n), ("mixed", lambda n: n * (n - 1) // 2)])
 @pytest.mark.parametrize("size", [None, 2600])
-def test_correlogram_values_fit_their_cells_or_are_left_out_with_one_line(cancer, variant, asked, size):
+def test_correlogram_values_fit_their_cells_or_paint_them_with_one_line(cancer, variant, asked, size):
     labels, matrix = cancer
     payload = {"labels": labels, "matrix": matrix, "variant": variant}
     if size:
@@ -79,13 +79,26 @@ def test_correlogram_values_fit_their_cells_or_are_left_out_with_one_line(cancer
     for t in vals:
         px = float(t.get("font-size"))
         assert px >= 7 and sum(VAL_EM.get(c, 0.78) for c in t.text) * px <= pitch, (t.text, px, pitch)
+    # a cell whose number does not fit is painted in the colour its value
+    # takes in the colour cells' variant, its number on its card: 30
+    # variables (900 cells) wrote no value at all
+    colours = {r.get("data-idx"): r.get("fill") for r in call("correlogram", dict(payload, variant="heatmap"))[0]
+               .iter(NS + "rect") if r.get("data-idx") is not None}
+    painted = [r for r in svg.iter(NS + "rect") if r.get("data-idx") is not None and r.get("fill") != "transparent"
+               and r.get("fill-opacity") == "0.85" and r.get("width") == r.get("height")]
+    cells = [r for r in painted if r.get("x") and float(r.get("width")) == pitch]
+    assert all(r.get("fill") == colours[r.get("data-idx")] for r in cells)
+    assert all(r.get("data-v") is not None for r in cells)
     n = asked(len(labels))
-    lines = [line for line in err.splitlines() if "value texts are left out" in line]
+    assert len(vals) + len(cells) == n
+    assert [line for line in err.splitlines() if "value texts are left out" in line] == []
+    lines = [line for line in err.splitlines() if "painted" in line]
     if len(vals) == n:
         assert lines == []
     else:
-        assert lines == [f"korvanth: correlogram: {n - len(vals)} of {n} value texts are left out, their cells too "
-                         "small to hold them even at 7 px; a larger width or height would show them"]
+        assert lines == [f"korvanth: correlogram: {n - len(vals)} of {n} cells are too small to hold their value "
+                         "texts even at 7 px and are painted in their values' colours instead, each value on its "
+                         "cell's card; a larger width or height would show them"]
     if size:
         assert len(vals) == n
 

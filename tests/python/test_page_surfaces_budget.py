@@ -23,14 +23,15 @@ WHOLE = os.environ.get("KORV_SWEEP_WHOLE") == "1"
 SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
 
 # surface: (how the child draws k items, the page's form past the budget:
-# "cut" to its leading items; "last", cut to its trailing ones, the newest
-# samples; "canvas", its points held as numbers; "merged", its marks that
-# share a spot drawn once; "whole", a page of the caller's marks written as
-# given, and said), or its form in each build)
+# "cut" to its leading items; "thinned", drawn from all of them in its
+# family's form, said on the page and on stderr; "last", cut to its
+# trailing ones, the newest samples; "canvas", its points held as numbers;
+# "merged", its marks that share a spot drawn once; "whole", a page of the
+# caller's marks written as given, and said), or its form in each build)
 SURFACES = {
-    "_korv_call bar": ("door('bar')", "cut"),
-    # the earlier build draws every line point in the svg
-    "_korv_call line": ("door('line')", {"current": "canvas", "earlier": "cut"}),
+    "_korv_call bar": ("door('bar')", "thinned"),
+    # the earlier build draws the line's points in the svg
+    "_korv_call line": ("door('line')", {"current": "canvas", "earlier": "thinned"}),
     "LiveStream line": ("stream('line')", "last"),
     "LiveStream scatter": ("stream('scatter')", "canvas"),
     "korv_create_fast_chart line": ("fast_chart(0)", "cut"),
@@ -210,6 +211,8 @@ CUT_LINE = re.compile(r"korvanth: .+ draws its first (\d+) of (\d+) items \((\d+
                       r"the page would pass its size budget\)")
 LAST_LINE = re.compile(r"korvanth: .+ draws its last (\d+) of (\d+) items \((\d+) older left out: "
                        r"the page would pass its size budget\)")
+THINNED_LINE = re.compile(r"korvanth: .+ draws (\d+) of (\d+) (bars|points) \((\d+) left out between each pixel "
+                          r"column's first, last, least and greatest: the page would pass its size budget\)")
 WHOLE_LINE = re.compile(r"korvanth: (\S+) writes its page whole past its size budget \((\d+) of (\d+) bytes\): "
                         r"its marks are the caller's own, not cut")
 
@@ -243,6 +246,17 @@ def test_a_grown_page_of_every_surface_holds_its_budget(grown, surface, build):
             (surface, True, far_growth_kit.CEILING)], out["said"][-600:]
         return
     assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out["said"][-600:])
+    if form == "thinned":
+        # drawn from every item: the page's note and one line say how, and
+        # the series keeps its last item (a bar's, or a line point's card name)
+        thinned = THINNED_LINE.findall(out["said"])
+        assert len(thinned) == 1 and not CUT_LINE.search(out["said"]), out["said"][-600:]
+        keep, total, items, left = thinned[0]
+        keep, total, left = int(keep), int(total), int(left)
+        assert 4 <= keep < total == N and left == N - keep
+        assert f"{keep:,} of {N:,} {items} drawn" in out["text"]
+        assert f'data-lbl="L{N - 1}"' in out["text"] or f"&quot;L{N - 1}&quot;]" in out["text"]
+        return
     cuts = CUT_LINE.findall(out["said"])
     lasts = LAST_LINE.findall(out["said"])
     if form not in ("cut", "last"):

@@ -98,30 +98,47 @@ def test_rows_heights_and_overlap():
             out.append((base, min(ys)))
         return out
     three = {"values": [1, 2, 3] * 3, "categories": ["A"] * 3 + ["B"] * 3 + ["C"] * 3}
-    # Height 520, no title, three rows, overlap 0.5: rows of 475 / 3.5 = 135 px below a 68 px headroom,
-    # ridges 202 px high; the top ridge's peak stays inside the picture.
+    # Height 520, no title, three rows, overlap 0.5: rows of 475 / 3.5 = 135.71 px below a 68 px headroom,
+    # each baseline the whole pixel its row reaches (68 + 135, 68 + 271, 68 + 407), ridges 1.5 rows high
+    # (203 px); the top ridge's peak stays inside the picture and the last row ends at the plot's foot.
     rows = ridges(three)
-    assert [b for b, _ in rows] == [203.0, 338.0, 473.0]
-    assert [round(b - p) for b, p in rows] == [202, 202, 202]
+    assert [b for b, _ in rows] == [203.0, 339.0, 475.0]
+    assert [round(b - p) for b, p in rows] == [203, 203, 203]
     assert rows[0][1] >= 0
     spaced = ridges(dict(three, variant="spaced"))
-    assert spaced[2][0] - spaced[1][0] == 155
-    for overlap, height in [(3, 285), (-1, 158), (0.5, 202)]:
+    assert spaced[2][0] - spaced[1][0] == 156
+    for overlap, height in [(3, 285), (-1, 158), (0.5, 203)]:
         r = ridges(dict(three, overlap=overlap))
         assert round(r[2][0] - r[2][1]) == height, overlap
         assert r[0][1] >= 0, overlap
     titled = ridges(dict(three, title="T"))
     assert titled[0][1] >= 36
 
-    # More rows than the plot has pixels: they share it under a pixel apart, in order, and every row and
-    # name stays above the axis instead of running past the page's foot.
-    many = {"values": list(range(270)), "categories": [f"c{i}" for i in range(270)], "height": 300}
+
+
+# More rows than the plot has pixels, and rows of one pixel and a fraction: every row stands on a
+# baseline of its own, in order, a share of the plot apart, and every ridge, row and name stays inside
+# the picture instead of running past the page's foot or onto the row before.
+@pytest.mark.parametrize("count,height,title", [(270, 300, ""), (1500, 520, ""), (3000, 520, "T"),
+                                                (300, 520, ""), (180, 300, "T"), (40, 150, "")])
+@pytest.mark.parametrize("variant", ["basic", "spaced", "mean", "rug"])
+def test_every_row_keeps_a_baseline_of_its_own(count, height, title, variant):
+    many = {"values": [i % 7 for i in range(count)], "categories": [f"c{i}" for i in range(count)],
+            "height": height, "title": title, "variant": variant}
     root = svg_of(ridge(many))
-    bases = [float(g.find(NS + "path").get("d").split(",")[1].split()[0])
-             for g in sorted(groups(root), key=lambda g: int(g.get("data-idx")))]
-    assert len(bases) == 270 and bases == sorted(bases) and bases[-1] <= 300 - 44
+    rows = sorted(groups(root), key=lambda g: int(g.get("data-idx")))
+    bases = [float(g.find(NS + "path").get("d").split(",")[1].split()[0]) for g in rows]
+    # (a page past its budget draws its first rows, laid out alone)
+    assert len(bases) >= min(count, 250) and all(a < b for a, b in zip(bases, bases[1:]))
+    steps = [b - a for a, b in zip(bases, bases[1:])]
+    assert max(steps) - min(steps) <= 1.0 + 1e-9
+    # the rows take the plot below the top ridge's headroom, not a part of it
+    assert bases[-1] <= height - 44 and bases[-1] - bases[0] >= 0.9 * (height - 44 - (36 if title else 0)) - 8
+    for g in rows:
+        ys = [float(v.split(",")[1]) for v in g.find(NS + "polyline").get("points").split()]
+        assert min(ys) >= (36 if title else 0) and max(ys) <= height - 44
     names = [t for t in root.iter(NS + "text") if t.get("text-anchor") == "end" and (t.text or "").startswith("c")]
-    assert names and all(float(t.get("y")) <= 300 - 40 for t in names)
+    assert names and all(0 <= float(t.get("y")) <= height - 40 for t in names)
 
 
 def test_priority_moves_categories_on_top():

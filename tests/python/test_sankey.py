@@ -201,3 +201,27 @@ def test_a_crowded_column_fits_its_page_with_names_a_line_apart(sources, variant
         assert kept[0] == 0 and len({b - a for a, b in zip(kept, kept[1:])}) <= 1
     if sources <= 5:
         assert {t.text for t in texts} == {f"node {i}" for i in range(sources + 2)}
+
+
+def idle(count):
+    """The example with `count` more nodes that no link reaches."""
+    return dict(EXAMPLE, labels=EXAMPLE["labels"] + [f"idle {i}" for i in range(count)])
+
+
+@pytest.mark.parametrize("payload", [crowd(300), crowd(120), crowd(60), crowd(30), idle(600), idle(60), EXAMPLE])
+@pytest.mark.parametrize("variant", ["basic", "gapped"])
+def test_every_column_draws_its_flows_at_one_scale(payload, variant):
+    rects = nodes(sk(dict(payload, variant=variant, width=700, height=420)))
+    drawn = [(float(r.get("height")), float(r.get("data-v"))) for r in rects]
+    columns = {}
+    for r in rects:
+        y = float(r.get("y"))
+        lo, hi = columns.get(r.get("x"), (y, y))
+        columns[r.get("x")] = min(lo, y), max(hi, y + float(r.get("height")))
+    # the scale is the tallest node's; a node below its floor is drawn at it
+    scale = max(drawn, key=lambda d: d[0])
+    scale = scale[0] / scale[1]
+    off = [(h, v) for h, v in drawn if h > 4.01 and abs(h - v * scale) > 0.02 or h < v * scale - 0.02]
+    assert off == [], (scale, off[:3])
+    # and every column within the plot's height
+    assert all(40 - 0.01 <= lo and hi <= 420 - 12 + 0.01 for lo, hi in columns.values()), columns

@@ -42,7 +42,7 @@ SKIP = {}
 KNOWN = {}
 
 
-KEYS = far_growth_kit.strided_keys(BUILDS, text_forms_kit.rows, STRIDE, SEED, SKIP)
+KEYS = far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP, text_forms_kit.rows)
 key_name = far_growth_kit.key_name
 
 

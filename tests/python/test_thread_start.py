@@ -110,23 +110,22 @@ class TRIGGER:
     def answer(cls):
         return "<canvas" in k._korv_call("build_dbscan_chart", cls.DOC)
 '''
-# The pool grows with the memory the work holds: held memory makes the
-# start's loops ask the pool library for more workers than it has, and the
-# first body each new worker runs is held.
+# The pool grows with the memory the library's work holds: a call of a
+# million items holds enough for its loops to ask the pool library for
+# workers, each held as it enters the arena, before its first task.
 _POOL = r'''
 class TRIGGER:
     needs = "_korv_call"
-    DOC = json.dumps({"labels": ["c%d" % i for i in range(20000)], "values": [i % 89 for i in range(20000)]})
-    @classmethod
-    def warm(cls):
-        cls.size = len(k._korv_call("build_bar_chart", cls.DOC))
-        cls.ballast = b"\x01" * (512 << 20)
+    DOC = json.dumps({"labels": ["c%d" % i for i in range(1000000)], "values": [i % 89 for i in range(1000000)]})
+    @staticmethod
+    def warm():
+        pass
     @classmethod
     def start(cls):
-        k._korv_call("build_bar_chart", cls.DOC)
+        cls.kept = k._korv_call("build_bar_chart", cls.DOC)
     @classmethod
     def answer(cls):
-        return len(k._korv_call("build_bar_chart", cls.DOC)) == cls.size
+        return len(k._korv_call("build_bar_chart", cls.DOC)) == len(cls.kept)
 '''
 # A main-thread server with a callback and a timer; the answer is a page
 # and an event's answer over a session.
@@ -165,12 +164,19 @@ class TRIGGER:
     def answer(cls):
         page = request(cls.port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
         until("connected", lambda: hasattr(cls, "ws"))
-        # The first event may have been dropped for want of memory: a new one
-        # must be answered.
+        # The first event may have been dropped for want of memory, its
+        # session closed with the cause: a new event must be answered, on a
+        # new session where the old one was told.
         cls.ws.sock.sendall(mask_frame(1, b'{{"type":"event","id":"t","value":"2"}}'))
         got = set()
+        told = False
         while got != {{"o", "live"}}:
             op, payload, _ = cls.ws.recv_frame()
+            if op == 8:
+                assert not told and payload[:2] == b"\x03\xf3" and b"memory ran out" in payload, payload
+                told = True
+                cls.ws = WsClient(cls.port)
+                cls.ws.sock.sendall(mask_frame(1, b'{{"type":"event","id":"t","value":"2"}}'))
             if op == 1 and b'"html":"ok 2"' in payload:
                 got.add("o")
             if op == 1 and b'"html":"tick"' in payload:

@@ -392,3 +392,51 @@ def test_bars_keep_inside_their_slots(variant, steps):
     assert bars, variant
     for (x0, w0), (x1, _) in zip(bars, bars[1:]):
         assert w0 > 0 and x0 + w0 <= x1, (variant, steps, x0, w0, x1)
+
+
+def step_places(root):
+    """(left, right) of each step's mark across the plot, in display order."""
+    out = []
+    for e in marks(root):
+        if e.tag == NS + "rect":
+            x = float(e.get("x"))
+            out.append((x, x + float(e.get("width"))))
+        elif e.tag == NS + "line":
+            out.append((float(e.get("x1")), float(e.get("x1"))))
+    return out
+
+
+# Past one step a pixel (the plot is 820 px) a slot is under a pixel: each
+# step keeps a slot of its own across the whole plot, where slots of whole
+# pixels were 0 px and every mark stood at x = 60.
+@pytest.mark.parametrize("variant", [v for v in VARIANTS if v != "horizontal"])
+@pytest.mark.parametrize("steps", [820, 821, 1704])
+def test_more_steps_than_pixels_keep_a_place_each(variant, steps):
+    vals = [round(math.sin(i * 0.37) * 5 + (i % 11) - 5, 3) for i in range(steps)]
+    root = svg_of(wf({"labels": [f"step {i}" for i in range(steps)], "values": vals, "variant": variant}))
+    places = step_places(root)
+    assert len(places) == steps
+    lefts = [a for a, _ in places]
+    assert all(a < b for a, b in zip(lefts, lefts[1:])), variant
+    # the steps run over the plot: the first in its first pixels, the last in its last
+    assert lefts[0] < 61 and places[-1][1] > 878, (lefts[0], places[-1])
+    if variant != "lollipop":
+        # bars touch or stand apart, none over its neighbour by more than the
+        # pixel a stepped column of a pixel's slot keeps (it is 2 px wide)
+        over = 1.0 if variant == "stepped" else 0.011
+        assert all(r <= a + over for (_, r), a in zip(places, lefts[1:]))
+        assert all(r > a for a, r in places)
+
+
+def test_the_catalog_row_grown_to_a_hundred_thousand_steps_keeps_a_place_each():
+    # past its budget the steps are merged, as many as the page says, each
+    # in a place of its own across the plot: once all at x = 60
+    import catalog_kit
+    call, payload = catalog_kit.demo_call("waterfall", "basic")
+    page, err = catalog_kit.render(call, catalog_kit.grown(payload, 100_000, distinct=True, spread=True))
+    lefts = [a for a, _ in step_places(svg_of(page))]
+    said = re.search(r"waterfall draws (\d+) of 100000 steps \(\d+ merged into steps that keep the running total", err)
+    assert said and "draws its first" not in err, err
+    assert 1000 < len(lefts) <= int(said.group(1))
+    assert all(a < b for a, b in zip(lefts, lefts[1:]))
+    assert lefts[0] < 61 and lefts[-1] > 878

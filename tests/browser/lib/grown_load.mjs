@@ -31,12 +31,15 @@ import json, catalog_kit
 print(json.dumps(["%s/%s" % r for r in catalog_kit.rows()]))
 `;
 
-// {"family/variant": {file, bytes, payload, err} or {error}} of the rows
-// named (every catalog row where null), written into `dir` by the module of
-// `pyDir`.
-export function writeGrown(dir, { rows = null, items = 10000, extra = null, pyDir = moduleDir } = {}) {
+// {"family/variant": {file, bytes, canvas, payload, err} or {error}} of the
+// rows named (every catalog row where null), written into `dir` by the
+// module of `pyDir`; with `spread`, grown as the far growth sweeps grow
+// them; with `canvasOnly`, only pages that hold a canvas are written (the
+// others' file is null).
+export function writeGrown(dir, { rows = null, items = 10000, extra = null, pyDir = moduleDir, spread = false,
+  canvasOnly = false } = {}) {
   const out = execFileSync('/usr/bin/python3', [`${pythonKitDir}/grown_page_kit.py`], {
-    input: JSON.stringify({ dir, items, rows, extra }), encoding: 'utf8', maxBuffer: 64 << 20,
+    input: JSON.stringify({ dir, items, rows, extra, spread, canvas_only: canvasOnly }), encoding: 'utf8', maxBuffer: 64 << 20,
     env: { ...process.env, PYTHONPATH: [pyDir, pythonKitDir].join(':') },
   });
   return JSON.parse(out);

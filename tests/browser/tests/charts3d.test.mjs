@@ -104,6 +104,12 @@ for (const mode of ['webgl', 'canvas']) {
       assert.ok(k >= 0, `the tooltip's ${tip.rows} are one point's x, y and z`);
       // A heatmap cell is titled by its own row and column.
       if (name === 'heatmap') assert.equal(tip.head, `r${shown[1]}/c${shown[0]}`);
+      // A candle's card is its own: its label, its open price and its bar.
+      if (name === 'candlestick') {
+        assert.equal(k % 4, 0, `the card shows point ${k}, not a candle's open`);
+        assert.equal(tip.head, l.CL[l.C[k]]);
+        assert.equal(shown[1], k / 4);
+      }
 
       const box = await page.locator(`#${cid}`).boundingBox();
       const cx = box.x + box.width / 2, cy = box.y + box.height / 2;

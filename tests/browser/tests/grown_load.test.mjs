@@ -47,8 +47,6 @@ const KNOWN = {
   // own: 30,000 filter passes a frame (the halos given once to a group each
   // would draw them in three)
   'wordcloud/cosmos': { checks: ['answer'], why: '30,000 blurred halos: answers after 19 s to none in 45 s' },
-  // its default page answers in 0.2 s
-  'funnel3d/basic': { checks: ['answer'], why: '10,000 stages in one 3D scene: answers after 6.7 to 9 s' },
 };
 
 

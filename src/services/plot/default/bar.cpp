@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -69,9 +70,9 @@ std::size_t reserve_for(std::string_view title, std::span<const std::string> lab
   return total;
 }
 
-// `<rect .../>` of one vertical bar.
-char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::string_view label, std::int32_t x,
-                std::int32_t y, std::string_view width_text, std::int32_t h, std::uint32_t colour) {
+// `<rect .../>` of one vertical bar, x in its slots' form.
+char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::string_view label, const RealSlots& slots,
+                double x, std::int32_t y, std::string_view width_text, std::int32_t h, std::uint32_t colour) {
   p = text::write_lit(p, "<rect data-idx=\"");
   p = text::write_int(p, static_cast<std::int64_t>(i));
   p = text::write_lit(p, "\" data-series=\"");
@@ -81,7 +82,7 @@ char* write_bar(char* p, std::size_t i, std::size_t series, double v, std::strin
   p = text::write_lit(p, "\" data-lbl=\"");
   p = text::write_xml_escaped(p, label);
   p = text::write_lit(p, "\" x=\"");
-  p = text::write_int(p, x);
+  p = slots.write(p, x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, y);
   p = text::write_text(p, width_text);
@@ -214,22 +215,24 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   };
 
   if (!horizontal) {
-    const double slot = static_cast<double>(PW) / static_cast<double>(n);
+    // More bars than pixels keep a slot each, narrower than a pixel.
+    const RealSlots slots(L, PW, n);
+    const double slot = slots.size;
     const std::int32_t ts = to_px(slot);
-    const std::int32_t w = ts >= 3 ? ts - 1 : 1;
+    const double w = slots.whole() ? (ts >= 3 ? ts - 1 : 1) : slot;
     // Every bar has the same width.
-    std::string width_text = "\" width=\"";
-    append_int(width_text, w);
-    const std::int32_t half_w = w >> 1;
+    std::string width_text;
+    slots.put(width_text, "\" width=\"", w);
+    const double half_w = slots.at(w / 2);
     const std::int32_t label_y = add32(Y0, 14);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = s_values[i];
       const std::size_t series = grouped ? group_of[i] : i;
       // A negative bar hangs from the zero line.
       const std::int32_t h = scale.length(v, PH);
-      const std::int32_t x = add32(L, to_px(static_cast<double>(i) * slot));
+      const double x = slots.edge(i);
       const std::int32_t y = v < 0.0 ? zero : sub32(zero, h);
-      const std::int32_t xc = add32(x, half_w);
+      const std::int32_t xc = to_px(x + half_w);
       // One room per bar: the fixed markup, the numbers and both labels
       // escaped at their longest.
       const std::string_view label = s_labels[i];
@@ -240,7 +243,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       {
         text::Room r(o, 512 + width_text.size() + 6 * (label.size() + std::min<std::size_t>(label.size(), 12)));
         char* p = r.p;
-        if (present) p = write_bar(p, i, series, v, label, x, y, width_text, h, colour_of(i));
+        if (present) p = write_bar(p, i, series, v, label, slots, x, y, width_text, h, colour_of(i));
         if (labelled) {
           p = text::write_lit(p, "<text x=\"");
           p = text::write_int(p, xc);
@@ -275,18 +278,20 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
       }
     }
   } else {
-    const double slot = static_cast<double>(PH) / static_cast<double>(n);
-    // A bar keeps a pixel row however many share the plot.
-    const std::int32_t t = std::max(to_px(0.62 * slot), 1);
+    // A bar keeps a pixel row while rows hold one; more bars than pixels
+    // keep a row each, thinner than a pixel.
+    const RealSlots rows(T, PH, n);
+    const double slot = rows.size;
+    const double t = rows.whole() ? std::max(to_px(0.62 * slot), 1) : slot;
     const double off = (slot - t) * 0.5;
-    std::string height_text = "\" height=\"";
-    append_int(height_text, t);
+    std::string height_text;
+    rows.put(height_text, "\" height=\"", t);
     for (std::size_t i = 0; i < n; ++i) {
       const double v = s_values[i];
       const std::size_t series = grouped ? group_of[i] : i;
-      const std::int32_t yb = add32(T, to_px(static_cast<double>(i) * slot + off));
+      const double yb = T + rows.at(static_cast<double>(i) * slot + off);
       const std::int32_t len = scale.length(v, PW);
-      const std::int32_t yt = add32(add32(yb, t / 2), 4);
+      const std::int32_t yt = add32(to_px(yb + rows.at(t / 2)), 4);
       const bool present = is_present(v);
       if (present) {
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(i));
@@ -296,7 +301,7 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         o.append("\" data-lbl=\"");
         text::push_xml_escaped(o, s_labels[i]);
         put_i(o, "\" x=\"", v < 0.0 ? sub32(zero, len) : zero);
-        put_i(o, "\" y=\"", yb);
+        rows.put(o, "\" y=\"", yb);
         put_i(o, "\" width=\"", len >= 1 ? len : 1);
         o.append(height_text);
         o.append("\" fill=\"");
@@ -322,12 +327,12 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
         const bool out = at.outside;
         double px = at.px;
         // no taller than the row, and white text no taller than its bar
-        const double tallest = out ? slot : static_cast<double>(t);
+        const double tallest = out ? slot : t;
         if (px > tallest) px = std::floor(tallest * 2.0) / 2.0;
         if (px >= 7.0) {
           const std::int32_t x = (neg == out) ? add32(end, -4) : add32(end, 4);
           const std::string_view anchor = (neg == out) ? std::string_view("end") : std::string_view();
-          append_value_label(o, series, x, add32(add32(yb, t / 2), to_px(px / 3.0)), anchor,
+          append_value_label(o, series, x, add32(to_px(yb + rows.at(t / 2)), to_px(px / 3.0)), anchor,
                              out ? ink_on_page("#6b7280") : ink_on_bar(colour_of(i), 1.0, "#ffffff"), px, lab.text());
         }
       }
@@ -335,9 +340,9 @@ std::string render_default_bar(std::string_view title, std::span<const std::stri
   }
 
   if (legend)
-    for (std::size_t k = 0; k < groups.size(); ++k)
-      write_legend_item(o, static_cast<std::int32_t>(k), groups[k], series_colour(palette, k), add32(width, -136),
-                        add32(44, static_cast<std::int32_t>(18 * k)), 14);
+    write_key_column(o, KeyColumn{add32(width, -136), 44.0, 18.0, static_cast<double>(height), 14}, groups.size(),
+                     [&](std::size_t k) -> std::string_view { return groups[k]; },
+                     [&](std::size_t k) { return series_colour(palette, k); });
   o.append("</svg>");
   html::write_page_tail(o, id, hover_json);
   return o;

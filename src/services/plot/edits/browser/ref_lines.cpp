@@ -44,17 +44,22 @@ std::string stat_script(std::string_view head, std::string_view stat, std::strin
   return s.append(tail);
 }
 
+// A page drawn thinner than its data (past its size budget) carries its
+// whole values' count, mean and median on its svg: the lines read those.
+#define ZK_WHOLE(K) "var W=(svg.getAttribute('data-zk-whole')||'').split(','),s;if(W.length===3&&isFinite(+W[" K "]))s=+W[" K "];else{"
+
 const std::string& mean_script() {
-  static const std::string s = stat_script(ZK_STAT_HEAD("__zk_mean__"),
-                                           "var s=0;vs.forEach(function(v){s+=v;});s/=vs.length;", "'6,4'", "'\\u03bc '");
+  static const std::string s =
+      stat_script(ZK_STAT_HEAD("__zk_mean__"), ZK_WHOLE("1") "s=0;vs.forEach(function(v){s+=v;});s/=vs.length;}",
+                  "'6,4'", "'\\u03bc '");
   return s;
 }
 
 const std::string& median_script() {
   static const std::string s = stat_script(
       ZK_STAT_HEAD("__zk_median__"),
-      "var o=vs.slice().sort(function(a,b){return a-b;}),h=o.length>>1,s=o.length%2?o[h]:(o[h-1]+o[h])/2;", "'4,3'",
-      "'Med '");
+      ZK_WHOLE("2") "var o=vs.slice().sort(function(a,b){return a-b;}),h=o.length>>1;s=o.length%2?o[h]:(o[h-1]+o[h])/2;}",
+      "'4,3'", "'Med '");
   return s;
 }
 

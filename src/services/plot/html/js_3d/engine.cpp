@@ -7,6 +7,15 @@
 namespace korv::plot::html {
 namespace {
 
+// The marks a frame draws whole (page_3d.hpp), as the engine's text writes it.
+#define KORV_3D_THIN "20000"
+constexpr std::size_t parsed(const char* t) {
+  std::size_t n = 0;
+  for (; *t; ++t) n = n * 10 + static_cast<std::size_t>(*t - '0');
+  return n;
+}
+static_assert(parsed(KORV_3D_THIN) == kSceneMarksDrawnWhole);
+
 #define KORV_3D_MODES "MODES=[rSgl,rB,rL,rRdr,rLol,rKde,rRdg,rPie,rVio,rHm,rCd,rDu,rFn,rSb,rStk,rGlb,rBb"
 
 // Adjacent raw literals join into one array at compile time.
@@ -33,6 +42,7 @@ constexpr char kEarlierEngine[] =
     ;
 #undef KORV_3D_TICK_INK
 #undef KORV_3D_MODES
+#undef KORV_3D_THIN
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // container with canvas, tooltip and export button, the chart data as script
 // arrays, the caller's script and the canvas engine that draws the scene.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,6 +20,11 @@ enum class Page3dMode : std::uint8_t {
   heatmap = 9, candlestick = 10, dumbbell = 11, funnel = 12, sunburst = 13, stacked_bar = 14, globe = 15,
   bubble = 16, mesh = 17,
 };
+
+// Past this many marks, a frame of the page draws those its view shows
+// apart (nearest first, a mark under those seen over it is left out) and
+// the page says how many it drew.
+inline constexpr std::size_t kSceneMarksDrawnWhole = 20000;
 
 // Container ids "c3d<k>" come from here, apart from CHART_ID_COUNTER.
 inline constinit std::atomic<std::uint32_t> PAGE3D_ID_COUNTER{0};

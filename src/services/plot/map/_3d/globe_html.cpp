@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
@@ -113,3 +114,4 @@ void build_globe3d_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot::map
 
 KORV_REGISTER_CALL(build_globe3d_chart, ::korv::plot::map::build_globe3d_chart)
+KORV_THINNING(build_globe3d_chart, ::korv::kLeadingCut)

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
@@ -78,3 +79,4 @@ std::string bubble_script(std::span<const double> scales) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_bubble3d_chart, ::korv::plot::stat3d::build_bubble3d_chart)
+KORV_THINNING(build_bubble3d_chart, ::korv::kLeadingCut)

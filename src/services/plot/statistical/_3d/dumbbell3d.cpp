@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
@@ -76,4 +77,6 @@ Points3D dumbbell_points(std::span<const std::string> labels, std::span<const do
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_dumbbell3d_chart, ::korv::plot::stat3d::build_dumbbell3d_chart)
+KORV_THINNING(build_dumbbell3d_chart, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_lollipop3d_chart, ::korv::plot::stat3d::build_lollipop3d_chart)
+KORV_THINNING(build_lollipop3d_chart, ::korv::kLeadingCut)

@@ -4,7 +4,9 @@
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/statistical/_3d/scene_style.hpp"
 #include "services/plot/utils/finish.hpp"
+#include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot::stat3d {
 
@@ -25,6 +27,20 @@ Frame3D read_frame(const All& all, std::int32_t default_width) {
   f.height = o.height.value_or(560);
   f.style = bar3d_style_of(o.scene ? std::string_view(*o.scene) : "studio");
   return f;
+}
+
+void append_note_script(std::string& script, std::string_view note) {
+  script += "var NOTE='";
+  html::js_escape(script, note);
+  script += "';";
+}
+
+void append_merged_script(std::string& script, std::size_t first) {
+  script += "var OI=";
+  text::append_uint(script, first);
+  script += ",OC='";
+  text::append_hex_rgb(script, kMergedMarkColour);
+  script += "';";
 }
 
 void write_3d_page(std::string& out, const Frame3D& f, std::uint8_t kind, const Lists3D& lists) {

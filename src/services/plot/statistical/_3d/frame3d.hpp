@@ -55,6 +55,13 @@ struct Lists3D {
   std::span<const std::string> rows = {}, cols = {};  // grid cells' names (Page3D::row_names)
 };
 
+// The page script's words for what a chart drew of its data: its note
+// under the plot ("var NOTE='...';"), and the points of colour value
+// `first` or more as parts drawn as one, in the merged grey ("var
+// OI=<first>,OC='#9ca3af';").
+void append_note_script(std::string& script, std::string_view note);
+void append_merged_script(std::string& script, std::size_t first);
+
 // The 3D page of one chart; empty when no point is drawn.
 void write_3d_page(std::string& out, const Frame3D& f, std::uint8_t kind, const Lists3D& lists);
 

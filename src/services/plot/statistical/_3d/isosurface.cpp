@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/diag.hpp"
 
 namespace korv::plot::stat3d {
@@ -167,3 +168,4 @@ MeshArrays soup_mesh(std::span<const IsoTriangle> tris) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_isosurface_chart, ::korv::plot::stat3d::build_isosurface_chart)
+KORV_THINNING(build_isosurface_chart, ::korv::kLeadingCut)

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
@@ -137,3 +138,4 @@ void write_density_chart(std::string& out, const All& all, std::vector<ValueGrou
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_kde3d_chart, ::korv::plot::stat3d::build_kde3d_chart)
+KORV_THINNING(build_kde3d_chart, ::korv::kLeadingCut)

@@ -8,6 +8,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
@@ -223,5 +224,6 @@ MeshPart voxel_part(double x, double y, double z, double h) {
 KORV_REGISTER_CALL(build_surface3d_chart, ::korv::plot::stat3d::build_surface3d_chart)
 KORV_REGISTER_CALL(build_wireframe3d_chart, ::korv::plot::stat3d::build_wireframe3d_chart)
 KORV_REGISTER_CALL(build_mesh3d_chart, ::korv::plot::stat3d::build_mesh3d_chart)
+KORV_THINNING(build_mesh3d_chart, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_cone_chart, ::korv::plot::stat3d::build_cone_chart)
 KORV_REGISTER_CALL(build_voxels_chart, ::korv::plot::stat3d::build_voxels_chart)

@@ -1,6 +1,7 @@
 #pragma once
 // Point lists of the statistical 3D charts that hand plain points to the
 // page (no mesh): one function per chart, pure, so the numbers can be checked.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,18 @@ void say_point_lists(std::string_view family, std::span<const double> x, std::sp
 Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,
                         std::span<const std::string> col_labels);
 
+// The cells of heatmap_points, in blocks of kx x ky cells (grown on the
+// longer side until `most` blocks or fewer hold them): each block the mean
+// of its present values, its rows and columns named by their ends. Blocks
+// of one cell are the cells themselves.
+struct HeatmapBlocks {
+  Points3D points;  // its rows and cols are set by the caller, to the names below
+  std::vector<std::string> row_names, col_names;
+  std::size_t rows = 0, columns = 0, kx = 1, ky = 1;
+};
+HeatmapBlocks heatmap_blocks(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,
+                             std::span<const std::string> col_labels, std::size_t most);
+
 // Series s on layer Y = s, each scaled by its own maximum; m = min(rows, names).
 Points3D radar_points(std::span<const std::vector<double>> series, std::span<const std::string> names,
                       std::size_t axes);
@@ -58,12 +71,33 @@ Points3D dumbbell_points(std::span<const std::string> labels, std::span<const do
 // Rings from parents in one pass: a parent seen before gives its ring + 1.
 Points3D sunburst_points(std::span<const std::string> labels, std::span<const std::string> parents,
                          std::span<const double> values);
+// Pie slices, and each ring's sunburst segments, narrower than a pixel
+// where the page draws them (the page's frame f): two or more of them are
+// taken out and drawn as one part after the others, "Other (<n> slices)"
+// (one a ring, "... segments)"), its value their sum; the line and the
+// page's note (added to `script`) say so. Other kinds are left as they are.
+struct Frame3D;
+void fold_thin_parts(Points3D& p, const Frame3D& f, std::uint8_t kind, std::string_view family,
+                     std::string& script);
 // Pie and funnel items after the sort word.
 Points3D share_points(std::span<const std::string> labels, std::span<const double> values, std::string_view sort);
 
 // Four points per candle: X open, high, low, close; Y the bar; Z 0.
 Points3D candle_points(std::span<const std::string> labels, std::span<const double> open,
                        std::span<const double> high, std::span<const double> low, std::span<const double> close);
+// The candles of candle_points, more than `most` of them drawn in runs of
+// k consecutive candles, each the first's open, the highest high, the
+// lowest low and the last's close, named by its ends; Y and C the candle's
+// (or run's) number, so each card names its own. `candles` counts those
+// drawn from the data, `names` the runs' (empty when k is 1).
+struct CandleRuns {
+  Points3D points;
+  std::vector<std::string> names;
+  std::size_t candles = 0, k = 1;
+};
+CandleRuns candle_runs(std::span<const std::string> labels, std::span<const double> open,
+                       std::span<const double> high, std::span<const double> low, std::span<const double> close,
+                       std::size_t most);
 // Category by category, one layer per series; short rows pad with 0.
 // At most kMaxStackedPoints points: further categories are left out.
 inline constexpr std::size_t kMaxStackedPoints = 1000000;

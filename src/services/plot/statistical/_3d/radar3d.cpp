@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
@@ -97,3 +98,4 @@ void mark_radar_height(std::string& page, std::int32_t height) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_radar3d_chart, ::korv::plot::stat3d::build_radar3d_chart)
+KORV_THINNING(build_radar3d_chart, ::korv::kLeadingCut)

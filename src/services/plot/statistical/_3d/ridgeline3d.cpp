@@ -1,5 +1,6 @@
 // Ridgeline 3D: one density curve per category, no curve without names.
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/kde3d.hpp"
 
 namespace korv::plot::stat3d {
@@ -21,3 +22,4 @@ void build_ridgeline3d_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_ridgeline3d_chart, ::korv::plot::stat3d::build_ridgeline3d_chart)
+KORV_THINNING(build_ridgeline3d_chart, ::korv::kLeadingCut)

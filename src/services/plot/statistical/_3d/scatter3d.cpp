@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
@@ -93,4 +94,6 @@ void build_line3d_chart(std::string_view json, std::string& out) { build_points3
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_scatter3d_chart, ::korv::plot::build_scatter3d_chart)
+KORV_THINNING(build_scatter3d_chart, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_line3d_chart, ::korv::plot::build_line3d_chart)
+KORV_THINNING(build_line3d_chart, ::korv::kLeadingCut)

@@ -2,14 +2,21 @@
 #include <algorithm>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/html/js_3d/page_3d.hpp"
+#include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot::stat3d {
 namespace {
+
+// What a candle of the scene draws: its wick and five faces.
+constexpr std::size_t kCandleMarks = 6;
 
 const std::vector<double>& nums(const std::optional<std::vector<double>>& v) {
   static const std::vector<double> none;
@@ -30,12 +37,26 @@ void build_candlestick3d_chart(std::string_view json, std::string& out) {
                     {{"labels", labels.size()}, {"open", nums(d.open).size()}, {"high", nums(d.high).size()},
                      {"low", nums(d.low).size()}, {"close", nums(d.close).size()}},
                     "candles");
-    const Points3D p = candle_points(labels, nums(d.open), nums(d.high), nums(d.low), nums(d.close));
+    // More candles than the scene draws apart are drawn in runs.
+    const CandleRuns runs = candle_runs(labels, nums(d.open), nums(d.high), nums(d.low), nums(d.close),
+                                        html::kSceneMarksDrawnWhole / kCandleMarks);
+    std::string script;
+    std::span<const std::string> names = labels;
+    if (runs.k > 1) {
+      const std::string what = "are drawn as " + std::to_string(runs.names.size()) + ", each a run of up to " +
+                               std::to_string(runs.k) +
+                               ": the first's open, the highest high, the lowest low and the last's close";
+      say_small_marks("candlestick3d", runs.candles, runs.candles, "candles",
+                      what + " (more candles than the scene draws apart)");
+      append_note_script(script, std::to_string(runs.candles) + " candles " + what);
+      names = runs.names;
+    }
+    const Points3D& p = runs.points;
     Frame3D f = read_frame(all);
     f.x_label = given_or(o.x_label, "Price");
     f.y_label = given_or(o.y_label, "Bar");
     std::string page;
-    write_3d_page(page, f, KIND_CANDLESTICK, {p.x, p.y, p.z, {}, labels, {}});
+    write_3d_page(page, f, KIND_CANDLESTICK, {p.x, p.y, p.z, p.c, names, script});
     deliver(std::move(page), o, out);
   });
 }
@@ -89,6 +110,44 @@ Points3D candle_points(std::span<const std::string> labels, std::span<const doub
   return p;
 }
 
+CandleRuns candle_runs(std::span<const std::string> labels, std::span<const double> open,
+                       std::span<const double> high, std::span<const double> low, std::span<const double> close,
+                       std::size_t most) {
+  CandleRuns out;
+  Points3D whole = candle_points(labels, open, high, low, close);
+  const std::size_t n = whole.x.size() / 4;
+  out.candles = n;
+  most = std::max<std::size_t>(most, 1);
+  out.k = n > most ? (n + most - 1) / most : 1;
+  if (out.k == 1) {
+    out.points = std::move(whole);
+    // each candle's four points name it: its card is its own
+    out.points.c = out.points.y;
+    return out;
+  }
+  Points3D& p = out.points;
+  for (std::size_t a = 0; a < n; a += out.k) {
+    const std::size_t b = std::min(n, a + out.k);
+    double hi = whole.x[4 * a + 1], lo = whole.x[4 * a + 2];
+    for (std::size_t j = a + 1; j < b; ++j) {
+      hi = std::max(hi, whole.x[4 * j + 1]);
+      lo = std::min(lo, whole.x[4 * j + 2]);
+    }
+    const double run = static_cast<double>(a / out.k);
+    p.x.insert(p.x.end(), {whole.x[4 * a], hi, lo, whole.x[4 * (b - 1) + 3]});
+    p.y.insert(p.y.end(), 4, run);
+    p.c.insert(p.c.end(), 4, run);
+    std::string name;
+    const std::string& first = labels[static_cast<std::size_t>(whole.y[4 * a])];
+    const std::string& last = labels[static_cast<std::size_t>(whole.y[4 * (b - 1)])];
+    if (b - a == 1) name = first;
+    else span_name(name, first, last);
+    out.names.push_back(std::move(name));
+  }
+  p.z.assign(p.x.size(), 0.0);
+  return out;
+}
+
 Points3D stacked_points(std::size_t categories, std::span<const std::vector<double>> series) {
   Points3D p;
   if (!series.empty()) categories = std::min(categories, kMaxStackedPoints / series.size());
@@ -110,4 +169,6 @@ Points3D stacked_points(std::size_t categories, std::span<const std::vector<doub
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_candlestick3d_chart, ::korv::plot::stat3d::build_candlestick3d_chart)
+KORV_THINNING(build_candlestick3d_chart, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_stacked_bar3d_chart, ::korv::plot::stat3d::build_stacked_bar3d_chart)
+KORV_THINNING(build_stacked_bar3d_chart, ::korv::kLeadingCut)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/diag.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 
@@ -194,3 +195,4 @@ MeshPart sweep_tube(std::span<const V3> pts, double radius) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_streamtube_chart, ::korv::plot::stat3d::build_streamtube_chart)
+KORV_THINNING(build_streamtube_chart, ::korv::kLeadingCut)

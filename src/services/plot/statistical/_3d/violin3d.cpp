@@ -1,5 +1,6 @@
 // Violin 3D: one density curve per category, or one "Series" curve.
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/kde3d.hpp"
 
 namespace korv::plot::stat3d {
@@ -23,3 +24,4 @@ void build_violin3d_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_violin3d_chart, ::korv::plot::stat3d::build_violin3d_chart)
+KORV_THINNING(build_violin3d_chart, ::korv::kLeadingCut)

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/arc_diagram/arc_record.hpp"
@@ -98,3 +99,4 @@ static reg::Registrar<ChartFamily> register_arc_family(chart_families, kArcFamil
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_arc_diagram, ::korv::plot::build_arc_diagram)
+KORV_THINNING(build_arc_diagram, ::korv::kLeadingCut)

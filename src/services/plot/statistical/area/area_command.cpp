@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/area/area_record.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -59,3 +60,4 @@ void build_area_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_area_chart, ::korv::plot::build_area_chart)
+KORV_THINNING(build_area_chart, ::korv::kFoldForm | ::korv::kSampleForm | ::korv::kDecimateForm)

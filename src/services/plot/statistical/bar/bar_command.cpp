@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/bar/bar_catalog.hpp"
 #include "services/plot/statistical/bar/bar_renderers.hpp"
+#include "services/plot/statistical/bar/bar_thinning.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -78,6 +80,8 @@ static void build_bar_into(std::string_view json, std::string& out) {
   if (in.variant == BAR_DISTRIBUTION && all.data.series)
     say_lengths_differ("bar", {{"labels", in.category_labels.size()}, {"series", all.data.series->size()}});
 
+  // past the page's budget its lists are thinned, every number kept the whole's
+  thin_bar_input(in);
   std::string page;
   render_bar_variant(page, in);
   std::string done = in.variant <= BAR_STACKED ? finish_chart_page_unrotated(std::move(page), o)
@@ -103,3 +107,4 @@ void build_bar(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_bar, ::korv::plot::build_bar)
+KORV_THINNING(build_bar, ::korv::kFoldForm | ::korv::kDecimateForm)

@@ -80,6 +80,9 @@ bool holds_a_value(const BarRenderInput& in) {
 
 }  // namespace
 
+bool bar_styled(const BarRenderInput& in) noexcept { return styled_bars(in); }
+bool bar_draws_series(const BarRenderInput& in) noexcept { return !styled_bars(in) && by_series(in); }
+
 void render_bar_variant(std::string& out, const BarRenderInput& in) {
   out.clear();
   // Values that are all missing draw no chart rather than an empty frame.

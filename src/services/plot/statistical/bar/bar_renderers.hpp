@@ -9,6 +9,10 @@ namespace korv::plot {
 
 // Sends the record to the renderer of its theme effect or of its variant.
 void render_bar_variant(std::string& out, const BarRenderInput& in);
+// Whether it is drawn as the styled bars of its theme (the values beside
+// the labels), and whether it draws its series rather than those values.
+bool bar_styled(const BarRenderInput& in) noexcept;
+bool bar_draws_series(const BarRenderInput& in) noexcept;
 
 void render_relative_bar(std::string& out, const BarRenderInput& in);
 void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in);

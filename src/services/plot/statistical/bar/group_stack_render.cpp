@@ -17,6 +17,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -164,6 +165,8 @@ Prepared prepare(const GroupedBarSpec& spec) {
 
 // Bar size of a value, of either sign, on an axis of `extent` pixels; a
 // value that is not 0 keeps a pixel where its size would be written as 0.00.
+// (A stack's segment keeps its running sums' span: raised, thousands of
+// small ones would lie over each other and lift the stack off its total.)
 double scaled(double v, const SignedScale& scale, double extent) {
   const double a = v < 0.0 ? -v : positive(v);
   const double h = scale.share(a) * static_cast<double>(extent);
@@ -188,9 +191,9 @@ void write_bar_head(std::string& o, std::size_t idx, std::size_t series, double 
 
 void write_legend(std::string& o, const GroupedBarSpec& spec, std::int32_t x, std::int32_t top) {
   if (spec.legend_position.empty() || spec.legend_position == "none") return;
-  for (std::size_t j = 0; j < spec.series.size(); ++j)
-    write_legend_item(o, static_cast<std::int32_t>(j), spec.series[j].name, series_colour(spec.palette, j), x,
-                      add32(add32(top, static_cast<std::int32_t>(22 * j)), 8), 20);
+  write_key_column(o, KeyColumn{x, top + 8.0, 22.0, static_cast<double>(spec.height), 20}, spec.series.size(),
+                   [&](std::size_t j) -> std::string_view { return spec.series[j].name; },
+                   [&](std::size_t j) { return series_colour(spec.palette, j); });
 }
 
 std::string open_page(const GroupedBarSpec& spec, const Prepared& p, std::uint64_t& id) {
@@ -241,6 +244,8 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
   const double band = static_cast<double>(PW) / static_cast<double>(n);
   const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;
   const double baseline = zero;
+  // a stack's edges: the rows of its running sums (in the axis's units)
+  const auto rows = [&](double sum) { return zero - p.scale.part(0.0, sum) * static_cast<double>(PH); };
   const std::int32_t label_y = add32(add32(PH, T), 16);
   // Every bar of the chart has the same width.
   std::string width_text;
@@ -262,19 +267,17 @@ std::string render_grouped_bar(const GroupedBarSpec& spec) {
 
     if (spec.stacked) {
       const double x = band_left + (band - bar_w) * 0.5;
-      double top = baseline, bottom = baseline;  // the ends of the two stacks
+      RunningStack stack(baseline);
       for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
         const std::size_t j = p.row_series[e];
         const double v = p.value(j, k);
         if (is_missing(v)) continue;  // no bar; the others keep their places
-        const double h = scaled(v, p.scale, PH);
-        if (v < 0.0) bottom += h;
-        else top -= h;
+        const RunningStack::Span at = stack.add(p.scale.in_units(v), rows);
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
         put_f2(o, "\" x=\"", x);
-        put_f2(o, "\" y=\"", v < 0.0 ? bottom - h : top);
+        put_f2(o, "\" y=\"", at.top());
         o.append(width_text);
-        put_f2(o, "\" height=\"", h);
+        put_f2(o, "\" height=\"", at.extent());
         put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
         o.append("\" rx=\"3\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
       }
@@ -342,6 +345,8 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
   if (p.scale.crosses_zero()) write_zero_line_v(o, text::to_px(zero), T, add32(T, PH));
   const double band = static_cast<double>(PH) / static_cast<double>(n);
   const double bar_w = spec.stacked ? 0.62 * band : band / (static_cast<double>(s) + 0.8) * 0.88;
+  // a stack's edges: the columns of its running sums (in the axis's units)
+  const auto columns = [&](double sum) { return zero + p.scale.part(0.0, sum) * static_cast<double>(PW); };
   std::string height_text;
   put_f2(height_text, "\" height=\"", bar_w);
 
@@ -361,21 +366,19 @@ std::string render_grouped_bar_horizontal(const GroupedBarSpec& spec) {
 
     if (spec.stacked) {
       const double y = rowtop + (band - bar_w) * 0.5;
-      double x = zero, left = zero;  // the ends of the two stacks
+      RunningStack stack(zero);
       for (std::size_t e = p.row_start[k]; e < p.row_start[k + 1]; ++e) {
         const std::size_t j = p.row_series[e];
         const double v = p.value(j, k);
         if (is_missing(v)) continue;  // no bar; the others keep their places
-        const double w = scaled(v, p.scale, PW);
-        if (v < 0.0) left -= w;
+        const RunningStack::Span at = stack.add(p.scale.in_units(v), columns);
         write_bar_head(o, k * s + j, j, v, spec.series[j].name, label, cut);
-        put_f2(o, "\" x=\"", v < 0.0 ? left : x);
+        put_f2(o, "\" x=\"", at.top());
         put_f2(o, "\" y=\"", y);
-        put_f2(o, "\" width=\"", w);
+        put_f2(o, "\" width=\"", at.extent());
         o.append(height_text);
         put_hex(o, "\" fill=\"", series_colour(spec.palette, j));
         o.append("\" rx=\"3\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
-        if (!(v < 0.0)) x += w;
       }
     } else {
       const double y0 = rowtop + (band - static_cast<double>(s) * bar_w) * 0.5;

@@ -1,5 +1,6 @@
 // Side-by-side stacks per category; series share a stack by its name in
 // offset_groups. Positive values stack up from 0, negative ones down.
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +13,8 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
+#include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -86,10 +89,15 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   if (scale.crosses_zero())
     write_zero_line_h(o, left, add32(left, pw), add32(top, to_px(scale.part(0.0, hi) * ph)));
 
+  // a stack's edges: the pixel rows of its running sums (in the axis's units)
+  const auto row = [&](double sum) { return static_cast<double>(add32(top, to_px(scale.part(sum, hi) * ph))); };
   const double slot = pw / static_cast<double>(n);
   const double sw = (1.0 - in.bar_gap) * slot / static_cast<double>(g_count);
-  const std::int32_t w = to_px((1.0 - in.bargroup_gap) * sw);
-  const std::int32_t half = w / 2;
+  // Stacks at whole pixels while a stack's slot holds one; past that in two
+  // decimals, so that no two stand at one place.
+  const RealSlots form = RealSlots::sized(left, sw);
+  const double w = form.at((1.0 - in.bargroup_gap) * sw);
+  const double half = form.at(w / 2);
   const std::int32_t label_y = add32(add32(top, ph), 16);
   std::size_t cut = 0;  // tooltip text left out
 
@@ -98,15 +106,16 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
   for (std::size_t c = 0; c < n; ++c) {
     const double b = left + c * slot + in.bar_gap * slot * 0.5;
     for (std::size_t g = 0; g < g_count; ++g) {
-      const std::int32_t x = sub32(to_px(g * sw + b + sw * 0.5), half);
-      double a = 0.0, q = 0.0;  // the tops of the stack above 0 and below it
+      const double x = form.at(g * sw + b + sw * 0.5) - half;
+      RunningStack stack(row(0.0));
       for (std::size_t m : stacks[g].members) {
         const double v = value_at(in.series[m], c);
         if (!is_present(v)) continue;
-        const bool down = v < 0;
-        const std::int32_t y = add32(top, to_px(down ? scale.part(in_units(q), hi) * ph : scale.part(in_units(v), hi - in_units(a)) * ph));
-        std::int32_t h = to_px(scale.share(down ? -v : v) * ph);
-        if (h < 1) h = 1;
+        const RunningStack::Span at = stack.add(in_units(v), row);
+        // a segment of no height keeps a pixel at its edge; the stack goes on
+        // from its sum, not from the raised pixel
+        const std::int32_t y = to_px(at.top());
+        const std::int32_t h = std::max(to_px(at.extent()), 1);
         put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + m));
         put_i(o, "\" data-series=\"", static_cast<std::int64_t>(m));
         put_v(o, "\" data-v=\"", v);
@@ -114,14 +123,13 @@ void render_grouped_stacked_bar(std::string& out, const BarRenderInput& in) {
         push_tip_text(o, in.series[m].name, cut);
         o.append(kTipSeparator);
         push_tip_text(o, in.category_labels[c], cut);
-        put_i(o, "\" x=\"", x);
+        form.put(o, "\" x=\"", x);
         put_i(o, "\" y=\"", y);
-        put_i(o, "\" width=\"", w);
+        form.put(o, "\" width=\"", w);
         put_i(o, "\" height=\"", h);
         if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);
         put_hex(o, "\" fill=\"", series_colour(in.palette, m));
         o.append("\" stroke=\"#fff\" stroke-width=\"0.5\"/>");
-        (down ? q : a) += v;
       }
     }
     if (c % name_every != 0) continue;

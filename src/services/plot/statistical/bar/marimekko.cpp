@@ -13,6 +13,8 @@
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
+#include "services/plot/statistical/common/running_stack.hpp"
 
 namespace korv::plot {
 
@@ -66,33 +68,38 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
   write_bar_axis_titles(f, in);
 
   const std::int32_t bottom = add32(top, ph);
-  double xf = 0.0;
+  // Columns stand side by side on their running weight and segments on
+  // their column's running share, each edge one pixel (a weight below 0
+  // steps the next column back); columns narrower than a pixel on average
+  // keep two decimals, so that no two stand at one place.
+  const RealSlots form(left, pw, n);
+  const auto column_edge = [&](double w) { return left + form.at(w / total_weight * pw); };
+  double weights = 0.0;
   std::int64_t counter = 0;
   std::size_t cut = 0;  // tooltip text left out
   LabelRoom names;
   std::string weight_text;
   for (std::size_t c = 0; c < n; ++c) {
-    const std::int32_t x = add32(left, to_px(xf * pw));
-    const double share = weight(c) / total_weight;
-    const std::int32_t cw = to_px(pw * share);
-    const std::int32_t drawn_w = cw < 1 ? 1 : cw;
+    const double x = column_edge(weights);
+    weights += weight(c);
+    const double cw = column_edge(weights) - x;
+    const double drawn_w = cw < 1 && form.whole() ? 1 : cw;
     const double d = totals[c] > 0.0 ? totals[c] : 1.0;  // a column of zeros has no share to give
     const bool labels = in.show_values && cw >= 30;
-    const std::int32_t cx = add32(x, cw / 2);
+    const std::int32_t cx = to_px(x + form.at(cw / 2));
     // a column's name and weight are written where they cross none written
     // before them; the bars of a column left unnamed carry its name
     const double name_half = name_text_width(in.category_labels[c], 10.0) * 0.5;
     const double by = static_cast<double>(bottom);
     const bool named = names.take(cx - name_half, by + 7.0, cx + name_half, by + 18.5);
-    double a = 0.0;
+    const auto row = [&](double a) { return static_cast<double>(add32(top, to_px((1.0 - a / d) * ph))); };
+    RunningStack stack(row(0.0));
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
       if (is_missing(v) || v < 0) continue;
-      const std::int32_t ta = to_px((1.0 - (a + v) / d) * ph);
-      const std::int32_t tb = to_px((1.0 - a / d) * ph);
-      const std::int32_t y = add32(top, ta);
-      const std::int32_t h = add32(tb, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ta)));
-      a += v;
+      const RunningStack::Span at = stack.add(v, row);
+      const std::int32_t y = to_px(at.top());
+      const std::int32_t h = to_px(at.extent());
       put_i(o, "<rect data-idx=\"", counter);
       put_v(o, "\" data-v=\"", v);
       o.append("\" data-lbl=\"");
@@ -101,9 +108,9 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       push_tip_text(o, in.category_labels[c], cut);
       o.append("\" data-group=\"");
       push_tip_text(o, in.series[s].name, cut);
-      put_i(o, "\" x=\"", x);
+      form.put(o, "\" x=\"", x);
       put_i(o, "\" y=\"", y);
-      put_i(o, "\" width=\"", drawn_w);
+      form.put(o, "\" width=\"", drawn_w);
       put_i(o, "\" height=\"", h < 1 ? 1 : h);
       put_hex(o, "\" fill=\"", series_colour(in.palette, s));
       o.append("\" stroke=\"#fff\" stroke-width=\"1\"/>");
@@ -117,7 +124,6 @@ void render_marimekko_bar(std::string& out, const BarRenderInput& in) {
       }
       ++counter;
     }
-    xf += share;
     if (!named) continue;
     put_i(o, "<text x=\"", cx);
     put_i(o, "\" y=\"", add32(bottom, 16));

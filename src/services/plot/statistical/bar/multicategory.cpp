@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -104,10 +105,16 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   write_y_axis_label(o, in.y_label, 14, top, ph);
 
   const double band = static_cast<double>(pw) / static_cast<double>(n);
-  const std::int32_t slot = to_px(0.85 * band / static_cast<double>(Gm));
-  const std::int32_t half_group = to_px(0.85 * band * 0.5);
-  const std::int32_t bar_w = slot >= 2 ? slot - 2 : 1;
-  const std::int32_t single_w = to_px(band / (0.6 + static_cast<double>(Gm)) * 0.9);
+  // A group's bars in whole-pixel slots while a slot holds a pixel; past
+  // that, slots of their own width in two decimals (whole ones of 0 px put
+  // every bar of a group at one place). Likewise the categories' bands.
+  const RealSlots bands(left, pw, n);
+  const RealSlots bars = RealSlots::sized(0.0, 0.85 * band / static_cast<double>(Gm));
+  const RealSlots& form = series_mode ? bars : bands;
+  const double slot = bars.at(bars.size);
+  const double half_group = bars.at(0.85 * band * 0.5);
+  const double bar_w = bars.whole() ? (slot >= 2 ? slot - 2 : 1) : slot;
+  const double single_w = bands.at(band / (0.6 + static_cast<double>(Gm)) * 0.9);
   // names too close to read are thinned; the bars of a category left
   // unnamed carry its name in their cards
   const std::size_t name_every = along_name_step(band, widest_marked_name(labels, 10.0, kAnyLength));
@@ -116,7 +123,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   const std::int32_t base = sub32(axis_bottom, scale.zero_offset(ph));
   if (scale.crosses_zero()) write_zero_line_h(o, left, add32(left, pw), base);
   std::string width_text;
-  put_i(width_text, "\" width=\"", series_mode ? bar_w : single_w);
+  form.put(width_text, "\" width=\"", series_mode ? bar_w : single_w);
 
   auto bar_height = [&](double v) { return to_px(static_cast<double>(ph) * scale.share(v < 0.0 ? -v : v)); };
   auto bar_top = [&](double v, std::int32_t h) {
@@ -125,8 +132,8 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
   std::size_t cut = 0;  // tooltip text left out
 
   for (std::size_t i = 0; i < n; ++i) {
-    const std::int32_t cx =
-        add32(left, to_px(static_cast<double>(i) * band + band * 0.5));
+    const double mid = bands.centre(i);
+    const std::int32_t cx = to_px(mid);
     const bool named = i % name_every == 0;
     if (series_mode) {
       for (std::size_t s = 0; s < G; ++s) {
@@ -142,8 +149,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         push_tip_text(o, labels[i], cut);
         o.append("\" data-group=\"");
         push_tip_text(o, name, cut);
-        put_i(o, "\" x=\"",
-              static_cast<std::int64_t>(cx) - half_group + static_cast<std::int64_t>(s) * slot);
+        form.put(o, "\" x=\"", form.at(mid) - half_group + static_cast<double>(s) * slot);
         put_i(o, "\" y=\"", bar_top(v, h));
         o.append(width_text);
         put_i(o, "\" height=\"", std::max(h, 1));
@@ -158,7 +164,7 @@ void render_multicategory_bar(std::string& out, const BarRenderInput& in) {
         put_v(o, "\" data-v=\"", v);
         o.append("\" data-lbl=\"");
         text::push_xml_escaped(o, labels[i]);
-        put_i(o, "\" x=\"", static_cast<std::int64_t>(cx) - single_w / 2);
+        form.put(o, "\" x=\"", mid - form.at(single_w / 2));
         put_i(o, "\" y=\"", bar_top(v, h));
         o.append(width_text);
         put_i(o, "\" height=\"", std::max(h, 1));

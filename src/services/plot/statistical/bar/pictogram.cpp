@@ -14,6 +14,7 @@
 #include "services/plot/statistical/bar/bar_renderers.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -91,14 +92,42 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     diag::write_line(line);
   }
 
-  const double wanted = icons_at(in.values, n, asked_unit);
-  const double unit = wanted > kChartIcons ? fitting_unit(in.values, n, asked_unit) : asked_unit;
-  std::vector<std::int64_t> icons(n), cols(n);
+  struct Item {
+    std::string_view label;
+    double value;
+    std::uint32_t colour;
+  };
+  std::vector<Item> items;
+  std::string other;
+  {
+    const FoldPlan plan = n > draw_allowance() ? plan_fold(std::span<const double>(in.values).first(n), draw_allowance())
+                                               : FoldPlan{};
+    const auto colour_of = [&](std::size_t i) {
+      return in.color_hex != 0 ? in.color_hex : series_colour(in.palette, i);
+    };
+    if (!plan.folds()) {
+      note_thinned(n, n, "items", kFoldForm);
+      items.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) items.push_back({in.labels[i], in.values[i], colour_of(i)});
+    } else {
+      items.reserve(plan.kept.size() + 1);
+      for (std::size_t i : plan.kept) items.push_back({in.labels[i], in.values[i], colour_of(i)});
+      other = other_label(n - plan.kept.size());
+      items.push_back({other, plan.sum, kMergedMarkColour});
+      note_thinned(plan.kept.size(), n, "items", kFoldForm);
+    }
+  }
+  const std::size_t m = items.size();
+  std::vector<double> values(m);
+  for (std::size_t i = 0; i < m; ++i) values[i] = items[i].value;
+  const double wanted = icons_at(values, m, asked_unit);
+  const double unit = wanted > kChartIcons ? fitting_unit(values, m, asked_unit) : asked_unit;
+  std::vector<std::int64_t> icons(m), cols(m);
   std::int64_t col_sum = 0;
   std::int64_t drawn = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < m; ++i) {
     // A missing value draws no icon; its label keeps its place.
-    const double v = present_or(in.values[i], 0.0);
+    const double v = present_or(items[i].value, 0.0);
     const std::int64_t k = to_px(std::round(v / unit));
     drawn += std::max<std::int64_t>(k, 0);
     icons[i] = k;
@@ -107,7 +136,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
   }
   // A unit so large that no value reaches half an icon draws empty columns:
   // said, with the largest value, so the unit can be set to fit.
-  const double top = largest_value(in.values, n);
+  const double top = largest_value(values, m);
   if (drawn == 0 && top > 0) {
     std::string line = "korvanth: bar pictogram draws no icon: at units_per_icon ";
     append_compact_number(line, unit);
@@ -127,12 +156,12 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     line += ", and a chart draws at most 2000 (units_per_icon sets the unit)\n";
     diag::write_line(line);
   }
-  const std::int64_t needed = (col_sum + std::int64_t(n - 1) + 1) * pitch + 120;
+  const std::int64_t needed = (col_sum + std::int64_t(m - 1) + 1) * pitch + 120;
   const std::int32_t W = std::max(in.width, sat32(needed));
   const std::int32_t H = std::max(in.height, sat32(grid + 120));
 
   // About 80 bytes an icon, past each item's group, value and label.
-  const std::size_t svg = reserve_size(18096 + 8 * text_bytes(in.labels, n), 800, n) +
+  const std::size_t svg = reserve_size(18096 + 8 * text_bytes(in.labels, m), 800, m) +
                           reserve_size(0, 120, static_cast<std::size_t>(drawn));
   const std::uint64_t id = next_chart_id();
   out = open_bar_page(in.title, id, svg, 2);
@@ -159,21 +188,22 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
 
   const std::int64_t base_y = 60 + grid - gap - 2 * (side / 2);
   std::int64_t X = 60 + pitch / 2;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t colour = in.color_hex != 0 ? in.color_hex : series_colour(in.palette, i);
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::uint32_t colour = items[i].colour;
+    const std::string_view label = items[i].label;
     // A missing value has no mark at all (a zero still has its group, the
     // hover target of its value); its slot and label stay.
-    const bool present = is_present(in.values[i]);
+    const bool present = is_present(items[i].value);
     // The item's label and colour are written once, on a group that the
     // page script finds first for the item's data-idx; each icon keeps the
     // data-idx that ties its tooltip to the group.
     if (present) {
       put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
       out.push_back('"');
-      append_card_label(out, in.labels[i], {});
-      put_v(out, " data-v=\"", in.values[i]);
+      append_card_label(out, label, {});
+      put_v(out, " data-v=\"", items[i].value);
       out.append("\" data-group=\"");
-      text::push_xml_escaped(out, in.labels[i]);
+      text::push_xml_escaped(out, label);
       put_hex(out, "\" fill=\"", colour);
       out.append("\">");
       // An item of no icon (a negative count, a value under half an icon)
@@ -207,7 +237,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
       put_i(out, "<text x=\"", c);
       out.append("\" y=\"56\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"11\" "
                  "font-weight=\"700\" fill=\"#1f2937\">");
-      text::append_label(out, in.values[i]);
+      text::append_label(out, items[i].value);
       out.append("</text>");
     }
     put_i(out, "<text x=\"", c);
@@ -216,7 +246,7 @@ void render_pictogram_bar(std::string& out, const BarRenderInput& in) {
     // within its item's columns and the gap beside them, and the page: a
     // name cut keeps whole in its title (and on its icons' card)
     const double slot = static_cast<double>((cols[i] + 1) * pitch) - kNameGap;
-    append_row_name(out, in.labels[i], 10.0, std::min(slot, anchored_room(c, TickAnchor::middle, W, 2.0)));
+    append_row_name(out, label, 10.0, std::min(slot, anchored_room(c, TickAnchor::middle, W, 2.0)));
     out.append("</text>");
     X += (cols[i] + 1) * pitch;
   }

@@ -1,5 +1,6 @@
 // 100 % stacked columns: each value is its share of the category total of
 // the same sign, positives stacking up from zero and negatives down.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
+#include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
@@ -54,43 +57,37 @@ void render_relative_bar(std::string& out, const BarRenderInput& in) {
   put_i(o, "\" y2=\"", y0);
   o.append("\" stroke=\"#94a3b8\" stroke-width=\"1\"/>");
 
-  const double slot = pw / static_cast<double>(n);
-  const std::int32_t w = to_px((1.0 - in.bar_gap) * slot);
-  const std::int32_t half = w / 2;
-  auto off = [&](double u) { return to_px((100.0 - u) / span * ph); };
+  // Columns at whole pixels while a slot holds one; past that in two
+  // decimals, so that no two stand at one place.
+  const RealSlots slots(left, pw, n);
+  const double slot = slots.size;
+  const double w = slots.at((1.0 - in.bar_gap) * slot);
+  const double half = slots.at(w / 2);
+  // a stack's edges: the pixel rows of its running shares (in percent)
+  auto off = [&](double u) { return static_cast<double>(to_px((100.0 - u) / span * ph)); };
   std::size_t cut = 0;  // tooltip text left out
 
   // names too close to read are thinned; every bar's card keeps its own
   const std::size_t name_every = along_name_step(slot, widest_marked_name(in.category_labels, 10.0, kAnyLength));
   for (std::size_t c = 0; c < n; ++c) {
-    const std::int32_t xc = add32(left, to_px(c * slot + 0.5 * slot));
-    const std::int32_t x = sub32(xc, half);
-    double p = 0.0, q = 0.0;
+    const double mid = slots.centre(c);
+    const std::int32_t xc = to_px(mid);
+    const double x = mid - half;
+    RunningStack stack(off(0.0));
     for (std::size_t s = 0; s < s_count; ++s) {
       const double v = value_at(in.series[s], c);
       if (is_missing(v)) continue;
       // (a total of 0 holds only zeros, which take no share)
       const ScaledSum& d = v >= 0 ? pos[c] : neg[c];
       const double pct = d.sum != 0.0 ? (v >= 0 ? d.share(v) : -d.share(v)) * 100.0 : 0.0;
-      double band_top, band_bottom;
-      if (pct >= 0) {
-        band_bottom = p;
-        band_top = p + pct;
-        p = band_top;
-      } else {
-        band_top = q;
-        band_bottom = q + pct;
-        q = band_bottom;
-      }
-      const std::int32_t ot = off(band_top);
-      std::int32_t h = add32(off(band_bottom), static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(ot)));
-      if (h < 1) h = 1;
+      const RunningStack::Span at = stack.add(pct, off);
       put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(c * s_count + s));
       put_i(o, "\" data-series=\"", static_cast<std::int64_t>(s));
-      put_i(o, "\" x=\"", x);
-      put_i(o, "\" y=\"", add32(top, ot));
-      put_i(o, "\" width=\"", w);
-      put_i(o, "\" height=\"", h);
+      slots.put(o, "\" x=\"", x);
+      put_i(o, "\" y=\"", add32(top, to_px(at.top())));
+      slots.put(o, "\" width=\"", w);
+      // a share of no height keeps a pixel at its edge; the stack goes on from its sum
+      put_i(o, "\" height=\"", std::max(to_px(at.extent()), 1));
       if (in.corner_radius > 0) put_i(o, "\" rx=\"", in.corner_radius);
       put_hex(o, "\" fill=\"", series_colour(in.palette, s));
       o.append("\" stroke=\"#fff\" stroke-width=\"0.5\" data-lbl=\"");

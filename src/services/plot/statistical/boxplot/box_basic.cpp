@@ -34,6 +34,9 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
   const bool outlier_labels = emphasize_outliers && spec.show_text;
   Xorshift64 rng{0x9E3779B97F4A7C15ull};
   std::string& o = f.out;
+  // past the page's allowance a sample of each box's dots, its statistics of all
+  const std::vector<std::vector<double>> dots =
+      show_points ? sampled_dots(boxes.groups, "points", !spec.label_ends.empty()) : std::vector<std::vector<double>>{};
 
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
   const std::size_t name_every = category_label_step(slot, boxes.names);
@@ -47,9 +50,9 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
     o.append("\">");
     write_box_glyph(f, xc, w, s, colour, spec.fill_opacity, spec.stroke_width, notch, boxes.names[i],
                     static_cast<std::uint32_t>(boxes.order[i]), axis);
-    write_outlier_points(f, xc, s.outliers, colour, radius, axis);
+    write_outlier_points(f, xc, drawn_outliers(boxes, i), colour, radius, axis);
     if (show_points) {
-      for (double v : boxes.groups[i]) {
+      for (double v : dots.empty() ? std::span<const double>(boxes.groups[i]) : std::span<const double>(dots[i])) {
         if (!std::isfinite(v)) continue;
         const double u = rng.next();
         const std::int32_t dx = text::to_px((((u - 0.5) * (static_cast<double>(w) * 1.1)) * spec.jitter) * 2.0);
@@ -61,7 +64,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
     }
     if (outlier_labels) {
       std::int64_t k = 0;
-      for (double v : s.outliers) {
+      for (double v : drawn_outliers(boxes, i)) {
         ++k;
         const double ty = static_cast<double>(axis.y(v)) + 3.0;
         const double tx = static_cast<double>(xc) + 8.0;
@@ -79,7 +82,7 @@ void render_box_basic(std::string& out, const BoxPlotSpec& spec, bool notch, boo
     o.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kBoxGlyphKeys);
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(box_hover_slots(spec, boxes)), kBoxGlyphKeys);
 }
 
 }  // namespace korv::plot

@@ -17,6 +17,7 @@ struct BoxCategory {
   std::string_view name;
   std::span<const double> values;
   const BoxStats& stats;
+  std::span<const double> outliers;  // those drawn as points
 };
 
 struct SkeletonGeometry {

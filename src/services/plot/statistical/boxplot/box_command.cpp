@@ -13,6 +13,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/boxplot/box_catalog.hpp"
@@ -155,3 +156,4 @@ void build_boxplot(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_boxplot, ::korv::plot::build_boxplot)
+KORV_THINNING(build_boxplot, ::korv::kFoldForm | ::korv::kSampleForm)

@@ -12,7 +12,9 @@
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
@@ -88,7 +90,68 @@ OrderedBoxes boxes_of_groups(LabelGroups g, std::string_view sort_mode) {
   return order_box_groups(std::move(g.names), std::move(g.groups), std::move(stats), sort_mode);
 }
 
+// Past the page's allowance the groups of fewest values pool into one, whose
+// statistics are of all of theirs; the hover slots of the others follow.
+std::vector<HoverSlot> fold_groups(LabelGroups& g, std::span<const HoverSlot> hover) {
+  std::vector<double> counts(g.groups.size());
+  for (std::size_t i = 0; i < g.groups.size(); ++i) counts[i] = double(count_present(g.groups[i]));
+  const FoldPlan plan = plan_fold(counts, draw_allowance());
+  LabelGroups out;
+  std::vector<HoverSlot> slots;
+  for (std::size_t i : plan.kept) {
+    out.names.push_back(std::move(g.names[i]));
+    out.groups.push_back(std::move(g.groups[i]));
+    if (i < hover.size()) slots.push_back(hover[i]);
+  }
+  std::vector<double> pooled;
+  for (std::size_t i : plan.folded) pooled.insert(pooled.end(), g.groups[i].begin(), g.groups[i].end());
+  out.names.push_back(other_label(plan.folded.size()));
+  out.groups.push_back(std::move(pooled));
+  note_thinned(plan.kept.size(), g.groups.size(), "boxes", kFoldForm);
+  g = std::move(out);
+  return slots;
+}
+
 }  // namespace
+
+const std::vector<HoverSlot>& box_hover_slots(const BoxPlotSpec& spec, const OrderedBoxes& boxes) noexcept {
+  return boxes.folded ? boxes.hover : spec.hover_slots;
+}
+
+std::span<const double> drawn_outliers(const OrderedBoxes& boxes, std::size_t i) noexcept {
+  if (i < boxes.shown_outliers.size()) return boxes.shown_outliers[i];
+  return i < boxes.stats.size() ? std::span<const double>(boxes.stats[i].outliers) : std::span<const double>();
+}
+
+std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double>> lists, std::string_view items,
+                                              bool own_lists) {
+  const std::size_t keep = draw_allowance();
+  std::vector<std::size_t> sizes;
+  std::size_t total = 0, longest = 0;
+  for (const std::vector<double>& l : lists) {
+    sizes.push_back(count_present(l));
+    total += sizes.back();
+    longest = std::max(longest, sizes.back());
+  }
+  if (keep == kNoAllowance) return {};
+  if ((own_lists ? longest : total) <= keep) {
+    note_thinned(own_lists ? longest : total, own_lists ? longest : total, items, kSampleForm);
+    return {};
+  }
+  std::vector<std::size_t> quota = sizes;
+  if (own_lists)
+    for (std::size_t& q : quota) q = std::min(q, keep);
+  else
+    quota = split_allowance(sizes, keep);
+  std::vector<std::vector<double>> out(lists.size());
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    for (std::size_t k : plan_sample(lists[i], quota[i])) out[i].push_back(lists[i][k]);
+    drawn += out[i].size();
+  }
+  note_thinned(drawn, total, items, kSampleForm);
+  return out;
+}
 
 OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const double> values,
                            std::string_view sort_mode) {
@@ -96,7 +159,18 @@ OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const 
 }
 
 OrderedBoxes ordered_boxes(const BoxPlotSpec& spec) {
-  return boxes_of_groups(group_by_label(spec.labels, spec.label_ends, spec.values), spec.sort_order);
+  LabelGroups g = group_by_label(spec.labels, spec.label_ends, spec.values);
+  if (draw_allowance() == kNoAllowance) return boxes_of_groups(std::move(g), spec.sort_order);
+  const bool folds = g.groups.size() > draw_allowance();
+  if (!folds) note_thinned(g.groups.size(), g.groups.size(), "boxes", kFoldForm);
+  std::vector<HoverSlot> hover = folds ? fold_groups(g, spec.hover_slots) : std::vector<HoverSlot>{};
+  OrderedBoxes boxes = boxes_of_groups(std::move(g), spec.sort_order);
+  boxes.folded = folds;
+  boxes.hover = std::move(hover);
+  std::vector<std::vector<double>> outliers;
+  for (const BoxStats& s : boxes.stats) outliers.push_back(s.outliers);
+  boxes.shown_outliers = sampled_dots(outliers, "outliers", !spec.label_ends.empty());
+  return boxes;
 }
 
 std::optional<BoxStats> GroupStatsCursor::next() {
@@ -326,10 +400,9 @@ void write_box_legend_and_titles(PlotFrame& f, std::span<const std::string> name
   std::string& o = f.out;
   if (names.size() >= 2 && right_margin >= 31) {
     const std::int32_t x = add32(sub32(f.width, static_cast<std::int32_t>(right_margin)), 12);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const std::int32_t y = add32(f.top, static_cast<std::int32_t>(static_cast<std::uint32_t>(22 * i)));
-      write_legend_item(o, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, y, 14);
-    }
+    write_key_column(o, KeyColumn{x, static_cast<double>(f.top), 22.0, static_cast<double>(f.height), 14},
+                     names.size(), [&](std::size_t i) -> std::string_view { return names[i]; },
+                     [&](std::size_t i) { return series_colour(palette, i); });
   }
   write_x_axis_label(o, x_label, add32(f.left, f.plot_width / 2), add32(f.height, -4));
   write_y_axis_label(o, y_label, 14, f.top, f.plot_height);

@@ -30,7 +30,25 @@ struct OrderedBoxes {
   std::vector<std::string> names;
   std::vector<std::vector<double>> groups;
   std::vector<BoxStats> stats;
+  // Past the page's allowance: the groups of fewest values pooled into one
+  // box "Other (N items)" (folded), the hover slots of the groups kept, and
+  // a sample of each box's outliers to draw (their count stays the box's).
+  bool folded = false;
+  std::vector<HoverSlot> hover;
+  std::vector<std::vector<double>> shown_outliers;
 };
+
+// The hover slots of the boxes drawn.
+const std::vector<HoverSlot>& box_hover_slots(const BoxPlotSpec& spec, const OrderedBoxes& boxes) noexcept;
+// The outliers of display box i drawn as points.
+std::span<const double> drawn_outliers(const OrderedBoxes& boxes, std::size_t i) noexcept;
+// The dots drawn of each of these lists: every one, or past the page's
+// allowance a sample of each, its least and greatest kept, noted as `items`
+// ("points"): of the allowance each, where the request held them as lists
+// of their own (series), else their share of it (one list of values, its
+// labels naming the boxes). Empty where every dot is drawn.
+std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double>> lists, std::string_view items,
+                                              bool own_lists);
 
 // Only the first min(#labels, #values) pairs count; labels match byte for byte.
 LabelGroups group_by_label(std::span<const std::string> labels, std::span<const double> values);

@@ -127,7 +127,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
       o.append("\" stroke-width=\"2.4\"/>");
     }
 
-    for (double v : s.outliers) {
+    for (double v : drawn_outliers(boxes, i)) {
       put_i(o, "<circle cx=\"", X(v));
       put_i(o, "\" cy=\"", yc);
       put_hex(o, "\" r=\"3\" fill=\"", colour);
@@ -146,7 +146,7 @@ void render_box_horizontal(std::string& out, const BoxPlotSpec& spec) {
   // Legend rows at width - 118 when there are two or more rows, then the titles.
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
   constexpr std::string_view kKeys[] = {"Median", "Q1", "Q3", "N"};
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kKeys);
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(box_hover_slots(spec, boxes)), kKeys);
 }
 
 }  // namespace korv::plot

@@ -92,7 +92,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
       put_hex(o, "\" stroke=\"", colour);
       o.append("\" stroke-width=\"2.2\"/>");
     }
-    for (double v : s.outliers) {
+    for (double v : drawn_outliers(boxes, i)) {
       put_i(o, "<circle cx=\"", cx);
       put_i(o, "\" cy=\"", axis.y(v));
       o.append("\" r=\"2.5\" fill=\"#6b7280\" fill-opacity=\"0.7\"/>");
@@ -102,7 +102,7 @@ void render_box_letter_value(std::string& out, const BoxPlotSpec& spec) {
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
   constexpr std::string_view kKeys[] = {"Quantile", "LowerVal", "UpperVal"};
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kKeys);
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(box_hover_slots(spec, boxes)), kKeys);
 }
 
 }  // namespace korv::plot

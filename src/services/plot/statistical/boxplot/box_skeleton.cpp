@@ -98,7 +98,11 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
 
   Xorshift64 rng{0xDEADBEEFCAFEBABEull};
   const std::size_t count = std::min({boxes.names.size(), boxes.groups.size(), boxes.stats.size()});
-  const MarkSample sample = body == BoxBody::Violin ? MarkSample{} : sample_marks(boxes, count, spec);
+  // past the page's allowance a sample of each box's dots, in proportion;
+  // within it every stride-th where the page's own size asks
+  const std::vector<std::vector<double>> dots =
+      body == BoxBody::Violin ? std::vector<std::vector<double>>{} : sampled_dots(boxes.groups, "points", !spec.label_ends.empty());
+  const MarkSample sample = body == BoxBody::Violin || !dots.empty() ? MarkSample{} : sample_marks(boxes, count, spec);
   std::vector<double> kept;
   const std::size_t name_every = category_label_step(g.slot, boxes.names);
   for (std::size_t i = 0; i < count; ++i) {
@@ -106,6 +110,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
     std::string_view name = boxes.names[i];
     if (body != BoxBody::Violin) {
       name = cut_name(name, kTipTextCut);
+      if (!dots.empty()) values = dots[i];
       if (sample.stride > 1) {
         kept.clear();
         std::size_t k = 0;
@@ -119,7 +124,8 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
                         series_colour(spec.palette, i),
                         name,
                         values,
-                        boxes.stats[i]};
+                        boxes.stats[i],
+                        drawn_outliers(boxes, i)};
     text::put_i(f.out, "<g data-series=\"", static_cast<std::int64_t>(i));
     f.out.append("\">");
     switch (body) {
@@ -131,7 +137,7 @@ void render_box_skeleton(std::string& out, const BoxPlotSpec& spec, BoxBody body
     f.out.append("</g>");
   }
   write_box_legend_and_titles(f, boxes.names, spec.palette, spec.x_label, spec.y_label, right);
-  out = close_svg_with_tail(std::move(f), html::hover_data_json(spec.hover_slots), kBoxGlyphKeys);
+  out = close_svg_with_tail(std::move(f), html::hover_data_json(box_hover_slots(spec, boxes)), kBoxGlyphKeys);
 }
 
 }  // namespace korv::plot

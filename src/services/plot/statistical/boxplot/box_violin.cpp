@@ -70,7 +70,7 @@ void write_violin_body(PlotFrame& f, const BoxCategory& c, const SkeletonGeometr
   }
   write_box_glyph(f, c.cx, w, c.stats, c.colour, spec.fill_opacity + 0.18, spec.stroke_width, spec.notch, c.name,
                   c.index, g.axis);
-  write_outlier_points(f, c.cx, c.stats.outliers, c.colour, 3.0, g.axis);
+  write_outlier_points(f, c.cx, c.outliers, c.colour, 3.0, g.axis);
 }
 
 }  // namespace korv::plot

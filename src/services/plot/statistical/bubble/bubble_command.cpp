@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -201,3 +202,4 @@ void build_bubble(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_bubble, ::korv::plot::build_bubble)
+KORV_THINNING(build_bubble, ::korv::kLeadingCut)

@@ -199,16 +199,10 @@ void write_bubble_key(PlotFrame& f, const BubbleSpec& spec, const BubbleCategori
   constexpr std::size_t kKeyLimit = 20;
   const std::vector<std::string_view>& uniq = cats.names;
   const std::span<const std::uint32_t> P = colours.empty() ? spec.palette : colours;
-  const std::size_t keys =
-      key_rows_fit(uniq.size(), static_cast<double>(f.top) + 4.0, 20.0, static_cast<double>(f.height) - 4.0);
-  for (std::size_t i = 0; i < keys; ++i) {
-    const auto yi = static_cast<std::int32_t>(std::min<std::size_t>(i, 100000000));
-    write_legend_item(f.out, yi, uniq[i], series_colour(P, i), sub32(spec.width, 130),
-                      add32(add32(f.top, static_cast<std::int32_t>(20u * static_cast<std::uint32_t>(yi))), 4),
-                      kKeyLimit);
-  }
-  write_legend_more(f.out, uniq.size() - keys, sub32(spec.width, 130),
-                    add32(f.top, text::to_px(20.0 * static_cast<double>(keys) + 14.0)), ink_on_page("#374151"));
+  write_key_column(f.out,
+                   KeyColumn{sub32(spec.width, 130), static_cast<double>(f.top) + 4.0, 20.0,
+                             static_cast<double>(f.height) - 4.0, kKeyLimit},
+                   uniq.size(), [&](std::size_t i) { return uniq[i]; }, [&](std::size_t i) { return series_colour(P, i); });
 }
 
 std::string close_bubble_frame(PlotFrame&& f, const BubbleSpec& spec) {

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/bullet/bullet_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -73,3 +74,4 @@ void build_bullet(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_bullet, ::korv::plot::build_bullet)
+KORV_THINNING(build_bullet, ::korv::kLeadingCut)

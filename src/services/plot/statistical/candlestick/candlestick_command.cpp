@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -129,3 +130,4 @@ void build_candlestick(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_candlestick, ::korv::plot::build_candlestick)
+KORV_THINNING(build_candlestick, ::korv::kDecimateForm)

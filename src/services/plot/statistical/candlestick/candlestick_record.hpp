@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -56,16 +57,29 @@ struct PriceFrame {
   std::vector<double> high;
   std::vector<double> low;
   std::vector<double> close;
+  std::vector<double> volume;  // where the request gives one a row
   std::size_t candle_count = 0;
+  // Past the page's budget fewer candles than the whole's `whole_count`: a
+  // candle a pixel column merging its rows (the open of its first, the
+  // close of its last, the high and low of all, the volume of all), or for
+  // the close lines, the rows of each column's first, last, least and
+  // greatest close, drawn candle i being the whole's at[i]. The axis keeps
+  // the whole's names and slots.
+  std::size_t whole_count = 0;
+  std::vector<std::size_t> at;  // a merged candle's: its first row
+  bool merged = false;
+  std::vector<std::string> whole_labels;
+  RealSlots axis_slots;
   double price_min = 0.0;
   double price_max = 1.0;  // top of the padded price range
   double price_span = 1.0;
-  double slot_width = 0.0;
+  // One slot a candle: whole pixels while a slot holds one, else in two decimals.
+  RealSlots slots;
   std::int32_t left = 68;
   std::int32_t top = 38;
   std::int32_t plot_w = 0;
   std::int32_t plot_h = 0;
-  std::int32_t candle_width = 3;
+  double candle_width = 3.0;
   // Room between the price plot and its x texts: the volume panel's.
   std::int32_t below_plot = 0;
   std::uint32_t up_color = 0x22c55e;
@@ -80,7 +94,7 @@ std::uint8_t resolve_candlestick_variant(std::string_view word) noexcept;
 std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec);
 
 // Geometry shared by every variant.
-std::int32_t candle_centre_x(const PriceFrame& f, std::size_t i) noexcept;
+double candle_centre_x(const PriceFrame& f, std::size_t i) noexcept;
 std::int32_t price_offset(const PriceFrame& f, double v) noexcept;  // below top
 std::int32_t price_y(const PriceFrame& f, double v) noexcept;
 // |a - b| in 64 bits, at least 1, within the 32-bit range.

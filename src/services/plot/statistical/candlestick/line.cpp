@@ -19,14 +19,16 @@ void render_candles_line(std::string& out, const CandlestickSpec& spec) {
     write_close_points(out, *f, a, e);
     out.append("\"/>");
   });
-  const std::int32_t r = f->candle_width / 2 >= 3 ? f->candle_width / 2 : 2;
+  // a dot no wider than its slot where slots are under a pixel
+  const double half = f->slots.at(f->candle_width / 2);
+  const double r = !f->slots.whole() ? half : half >= 3 ? half : 2;
   for (std::size_t i = 0; i < f->candle_count; ++i) {
     if (is_missing(f->close[i])) continue;
     out.append("<circle");
     write_ohlc_attrs(out, *f, i);
-    put_i(out, " cx=\"", candle_centre_x(*f, i));
+    f->slots.put(out, " cx=\"", candle_centre_x(*f, i));
     put_i(out, "\" cy=\"", price_y(*f, f->close[i]));
-    put_i(out, "\" r=\"", r);
+    f->slots.put(out, "\" r=\"", r);
     put_hex(out, "\" fill=\"#fff\" stroke=\"", f->up_color);
     out.append("\" stroke-width=\"1.6\"/>");
   }

@@ -24,13 +24,13 @@ void render_candles_mountain(std::string& out, const CandlestickSpec& spec) {
   // Area and line break at a missing close: one piece per run of closes.
   for_each_present_run(std::span<const double>(f->close).first(n), [&](std::size_t a, std::size_t e) {
     text::put_i(out, "<polygon fill=\"url(#zk-cm-grad-", static_cast<std::int64_t>(f->chart_id));
-    put_i(out, ")\" stroke=\"none\" points=\"", candle_centre_x(*f, a));
+    f->slots.put(out, ")\" stroke=\"none\" points=\"", candle_centre_x(*f, a));
     put_i(out, ",", base);
     for (std::size_t i = a; i < e; ++i) {
-      put_i(out, " ", candle_centre_x(*f, i));
+      f->slots.put(out, " ", candle_centre_x(*f, i));
       put_i(out, ",", price_y(*f, f->close[i]));
     }
-    put_i(out, " ", candle_centre_x(*f, e - 1));
+    f->slots.put(out, " ", candle_centre_x(*f, e - 1));
     put_i(out, ",", base);
     put_hex(out, "\"/><polyline fill=\"none\" stroke=\"", f->up_color);
     out.append("\" stroke-width=\"2\" stroke-linejoin=\"round\" stroke-linecap=\"round\" points=\"");
@@ -41,7 +41,7 @@ void render_candles_mountain(std::string& out, const CandlestickSpec& spec) {
     if (is_missing(f->close[i])) continue;
     out.append("<circle");
     write_ohlc_attrs(out, *f, i);
-    put_i(out, " cx=\"", candle_centre_x(*f, i));
+    f->slots.put(out, " cx=\"", candle_centre_x(*f, i));
     put_i(out, "\" cy=\"", price_y(*f, f->close[i]));
     put_hex(out, "\" r=\"2\" fill=\"", f->up_color);
     out.append("\"/>");

@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/chord/chord_record.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
@@ -147,3 +148,4 @@ ChordVariant resolve_chord_variant(std::string_view word) noexcept {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_chord, ::korv::plot::build_chord)
+KORV_THINNING(build_chord, ::korv::kLeadingCut)

@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -83,3 +84,4 @@ void build_circle_pack(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_circle_pack, ::korv::plot::build_circle_pack)
+KORV_THINNING(build_circle_pack, ::korv::kLeadingCut)

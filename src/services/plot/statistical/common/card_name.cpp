@@ -118,6 +118,19 @@ void span_name(std::string& out, std::string_view first, std::string_view last) 
   joined_name(out, first, kSpan, last);
 }
 
+std::vector<std::string> run_names(std::span<const std::string> names, std::size_t k) {
+  std::vector<std::string> out;
+  if (k == 0) k = 1;
+  out.reserve(names.size() / k + 1);
+  for (std::size_t a = 0; a < names.size(); a += k) {
+    const std::size_t b = std::min(names.size(), a + k) - 1;
+    out.emplace_back();
+    if (a == b) out.back() = names[a];
+    else span_name(out.back(), names[a], names[b]);
+  }
+  return out;
+}
+
 void append_link_label(std::string& out, std::string_view source, std::string_view target) {
   append_joined_label(out, source, kArrow, target);
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korv::plot {
 
@@ -44,6 +45,9 @@ void append_link_label(std::string& out, std::string_view source, std::string_vi
 // joined, its ends sharing the room as a link's do: plain, and
 // ` data-lbl="..."`.
 void span_name(std::string& out, std::string_view first, std::string_view last);
+// Names in runs of k (the last run shorter), each run named by its ends (a
+// run of one by its name).
+std::vector<std::string> run_names(std::span<const std::string> names, std::size_t k);
 void append_span_label(std::string& out, std::string_view first, std::string_view last);
 
 // The most bytes a card writes of a text (its name, a row's key): cut as

@@ -33,13 +33,11 @@ bool entries_hidden() noexcept {
 template <class Names>
 std::size_t legend_column(std::string& out, const Names& names, std::span<const std::uint32_t> palette,
                           std::int32_t x, std::int32_t y0, std::int32_t bottom) {
-  const std::size_t shown = key_rows_fit(names.size(), y0, kRow, bottom);
-  for (std::size_t i = 0; i < shown; ++i)
-    write_legend_item(out, static_cast<std::int32_t>(i), names[i], series_colour(palette, i), x, row_y(y0, i),
-                      kKeyNameLimit);
-  if (shown == names.size()) return shown;
-  write_legend_more(out, names.size() - shown, x, add32(row_y(y0, shown), 10), ink_on_page("#374151"));
-  return shown + 1;
+  const std::size_t shown = write_key_column(
+      out, KeyColumn{x, static_cast<double>(y0), kRow, static_cast<double>(bottom)}, names.size(),
+      [&](std::size_t i) -> std::string_view { return names[i]; },
+      [&](std::size_t i) { return series_colour(palette, i); });
+  return shown == names.size() ? shown : shown + 1;
 }
 
 // The rows a column of `count` entries takes within `room` px.
@@ -125,6 +123,12 @@ std::size_t legend_rows_fit(std::size_t count, double top, double row, double bo
 
 std::size_t key_rows_fit(std::size_t count, double top, double row, double bottom) noexcept {
   return entries_hidden() ? count : legend_rows_fit(count, top, row, bottom);
+}
+
+std::int32_t KeyColumn::y(std::size_t i) const noexcept { return text::to_px(top + row * static_cast<double>(i)); }
+
+void write_key_more(std::string& out, const KeyColumn& at, std::size_t count, std::size_t shown) {
+  if (shown < count) write_legend_more(out, count - shown, at.x, add32(at.y(shown), 10), ink_on_page("#374151"));
 }
 
 void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::int32_t y, std::string_view ink,

@@ -1,6 +1,7 @@
 #pragma once
 // Legend groups of the statistical charts and the series colours. Groups are
 // written hidden: the legend placement script builds the visible legend.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,30 @@ std::size_t key_rows_fit(std::size_t count, double top, double row, double botto
 // for none.
 void write_legend_more(std::string& out, std::size_t more, std::int32_t x, std::int32_t y, std::string_view ink,
                        double font_px = 10.0);
+
+// A key column written through write_legend_item: entry i's swatch at (x,
+// top + row x i), its name cut to `limit` bytes. Every entry where all fit
+// above `bottom` or this build writes them hidden; else those that fit less
+// one, and "+N more" in the next row for the rest (their marks keep their
+// cards). Answers the entries written.
+struct KeyColumn {
+  std::int32_t x = 0;
+  double top = 0.0, row = 22.0, bottom = 0.0;
+  std::size_t limit = kKeyNameLimit;
+
+  std::int32_t y(std::size_t i) const noexcept;
+};
+void write_key_more(std::string& out, const KeyColumn& at, std::size_t count, std::size_t shown);
+template <class NameOf, class ColourOf>
+std::size_t write_key_column(std::string& out, const KeyColumn& at, std::size_t count, NameOf&& name_of,
+                             ColourOf&& colour_of) {
+  const std::size_t shown = key_rows_fit(count, at.top, at.row, at.bottom);
+  for (std::size_t i = 0; i < shown; ++i)
+    write_legend_item(out, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), name_of(i), colour_of(i),
+                      at.x, at.y(i), at.limit);
+  write_key_more(out, at, count, shown);
+  return shown;
+}
 
 // One group per name placed by a position word ("top", "top-right", "left",
 // "top-left", "bottom", "bottom-right", "bottom-left", else right of the

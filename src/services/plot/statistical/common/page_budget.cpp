@@ -13,6 +13,7 @@
 #include "platform/json/json.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/registry/call_audit.hpp"
 
@@ -36,12 +37,16 @@ namespace {
 // Every line on what a chart kept of a list has this one form: "korvanth:
 // <chart> <verb> <which> <kept><of><total> <items> (<total - kept><left><why>)",
 // `of` being " of the " where the total is a list's own length, `left`
-// " older left out: " where the newest are kept.
+// " older left out: " where the newest are kept; a thinned list has no
+// `which` ("treemap draws 41685 of 100000 tiles (58315 folded into 'Other':
+// ...)").
 void say_kept(std::string_view chart, std::string_view verb, std::string_view which, std::size_t kept,
               std::string_view of, std::size_t total, std::string_view items, std::string_view left = " left out: ",
               std::string_view why = kPastBudget) {
   std::string line = "korvanth: ";
-  line.append(chart).append(" ").append(verb).append(" ").append(which).append(" ").append(std::to_string(kept));
+  line.append(chart).append(" ").append(verb).append(" ");
+  if (!which.empty()) line.append(which).append(" ");
+  line.append(std::to_string(kept));
   line.append(of).append(std::to_string(total)).append(" ").append(items).append(" (");
   line.append(std::to_string(total - kept)).append(left).append(why).append(")\n");
   diag::write_line(line);
@@ -393,20 +398,174 @@ void cut_to_budget(std::string_view chart, std::string_view request, const json:
 // many (a page of a few megabytes where a mark is a few hundred bytes).
 constexpr std::size_t kFirstShare = 4096;
 // A page estimated past its budget by this factor is cut without being
-// drawn whole; nearer, the estimate could be its own error.
+// drawn whole; nearer, the estimate could be its own error. A page whose
+// family thins its marks is drawn in its form from nearer (its draw under
+// the allowance is the whole page where its lists fit it).
 constexpr double kClearlyPast = 4.0;
+constexpr double kNearlyPast = 1.5;
 
 double growth_between(double page1, double keep1, double page2, double keep2) noexcept {
   if (page2 <= page1 || keep2 <= keep1) return 1.0;
   return std::clamp(std::log(page2 / page1) / std::log(keep2 / keep1), 1.0, 3.0);
 }
 
+// The items of the request's longest list (a grid's cells not counted),
+// read from its text; 0 where it reads none.
+std::size_t text_items(std::string_view request);
+
+// What the stderr line says became of a thinned list's other items.
+std::string_view left_of(ThinForm form) noexcept {
+  switch (form) {
+    case kFoldForm: return " folded into 'Other': ";
+    case kDecimateForm: return " left out between each pixel column's first, last, least and greatest: ";
+    case kSampleForm: return " left out of a sample, every statistic of all of them: ";
+    case kBlockForm: return " drawn in blocks: ";
+    case kStepForm: return " merged into steps that keep the running total: ";
+    default: return " left out: ";
+  }
+}
+
+// One line a thinned list: "treemap draws 41685 of 100000 tiles (58315
+// folded into 'Other': the page would pass its size budget)".
+void say_thinned(std::string_view chart, std::span<const Thinned> thinned) {
+  std::string name(chart);
+  std::replace(name.begin(), name.end(), '_', ' ');
+  for (const Thinned& t : thinned) say_kept(name, "draws", "", t.drawn, " of ", t.total, t.items, left_of(t.form));
+}
+
+// The allowance a draw of `keep` items whose page took `page` bytes (past
+// the budget or within it) is estimated to hold within the budget at.
+std::size_t allowance_for(std::string_view request, std::size_t keep, double page, double own, double growth) {
+  const double room = 0.9 * double(page_budget(request.size()));
+  const double items = std::max(page - own, 1.0);
+  const double ratio = std::pow(std::max(room - own, 0.05 * room) / items, 1.0 / std::max(growth, 1.0));
+  return std::max(std::size_t(std::min(double(keep) * ratio, 1e15)), kLeastKept);
+}
+
+// Whether a page thinned to `page` bytes may hold its budget whole: each
+// thinned list grown back to its whole length at the page's growth.
+bool whole_may_fit(std::span<const Thinned> thinned, double page, double own, double growth,
+                   std::size_t request_bytes) {
+  double ratio = 1.0;
+  for (const Thinned& t : thinned)
+    if (t.drawn > 0) ratio = std::max(ratio, double(t.total) / double(t.drawn));
+  const double whole = own + std::max(page - own, 0.0) * std::pow(ratio, std::max(growth, 1.0));
+  return whole <= double(page_budget(request_bytes));
+}
+
+// A call that thins its marks: its whole request drawn under an allowance
+// of `keep` items a list, fewer each turn while its page passes the budget
+// (`own` the page's part that no item takes, `growth` how fast the rest
+// grows with them). A draw that held every list whole within the budget is
+// the whole page. False where the family thinned nothing, or passed the
+// budget at the fewest: nothing of it is left, and the page is cut to its
+// leading items instead.
+bool draw_thinned(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
+                  void (*drop_lines)(void*), void* lines, std::size_t keep, double own, double growth) {
+  keep = std::max(keep, kLeastKept);
+  // (a draw that thinned nothing holds lists shorter than its allowance,
+  // of items the request's lists make: it is given a smaller one, but one
+  // that draws the same page again is not thinned by the family at all)
+  std::size_t unthinned = 0, last_keep = 0, fits = 0;
+  double last_items = 0;
+  for (int turn = 0; turn < 6; ++turn) {
+    std::string().swap(page);
+    drop_lines(lines);
+    DrawAllowance allowance(keep);
+    draw(self, request, page);
+    if (page.empty() || page.front() != '<') break;
+    if (allowance.thinned().empty()) {
+      // every list held whole: the whole page, where it is within the budget
+      if (within_page_budget(page, request.size())) return true;
+      if (allowance.longest() != 0 && allowance.longest() < keep) {
+        // the family's own lists are shorter than the request's: an
+        // allowance short of them, where the budget holds the page
+        keep = std::clamp(allowance_for(request, allowance.longest(), double(page.size()), own, growth), kLeastKept,
+                          std::max(allowance.longest(), kLeastKept + 1) - 1);
+        unthinned = page.size();
+        continue;
+      }
+      if (page.size() == unthinned) break;
+      unthinned = page.size();
+    } else {
+      const std::string note = thinned_note(allowance.thinned());
+      if (within_page_budget(page, request.size()) && write_page_note(page, note, allowance.whole()) &&
+          within_page_budget(page, request.size())) {
+        // A page far short of its budget whose lists the allowance held
+        // (not the family's own form: pixel columns) is drawn once more
+        // under the allowance it estimates, and back at this one where
+        // that passes the budget.
+        const bool held = std::any_of(allowance.thinned().begin(), allowance.thinned().end(),
+                                      [&](const Thinned& t) { return t.drawn + t.drawn / 8 >= keep; });
+        const std::size_t more = allowance_for(request, keep, double(page.size()), own, growth);
+        if (fits == 0 && held && double(page.size()) < 0.45 * double(page_budget(request.size())) &&
+            more > keep + keep / 8) {
+          fits = keep;
+          keep = more;
+          last_keep = 0;
+          continue;
+        }
+        // An allowance read from an estimate can thin a page that holds its
+        // budget whole: where the thinned lists' growth says the whole fits,
+        // it is drawn whole, and kept where it does.
+        if (fits == 0 && whole_may_fit(allowance.thinned(), double(page.size()), own, growth, request.size())) {
+          std::string().swap(page);
+          drop_lines(lines);
+          {
+            const DrawAllowance unlimited(kNoAllowance);
+            draw(self, request, page);
+          }
+          if (!page.empty() && page.front() == '<' && within_page_budget(page, request.size())) return true;
+          std::string().swap(page);
+          drop_lines(lines);
+          const DrawAllowance again(keep);
+          draw(self, request, page);
+          if (page.empty() || page.front() != '<' || again.thinned().empty() ||
+              !write_page_note(page, thinned_note(again.thinned()), again.whole()))
+            break;
+          say_thinned(chart, again.thinned());
+          return true;
+        }
+        say_thinned(chart, allowance.thinned());
+        return true;
+      }
+    }
+    if (fits != 0 && keep > fits) {
+      // stepped up past the budget: the allowance that fitted, again
+      keep = fits;
+      continue;
+    }
+    if (keep <= kLeastKept) break;
+    // how fast the page grows with its allowance, read from the draws past it
+    const double items = std::max(double(page.size()) - own, 1.0);
+    if (last_keep > keep && last_items > items)
+      growth = std::clamp(std::log(last_items / items) / std::log(double(last_keep) / double(keep)), 1.0, 3.0);
+    last_keep = keep;
+    last_items = items;
+    const std::size_t fewer = std::size_t(0.95 * double(keep));
+    keep = std::clamp(std::min(allowance_for(request, keep, double(page.size()), own, growth), fewer), kLeastKept,
+                      keep - 1);
+  }
+  std::string().swap(page);
+  drop_lines(lines);
+  return false;
+}
+
 }  // namespace
 
 void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                           void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+                           void* self, void (*drop_lines)(void*), void* lines, Kept kept, unsigned forms) {
   // Only pages: an answer of numbers or records is what was asked for.
   if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  if (forms != kLeadingCut && kept == Kept::leading) {
+    const std::size_t items = text_items(request);
+    if (items > kLeastKept) {
+      const std::size_t keep = std::min(allowance_for(request, items, double(page.size()), 0.0, 1.0), items - 1);
+      if (draw_thinned(chart, request, page, draw, self, drop_lines, lines, keep, 0.0, 1.0)) return;
+      // not thinned after all: the whole page again, for the leading cut
+      draw(self, request, page);
+    }
+  }
   json::Value whole;
   if (!json::try_parse(request, whole)) return;
   // a stream's samples are no grid: its newest rows of a grid would be
@@ -686,6 +845,16 @@ std::string kept_text(std::string_view t, const Lists& l, const Grid& grid, std:
 
 }  // namespace
 
+namespace {
+
+std::size_t text_items(std::string_view request) {
+  text_lists::Lists read;
+  if (!text_lists::read(request, read)) return 0;
+  return text_lists::longest(read, text_lists::grid(read));
+}
+
+}  // namespace
+
 std::optional<std::string> leading_request_text(std::string_view request, std::size_t keep) {
   text_lists::Lists read;
   if (!text_lists::read(request, read)) return std::nullopt;
@@ -696,7 +865,7 @@ namespace {
 
 // The weighing: whether it drew the page (false: it is drawn whole).
 bool weigh_page(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
-                void (*drop_lines)(void*), void* lines, Kept kept) {
+                void (*drop_lines)(void*), void* lines, Kept kept, unsigned forms) {
   // A chart's leading items are cut from the request's text; a stream's
   // newest from its tree.
   json::Value whole;
@@ -734,7 +903,39 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   const double p1 = double(page.size());
   // The cut goes on from a share past the budget, cutting from the tree.
   auto cut_from = [&](std::size_t keep, double growth) {
+    const bool thins = by_text && forms != kLeadingCut;
+    // (its share may lie within the budget: a call that thins its marks is
+    // cut from an estimate, and its leading cut goes on from its whole page)
+    const bool past = !within_page_budget(page, request.size());
+    std::size_t allowance = 0;
+    if (thins) {
+      // What an item takes in the family's own form, read from the share
+      // drawn in it under a smaller allowance (a fold keeps the largest
+      // items, whose names fit their marks): the allowance the whole
+      // request's page holds within the budget at, short of its longest
+      // list (at which nothing is thinned).
+      allowance = allowance_for(request, keep, double(page.size()), own, growth);
+      const std::size_t smaller = std::max(keep / 4, kLeastKept);
+      const std::string text = text_lists::kept_text(request, read, grid, keep);
+      std::string().swap(page);
+      drop_lines(lines);
+      DrawAllowance in_form(smaller);
+      draw(self, text, page);
+      if (!in_form.thinned().empty() && !page.empty() && page.front() == '<')
+        allowance = allowance_for(request, smaller, double(page.size()), own, growth);
+      allowance = std::min(allowance, std::max(total, kLeastKept + 1) - 1);
+    }
     scratch.reset();
+    if (thins) {
+      // A call that thins its marks is drawn whole once, under that
+      // allowance; cut to its leading items only where that draw did not thin.
+      if (draw_thinned(chart, request, page, draw, self, drop_lines, lines, allowance, own, growth)) return true;
+      // the page the leading cut goes on from: the share past the budget,
+      // else the whole
+      const std::string share = past ? text_lists::kept_text(request, read, grid, keep) : std::string();
+      draw(self, past ? std::string_view(share) : request, page);
+      if (!past) keep = total, growth = 1.0;
+    }
     if (!by_text) {
       cut_to_budget(chart, request, whole, grid, total, page, keep, growth, draw, self, drop_lines, lines, kept);
       return true;
@@ -767,7 +968,13 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
   if (items1 <= 0 || items2 <= items1) return false;
   const double power = std::min(std::log(items2 / items1) / std::log(double(k2) / double(k1)), 3.0);
   const double whole_page = own + items2 * std::pow(double(total) / double(k2), power);
-  if (power < 0.5 || whole_page < kClearlyPast * limit) return false;
+  // A call that thins its marks needs no share past the budget to bear the
+  // estimate out, nor a whole page drawn first where it is nearer: its page
+  // drawn whole under the allowance does, and is the whole page where it
+  // holds its lists whole.
+  const bool thins = by_text && forms != kLeadingCut;
+  if (power < 0.5 || whole_page < (thins ? kNearlyPast : kClearlyPast) * limit) return false;
+  if (thins) return cut_from(k2, growth_between(p1, double(k1), p2, double(k2)));
   // The estimate is borne out by a share past the budget (the one estimated
   // at twice it) before the cut goes on from there: a chart that holds its
   // own page small keeps the page it draws whole.
@@ -781,7 +988,7 @@ bool weigh_page(std::string_view chart, std::string_view request, std::string& p
 }  // namespace
 
 bool draw_page_weighed(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                       void* self, void (*drop_lines)(void*), void* lines, Kept kept) {
+                       void* self, void (*drop_lines)(void*), void* lines, Kept kept, unsigned forms) {
   // Short of this the budget still grows with the request, and its page is
   // quick to draw whole.
   if (request.size() < kPageCeiling / kPageGrowth || alloc::shortage_noted()) return false;
@@ -791,7 +998,7 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
   // weighing reads the request's text and draws shares of it, less than the
   // whole page takes.
   const audit::DrawNotes notes = audit::take_draw_notes();
-  if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept)) return true;
+  if (weigh_page(chart, request, page, draw, self, drop_lines, lines, kept, forms)) return true;
   std::string().swap(page);
   drop_lines(lines);
   audit::put_back_draw_notes(notes);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/diag.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
@@ -69,22 +70,27 @@ void report_whole_page(std::string_view surface, std::string_view page);
 enum class Kept : unsigned char { leading, trailing };
 
 // Every page an HTML call writes goes through here. A page past its budget
-// is drawn again by `draw` from the request with every list cut to its
-// leading items (lists side by side keep the same items; a list of lists is
-// cut at each depth), fewer each turn until it fits, and one line says how
-// many it left out; `drop_lines` forgets what the draws before said. A page
-// within its budget is left as it is, at the cost of one comparison.
+// is drawn again by `draw`. A call that thins its marks (`forms`, its
+// declared ThinForm bits: draw_allowance.hpp) is drawn from its whole
+// request under an allowance of items a list, its page and one line a list
+// saying what it drew. Any other, or one whose draw did not thin, is drawn
+// from the request with every list cut to its leading items (lists side by
+// side keep the same items; a list of lists is cut at each depth), fewer
+// each turn until it fits, and one line says how many it left out.
+// `drop_lines` forgets what the draws before said. A page within its budget
+// is left as it is, at the cost of one comparison.
 using PageDraw = void (*)(void* self, std::string_view request, std::string& page);
 void hold_page_budget_past(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                           void* self, void (*drop_lines)(void*), void* lines, Kept kept = Kept::leading);
+                           void* self, void (*drop_lines)(void*), void* lines, Kept kept = Kept::leading,
+                           unsigned forms = kLeadingCut);
 
 template <class Draw, class Drop>
 void hold_page_budget(std::string_view chart, std::string_view request, std::string& page, Draw& draw, Drop& drop,
-                      Kept kept = Kept::leading) {
+                      Kept kept = Kept::leading, unsigned forms = kLeadingCut) {
   if (page.size() <= page_budget(request.size())) return;
   hold_page_budget_past(
       chart, request, page, [](void* d, std::string_view text, std::string& out) { (*static_cast<Draw*>(d))(text, out); },
-      &draw, [](void* d) { (*static_cast<Drop*>(d))(); }, &drop, kept);
+      &draw, [](void* d) { (*static_cast<Drop*>(d))(); }, &drop, kept, forms);
 }
 
 // A request whose page may pass its budget many times over (a list of a
@@ -96,7 +102,7 @@ void hold_page_budget(std::string_view chart, std::string_view request, std::str
 // budget, a share that draws nothing) nothing of the shares is left, and
 // the page is the caller's to draw whole.
 bool draw_page_weighed(std::string_view chart, std::string_view request, std::string& page, PageDraw draw,
-                       void* self, void (*drop_lines)(void*), void* lines, Kept kept);
+                       void* self, void (*drop_lines)(void*), void* lines, Kept kept, unsigned forms = kLeadingCut);
 
 // A page drawn by `draw` from its request and held to its budget: every
 // surface that writes a chart page (the call door, a live stream) draws it
@@ -104,16 +110,16 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
 // is dropped with its page.
 template <class Draw>
 void draw_page_held(std::string_view chart, std::string_view request, std::string& page, Draw& draw,
-                    Kept kept = Kept::leading) {
+                    Kept kept = Kept::leading, unsigned forms = kLeadingCut) {
   diag::Hold lines;
   auto drop = [&lines] { lines.drop(); };
   if (draw_page_weighed(
           chart, request, page,
           [](void* d, std::string_view text, std::string& out) { (*static_cast<Draw*>(d))(text, out); }, &draw,
-          [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, kept))
+          [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, kept, forms))
     return;
   draw(request, page);
-  hold_page_budget(chart, request, page, draw, drop, kept);
+  hold_page_budget(chart, request, page, draw, drop, kept, forms);
 }
 
 // The same for a page drawn from lists of labels and values handed over as

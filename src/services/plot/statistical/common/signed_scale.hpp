@@ -26,8 +26,9 @@ struct SignedScale {
   // (b - a) / (hi - lo), the part of the axis from a to b, finite for ends
   // near +-1e308 too.
   double part(double a, double b) const noexcept { return span_ratio(a, b, lo, hi); }
-  // v as a part of the axis, its sign kept.
-  double share(double v) const noexcept { return part(0.0, std::ldexp(v, -unit)); }
+  // v in the axis's units, and as a part of the axis, its sign kept.
+  double in_units(double v) const noexcept { return std::ldexp(v, -unit); }
+  double share(double v) const noexcept { return part(0.0, in_units(v)); }
   // Value of tick k (0 .. steps). The 0 .. top form keeps k / steps * top.
   double tick(int k) const noexcept {
     return lo < 0.0 ? double(k - zero_tick) * step : k / double(steps) * hi;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/diag.hpp"
+#include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 
@@ -16,6 +17,15 @@ void say_small_marks(std::string_view family, std::size_t count, std::size_t tot
   line.append(family).append(": ").append(std::to_string(count)).append(" of ").append(std::to_string(total));
   line.append(" ").append(items).append(" ").append(what).append("\n");
   diag::write_line(line);
+}
+
+std::string drawn_as_one(std::string_view item, std::string_view label, double share_percent,
+                         std::string_view whole) {
+  std::string what = "are narrower than a pixel and are drawn as one ";
+  what.append(item).append(", '").append(label).append("' (");
+  text::append_two_decimals(what, share_percent);
+  what.append("% of ").append(whole).append(")");
+  return what;
 }
 
 std::size_t label_step(double slot, double room) noexcept {

@@ -5,8 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "services/plot/statistical/common/draw_allowance.hpp"
 
 namespace korv::plot {
 
@@ -18,6 +21,37 @@ inline constexpr std::uint32_t kMergedMarkColour = 0x9ca3af;
 // written only when count is above 0.
 void say_small_marks(std::string_view family, std::size_t count, std::size_t total, std::string_view items,
                      std::string_view what);
+
+// Parts of a whole too thin to see apart: those whose share of the whole
+// (share(i) in [0, 1], NaN for an item of no part) takes less than a pixel
+// of a rim `rim` px long. Two or more of them are drawn as one part
+// "Other (<count> <items>)"; a single such part stays as it is (`thin` is
+// then empty).
+struct ThinParts {
+  std::vector<bool> thin;  // by item; empty when none is merged
+  std::size_t count = 0;
+  std::string label;
+};
+template <class Share>
+ThinParts thin_parts(std::size_t n, Share&& share, double rim, std::string_view items) {
+  ThinParts t;
+  auto thin = [&](std::size_t i) { return share(i) * rim < 1.0; };
+  for (std::size_t i = 0; i < n; ++i) t.count += thin(i);
+  if (t.count < 2) {
+    t.count = 0;
+    return t;
+  }
+  t.thin.resize(n);
+  for (std::size_t i = 0; i < n; ++i) t.thin[i] = thin(i);
+  t.label = other_label(t.count, items);
+  return t;
+}
+
+// What became of the thin parts, as their line and the page say it: "are
+// narrower than a pixel and are drawn as one <item>, '<label>' (<share>%
+// of <whole>)".
+std::string drawn_as_one(std::string_view item, std::string_view label, double share_percent,
+                         std::string_view whole = "the total");
 
 // Items closer than their labels can be read cannot each show one: every
 // k-th is labelled, k putting labels `room` px apart, for items `slot` px

@@ -42,16 +42,19 @@ std::uint32_t correlogram_color(double r) noexcept {
   return (chan(0.35 * m) << 16) | (chan(0.55 * m) << 8) | m;
 }
 
-bool write_correlogram_value_text(std::string& o, double x, double y, double size, double r) {
-  double px = kValueShownPx;
-  if (std::isfinite(r) && std::fabs(r) < 1e15) {
-    char buf[24];
-    const auto end = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2).ptr;
-    px = value_text_px(std::string_view(buf, static_cast<std::size_t>(end - buf)), size);
-    // Wider than its cell even at the least size: drawn, it would run over
-    // its neighbours and the row names.
-    if (px == 0.0) return false;
-  }
+namespace {
+
+// The size the value text of r is shown at in a cell of `size`: 0 where it
+// is wider than its cell even at the least size (drawn, it would run over
+// its neighbours and the row names).
+double value_text_size(double size, double r) {
+  if (!(std::isfinite(r) && std::fabs(r) < 1e15)) return kValueShownPx;
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2).ptr;
+  return value_text_px(std::string_view(buf, static_cast<std::size_t>(end - buf)), size);
+}
+
+void put_value_text(std::string& o, double x, double y, double px, double r) {
   put_f2(o, "<text class=\"zk-val\" x=\"", x);
   put_f2(o, "\" y=\"", y + 4);
   o.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
@@ -61,6 +64,14 @@ bool write_correlogram_value_text(std::string& o, double x, double y, double siz
   if (std::isfinite(r) && std::fabs(r) >= 1e15) text::append_label(o, r);
   else text::append_fixed(o, r, 2);
   o.append("</text>");
+}
+
+}  // namespace
+
+bool write_correlogram_value_text(std::string& o, double x, double y, double size, double r) {
+  const double px = value_text_size(size, r);
+  if (px == 0.0) return false;
+  put_value_text(o, x, y, px, r);
   return true;
 }
 
@@ -71,6 +82,20 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
     if (write_correlogram_value_text(o, cx, cy, size, r)) ++texts.shown;
   };
   if (method == "number") {
+    // A number too wide for its cell even at the least size: the cell is
+    // painted in its value's colour, as the colour cells are, and the number
+    // stays on its card, so a grid of many variables still shows every value.
+    ++texts.asked;
+    const double px = value_text_size(size, r);
+    if (px == 0.0) {
+      ++texts.painted;
+      put_f2(o, "<rect x=\"", cx - 0.5 * size);
+      put_f2(o, "\" y=\"", cy - 0.5 * size);
+      put_f2(o, "\" width=\"", size);
+      put_f2(o, "\" height=\"", size);
+      put_colour_idx_tail(o, r, "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.5", index, card);
+      return;
+    }
     if (!card.empty()) {
       put_f2(o, "<rect x=\"", cx - 0.5 * size);
       put_f2(o, "\" y=\"", cy - 0.5 * size);
@@ -82,7 +107,8 @@ void write_correlogram_cell(std::string& o, std::string_view method, std::size_t
       o.append(card);
       o.append("/>");
     }
-    value_text();
+    put_value_text(o, cx, cy, px, r);
+    ++texts.shown;
     return;
   }
   if (method == "pie") {

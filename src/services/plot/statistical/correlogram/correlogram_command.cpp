@@ -18,9 +18,11 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/correlogram/correlogram_record.hpp"
+#include "services/plot/statistical/heatmap/cell_blocks.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
@@ -75,12 +77,17 @@ NameLayout lay_out_names(const CorrelogramSpec& spec, double top, double right) 
   return L;
 }
 
-}  // namespace
+bool over_diagonal(std::size_t r, std::size_t c) { return c > r; }
+bool under_diagonal(std::size_t r, std::size_t c) { return c < r; }
+bool off_diagonal(std::size_t r, std::size_t c) { return c != r; }
 
-std::string render_correlogram(const CorrelogramSpec& spec, std::string_view first, std::string_view second,
-                               std::string_view layout, bool legend) {
+// The page of the spec's cells, its labels on the axes and `cards` on the
+// cells' cards; in `blocks`, each a block of cells, a block on the diagonal
+// is drawn whatever the layout leaves out of it (it holds cells of both
+// sides), the mixed layout's with its first mark.
+std::string draw_correlogram(const CorrelogramSpec& spec, std::span<const std::string> cards, std::string_view first,
+                             std::string_view second, std::string_view layout, bool legend, bool blocks) {
   const std::size_t n = spec.labels.size();
-  if (n == 0 || spec.matrix.size() / n < n) return {};
   // A cell takes up to about 450 bytes (a mark, its tooltip attributes and
   // a value text); the labels are written on both axes.
   const std::string hover = spec.hover && !spec.hover->empty() ? html::hover_data_json(*spec.hover) : "[]";
@@ -113,12 +120,16 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   // k-th is written. Every cell names its row and column on its card, from
   // the names written once.
   const std::size_t name_every = across_name_step(cell, fs);
-  write_card_names(o, spec.labels, n, n, [&](std::size_t k) { return std::string_view(spec.labels[k]); });
+  write_card_names(o, cards, n, n, [&](std::size_t k) { return std::string_view(cards[k]); });
   std::string card;
   ValueTextCount texts;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = 0; j < n; ++j) {
-      if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) continue;
+      if (blocks && i == j) {
+        // (a block on the diagonal holds cells of both sides)
+      } else if ((upper && !(j > i)) || (lower && !(j < i)) || (mixed && j == i)) {
+        continue;
+      }
       if (is_missing(spec.matrix[i * n + j])) continue;  // an empty cell: no mark, no number
       const std::string_view method = mixed && j < i ? below : first;
       card.clear();
@@ -128,9 +139,15 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
       write_correlogram_cell(o, method, i * n + j, spec.matrix[i * n + j], left + (static_cast<double>(j) + 0.5) * cell,
                              top + (static_cast<double>(i) + 0.5) * cell, cell, spec.show_values, texts, card);
     }
-  if (texts.shown < texts.asked)
-    diag::write_line("korvanth: correlogram: " + std::to_string(texts.asked - texts.shown) + " of " +
+  if (texts.painted != 0)
+    diag::write_line("korvanth: correlogram: " + std::to_string(texts.painted) + " of " +
                      std::to_string(texts.asked) +
+                     " cells are too small to hold their value texts even at 7 px and are painted in their "
+                     "values' colours instead, each value on its cell's card; a larger width or height would "
+                     "show them\n");
+  if (texts.shown + texts.painted < texts.asked)
+    diag::write_line("korvanth: correlogram: " + std::to_string(texts.asked - texts.shown - texts.painted) +
+                     " of " + std::to_string(texts.asked) +
                      " value texts are left out, their cells too small to hold them even at 7 px; a larger width "
                      "or height would show them\n");
   const double sin_a = std::sin(names.angle * (std::numbers::pi / 180.0));
@@ -190,6 +207,50 @@ std::string render_correlogram(const CorrelogramSpec& spec, std::string_view fir
   o.append("</svg>");
   html::write_page_tail(o, id, hover);
   return o;
+}
+
+}  // namespace
+
+std::string render_correlogram(const CorrelogramSpec& spec, std::string_view first, std::string_view second,
+                               std::string_view layout, bool legend) {
+  const std::size_t n = spec.labels.size();
+  if (n == 0 || spec.matrix.size() / n < n) return {};
+  // More rows than the grid has units: a cell would be under a unit, finer
+  // than the picture shows. Blocks of k x k cells are drawn as one, the
+  // mean of the present values the layout shows of them, and blocks grow
+  // until the page holds its budget (square: one list names both sides).
+  const NameLayout names = lay_out_names(spec, spec.title.empty() ? 12 : 34, legend ? 44 : 12);
+  const double units = std::floor(static_cast<double>(n) * names.cell);
+  const std::size_t fit = units >= 1.0 ? static_cast<std::size_t>(std::min(units, 1e15)) : 1;
+  std::size_t kx = (n + fit - 1) / fit, ky = kx;
+  const bool by_picture = kx > 1;
+  const bool five = layout.size() == 5;
+  bool (*shown)(std::size_t, std::size_t) = !five                ? nullptr
+                                            : layout == "upper" ? over_diagonal
+                                            : layout == "lower" ? under_diagonal
+                                            : layout == "mixed" ? off_diagonal
+                                                                : nullptr;
+  std::string page;
+  draw_blocks_within_budget(page, n, n, kx, ky, [&] {
+    kx = ky = std::max(kx, ky);
+    if (kx == 1) {
+      page = draw_correlogram(spec, spec.labels, first, second, layout, legend, false);
+      return;
+    }
+    std::vector<std::string> axis, cards;
+    block_names(spec.labels, kx, axis, cards);
+    const std::vector<double> means = block_means(spec.matrix, n, n, kx, kx, shown);
+    CorrelogramSpec blocked = spec;
+    blocked.labels = axis;
+    blocked.matrix = means;
+    blocked.hover = nullptr;
+    const std::string px = std::to_string(fit);
+    say_cell_blocks("correlogram", n, n, kx, kx, "each the mean of its values",
+                    by_picture ? "the grid's " + px + " x " + px + " px" : std::string(kBudgetHolds));
+    say_block_names("correlogram", spec.labels, spec.labels, kx, kx);
+    page = draw_correlogram(blocked, cards, first, second, layout, legend, true);
+  });
+  return page;
 }
 
 namespace {
@@ -259,3 +320,4 @@ void build_correlogram(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_correlogram, ::korv::plot::build_correlogram)
+KORV_THINNING(build_correlogram, ::korv::kLeadingCut)

@@ -38,13 +38,15 @@ std::uint32_t correlogram_color(double r) noexcept;
 // The value text of a cell; it shrinks where it is wider than the cell as
 // shown (value_text_px), down to 7 px, and past that is left out: false.
 bool write_correlogram_value_text(std::string& out, double x, double y, double size, double r);
-// Value texts a page asked for and those it could show.
+// Value texts a page asked for, those it could show, and the cells of
+// numbers alone painted in their colour where their number did not fit.
 struct ValueTextCount {
-  std::size_t asked = 0, shown = 0;
+  std::size_t asked = 0, shown = 0, painted = 0;
 };
 // `card` is attributes written on the cell's mark (" data-lbl=... data-v=..."
 // where the names of its row and column may be left unwritten); a cell of
-// numbers alone then takes an unpainted mark to carry them.
+// numbers alone then takes an unpainted mark to carry them, painted in its
+// value's colour where the number does not fit (it stays on the card).
 void write_correlogram_cell(std::string& out, std::string_view method, std::size_t index, double r, double cx,
                             double cy, double size, bool show_values, ValueTextCount& texts,
                             std::string_view card = {});

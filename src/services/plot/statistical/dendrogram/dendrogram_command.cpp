@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -73,3 +74,4 @@ void build_dendrogram(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_dendrogram, ::korv::plot::build_dendrogram)
+KORV_THINNING(build_dendrogram, ::korv::kLeadingCut)

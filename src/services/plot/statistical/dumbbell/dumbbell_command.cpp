@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
@@ -96,3 +97,4 @@ void build_dumbbell(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_dumbbell, ::korv::plot::build_dumbbell)
+KORV_THINNING(build_dumbbell, ::korv::kLeadingCut)

@@ -5,6 +5,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/eventplot/eventplot_record.hpp"
@@ -39,3 +40,4 @@ void build_eventplot(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_eventplot, ::korv::plot::build_eventplot)
+KORV_THINNING(build_eventplot, ::korv::kLeadingCut)

@@ -83,6 +83,45 @@ void value_text(std::string& out, std::string_view info, const StageNumbers& s) 
 
 // Where a stage's text may go: inside the stage, centred, or beside its
 // right side.
+// The funnels' columns across the page, 20 px in from each side: 24 px
+// apart while a column is three times as wide as its gap, in whole pixels;
+// past that columns and gaps shrink together, a gap a quarter of a column's
+// pitch, in real numbers written with two decimals (a stage's width is its
+// share of the column, which whole pixels round to nothing), so any number
+// of series stays across the page.
+struct SideBySide {
+  bool whole = true;
+  double pitch = 0.0, width = 0.0;
+
+  SideBySide(std::int32_t page_w, std::size_t n) {
+    const std::int32_t n32 = count32(n);
+    const std::int32_t gaps = mul32w(24, std::max(sub32w(n32, 1), 0));
+    const std::int32_t w = div32w(sub32w(sub32w(page_w, 40), gaps), n32);
+    whole = w >= 72;
+    if (whole) {
+      width = w;
+      pitch = add32w(w, 24);
+    } else {
+      pitch = std::max(0.0, static_cast<double>(page_w) - 40.0) / (static_cast<double>(n) - 0.25);
+      width = 0.75 * pitch;
+    }
+  }
+  double centre(std::size_t i) const noexcept {
+    if (!whole) return 20.0 + pitch * static_cast<double>(i) + width / 2.0;
+    const auto w = static_cast<std::int32_t>(width);
+    return add32w(add32w(20, w / 2), mul32w(count32(i), static_cast<std::int32_t>(pitch)));
+  }
+  // A stage's width at `ratio` of the column's, and half of it.
+  double across(double ratio) const noexcept {
+    return whole ? static_cast<double>(text::to_px(ratio * width)) : ratio * width;
+  }
+  double half(double w) const noexcept { return whole ? static_cast<double>(static_cast<std::int32_t>(w) / 2) : w / 2.0; }
+  void put(std::string& out, std::string_view lit, double x) const {
+    if (whole) text::put_i(out, lit, text::to_px(x));
+    else text::put_f2(out, lit, x);
+  }
+};
+
 struct TextSpot {
   std::int32_t y = 0;
   double beside_x = 0.0, inside_room = 0.0, beside_room = 0.0;
@@ -113,9 +152,8 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
   if (!f.title.empty()) {
     write_title_text(svg, f.title, f.width / 2, 26);
   }
-  const std::int32_t n32 = count32(n);
-  const std::int32_t gaps = mul32w(24, std::max(sub32w(n32, 1), 0));
-  const std::int32_t col_w = div32w(sub32w(sub32w(f.width, 40), gaps), n32);
+  const SideBySide cols(f.width, n);
+  const double col_w = cols.width;
   std::uint64_t k = 0;
   std::size_t left_out = 0;
   std::string text_buf, later;
@@ -147,11 +185,11 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const double first = first_present != s.values.end() ? *first_present : 0.0;
     double previous = first;
     const std::uint32_t colour = series_colour(f.palette, i);
-    const std::int32_t c = add32w(add32w(20, col_w / 2), mul32w(count32(i), add32w(col_w, 24)));
+    const double c = cols.centre(i);
     {
       // a side's name keeps over its own column and on the page, cut
       // there, whole in its title
-      const double room = std::min(anchored_room(c, TickAnchor::middle, f.width, 2.0), double(col_w) + 20.0);
+      const double room = std::min(anchored_room(c, TickAnchor::middle, f.width, 2.0), col_w + 20.0);
       const NameFit fit = fit_name(s.name, 12.0, room, kAnyLength, true);
       const double half = (name_text_width(fit.start, 12.0, true) +
                            (fit.whole ? 0.0 : name_text_width(kEllipsis, 12.0, true))) / 2.0;
@@ -160,7 +198,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
       };
       const std::int32_t name_y = box_free(title_room, 36.0) ? 36 : 41;
       if (name_room.take(c - half, name_y - 0.9 * 12.0, c + half, name_y + 0.25 * 12.0, 0.0)) {
-        put_i(svg, "<text x=\"", c);
+        cols.put(svg, "<text x=\"", c);
         put_i(svg, "\" y=\"", name_y);
         svg.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"12\" "
                    "font-weight=\"700\" fill=\"");
@@ -178,8 +216,9 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const std::size_t label_every = label_step(static_cast<double>(sh) + 2.0, named ? 26.0 : 14.0);
     // Texts reaching into the stages below go on top of them once drawn.
     std::string& tx = label_every > 1 ? later : svg;
-    // A white outline covers a stage of one pixel whole; the gaps part them.
-    const bool outlined = sh != 1;
+    // A white outline covers a stage of one pixel whole, or the sides of a
+    // column a few pixels wide; the gaps part them.
+    const bool outlined = sh != 1 && col_w >= 8.0;
     double prev_ratio = 1.0;
     for (std::size_t j = 0; j < shown; ++j) {
       const double v = s.values[j];
@@ -188,8 +227,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         continue;
       }
       const double ratio = v / scale;
-      const std::int32_t top_w = text::to_px(prev_ratio * static_cast<double>(col_w));
-      const std::int32_t bot_w = text::to_px(ratio * static_cast<double>(col_w));
+      const double top_w = cols.across(prev_ratio), bot_w = cols.across(ratio);
       const std::int32_t t = add32w(50, mul32w(count32(j), add32w(sh, 2)));
       const std::int32_t b = add32w(t, sh);
       const std::int32_t mid = add32w(t, sh / 2);
@@ -212,13 +250,13 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         svg.append("\" data-kv-Info=\"");
         text::push_xml_escaped(svg, text_buf);
       }
-      put_i(svg, "\" d=\"M ", sub32w(c, top_w / 2));
+      cols.put(svg, "\" d=\"M ", c - cols.half(top_w));
       put_i(svg, " ", t);
-      put_i(svg, " L ", add32w(c, top_w / 2));
+      cols.put(svg, " L ", c + cols.half(top_w));
       put_i(svg, " ", t);
-      put_i(svg, " L ", add32w(c, bot_w / 2));
+      cols.put(svg, " L ", c + cols.half(bot_w));
       put_i(svg, " ", b);
-      put_i(svg, " L ", sub32w(c, bot_w / 2));
+      cols.put(svg, " L ", c - cols.half(bot_w));
       put_i(svg, " ", b);
       text::put_hex(svg, " Z\" fill=\"", colour);
       svg.append(outlined ? "\" opacity=\"0.9\" stroke=\"#fff\" stroke-width=\"1\"/>" : "\" opacity=\"0.9\"/>");
@@ -250,9 +288,9 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         const double inside = std::min(across(y - 0.8 * font_px), across(y + 0.25 * font_px)) - 4.0;
         // The stage's right side at the text's rows, where a text beside it starts.
         const double side = std::max(top_w, bot_w) / 2.0 + 4.0;
-        at.beside_x = static_cast<double>(c) + side;
+        at.beside_x = c + side;
         at.inside_room = inside;
-        at.beside_room = std::min(static_cast<double>(col_w) / 2.0 + 12.0 - side,
+        at.beside_room = std::min(col_w / 2.0 + 12.0 - side,
                                   static_cast<double>(f.width) - at.beside_x - 2.0);
         return at;
       };
@@ -275,7 +313,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         if (where.px > 0 && text_buf.size() < whole_size) text_buf.append("\xe2\x80\xa6");
         // place_end_text's "outside" is its first room: here the stage.
         if (where.px > 0) {
-          if (where.outside) put_i(tx, "<text class=\"zk-val\" x=\"", c);
+          if (where.outside) cols.put(tx, "<text class=\"zk-val\" x=\"", c);
           else text::put_f2(tx, "<text class=\"zk-val\" x=\"", at.beside_x);
           put_i(tx, "\" y=\"", at.y);
           tx.append(where.outside ? "\" text-anchor=\"middle\"" : "\" text-anchor=\"start\"");
@@ -299,7 +337,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
         const std::string shown = fitted_name(stage_name, 8.5, beside ? at.beside_room : at.inside_room, 16);
         if (!shown.empty()) {
           if (beside) text::put_f2(tx, "<text x=\"", at.beside_x);
-          else put_i(tx, "<text x=\"", c);
+          else cols.put(tx, "<text x=\"", c);
           put_i(tx, "\" y=\"", at.y);
           tx.append(beside ? "\" text-anchor=\"start\"" : "\" text-anchor=\"middle\"");
           tx.append(" font-family=\"Arial,sans-serif\" font-size=\"8.5\" fill=\"");

@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
@@ -81,3 +82,4 @@ void build_funnel(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_funnel, ::korv::plot::build_funnel)
+KORV_THINNING(build_funnel, ::korv::kLeadingCut)

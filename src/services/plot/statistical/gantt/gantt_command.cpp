@@ -12,6 +12,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -123,3 +124,4 @@ void build_gantt(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_gantt, ::korv::plot::build_gantt)
+KORV_THINNING(build_gantt, ::korv::kDecimateForm)

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -48,6 +49,19 @@ struct GanttFrame {
   std::vector<std::string> legend_categories;
   std::unordered_map<std::string_view, std::uint32_t> category_colors;  // keys view legend_categories
   std::size_t row_count = 0;
+  // Past the page's budget fewer rows than the whole's `whole_count`: of
+  // each pixel row the first and last task, the one starting first and the
+  // one ending last, and every task the names along the rows name, each in
+  // its own row (drawn row i is the whole's at[i]); the time axis, the
+  // names and the key stay the whole's.
+  std::size_t whole_count = 0;
+  std::vector<std::size_t> at;
+  std::vector<std::string> whole_labels;
+  std::size_t place(std::size_t i) const noexcept { return at.empty() ? i : at[i]; }
+  // a thinned page's key: the drawn tasks' categories (at most the
+  // allowance), each in its whole colour, and how many more the whole holds
+  std::vector<std::string_view> key_shown;
+  std::size_t key_more = 0;
   double t_min = 0.0;
   double t_span = 1.0;
   double t_max = 1.0;  // t_min + t_span, or the last end where that passes the largest double
@@ -55,6 +69,8 @@ struct GanttFrame {
 
 // Row geometry shared by the arms.
 struct GanttGeometry {
+  // one row a task: whole pixels while a row holds one, else in two decimals
+  RealSlots rows;
   double row_h = 0.0;
   double bar_h = 0.0;
   double half_bar = 0.0;
@@ -72,7 +88,8 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r);
 // rows into display order when they cover every row, are taken for the tail.
 PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g);
 GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept;
-std::int32_t gantt_row_centre(const PlotFrame& p, const GanttGeometry& geo, std::size_t i) noexcept;
+// The middle of row i, in the rows' form.
+double gantt_row_centre(const GanttGeometry& geo, const GanttFrame& g, std::size_t i) noexcept;
 std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept;
 std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept;
 // A task is drawn when its start and end are both present; its row label stays.

@@ -20,12 +20,12 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
   const std::string bar_h = text::two_decimals(geo.bar_h);
   const double rad = geo.bar_h * 0.62;
   for (std::size_t i = 0; i < g->row_count; ++i) {
-    const std::int32_t yc = gantt_row_centre(p, geo, i);
+    const double yc = gantt_row_centre(geo, *g, i);
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     const std::int32_t x0 = add32(p.left, s);
     const std::uint32_t col = gantt_row_colour(r, *g, i);
-    write_gantt_row_label(p.out, *g, geo, i, p.left, yc);
+    write_gantt_row_label(p.out, *g, geo, i, p.left, text::to_px(yc));
     if (!gantt_task_present(*g, i)) continue;
     // A task shorter than a billionth of a unit is a milestone; on an axis
     // shorter than a unit, a billionth of the axis.

@@ -25,7 +25,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
   const GanttGeometry geo = gantt_geometry(p, *g);
   const std::string bar_h = text::two_decimals(geo.bar_h);
   for (std::size_t i = 0; i < g->row_count; ++i) {
-    const std::int32_t yc = gantt_row_centre(p, geo, i);
+    const double yc = gantt_row_centre(geo, *g, i);
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     const std::int32_t w = d >= 2 ? static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX)) : 2;
@@ -39,7 +39,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
     // The row's name follows its marks: a small fill before the next row's
     // name would read as that name's key.
     if (!gantt_task_present(*g, i)) {
-      write_gantt_row_label(p.out, *g, geo, i, p.left, yc);
+      write_gantt_row_label(p.out, *g, geo, i, p.left, to_px(yc));
       continue;
     }
     write_gantt_bar(p.out, *g, i, x0, top, w, bar_h, col);
@@ -61,7 +61,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
       const std::int32_t beside = add32(add32(x0, w), 6);
       const bool inside = beside + text_w > static_cast<double>(p.width) - 1.0;
       put_i(p.out, "<text x=\"", inside ? add32(add32(x0, w), -4) : beside);
-      put_i(p.out, "\" y=\"", add32(yc, 3));
+      put_i(p.out, "\" y=\"", add32(to_px(yc), 3));
       if (inside) p.out.append("\" text-anchor=\"end");
       p.out.append("\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"");
       // (inside, it stands on the track, or on the fill where that reaches the end)
@@ -69,7 +69,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
       put_i(p.out, "\">", pct);
       p.out.append("%</text>");
     }
-    write_gantt_row_label(p.out, *g, geo, i, p.left, yc);
+    write_gantt_row_label(p.out, *g, geo, i, p.left, to_px(yc));
   }
   write_gantt_legend(p, *g);
   out = close_gantt_page(std::move(p));

@@ -10,6 +10,7 @@
 #include "platform/diag.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
@@ -134,3 +135,4 @@ void build_gauge(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_gauge, ::korv::plot::build_gauge)
+KORV_THINNING(build_gauge, ::korv::kLeadingCut)

@@ -90,13 +90,11 @@ double label_chars(std::span<const std::string> labels, double p) {
 
 }  // namespace
 
-std::string write_cluster_dendrograms(std::string page, const ClusterResult& rows, const ClusterResult& cols,
-                                      const HeatmapSpec& spec, std::span<const std::string> row_labels,
-                                      std::span<const std::string> col_labels) {
-  if (page.empty()) return page;
+std::string cluster_dendrograms(const ClusterResult& rows, const ClusterResult& cols, const HeatmapSpec& spec,
+                                std::span<const std::string> row_labels, std::span<const std::string> col_labels) {
   const std::int64_t R = static_cast<std::int64_t>(row_labels.size());
   const std::int64_t C = static_cast<std::int64_t>(col_labels.size());
-  if (R == 0 || C == 0) return page;
+  if (R == 0 || C == 0) return {};
   // The grid's own layout: the room its column labels take moves it down
   // and narrows it; the column tree keeps the 100 units above the labels.
   const GridLayout L = heatmap_grid_layout(spec, col_labels, col_labels);
@@ -130,9 +128,13 @@ std::string write_cluster_dendrograms(std::string page, const ClusterResult& row
     vline(o, xr, col_y(s.right_height), ym);
     hline(o, xl, xr, ym);
   }
-  const std::size_t at = page.find("</svg>");
+  return o;
+}
+
+std::string write_cluster_dendrograms(std::string page, std::string_view trees) {
+  const std::size_t at = page.empty() ? std::string::npos : page.find("</svg>");
   if (at == std::string::npos) return page;
-  page.insert(at, o);
+  page.insert(at, trees);
   return page;
 }
 

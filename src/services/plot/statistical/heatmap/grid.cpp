@@ -408,28 +408,6 @@ std::size_t contour_steps(std::span<const double> v, std::size_t R, std::size_t 
   return n;
 }
 
-// n items in blocks of k: block b's first name, and its card's name (the
-// first and last of the block).
-void block_names(std::span<const std::string> names, std::size_t k, std::vector<std::string>& axis,
-                 std::vector<std::string>& card) {
-  for (std::size_t a = 0; a < names.size(); a += k) {
-    const std::size_t b = std::min(names.size(), a + k) - 1;
-    axis.push_back(names[a]);
-    if (b == a) {
-      card.push_back(names[a]);
-    } else {
-      card.emplace_back();
-      span_name(card.back(), names[a], names[b]);
-    }
-  }
-}
-
-// Whether name i of n, in blocks of k, lies between its block's ends (its
-// block's card names the ends only).
-bool inside_block(std::size_t i, std::size_t n, std::size_t k) noexcept {
-  return i % k != 0 && i % k != k - 1 && i + 1 != n;
-}
-
 }  // namespace
 
 // What a drawn block takes of the page (its rect, fill and index): 160 to
@@ -438,59 +416,14 @@ constexpr std::size_t kBytesPerBlock = 170;
 // A contour line's segment: its ends and stroke, 105 to 111 bytes.
 constexpr std::size_t kBytesPerStep = 111;
 
-void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_block, std::size_t& kx,
-                           std::size_t& ky) noexcept {
-  const std::size_t most = kPageCeiling * 17 / 20 / std::max<std::size_t>(1, bytes_per_block);
-  auto blocks = [&] { return sat_mul((R + ky - 1) / ky, (C + kx - 1) / kx); };
-  while (blocks() > most) ((C + kx - 1) / kx >= (R + ky - 1) / ky ? kx : ky) += 1;
-}
-
 CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::string> cols, std::size_t kx,
                                std::size_t ky) {
   CellBlocks b;
   const std::size_t R = spec.row_labels.size(), C = cols.size();
   block_names(spec.row_labels, ky, b.row_axis, b.row_card);
   block_names(cols, kx, b.col_axis, b.col_card);
-  const std::size_t R2 = b.row_card.size(), C2 = b.col_card.size();
-  // Each value is divided by its block's count before it is added, so that
-  // no sum passes the largest double; the sums are compensated.
-  std::vector<double>& mean = b.mean;
-  mean.assign(R2 * C2, 0.0);
-  std::vector<double> comp(R2 * C2, 0.0);
-  std::vector<std::uint32_t> count(R2 * C2, 0);
-  const double* m = spec.flat_matrix.data();
-  auto each_present = [&](auto&& f) {
-    for (std::size_t r = 0; r < R; ++r)
-      for (std::size_t c = 0; c < C; ++c)
-        if (const double x = m[r * C + c]; is_present(x)) f((r / ky) * C2 + c / kx, x);
-  };
-  each_present([&](std::size_t i, double) { ++count[i]; });
-  each_present([&](std::size_t i, double x) {
-    const double a = x / count[i], t = mean[i] + a;
-    comp[i] += std::fabs(mean[i]) >= std::fabs(a) ? (mean[i] - t) + a : (a - t) + mean[i];
-    mean[i] = t;
-  });
-  for (std::size_t i = 0; i < mean.size(); ++i)
-    mean[i] = count[i] ? mean[i] + comp[i] : std::numeric_limits<double>::quiet_NaN();
+  b.mean = block_means(spec.flat_matrix, R, C, kx, ky);
   return b;
-}
-
-void say_block_names(std::string_view chart, std::span<const std::string> rows, std::span<const std::string> cols,
-                     std::size_t kx, std::size_t ky) {
-  std::size_t unnamed = 0, total = rows.size();
-  if (cols.data() == rows.data() && cols.size() == rows.size()) {
-    // One list names both axes: a name is on no card only when both its
-    // blocks hold it between their ends.
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      unnamed += inside_block(i, rows.size(), ky) && inside_block(i, cols.size(), kx);
-  } else {
-    total += cols.size();
-    for (std::size_t i = 0; i < rows.size(); ++i) unnamed += inside_block(i, rows.size(), ky);
-    for (std::size_t i = 0; i < cols.size(); ++i) unnamed += inside_block(i, cols.size(), kx);
-  }
-  say_small_marks(chart, unnamed, total, "row and column names",
-                  "are drawn as one, on no card of their own (a block's card names the first and last of its rows "
-                  "and columns)");
 }
 
 HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb) {
@@ -520,11 +453,8 @@ std::vector<double> block_sums(std::span<const double> totals, std::size_t k) {
 }
 
 void say_total_blocks(std::string_view chart, std::size_t R, std::size_t C, std::size_t kx, std::size_t ky) {
-  diag::write_line("korvanth: " + std::string(chart) + ": " + std::to_string(C) + " columns and " +
-                   std::to_string(R) + " rows are drawn in blocks of " + std::to_string(kx) + " x " +
-                   std::to_string(ky) +
-                   " cells, each the mean of its values and each total the sum of its cells (more cells than a "
-                   "page holds within its size budget)\n");
+  say_cell_blocks(chart, R, C, kx, ky, "each the mean of its values and each total the sum of its cells",
+                  kBudgetHolds);
 }
 
 void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
@@ -561,13 +491,6 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
       (nc >= nr ? kx : ky) += 1;
     }
   }
-  if (kx == 1 && ky == 1) {
-    draw_grid(out, spec, nullptr);
-    return;
-  }
-  const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
-  const std::vector<std::string>&row_axis = cb.row_axis, &col_axis = cb.col_axis;
-  HeatmapSpec blocked = blocked_heatmap(spec, cb);
   // Weighted cells make blocks as wide (high) as their cells together.
   auto block_weights = [](std::span<const double> weights, std::size_t k) {
     const std::vector<double> counted = counted_weights(weights);
@@ -575,23 +498,30 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     for (std::size_t i = 0; i < counted.size(); ++i) out[i / k] += counted[i];
     return out;
   };
-  std::vector<double> x_blocks, y_blocks;
-  if (kx > 1 && weighted_x) x_blocks = block_weights(spec.x_widths, kx);
-  if (ky > 1 && weighted_y) y_blocks = block_weights(spec.y_heights, ky);
-  if (kx > 1) blocked.x_widths = x_blocks;
-  if (ky > 1) blocked.y_heights = y_blocks;
-  Blocks names{row_axis, col_axis, cols, {}};
-  const std::string px = std::to_string(GW) + " x " + std::to_string(GH) + " px";
-  names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
-               " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than " +
-               (by_picture ? "the grid's " + std::to_string(GW) + " \xC3\x97 " + std::to_string(GH) + " px"
-                           : std::string("a page holds within its size budget"));
-  diag::write_line("korvanth: heatmap: " + std::to_string(C) + " columns and " + std::to_string(R) +
-                   " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
-                   " cells, each the mean of its values (more cells than " +
-                   (by_picture ? "the grid's " + px : std::string("a page holds within its size budget")) + ")\n");
-  say_block_names("heatmap", spec.row_labels, cols, kx, ky);
-  draw_grid(out, blocked, &names);
+  auto draw = [&] {
+    if (kx == 1 && ky == 1) return draw_grid(out, spec, nullptr);
+    const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
+    HeatmapSpec blocked = blocked_heatmap(spec, cb);
+    std::vector<double> x_blocks, y_blocks;
+    if (kx > 1 && weighted_x) x_blocks = block_weights(spec.x_widths, kx);
+    if (ky > 1 && weighted_y) y_blocks = block_weights(spec.y_heights, ky);
+    if (kx > 1) blocked.x_widths = x_blocks;
+    if (ky > 1) blocked.y_heights = y_blocks;
+    Blocks names{cb.row_axis, cb.col_axis, cols, {}};
+    const std::string px = std::to_string(GW) + " x " + std::to_string(GH) + " px";
+    names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
+                 " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than " +
+                 (by_picture ? "the grid's " + std::to_string(GW) + " \xC3\x97 " + std::to_string(GH) + " px"
+                             : std::string(kBudgetHolds));
+    say_cell_blocks("heatmap", R, C, kx, ky, "each the mean of its values",
+                    by_picture ? "the grid's " + px : std::string(kBudgetHolds));
+    say_block_names("heatmap", spec.row_labels, cols, kx, ky);
+    draw_grid(out, blocked, &names);
+  };
+  // Every block's card writes its rows' and columns' names: long names make
+  // a page of blocks that fit by their marks pass the budget, and it is
+  // drawn again in larger blocks.
+  draw_blocks_within_budget(out, R, C, kx, ky, draw, spec.page_room);
 }
 
 namespace {

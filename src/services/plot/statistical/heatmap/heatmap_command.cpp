@@ -7,6 +7,7 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -55,8 +56,12 @@ void cluster_road(std::string& page, const HeatmapSpec& base) {
     grid.height = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{asked} + rise, INT32_MAX));
     grid.height_added = grid.height - asked;
   }
+  // The trees are drawn whole, whatever blocks the grid takes: the grid
+  // keeps room for them within the page's budget.
+  const std::string trees = cluster_dendrograms(rr, cr, grid, row_labels, col_labels);
+  grid.page_room = trees.size();
   render_heatmap_grid(page, grid);
-  if (!page.empty()) page = write_cluster_dendrograms(std::move(page), rr, cr, grid, row_labels, col_labels);
+  page = write_cluster_dendrograms(std::move(page), trees);
 }
 
 void build_heatmap_into(std::string_view json, std::string& out) {
@@ -176,3 +181,4 @@ void build_heatmap(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_heatmap, ::korv::plot::build_heatmap)
+KORV_THINNING(build_heatmap, ::korv::kLeadingCut)

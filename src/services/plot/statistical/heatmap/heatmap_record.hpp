@@ -9,6 +9,7 @@
 
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/heatmap/cell_blocks.hpp"
 
 namespace korv::plot {
 
@@ -68,6 +69,9 @@ struct HeatmapSpec {
   std::int32_t height_added = 0;
   // The values' unit, named after them where the caller gives one.
   std::string_view unit;
+  // What the caller adds to the page after it is drawn (the cluster's
+  // trees), which its budget holds room for.
+  std::size_t page_room = 0;
 };
 
 // The cell colour of position t: palette bins, a named scale, the built-in
@@ -137,15 +141,6 @@ struct CellBlocks {
 };
 CellBlocks heatmap_cell_blocks(const HeatmapSpec& spec, std::span<const std::string> cols, std::size_t kx,
                                std::size_t ky);
-// Grows blocks of kx x ky cells, the longer side first, until a page of a
-// mark a block, bytes_per_block each, stays within the page budget's
-// ceiling (a unit of the picture can still hold more cells than that).
-void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_block, std::size_t& kx,
-                           std::size_t& ky) noexcept;
-// One line on stderr counting the row and column names blocks of kx x ky
-// hold between their ends (on no card: a block's card names its ends).
-void say_block_names(std::string_view chart, std::span<const std::string> rows, std::span<const std::string> cols,
-                     std::size_t kx, std::size_t ky);
 // The grid of the blocks: their cards' names and means, no hover slots
 // (the slots name single cells). It reads from `cb`, which outlives it.
 HeatmapSpec blocked_heatmap(const HeatmapSpec& spec, const CellBlocks& cb);
@@ -179,9 +174,10 @@ struct ClusterResult {
   double max_height = 1e-9;
 };
 ClusterResult cluster_leaf_order(std::span<const std::vector<double>> vectors, std::size_t n);
-// Draws both trees and puts them before the first "</svg>" of the grid page.
-std::string write_cluster_dendrograms(std::string page, const ClusterResult& rows, const ClusterResult& cols,
-                                      const HeatmapSpec& spec, std::span<const std::string> row_labels,
-                                      std::span<const std::string> col_labels);
+// Both trees' marks over the grid of `spec` (the reordered grid, whole),
+// and the grid page with them put before its first "</svg>".
+std::string cluster_dendrograms(const ClusterResult& rows, const ClusterResult& cols, const HeatmapSpec& spec,
+                                std::span<const std::string> row_labels, std::span<const std::string> col_labels);
+std::string write_cluster_dendrograms(std::string page, std::string_view trees);
 
 }  // namespace korv::plot

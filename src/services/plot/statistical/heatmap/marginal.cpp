@@ -204,62 +204,11 @@ void draw_marginal(std::string& out, const HeatmapSpec& spec, const Shape& sh, s
   out = close_svg_in_page(std::move(f));
 }
 
-}  // namespace
-
-void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
-  out.clear();
+// The bubbles of every cell of the spec (a blocked spec: of every block).
+void draw_bubbles(std::string& out, const HeatmapSpec& spec) {
   Shape sh;
-  if (!shape_of(spec, sh)) return;
+  shape_of(spec, sh);
   const std::size_t R = sh.R, C = sh.C;
-  const GridTotals t = grid_totals(sh.v, R, C);
-  // More cells than a page holds within its budget are drawn in blocks,
-  // each the mean of its cells, beside totals that stay the sums of theirs.
-  std::size_t kx = 1, ky = 1;
-  grow_blocks_to_budget(R, C, kBytesPerCell, kx, ky);
-  if (kx == 1 && ky == 1) {
-    draw_marginal(out, spec, sh, t.cols, t.rows);
-    return;
-  }
-  const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
-  const HeatmapSpec blocked = blocked_heatmap(spec, cb);
-  Shape bs;
-  shape_of(blocked, bs);
-  say_total_blocks("heatmap marginal", R, C, kx, ky);
-  say_block_names("heatmap marginal", spec.row_labels, sh.cols, kx, ky);
-  draw_marginal(out, blocked, bs, block_sums(t.cols, kx), block_sums(t.rows, ky));
-}
-
-void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
-  out.clear();
-  Shape sh;
-  if (!shape_of(spec, sh)) return;
-  const std::size_t R = sh.R, C = sh.C;
-  // Bubbles keep their 8 units and the page grows to hold them, but no
-  // further than 8 units a unit of the band asked: more columns (or rows, at
-  // a height asked) than the band has units are drawn in blocks, each bubble
-  // the mean of its cells, as the grid draws them.
-  const auto fit = [](std::int64_t side, std::int64_t margin) {
-    return static_cast<std::size_t>(std::max<std::int64_t>(40, side - margin));
-  };
-  const std::size_t fit_c = fit(spec.width, 190), fit_r = spec.height > 0 ? fit(spec.height, 140) : R;
-  // A bubble, its data and its place take about this much of the page.
-  constexpr std::size_t kBytesPerBubble = 180;
-  std::size_t kx = (C + fit_c - 1) / fit_c, ky = (R + fit_r - 1) / fit_r;
-  const bool by_band = kx > 1 || ky > 1;
-  grow_blocks_to_budget(R, C, kBytesPerBubble, kx, ky);
-  if (kx > 1 || ky > 1) {
-    const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
-    const HeatmapSpec blocked = blocked_heatmap(spec, cb);
-    diag::write_line("korvanth: heatmap bubble: " + std::to_string(C) + " columns and " + std::to_string(R) +
-                     " rows are drawn in blocks of " + std::to_string(kx) + " x " + std::to_string(ky) +
-                     " cells, each bubble the mean of its values (more cells than " +
-                     (by_band ? "the band's " + std::to_string(fit_c) + " x " + std::to_string(fit_r) + " px"
-                              : std::string("a page holds within its size budget")) +
-                     ")\n");
-    say_block_names("heatmap bubble", spec.row_labels, sh.cols, kx, ky);
-    render_bubble_heatmap(out, blocked);
-    return;
-  }
   const double range = sh.vmax - sh.vmin, span = std::max(range, 1e-12);
   const double maxabs = std::max({std::fabs(sh.vmin), std::fabs(sh.vmax), 1e-12});
   const std::int64_t cw =
@@ -348,6 +297,62 @@ void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
     o.append("</text>");
   }
   out = close_svg_in_page(std::move(f));
+}
+
+}  // namespace
+
+void render_marginal_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  Shape sh;
+  if (!shape_of(spec, sh)) return;
+  const std::size_t R = sh.R, C = sh.C;
+  const GridTotals t = grid_totals(sh.v, R, C);
+  // More cells than a page holds within its budget are drawn in blocks,
+  // each the mean of its cells, beside totals that stay the sums of theirs.
+  std::size_t kx = 1, ky = 1;
+  grow_blocks_to_budget(R, C, kBytesPerCell, kx, ky);
+  draw_blocks_within_budget(out, R, C, kx, ky, [&] {
+    if (kx == 1 && ky == 1) return draw_marginal(out, spec, sh, t.cols, t.rows);
+    const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
+    const HeatmapSpec blocked = blocked_heatmap(spec, cb);
+    Shape bs;
+    shape_of(blocked, bs);
+    say_total_blocks("heatmap marginal", R, C, kx, ky);
+    say_block_names("heatmap marginal", spec.row_labels, sh.cols, kx, ky);
+    draw_marginal(out, blocked, bs, block_sums(t.cols, kx), block_sums(t.rows, ky));
+  });
+}
+
+void render_bubble_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  Shape sh;
+  if (!shape_of(spec, sh)) return;
+  const std::size_t R = sh.R, C = sh.C;
+  // Bubbles keep their 8 units and the page grows to hold them, but no
+  // further than 8 units a unit of the band asked: more columns (or rows, at
+  // a height asked) than the band has units are drawn in blocks, each bubble
+  // the mean of its cells, as the grid draws them.
+  const auto fit = [](std::int64_t side, std::int64_t margin) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(40, side - margin));
+  };
+  const std::size_t fit_c = fit(spec.width, 190), fit_r = spec.height > 0 ? fit(spec.height, 140) : R;
+  // A bubble, its data and its place take about this much of the page.
+  constexpr std::size_t kBytesPerBubble = 180;
+  std::size_t kx = (C + fit_c - 1) / fit_c, ky = (R + fit_r - 1) / fit_r;
+  const bool by_band = kx > 1 || ky > 1;
+  grow_blocks_to_budget(R, C, kBytesPerBubble, kx, ky);
+  // A bubble's card writes its row's and column's names: long names make a
+  // page past the budget, drawn again in larger blocks.
+  draw_blocks_within_budget(out, R, C, kx, ky, [&] {
+    if (kx == 1 && ky == 1) return draw_bubbles(out, spec);
+    const CellBlocks cb = heatmap_cell_blocks(spec, sh.cols, kx, ky);
+    const HeatmapSpec blocked = blocked_heatmap(spec, cb);
+    say_cell_blocks("heatmap bubble", R, C, kx, ky, "each bubble the mean of its values",
+                    by_band ? "the band's " + std::to_string(fit_c) + " x " + std::to_string(fit_r) + " px"
+                            : std::string(kBudgetHolds));
+    say_block_names("heatmap bubble", spec.row_labels, sh.cols, kx, ky);
+    draw_bubbles(out, blocked);
+  });
 }
 
 }  // namespace korv::plot

@@ -302,31 +302,27 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   // took.
   std::size_t kx = 1, ky = 1;
   grow_blocks_to_budget(R, C, kBytesPerCell, kx, ky);
-  auto draw = [&] {
+  draw_blocks_within_budget(out, R, C, kx, ky, [&] {
     if (kx == 1 && ky == 1) return draw_pivot(out, spec, t.cols, t.rows);
     const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
     draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
-  };
-  diag::Hold lines;
-  draw();
-  if (out.size() > kPageCeiling) {
-    lines.drop();
-    const std::size_t cells = sat_mul((R + ky - 1) / ky, (C + kx - 1) / kx);
-    grow_blocks_to_budget(R, C, out.size() / cells + 1, kx, ky);
-    std::string().swap(out);
-    draw();
-  }
+  });
   if (kx > 1 || ky > 1) {
     say_total_blocks("heatmap pivot", R, C, kx, ky);
     say_block_names("heatmap pivot", spec.row_labels, cols, kx, ky);
   }
 }
 
-void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
-  out.clear();
+namespace {
+
+// Of the wheel: the radius of its inner disc and of its rim, and half the
+// gap between two sectors (radians) and between two rings (units).
+constexpr double kPolarDisc = 0.072, kPolarRim = 0.385, kSectorGap = 0.006108652381980153, kRingGap = 0.8;
+
+// The wheel of every cell of the spec (a blocked spec: of every block).
+void draw_polar(std::string& out, const HeatmapSpec& spec) {
   const std::size_t rows = spec.row_labels.size();
   const std::size_t cols = spec.col_labels.empty() ? 24 : spec.col_labels.size();
-  if (rows == 0 || spec.flat_matrix.size() / rows < cols) return;
   double vmin, vmax;
   present_span_or_unit(spec.flat_matrix, vmin, vmax);
   auto norm = [&](double v) {
@@ -338,8 +334,8 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   };
   const double S = static_cast<double>(std::min(spec.width, spec.height));
   const double cx = spec.width * 0.5, cy = spec.height * 0.5 + 10;
-  const double r0 = 0.072 * S, R = S * 0.385, w = (R - r0) / static_cast<double>(rows);
-  constexpr double delta = 0.006108652381980153;
+  const double r0 = kPolarDisc * S, R = S * kPolarRim, w = (R - r0) / static_cast<double>(rows);
+  constexpr double delta = kSectorGap;
   constexpr double pi = std::numbers::pi;
   const std::int64_t ly = text::to_px(cy + R + 34);
   // A legend line wider than the page would run off both its edges: it
@@ -392,7 +388,7 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
     for (std::size_t c = 0; c < cols; ++c) {
       const std::size_t idx = r * cols + c;
       const double v = spec.flat_matrix[idx];
-      const double ri = static_cast<double>(r) * w + r0 + 0.8, ro = static_cast<double>(r + 1) * w + r0 - 0.8;
+      const double ri = static_cast<double>(r) * w + r0 + kRingGap, ro = static_cast<double>(r + 1) * w + r0 - kRingGap;
       const double a0 = static_cast<double>(c) * 2 * pi / cd - pi / 2 + delta;
       const double a1 = static_cast<double>(c + 1) * 2 * pi / cd - pi / 2 - delta;
       HoverSlot slot;
@@ -537,6 +533,43 @@ void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
   }
   f.hover_json = html::hover_data_json(items);
   out = close_svg_in_page(std::move(f));
+}
+
+}  // namespace
+
+void render_polar_heatmap(std::string& out, const HeatmapSpec& spec) {
+  out.clear();
+  const std::size_t rows = spec.row_labels.size();
+  const std::size_t cols = spec.col_labels.empty() ? 24 : spec.col_labels.size();
+  if (rows == 0 || spec.flat_matrix.size() / rows < cols) return;
+  // A ring narrower than its two gaps and a unit of colour, or a sector
+  // whose arc at the rim is narrower than its gap and a unit, is drawn
+  // turned inside out or not at all: more rows or columns than the wheel
+  // holds so are drawn in blocks, each the mean of its cells, as the grid
+  // draws them; and blocks grow until the page holds its budget.
+  const double S = static_cast<double>(std::min(spec.width, spec.height));
+  const double band = S * (kPolarRim - kPolarDisc), rim = S * kPolarRim;
+  auto most = [](double n) { return n >= 1.0 ? static_cast<std::size_t>(std::min(n, 1e15)) : std::size_t{1}; };
+  const std::size_t rings = most(band / (2 * kRingGap + 1.0));
+  const std::size_t sectors = spec.col_labels.empty() ? cols : most(6.283185307179586 / (2 * kSectorGap + 1.0 / rim));
+  std::size_t kx = (cols + sectors - 1) / sectors, ky = (rows + rings - 1) / rings;
+  const bool by_wheel = kx > 1 || ky > 1;
+  // An unnamed wheel's 24 columns are never blocked.
+  const std::vector<std::string> unnamed(spec.col_labels.empty() ? cols : 0);
+  const std::span<const std::string> names =
+      spec.col_labels.empty() ? std::span<const std::string>(unnamed) : spec.col_labels;
+  draw_blocks_within_budget(out, rows, spec.col_labels.empty() ? 1 : cols, kx, ky, [&] {
+    if (kx == 1 && ky == 1) return draw_polar(out, spec);
+    HeatmapSpec cells = spec;
+    cells.col_labels = names;
+    const CellBlocks cb = heatmap_cell_blocks(cells, names, kx, ky);
+    say_cell_blocks("heatmap polar", rows, cols, kx, ky, "each sector the mean of its values",
+                    by_wheel ? "the wheel's " + std::to_string(rings) + " rings of " + std::to_string(sectors) +
+                                   " sectors"
+                             : std::string(kBudgetHolds));
+    say_block_names("heatmap polar", spec.row_labels, spec.col_labels, kx, ky);
+    draw_polar(out, blocked_heatmap(cells, cb));
+  });
 }
 
 }  // namespace korv::plot

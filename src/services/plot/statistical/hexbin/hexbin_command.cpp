@@ -9,6 +9,7 @@
 #include "platform/diag.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -184,3 +185,4 @@ void build_hexbin(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_hexbin, ::korv::plot::build_hexbin)
+KORV_THINNING(build_hexbin, ::korv::kLeadingCut)

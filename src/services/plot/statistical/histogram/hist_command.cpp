@@ -9,6 +9,7 @@
 #include "platform/diag.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -118,3 +119,4 @@ void build_histogram(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_histogram, ::korv::plot::build_histogram)
+KORV_THINNING(build_histogram, ::korv::kLeadingCut)

@@ -99,9 +99,9 @@ std::string render_histogram_overlay(const HistogramRender& r) {
   }
   write_edge_labels(o, hb.edges, left, slot, add32(bottom, 14), "#6b7280");
   if (legend)
-    for (std::size_t si = 0; si < series.size(); ++si)
-      write_legend_item(o, static_cast<std::int32_t>(si), series[si].name, series[si].colour, add32(r.width, -130),
-                        add32(top, static_cast<std::int32_t>(22 * si + 6)), 18);
+    write_key_column(o, KeyColumn{add32(r.width, -130), top + 6.0, 22.0, static_cast<double>(f.height), 18},
+                     series.size(), [&](std::size_t si) -> std::string_view { return series[si].name; },
+                     [&](std::size_t si) { return series[si].colour; });
   return close_hist_page(std::move(f));
 }
 

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/histogram/hist_bins.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/histogram/hist_common.hpp"
 
 namespace korv::plot {
@@ -77,16 +78,22 @@ std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
   const double slot = static_cast<double>(pw) / static_cast<double>(b);
   const std::int32_t bw = hist_bar_width(slot, r.gap, 1, 1);
   const std::int32_t bottom = add32(top, ph);
+  // A bin's segments stand on its running count, each edge its pixel row:
+  // the bar is as tall as its total, where segments rounded one by one
+  // drew a bin of many small groups short or not at all.
+  const auto row = [&](double count) {
+    return static_cast<double>(sub32(bottom, text::to_px(static_cast<double>(ph) * (count / maxc))));
+  };
   std::size_t current = b;
-  std::int32_t x = 0, cum = 0;
+  std::int32_t x = 0;
+  RunningStack stack(bottom);
   for (const Segment& sg : segments) {
     if (sg.bin != current) {
       current = sg.bin;
       x = add32(left, text::to_px(static_cast<double>(sg.bin) * slot));
-      cum = 0;
+      stack = RunningStack(bottom);
     }
-    const std::int32_t seg = text::to_px(static_cast<double>(ph) * (static_cast<double>(sg.count) / maxc));
-    cum = add32(cum, seg);
+    const RunningStack::Span span = stack.add(static_cast<double>(sg.count), row);
     put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(sg.bin));
     put_i(o, "\" data-series=\"", static_cast<std::int64_t>(sg.group));
     o.append("\" data-lbl=\"");
@@ -96,17 +103,17 @@ std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
     o.append("\" data-kv-Count=\"");
     text::append_uint(o, sg.count);
     put_i(o, "\" x=\"", x);
-    put_i(o, "\" y=\"", sub32(bottom, cum));
+    put_i(o, "\" y=\"", text::to_px(span.top()));
     put_i(o, "\" width=\"", bw);
-    put_i(o, "\" height=\"", seg);
+    put_i(o, "\" height=\"", text::to_px(span.extent()));
     put_hex(o, "\" fill=\"", series_colour(r.palette, sg.group));
     o.append(glossy ? "\" fill-opacity=\"0.85\" rx=\"3\" filter=\"url(#dlxhf)\"/>"
                     : "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
   }
   write_edge_labels(o, hb.edges, left, slot, add32(bottom, 14), "#6b7280");
-  for (std::size_t gi = 0; gi < g; ++gi)
-    write_legend_item(o, static_cast<std::int32_t>(gi), codes.categories[gi], series_colour(r.palette, gi),
-                      add32(r.width, -120), add32(top, static_cast<std::int32_t>(20 * gi + 4)), 18);
+  write_key_column(o, KeyColumn{add32(r.width, -120), top + 4.0, 20.0, static_cast<double>(f.height), 18}, g,
+                   [&](std::size_t gi) -> std::string_view { return codes.categories[gi]; },
+                   [&](std::size_t gi) { return series_colour(r.palette, gi); });
   return close_hist_page(std::move(f));
 }
 

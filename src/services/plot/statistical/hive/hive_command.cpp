@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
@@ -108,3 +109,4 @@ static reg::Registrar<ChartFamily> register_hive_family(chart_families, kHiveFam
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_hive, ::korv::plot::build_hive)
+KORV_THINNING(build_hive, ::korv::kLeadingCut)

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -89,3 +90,4 @@ void build_icicle(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_icicle, ::korv::plot::build_icicle)
+KORV_THINNING(build_icicle, ::korv::kLeadingCut)

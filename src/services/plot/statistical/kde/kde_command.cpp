@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/diag.hpp"
 #include "platform/json/json.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -124,3 +125,4 @@ void build_kde_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_kde_chart, ::korv::plot::build_kde_chart)
+KORV_THINNING(build_kde_chart, ::korv::kLeadingCut)

@@ -118,10 +118,9 @@ void render_kde_gradient(std::string& out, const DensitySpec& spec) {
   for (int k = 0; k <= 6; ++k)
     write_x_tick_label(o, static_cast<std::int32_t>(xs[k]), below, ticks, static_cast<std::size_t>(k));
   if (ns >= 2)
-    for (std::size_t j = 0; j < ns; ++j)
-      write_legend_item(o, static_cast<std::int32_t>(std::min<std::size_t>(j, 100000000)), prep->series[j].name,
-                        series_colour(spec.palette, j), sub32(f.width, 128),
-                        add32(f.top, static_cast<std::int32_t>(std::min<std::size_t>(22 * j, 2000000000))), 14);
+    write_key_column(o, KeyColumn{sub32(f.width, 128), static_cast<double>(f.top), 22.0, static_cast<double>(f.height), 14},
+                     ns, [&](std::size_t j) -> std::string_view { return prep->series[j].name; },
+                     [&](std::size_t j) { return series_colour(spec.palette, j); });
   out = close_svg_with_tail(std::move(f), hover);
 }
 

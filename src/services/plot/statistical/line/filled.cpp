@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/running_stack.hpp"
 #include "services/plot/statistical/line/line_frame.hpp"
 
 namespace korv::plot {
@@ -25,13 +26,18 @@ std::string render_filled_line(const LineRenderSpec& spec) {
   const std::int32_t b = add32(fr.T, to_px(fr.PH * (1.0 - fr.part(0.0))));
   const std::int32_t p = to_px(std::min(1.0, std::max(0.0, spec.fill_opacity)) * 100.0);
   std::vector<std::int32_t> base(fr.K, b), tops(fr.K, 0);
+  // Each point's fills stand on its running sum, each edge the row of the
+  // sum reached there: a fill rounded on its own and stacked on the rounded
+  // one drew a stack of many series a pixel a series short.
+  std::vector<RunningStack> sums(stack ? fr.K : 0, RunningStack(b, RunningStack::Sides::one));
+  const auto row = [&](double sum) { return static_cast<double>(fr.y(sum)); };
   std::string& o = fr.f.out;
   for (std::size_t si = 0; si < fr.series.size(); ++si) {
     const LineFrameSeries& s = fr.series[si];
     for (std::size_t j = 0; j < fr.K; ++j) {
       // A missing number adds nothing to the stack and breaks the area.
       const double v = present_or(s.at(j), 0.0);
-      tops[j] = stack ? sub32(base[j], to_px(v / fr.span * fr.PH)) : fr.y(v);
+      tops[j] = stack ? to_px(sums[j].add(v, row).to) : fr.y(v);
     }
     s.runs(fr.K, [&](std::size_t a, std::size_t e) {
       if (e - a < 2) return;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/canvas_points/canvas_points.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -176,3 +177,4 @@ void build_line(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_line, ::korv::plot::build_line)
+KORV_THINNING(build_line, ::korv::kDecimateForm | ::korv::kSampleForm | ::korv::kFoldForm)

@@ -13,6 +13,7 @@
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/registry/build_facts.hpp"
 
@@ -131,8 +132,13 @@ std::vector<std::uint32_t> lollipop_row_colors(const LollipopChart& chart, const
                                                std::size_t count);
 void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std::size_t i,
                                 std::string_view group = {});
-void write_lollipop_head(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::int32_t cx,
-                         std::int32_t cy, int radius, std::uint32_t colour);
+// A point's head and the `<line` of its stem with its card and its ends
+// (the caller writes the stem's paint), each coordinate in the slots' form:
+// whole pixels, or two decimals where more points than pixels share the axis.
+void write_lollipop_head(PlotFrame& frame, const LollipopRows& rows, std::size_t i, const RealSlots& slots,
+                         double cx, double cy, int radius, std::uint32_t colour);
+void open_lollipop_stem(PlotFrame& frame, const LollipopRows& rows, std::size_t i, const RealSlots& slots,
+                        double x1, double y1, double x2, double y2);
 void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label);
 void write_lollipop_x_label_rotated(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label);
 // The category label of row i under the plot, thinned and turned by row count.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
@@ -129,3 +130,4 @@ LollipopVariant match_lollipop_variant(std::string_view word) noexcept {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_lollipop_chart, ::korv::plot::build_lollipop_chart)
+KORV_THINNING(build_lollipop_chart, ::korv::kLeadingCut)

@@ -20,11 +20,11 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
   write_y_axis_label(f.out, chart.y_label, 12, T, PH);
   write_lollipop_y_ticks(f, sc);
   write_axis_lines(f.out, L, T, PW, PH);
-  const double slot = double(PW) / double(n), half = 0.5 * slot;
+  const RealSlots slots(L, PW, n);
   const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
   const auto colours = lollipop_row_colors(chart, rows->groups, n);
   std::string& o = f.out;
-  const auto x_of = [&](std::size_t i) { return add32(L, to_px(double(i) * slot + half)); };
+  const auto x_of = [&](std::size_t i) { return slots.centre(i); };
   LollipopTexts texts(y0);
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i)
@@ -32,20 +32,16 @@ void render_lollipop_custom(std::string& out, const LollipopChart& chart) {
   char num[text::kValueMax];
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
-    const std::int32_t x = x_of(i);
+    const double dx = x_of(i);
+    const std::int32_t x = to_px(dx);
     if (is_missing(v)) {  // no stem or head; the category keeps its slot
       write_lollipop_category(f, *rows, i, x, add32(B, 14));
       continue;
     }
     const std::int32_t y2 = sub32(B, to_px(sc.part(v) * PH));
-    o.append("<line");
-    write_lollipop_point_attrs(f, *rows, i);
-    put_i(o, " x1=\"", x);
-    put_i(o, "\" y1=\"", y0);
-    put_i(o, "\" x2=\"", x);
-    put_i(o, "\" y2=\"", y2);
+    open_lollipop_stem(f, *rows, i, slots, dx, y0, dx, y2);
     o.append("\" stroke=\"#94a3b8\" stroke-width=\"1.4\" stroke-dasharray=\"1,3\" stroke-linecap=\"round\"/>");
-    const double dx = x, dy = y2;
+    const double dy = y2;
     put_f2(o, "<path d=\"M", dx);
     put_f2(o, ",", dy - 7);
     put_f2(o, "L", dx + 7);

@@ -97,16 +97,27 @@ void write_lollipop_point_attrs(PlotFrame& frame, const LollipopRows& rows, std:
   o.push_back('"');
 }
 
-void write_lollipop_head(PlotFrame& frame, const LollipopRows& rows, std::size_t i, std::int32_t cx,
-                         std::int32_t cy, int radius, std::uint32_t colour) {
+void write_lollipop_head(PlotFrame& frame, const LollipopRows& rows, std::size_t i, const RealSlots& slots,
+                         double cx, double cy, int radius, std::uint32_t colour) {
   std::string& o = frame.out;
   o.append("<circle");
   write_lollipop_point_attrs(frame, rows, i);
-  text::put_i(o, " cx=\"", cx);
-  text::put_i(o, "\" cy=\"", cy);
+  slots.put(o, " cx=\"", cx);
+  slots.put(o, "\" cy=\"", cy);
   text::put_i(o, "\" r=\"", radius);
   text::put_hex(o, "\" fill=\"", colour);
   o.append("\"/>");
+}
+
+void open_lollipop_stem(PlotFrame& frame, const LollipopRows& rows, std::size_t i, const RealSlots& slots,
+                        double x1, double y1, double x2, double y2) {
+  std::string& o = frame.out;
+  o.append("<line");
+  write_lollipop_point_attrs(frame, rows, i);
+  slots.put(o, " x1=\"", x1);
+  slots.put(o, "\" y1=\"", y1);
+  slots.put(o, "\" x2=\"", x2);
+  slots.put(o, "\" y2=\"", y2);
 }
 
 void write_lollipop_x_label(PlotFrame& frame, std::int32_t x, std::int32_t y, std::string_view label) {

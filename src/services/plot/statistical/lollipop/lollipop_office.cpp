@@ -47,21 +47,16 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
   write_lollipop_y_ticks(f, sc);
   std::string& o = f.out;
   if (rows->groups.empty()) {
-    const double slot = double(PW) / double(n);
+    const RealSlots slots(L, PW, n);
     const auto colours = lollipop_row_colors(chart, rows->groups, n);
     for (std::size_t i = 0; i < n; ++i) {
       if (is_missing(rows->values[i])) continue;  // the slot stays empty
-      const std::int32_t x = add32(L, to_px(double(i) * slot + 0.5 * slot));
+      const double x = slots.centre(i);
       const std::int32_t yv = ypos(rows->values[i]);
-      o.append("<line");
-      write_lollipop_point_attrs(f, *rows, i);
-      put_i(o, " x1=\"", x);
-      put_i(o, "\" y1=\"", B);
-      put_i(o, "\" x2=\"", x);
-      put_i(o, "\" y2=\"", yv);
+      open_lollipop_stem(f, *rows, i, slots, x, B, x, yv);
       put_hex(o, "\" stroke=\"", colours[i]);
       o.append("\" stroke-width=\"1.6\" opacity=\"0.7\"/>");
-      write_lollipop_head(f, *rows, i, x, yv, 4, colours[i]);
+      write_lollipop_head(f, *rows, i, slots, x, yv, 4, colours[i]);
     }
     out = close_svg_in_page(std::move(f));
     return;

@@ -46,8 +46,8 @@ struct VerticalFrame {
   PlotFrame f;
   LollipopScale sc;
   std::int32_t L, B, y0;
-  double slot;
-  std::int32_t x(std::size_t i) const noexcept { return add32(L, to_px(double(i) * slot + 0.5 * slot)); }
+  RealSlots slots;
+  double x(std::size_t i) const noexcept { return slots.centre(i); }
   std::int32_t tip(double v) const noexcept { return sub32(B, to_px(sc.part(v) * f.plot_height)); }
 };
 
@@ -61,7 +61,7 @@ VerticalFrame open_vertical(const LollipopChart& chart, const LollipopRows& rows
   write_lollipop_y_ticks(f, sc);
   write_axis_lines(f.out, L, T, PW, PH);
   const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
-  return {std::move(f), sc, L, B, y0, double(PW) / double(n)};
+  return {std::move(f), sc, L, B, y0, RealSlots(L, PW, n)};
 }
 
 void render_basic(std::string& out, const LollipopChart& chart) {
@@ -80,21 +80,17 @@ void render_basic(std::string& out, const LollipopChart& chart) {
   char num[text::kValueMax];
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
-    const std::int32_t x = vf.x(i);
+    const double at = vf.x(i);
+    const std::int32_t x = to_px(at);
     if (is_missing(v)) {  // no stem or head; the category keeps its slot
       write_lollipop_category(f, *rows, i, x, add32(B, 14));
       continue;
     }
     const std::int32_t y1 = vf.tip(v);
-    o.append("<line");
-    write_lollipop_point_attrs(f, *rows, i);
-    put_i(o, " x1=\"", x);
-    put_i(o, "\" y1=\"", y0);
-    put_i(o, "\" x2=\"", x);
-    put_i(o, "\" y2=\"", y1);
+    open_lollipop_stem(f, *rows, i, vf.slots, at, y0, at, y1);
     put_hex(o, "\" stroke=\"", colours[i]);
     o.append("\" stroke-width=\"1.8\"/>");
-    write_lollipop_head(f, *rows, i, x, y1, 5, colours[i]);
+    write_lollipop_head(f, *rows, i, vf.slots, at, y1, 5, colours[i]);
     if (chart.show_values &&
         texts.take(x, add32(y1, -9), std::string_view(num, static_cast<std::size_t>(text::write_label(num, v) - num)),
                    10.0, 0)) {
@@ -153,10 +149,11 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
   }
   const std::vector<std::uint32_t> colours =
       conditional ? std::vector<std::uint32_t>{} : lollipop_row_colors(chart, rows->groups, n);
-  const double s = double(PH) / double(n);
+  const RealSlots slots(T, PH, n);
+  const double s = slots.size;
   // Names stacked across the rows need a line of their 11 px each.
   const std::size_t every = label_step(s, 13.0);
-  const auto row_y = [&](std::size_t i) { return add32(T, to_px(double(i) * s + 0.5 * s)); };
+  const auto row_y = [&](std::size_t i) { return slots.centre(i); };
   LollipopTexts texts;
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i)
@@ -164,30 +161,26 @@ void render_horizontal(std::string& out, const LollipopChart& chart, bool condit
         texts.head(add32(L, to_px(sc.part(rows->values[i]) * PW)), row_y(i), conditional ? 5.0 : 6.0);
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
-    const std::int32_t y = row_y(i);
+    const double at = row_y(i);
+    const std::int32_t y = to_px(at);
     const std::int32_t x1 = add32(L, to_px(sc.part(v) * PW));
     const bool named = i % every == 0;
     const std::uint32_t c = conditional ? (v >= 0.0 ? 0xE69F00u : 0x56B4E9u) : colours[i];
     if (!conditional) {
       put_i(o, "<line x1=\"", L);
-      put_i(o, "\" y1=\"", y);
+      slots.put(o, "\" y1=\"", at);
       put_i(o, "\" x2=\"", add32(L, PW));
-      put_i(o, "\" y2=\"", y);
+      slots.put(o, "\" y2=\"", at);
       o.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.8\" stroke-dasharray=\"2,3\"/>");
     }
     if (is_missing(v)) {
       if (named) write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
       continue;
     }
-    o.append("<line");
-    write_lollipop_point_attrs(f, *rows, i);
-    put_i(o, " x1=\"", x0);
-    put_i(o, "\" y1=\"", y);
-    put_i(o, "\" x2=\"", x1);
-    put_i(o, "\" y2=\"", y);
+    open_lollipop_stem(f, *rows, i, slots, x0, at, x1, at);
     put_hex(o, "\" stroke=\"", c);
     o.append(conditional ? "\" stroke-width=\"2.2\" stroke-opacity=\"0.6\"/>" : "\" stroke-width=\"2\"/>");
-    write_lollipop_head(f, *rows, i, x1, y, conditional ? 5 : 6, c);
+    write_lollipop_head(f, *rows, i, slots, x1, at, conditional ? 5 : 6, c);
     if (named) write_lollipop_row_label(f, add32(L, -8), add32(y, 4), rows->labels[i]);
     if (chart.show_values) write_lollipop_side_value(f, x1, y, v, &texts);
   }
@@ -235,9 +228,9 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   put_i(o, "\" y=\"", add32(C, -6));
   text::put_lbl(o, "\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#64748b\">mean ", mean);
   o.append("</text>");
-  const double s = double(PW) / double(n);
+  const RealSlots slots(L, PW, n);
   const auto tip_of = [&](double d) { return sub32(C, to_px(d / scale * reach)); };
-  const auto x_of = [&](std::size_t i) { return add32(L, to_px(double(i) * s + 0.5 * s)); };
+  const auto x_of = [&](std::size_t i) { return slots.centre(i); };
   LollipopTexts texts(C);
   if (chart.show_values)
     for (std::size_t i = 0; i < n; ++i) {
@@ -249,21 +242,17 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
     const double d = deviation(rows->values[i]);
     const bool up = d >= 0.0;
     const std::uint32_t c = up ? 0x10B981u : 0xEF4444u;
-    const std::int32_t x = add32(L, to_px(double(i) * s + 0.5 * s));
+    const double at = x_of(i);
+    const std::int32_t x = to_px(at);
     if (is_missing(d)) {
       write_lollipop_category(f, *rows, i, x, add32(B, 14));
       continue;
     }
-    const std::int32_t y1 = sub32(C, to_px(d / scale * reach));
-    o.append("<line");
-    write_lollipop_point_attrs(f, *rows, i);
-    put_i(o, " x1=\"", x);
-    put_i(o, "\" y1=\"", C);
-    put_i(o, "\" x2=\"", x);
-    put_i(o, "\" y2=\"", y1);
+    const std::int32_t y1 = tip_of(d);
+    open_lollipop_stem(f, *rows, i, slots, at, C, at, y1);
     put_hex(o, "\" stroke=\"", c);
     o.append("\" stroke-width=\"2\" opacity=\"0.85\"/>");
-    write_lollipop_head(f, *rows, i, x, y1, 5, c);
+    write_lollipop_head(f, *rows, i, slots, at, y1, 5, c);
     if (chart.show_values) {
       value_text.clear();
       if (up) value_text.push_back('+');
@@ -309,26 +298,22 @@ void render_highlight(std::string& out, const LollipopChart& chart) {
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {
     const double v = rows->values[i];
-    const std::int32_t x = vf.x(i);
+    const double at = vf.x(i);
+    const std::int32_t x = to_px(at);
     if (is_missing(v)) {
       write_lollipop_category(f, *rows, i, x, add32(B, 14));
       continue;
     }
     const bool on = i == h;
     const std::int32_t y1 = vf.tip(v);
-    o.append("<line");
-    write_lollipop_point_attrs(f, *rows, i);
-    put_i(o, " x1=\"", x);
-    put_i(o, "\" y1=\"", y0);
-    put_i(o, "\" x2=\"", x);
-    put_i(o, "\" y2=\"", y1);
+    open_lollipop_stem(f, *rows, i, vf.slots, at, y0, at, y1);
     if (on) {
       put_hex(o, "\" stroke=\"", lit);
       o.append("\" stroke-width=\"2.6\"/>");
     } else {
       o.append("\" stroke=\"#cbd5e1\" stroke-width=\"1.4\" opacity=\"0.7\"/>");
     }
-    write_lollipop_head(f, *rows, i, x, y1, on ? 7 : 4, on ? lit : 0xcbd5e1u);
+    write_lollipop_head(f, *rows, i, vf.slots, at, y1, on ? 7 : 4, on ? lit : 0xcbd5e1u);
     if (on && chart.show_values) {
       put_i(o, "<text x=\"", x);
       put_i(o, "\" y=\"", add32(y1, -12));

@@ -44,8 +44,8 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   PlotFrame f = open_lollipop_frame(chart, 56, 42, 24, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
   const LollipopScale sc = zero_scale(*rows);
-  const double s = double(PW) / double(n);
-  const auto xpos = [&](std::size_t i) { return add32(L, to_px(double(i) * s + 0.5 * s)); };
+  const RealSlots slots(L, PW, n);
+  const auto xpos = [&](std::size_t i) { return slots.centre(i); };
   const auto ypos = [&](double v) { return sub32(B, to_px(sc.part(v) * PH)); };
   const std::int32_t y0 = sub32(B, to_px(sc.part(0.0) * PH));
   double peak = 0.0;
@@ -81,7 +81,7 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
         continue;
       }
       if (any) o.push_back(' ');
-      put_i(o, pen ? "L" : "M", xpos(i));
+      slots.put(o, pen ? "L" : "M", xpos(i));
       put_i(o, ",", ypos(mean));
       pen = any = true;
     }
@@ -89,28 +89,24 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(rows->values[i])) {  // no stem or head; the category keeps its slot
-      write_lollipop_category(f, *rows, i, xpos(i), add32(B, 14));
+      write_lollipop_category(f, *rows, i, to_px(xpos(i)), add32(B, 14));
       continue;
     }
     const std::uint32_t c = trend_colour(rows->values[i], peak);
-    const std::int32_t x = xpos(i), y = ypos(rows->values[i]);
-    o.append("<line");
-    write_lollipop_point_attrs(f, *rows, i);
-    put_i(o, " x1=\"", x);
-    put_i(o, "\" y1=\"", y0);
-    put_i(o, "\" x2=\"", x);
-    put_i(o, "\" y2=\"", y);
+    const double at = xpos(i);
+    const std::int32_t y = ypos(rows->values[i]);
+    open_lollipop_stem(f, *rows, i, slots, at, y0, at, y);
     put_hex(o, "\" stroke=\"", c);
     o.append("\" stroke-width=\"2\"/>");
-    write_lollipop_head(f, *rows, i, x, y, i == h ? 6 : 4, c);
-    write_lollipop_category(f, *rows, i, x, add32(B, 14));
+    write_lollipop_head(f, *rows, i, slots, at, y, i == h ? 6 : 4, c);
+    write_lollipop_category(f, *rows, i, to_px(at), add32(B, 14));
   }
   // The peak's callout, when any value is present.
   if (is_missing(rows->values[h])) {
     out = close_svg_in_page(std::move(f));
     return;
   }
-  const std::int32_t x = xpos(h), yh = ypos(rows->values[h]);
+  const std::int32_t x = to_px(xpos(h)), yh = ypos(rows->values[h]);
   const bool above = yh > add32(T, 30);
   const std::int32_t ys = add32(yh, above ? -24 : 24), ye = add32(yh, above ? -8 : 8), yl = add32(yh, above ? -34 : 44);
   put_i(o, "<path fill=\"none\" stroke=\"#1e293b\" stroke-width=\"1.3\" marker-end=\"url(#zk-lollipop-arrowhead)\" d=\"M", x);

@@ -7,6 +7,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/orbita/orbita_record.hpp"
@@ -67,3 +68,4 @@ void build_orbita(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_orbita, ::korv::plot::build_orbita)
+KORV_THINNING(build_orbita, ::korv::kLeadingCut)

@@ -116,9 +116,7 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
   }
   write_parallel_cards(svg, in, L, variant == 1);
   const std::int32_t lx = add32(sub32(in.width, L.right), 14);
-  auto ly = [&](std::size_t j) {
-    return add32(add32(L.top, 4), static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u));
-  };
+  const KeyColumn key{lx, L.top + 4.0, 20.0, static_cast<double>(in.height), 20};
   if (variant == kParallelGradient) {
     // A colour bar of the colour axis in place of the legend: its name, then
     // one-pixel rows from the axis maximum at the top of the scale down.
@@ -135,19 +133,21 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
       svg.append("\"/>");
     }
   } else if (K > 0) {
-    // The group count is the largest index in the payload: bounded so a huge
-    // index cannot ask for billions of legend rows.
-    const std::int64_t rows = std::min<std::int64_t>(K, kMaxGroupRows);
+    // The group count is the largest index in the payload: a key written
+    // whole (hidden, for the placement script) is bounded so a huge index
+    // cannot ask for billions of legend rows; one cut short counts them all.
+    const auto groups = static_cast<std::size_t>(K);
+    const std::size_t rows = key_rows_fit(groups, key.top, key.row, key.bottom) < groups
+                                 ? groups : std::min<std::size_t>(groups, kMaxGroupRows);
     std::string name;
-    for (std::int64_t g = 0; g < rows; ++g) {
+    write_key_column(svg, key, rows, [&](std::size_t g) -> std::string_view {
       name = "group " + std::to_string(g);
-      write_legend_item(svg, static_cast<std::int32_t>(g), name, parallel_colour(in, std::size_t(g)), lx,
-                        ly(std::size_t(g)), 20);
-    }
+      return name;
+    }, [&](std::size_t g) { return parallel_colour(in, g); });
   } else {
-    for (std::size_t j = 0; j < in.series_names.size(); ++j)
-      write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(j, INT32_MAX)), in.series_names[j],
-                        parallel_colour(in, j), lx, ly(j), 20);
+    write_key_column(svg, key, in.series_names.size(),
+                     [&](std::size_t j) -> std::string_view { return in.series_names[j]; },
+                     [&](std::size_t j) { return parallel_colour(in, j); });
   }
   return close_parallel_page(std::move(f));
 }

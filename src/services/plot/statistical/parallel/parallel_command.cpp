@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -145,3 +146,4 @@ static reg::Registrar<ChartFamily> register_parallel_family(chart_families, kPar
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_parallel, ::korv::plot::build_parallel)
+KORV_THINNING(build_parallel, ::korv::kLeadingCut)

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
@@ -59,3 +60,4 @@ static reg::Registrar<ChartFamily> register_parcats_family(chart_families, kParc
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_parcats, ::korv::plot::build_parcats)
+KORV_THINNING(build_parcats, ::korv::kLeadingCut)

@@ -7,6 +7,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -102,5 +103,6 @@ void build_donut_chart(std::string_view json, std::string& out) { run(json, out,
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_pie, ::korv::plot::build_pie)
+KORV_THINNING(build_pie, ::korv::kLeadingCut)
 KORV_REGISTER_CALL(build_pie_chart, ::korv::plot::build_pie_chart)
 KORV_REGISTER_CALL(build_donut_chart, ::korv::plot::build_donut_chart)

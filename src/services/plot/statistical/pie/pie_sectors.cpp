@@ -15,6 +15,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -179,24 +180,27 @@ MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double
                                double rim) {
   MergedSlices m;
   const std::size_t n = values.size();
-  auto thin = [&](double v) { return is_slice(v) && total.share(v) * rim < 1.0; };
-  const std::size_t count = static_cast<std::size_t>(std::count_if(values.begin(), values.end(), thin));
-  if (count < 2) return m;
-  m.merged.assign(n, false);
+  ThinParts t = thin_parts(
+      n,
+      [&](std::size_t i) {
+        return is_slice(values[i]) ? total.share(values[i]) : std::numeric_limits<double>::quiet_NaN();
+      },
+      rim, "slices");
+  if (!t.count) return m;
   CompensatedSum value, part;
   for (std::size_t i = 0; i < n; ++i)
-    if (thin(values[i])) {
-      m.merged[i] = true;
+    if (t.thin[i]) {
       value += values[i];
       part += total.share(values[i]);
     }
+  m.merged = std::move(t.thin);
   m.value = value.value();
   m.part = part.value();
-  m.count = count;
+  m.count = t.count;
   m.index = std::max(n, spec.hover.size());
-  m.label = "Other (" + std::to_string(count) + " slices)";
+  m.label = std::move(t.label);
   PieRenderSpec::Merged& all = spec.merged;
-  all.slices += count;
+  all.slices += m.count;
   all.share = m.part * 100.0;
   all.label = m.label;
   ++all.pies;
@@ -307,10 +311,7 @@ char* raw_arc(char* p, const ArcLead& lead, SlicePoints& points, double cx, doub
 void report_merged_slices(const PieRenderSpec& spec) {
   const PieRenderSpec::Merged& m = spec.merged;
   if (m.pies == 1) {
-    std::string what = "are narrower than a pixel and are drawn as one slice, '" + m.label + "' (";
-    text::append_two_decimals(what, m.share);
-    what += "% of the total)";
-    say_small_marks("pie", m.slices, m.of, "slices", what);
+    say_small_marks("pie", m.slices, m.of, "slices", drawn_as_one("slice", m.label, m.share));
   } else {
     say_small_marks("pie", m.slices, m.of, "slices",
                     "are narrower than a pixel and are drawn as one slice 'Other' in each of the " +

@@ -9,6 +9,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
@@ -92,3 +93,4 @@ static reg::Registrar<ChartFamily> register_web_family(chart_families, kWebFamil
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_plot_web, ::korv::plot::build_plot_web)
+KORV_THINNING(build_plot_web, ::korv::kLeadingCut)

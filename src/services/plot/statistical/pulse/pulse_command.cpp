@@ -6,6 +6,7 @@
 
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/pulse/pulse_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -59,3 +60,4 @@ void build_pulse(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_pulse, ::korv::plot::build_pulse)
+KORV_THINNING(build_pulse, ::korv::kLeadingCut)

@@ -129,9 +129,10 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
   write_radar_ring_ticks(svg, g, over);
   if (n > 3) {
     const std::int32_t x = spec.width - 130;
-    for (std::size_t k = 0; k < bands; ++k)
-      write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(k, INT32_MAX)), labels[k],
-                        series_colour(spec.palette, k), x, radar_legend_y(tb + 10, spec.height, bands, k), 16);
+    write_key_column(svg, KeyColumn{x, static_cast<double>(radar_legend_y(tb + 10, spec.height, bands, 0)), 24.0,
+                                    static_cast<double>(spec.height), 16},
+                     bands, [&](std::size_t k) -> std::string_view { return labels[k]; },
+                     [&](std::size_t k) { return series_colour(spec.palette, k); });
   }
   page = close_svg_in_page(std::move(f));
 }

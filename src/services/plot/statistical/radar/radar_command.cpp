@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -122,9 +123,10 @@ void render_radar(std::string& page, const RadarSpec& spec) {
   if (fills) write_radar_ring_ticks(svg, g, over);
   if (n >= 2) {
     const std::int32_t x = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 130, INT32_MIN));
-    for (std::size_t i = 0; i < n; ++i)
-      write_legend_item(svg, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), spec.series[i].name,
-                        series_colour(spec.palette, i), x, radar_legend_y(band + 10, spec.height, n, i), kRadarKeyLimit);
+    write_key_column(svg, KeyColumn{x, static_cast<double>(radar_legend_y(band + 10, spec.height, n, 0)), 24.0,
+                                    static_cast<double>(spec.height), kRadarKeyLimit},
+                     n, [&](std::size_t i) -> std::string_view { return spec.series[i].name; },
+                     [&](std::size_t i) { return series_colour(spec.palette, i); });
   }
   page = close_svg_in_page(std::move(f));
 }
@@ -174,3 +176,4 @@ void build_radar_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_radar_chart, ::korv::plot::build_radar_chart)
+KORV_THINNING(build_radar_chart, ::korv::kLeadingCut)

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
@@ -44,3 +45,4 @@ void build_ridgeline_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_ridgeline_chart, ::korv::plot::build_ridgeline_chart)
+KORV_THINNING(build_ridgeline_chart, ::korv::kLeadingCut)

@@ -115,17 +115,27 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
   const std::int32_t head = spec.title.empty() ? 0 : 36;
   // The top ridge rises o rows above its row; that headroom is kept inside
   // the picture, so rows are sized over n + o and the plot starts lower.
-  const std::int64_t avail = static_cast<std::int64_t>(add32(sub32(spec.height, head), -44));
-  const double share = static_cast<double>(avail - 1) / (static_cast<double>(n) + o);
-  const std::int64_t room = std::max<std::int64_t>(text::to_i64_sat(share), 1);
-  L.top = add32(head, text::to_px(std::ceil(o * static_cast<double>(room))));
+  // Rows stand in real slots: whole rows of an integer division leave up to
+  // half the plot empty, and under a pixel put several rows on one.
+  const double avail = static_cast<double>(add32(sub32(spec.height, head), -44));
+  const double share = (avail - 1.0) / (static_cast<double>(n) + o);
+  double rise, pitch;
+  if (share >= 1.0) {
+    pitch = share;
+    L.ridge_height = text::to_px((1.0 + o) * share);
+    rise = std::ceil(o * share);
+  } else {
+    // a ridge keeps a pixel's height and more, its headroom above the rows
+    L.ridge_height = text::to_px(1.0 + o);
+    rise = static_cast<double>(L.ridge_height);
+    pitch = std::max(0.0, avail - 1.0 - rise) / static_cast<double>(n);
+  }
+  L.top = add32(head, text::to_px(rise));
+  L.rows = RealSlots::sized(static_cast<double>(L.top), pitch);
   L.right = n >= 2 ? 130 : 20;
   L.plot_width = add32(spec.width, n >= 2 ? -260 : -150);
   L.plot_height = add32(sub32(spec.height, L.top), -44);
   L.axis_y = add32(spec.height, -44);
-  L.row_height = static_cast<std::int32_t>(std::min<std::int64_t>(room, INT32_MAX));
-  L.row_pitch = share >= 1.0 || !(share > 0.0) ? static_cast<double>(L.row_height) : share;
-  L.ridge_height = text::to_px((1.0 + o) * static_cast<double>(L.row_height));
   return L;
 }
 

@@ -13,6 +13,7 @@
 #include "services/registry/chart_families.hpp"
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/axis_head.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
@@ -55,16 +56,18 @@ struct RidgeLayout {
   // Where q lies between lo and hi, 0 to 1, and the value at part t.
   double part(double q) const noexcept { return axis_part(q, lo, hi, span); }
   double at(double t) const noexcept { return axis_value(lo, hi, span, t); }
+  // The baseline of category c.
+  double base(std::size_t c) const noexcept { return rows.edge(c + 1); }
   std::int32_t top = 0;  // below the title band and the top ridge's headroom
   std::int32_t left = 130;
   std::int32_t bottom = 44;
   std::int32_t right = 130;
   std::int32_t plot_width = 0;
   std::int32_t plot_height = 0;
-  std::int32_t row_height = 1;
-  // Rows' spacing: row_height, or under a pixel where more rows than pixels
-  // share the plot (they stay inside the page, named every few rows).
-  double row_pitch = 1.0;
+  // One row a category from `top`: category c stands on the far edge of
+  // slot c. Rows under a pixel apart, where more rows than pixels share the
+  // plot, keep two decimals (named every few rows).
+  RealSlots rows;
   std::int32_t ridge_height = 0;
   std::int32_t axis_y = 0;
 };

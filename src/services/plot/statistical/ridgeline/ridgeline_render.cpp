@@ -87,15 +87,15 @@ void write_ridge_polyline(std::string& o, std::span<const Point> pts, std::uint3
 // Names are cut to this many bytes.
 constexpr std::size_t kRidgeNameLimit = 14;
 
-void write_ridge_label(std::string& o, const RidgeLayout& L, std::int32_t base, std::string_view name, bool shown) {
+void write_ridge_label(std::string& o, const RidgeLayout& L, double base, std::string_view name, bool shown) {
   put_i(o, "<line x1=\"", add32(L.left, -4));
-  put_i(o, "\" y1=\"", base);
+  L.rows.put(o, "\" y1=\"", base);
   put_i(o, "\" x2=\"", add32(L.left, L.plot_width));
-  put_i(o, "\" y2=\"", base);
+  L.rows.put(o, "\" y2=\"", base);
   o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.6\"/>");
   if (!shown) return;
   put_i(o, "<text x=\"", add32(L.left, -8));
-  put_i(o, "\" y=\"", add32(sub32(base, L.row_height / 2), 4));
+  L.rows.put(o, "\" y=\"", base - L.rows.at(L.rows.size / 2.0) + 4.0);
   o.append("\" text-anchor=\"end\" font-family=\"-apple-system,Arial,sans-serif\" font-size=\"11\" "
            "font-weight=\"600\" fill=\"#374151\">");
   push_marked_name(o, name, kRidgeNameLimit);
@@ -164,12 +164,11 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
   std::vector<double> sorted;
   // Rows closer than a line of names: every k-th is named, and a ridge
   // whose name is left out or cut carries it on its card.
-  const std::size_t name_every = across_name_step(L.row_pitch, 11.0);
+  const std::size_t name_every = across_name_step(L.rows.size, 11.0);
   for (std::size_t c : ridge_draw_order(n, spec.priority)) {
     const std::uint32_t colour = v == RIDGE_HEATMAP && spec.palette.empty() ? ramp_colour(c, n)
                                                                             : series_colour(spec.palette, c);
-    const std::int32_t base = add32(L.top, text::to_px(static_cast<double>(c + 1) * L.row_pitch));
-    const double b = static_cast<double>(base);
+    const double b = L.base(c);
     const std::vector<double>& d = L.densities[c];
     auto Y = [&](double dv) { return b - dv / L.max_density * static_cast<double>(L.ridge_height); };
     pts.clear();
@@ -204,7 +203,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
           put_f2(o, "<line x1=\"", X(q));
           put_f2(o, "\" y1=\"", Y(density_at(d, L, q)));
           put_f2(o, "\" x2=\"", X(q));
-          put_i(o, "\" y2=\"", base);
+          L.rows.put(o, "\" y2=\"", b);
           put_hex(o, "\" stroke=\"", colour);
           o.append(p == 0.5 ? "\" stroke-width=\"2.00\"/>" : "\" stroke-width=\"1.20\" stroke-dasharray=\"3,3\"/>");
         }
@@ -216,11 +215,11 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
         put_f2(o, "<line x1=\"", X(mu));
         put_f2(o, "\" y1=\"", Y(density_at(d, L, mu)));
         put_f2(o, "\" x2=\"", X(mu));
-        put_i(o, "\" y2=\"", base);
+        L.rows.put(o, "\" y2=\"", b);
         put_hex(o, "\" stroke=\"", colour);
         o.append("\" stroke-width=\"1.6\" stroke-dasharray=\"4,3\"/>");
         put_f2(o, "<circle cx=\"", X(mu));
-        put_i(o, "\" cy=\"", base);
+        L.rows.put(o, "\" cy=\"", b);
         put_hex(o, "\" r=\"4.5\" fill=\"", colour);
         o.append("\" stroke=\"#ffffff\" stroke-width=\"1.5\"/>");
       }
@@ -232,21 +231,22 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
       for (std::size_t i = 0; i < vals.size(); i += step) {
         if (!std::isfinite(vals[i])) continue;
         put_f2(o, "<line x1=\"", X(vals[i]));
-        put_i(o, "\" y1=\"", base);
+        L.rows.put(o, "\" y1=\"", b);
         put_f2(o, "\" x2=\"", X(vals[i]));
         put_f2(o, "\" y2=\"", b + 7.0);
         put_hex(o, "\" stroke=\"", colour);
         o.append("\" stroke-width=\"0.8\" stroke-opacity=\"0.55\"/>");
       }
     }
-    write_ridge_label(o, L, base, L.names[c], named);
+    write_ridge_label(o, L, b, L.names[c], named);
     o.append("</g>");
   }
 
   if (v != RIDGE_HEATMAP && n >= 2)
-    for (std::size_t i = 0; i < n; ++i)
-      write_legend_item(o, static_cast<std::int32_t>(i), L.names[i], series_colour(spec.palette, i),
-                        add32(add32(L.left, L.plot_width), 8), add32(L.top, static_cast<std::int32_t>(10 + 22 * i)), 12);
+    write_key_column(o, KeyColumn{add32(add32(L.left, L.plot_width), 8), L.top + 10.0, 22.0,
+                                  static_cast<double>(spec.height), 12},
+                     n, [&](std::size_t i) -> std::string_view { return L.names[i]; },
+                     [&](std::size_t i) { return series_colour(spec.palette, i); });
   write_x_axis_label(o, spec.x_label, add32(L.left, L.plot_width / 2), add32(spec.height, -4));
   write_y_axis_label(o, spec.y_label, 14, L.top, L.plot_height);
   return close_svg_in_page(std::move(f), kSummaryKeys);

@@ -9,6 +9,7 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/sankey/sankey_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -64,3 +65,4 @@ void build_sankey(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_sankey, ::korv::plot::build_sankey)
+KORV_THINNING(build_sankey, ::korv::kLeadingCut)

@@ -30,9 +30,9 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
                          0.75);
     o.append("</g>");
   }
-  for (std::size_t k = 0; k < cats.names.size(); ++k)
-    write_legend_item(o, static_cast<std::int32_t>(k), cats.names[k], series_colour(spec.palette, k),
-                      add32(spec.width, -130), add32(f.top, text::to_px(20.0 * static_cast<double>(k) + 4)), 20);
+  write_key_column(o, KeyColumn{add32(spec.width, -130), f.top + 4.0, 20.0, static_cast<double>(f.height), 20},
+                   cats.names.size(), [&](std::size_t k) { return cats.names[k]; },
+                   [&](std::size_t k) { return series_colour(spec.palette, k); });
   out = close_scatter_frame(std::move(f));
 }
 

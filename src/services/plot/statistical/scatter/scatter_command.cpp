@@ -9,6 +9,7 @@
 
 #include "services/registry/call_audit.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/default/scatter.hpp"
@@ -273,3 +274,4 @@ void build_scatter_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_scatter_chart, ::korv::plot::build_scatter_chart)
+KORV_THINNING(build_scatter_chart, ::korv::kLeadingCut)

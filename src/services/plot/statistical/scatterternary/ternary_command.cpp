@@ -6,6 +6,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
@@ -73,3 +74,4 @@ void build_scatter_ternary(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_scatter_ternary, ::korv::plot::build_scatter_ternary)
+KORV_THINNING(build_scatter_ternary, ::korv::kLeadingCut)

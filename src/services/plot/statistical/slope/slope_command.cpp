@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
@@ -186,3 +187,4 @@ void build_slope(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_slope, ::korv::plot::build_slope)
+KORV_THINNING(build_slope, ::korv::kLeadingCut)

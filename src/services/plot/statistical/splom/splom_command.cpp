@@ -20,6 +20,7 @@
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 
 namespace korv::plot {
@@ -266,3 +267,4 @@ void build_splom(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_splom, ::korv::plot::build_splom)
+KORV_THINNING(build_splom, ::korv::kLeadingCut)

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/sunburst/sunburst_record.hpp"
@@ -65,3 +66,4 @@ void build_sunburst(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_sunburst, ::korv::plot::build_sunburst)
+KORV_THINNING(build_sunburst, ::korv::kLeadingCut)

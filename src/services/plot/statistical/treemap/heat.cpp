@@ -19,13 +19,13 @@ std::uint32_t heat_color(double v, double lo, double hi) {
 void render_treemap_heat(std::string& out, const TreemapSpec& spec) {
   auto range = std::make_shared<std::pair<double, double>>(0.0, 0.0);
   draw_treemap(out, spec, {0, 300, "#fff"},
-               [range](std::string&, TreemapLayout& L) {
-                 const auto [lo, hi] = std::minmax_element(L.kept_values.begin(), L.kept_values.end());
-                 *range = {*lo, *hi};
-               },
+               // the ramp spans every tile's value, folded or not
+               [range](std::string&, TreemapLayout& L) { *range = {L.value_lo, L.value_hi}; },
                [range](std::string& svg, const TreemapLayout& L, std::size_t k) {
                  svg.append(" rx=\"2");
-                 write_fill_hex(svg, heat_color(L.kept_values[k], range->first, range->second));
+                 write_fill_hex(svg, !L.folded.empty() && folded_tile(L, k)
+                                         ? treemap_tile_color(L, k)
+                                         : heat_color(L.kept_values[k], range->first, range->second));
                  svg.append("\" stroke=\"#0f172a\" stroke-width=\"0.5\"/>");
                },
                nullptr);

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/treemap/treemap_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -82,3 +83,4 @@ void build_treemap(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_treemap, ::korv::plot::build_treemap)
+KORV_THINNING(build_treemap, ::korv::kFoldForm)

@@ -12,8 +12,15 @@ void render_treemap_trend(std::string& out, const TreemapSpec& spec) {
                  svg.append("\" stroke=\"#fff\" stroke-width=\"2\"/>");
                },
                [&prior](std::string& svg, const TreemapLayout& L, std::size_t k) {
-                 // Prior values belong to their input items, so they follow them through sorting.
+                 // Prior values belong to their input items, so they follow them through sorting;
+                 // a tile of folded ones has theirs summed, where each had one.
                  const std::size_t item = L.order[L.kept[k]];
+                 if (item == kFoldedTile) {
+                   const auto f = L.folded.find(L.kept[k]);
+                   if (f != L.folded.end() && f->second.prior)
+                     write_change_badge(svg, L, k, L.values[L.kept[k]], *f->second.prior);
+                   return;
+                 }
                  if (item >= prior.size()) return;
                  write_change_badge(svg, L, k, L.values[L.kept[k]], prior[item]);
                });

@@ -10,6 +10,7 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
@@ -97,3 +98,4 @@ static reg::Registrar<ChartFamily> register_venn_family(chart_families, kVennFam
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_venn, ::korv::plot::build_venn)
+KORV_THINNING(build_venn, ::korv::kLeadingCut)

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
@@ -42,3 +43,4 @@ void build_violin(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_violin, ::korv::plot::build_violin)
+KORV_THINNING(build_violin, ::korv::kLeadingCut)

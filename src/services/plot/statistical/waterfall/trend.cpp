@@ -7,16 +7,15 @@
 
 namespace korv::plot {
 
-using TrendPoint = std::pair<std::int32_t, std::int32_t>;
+using TrendPoint = std::pair<double, std::int32_t>;
 
-void write_running_total_line(std::string& svg, const std::vector<TrendPoint>& points) {
+void write_running_total_line(std::string& svg, const RealSlots& slots, const std::vector<TrendPoint>& points) {
   using text::put_i;
   if (points.size() < 2) return;
   std::string pts;
-  pts.reserve(points.size() * 12);
+  pts.reserve(points.size() * 16);
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i) pts.push_back(' ');
-    text::append_int(pts, points[i].first);
+    slots.put(pts, i ? " " : "", points[i].first);
     put_i(pts, ",", points[i].second);
   }
   svg.append("<polyline points=\"");
@@ -27,7 +26,7 @@ void write_running_total_line(std::string& svg, const std::vector<TrendPoint>& p
   svg.append("\" fill=\"none\" stroke=\"#f59e0b\" stroke-width=\"2.2\" stroke-linecap=\"round\" "
              "stroke-linejoin=\"round\"/>");
   for (const TrendPoint& p : points) {
-    put_i(svg, "<circle cx=\"", p.first);
+    slots.put(svg, "<circle cx=\"", p.first);
     put_i(svg, "\" cy=\"", p.second);
     svg.append("\" r=\"3.4\" fill=\"#f59e0b\" stroke=\"#fff\" stroke-width=\"1.2\"/>");
   }
@@ -53,9 +52,9 @@ void render_waterfall_trend(std::string& out, const WaterfallSpec& spec) {
           if (value_text_free(s, g.centre, at.y, g.label_value))
             write_value_label(svg, g.centre, at.y, g.label_value, s.unit, at.fill);
         }
-        points.emplace_back(g.centre, g.y_end);
+        points.emplace_back(g.mid, g.y_end);
       },
-      [&](std::string& svg, const WaterfallSteps&) { write_running_total_line(svg, points); });
+      [&](std::string& svg, const WaterfallSteps& s) { write_running_total_line(svg, s.slots, points); });
 }
 
 }  // namespace korv::plot

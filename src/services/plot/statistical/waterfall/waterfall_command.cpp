@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/waterfall/waterfall_record.hpp"
@@ -67,3 +68,4 @@ void build_waterfall(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_waterfall, ::korv::plot::build_waterfall)
+KORV_THINNING(build_waterfall, ::korv::kStepForm)

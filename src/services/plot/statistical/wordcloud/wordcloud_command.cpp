@@ -11,6 +11,7 @@
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
@@ -161,3 +162,4 @@ std::uint8_t resolve_word_shape(std::string_view word) noexcept {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_wordcloud, ::korv::plot::build_wordcloud)
+KORV_THINNING(build_wordcloud, ::korv::kLeadingCut)

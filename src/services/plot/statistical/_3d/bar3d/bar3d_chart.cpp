@@ -6,6 +6,7 @@
 
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/edits/orient_colorbar.hpp"
 #include "services/plot/statistical/_3d/bar3d/bar3d_blocks.hpp"
 #include "services/plot/statistical/_3d/page_args.hpp"
@@ -74,3 +75,4 @@ void build_bar3d_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_bar3d_chart, ::korv::plot::build_bar3d_chart)
+KORV_THINNING(build_bar3d_chart, ::korv::kLeadingCut)

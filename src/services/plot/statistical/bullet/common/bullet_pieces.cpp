@@ -70,10 +70,14 @@ void push_bullet_value(std::string& svg, const BulletRows& rows, double value, s
   const std::string_view label(num, static_cast<std::size_t>(text::write_compact_label(num, value) - num));
   // The rows' plot ends 30 px short of the svg's right edge.
   const double right = static_cast<double>(rows.left) + rows.plot_width + 30.0;
-  // The earlier build's value texts carry no class and keep their place.
+  // The earlier build's value texts carry no class and keep their 9 px:
+  // beside the bar where that holds them, else inside its end where that
+  // does, else (past the svg's edge they would be cut) left to the card.
   const bool earlier = build::is_earlier();
-  const EndTextPlace at = earlier ? EndTextPlace{true, kValueShownPx}
-                                  : place_end_text(label, right - static_cast<double>(x), bar - 10.0);
+  const double beside = right - static_cast<double>(x), inside = bar - 10.0;
+  const double wide = number_text_width(label, 9.0) + 2.0;
+  const EndTextPlace at = !earlier ? place_end_text(label, beside, inside)
+                          : EndTextPlace{wide <= beside, wide <= beside || wide <= inside ? kValueShownPx : 0.0};
   if (at.px <= 0.0) return;
   static const std::string_view open = earlier ? "<text x=\"" : "<text class=\"zk-val\" x=\"";
   put_i(svg, open, at.outside ? x : bullet_add(I64{rows.left} + bar, -5));

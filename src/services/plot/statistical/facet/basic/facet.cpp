@@ -11,6 +11,7 @@
 
 #include "platform/alloc/page_buffer.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
@@ -262,3 +263,4 @@ void build_facet(std::string_view json_in, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_facet, ::korv::plot::build_facet)
+KORV_THINNING(build_facet, ::korv::kLeadingCut)

@@ -17,6 +17,7 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/registry/chart_families.hpp"
 #include "platform/alloc/shortage.hpp"
 
@@ -295,3 +296,4 @@ std::span<const ChartVariant> joint_variants() { return kVariants; }
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_joint, ::korv::plot::build_joint)
+KORV_THINNING(build_joint, ::korv::kLeadingCut)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
@@ -47,15 +49,34 @@ std::vector<char> back_links(std::uint64_t n, const std::vector<std::size_t>& ou
 namespace {
 // The power of two flows are summed in: 0, but where the sums of a column
 // (at most twice the whole flow) times a height in pixels (below 2^33) would
-// pass the largest double, a unit in which the whole flow is below 1. An
-// exact rescaling: heights are ratios of the sums, alike in any unit.
+// pass the largest double, a unit in which the whole flow is below 1, and
+// where the largest flow is so small that a height over it would pass the
+// largest double (subnormal flows), a unit in which it is about 1. An exact
+// rescaling: heights are ratios of the sums, alike in any unit.
 int flow_unit(std::span<const double> weights) noexcept {
   double total = 0.0, top = 0.0;
   std::size_t count = 0;
   for (double w : weights)
     if (std::isfinite(w) && w > 0.0) total += w, top = std::max(top, w), ++count;
+  if (top > 0.0 && top < 0x1p-900) return std::ilogb(top);
   return total <= 0x1p-34 * kLargestValue ? 0 : sum_unit(top, 2 * count);
 }
+// The largest scale at which `count` nodes, those of `flows` at flow x
+// scale and the rest at `floor`, each at least `floor` tall, fill `height`:
+// with the flows largest first, the first k drawn by flow and the others at
+// the floor, the k where the (k+1)-th flow falls to the floor. The column's
+// floors take at most half the height, so there is one.
+double scale_holding(std::vector<double>& flows, std::size_t count, double floor, double height) {
+  std::sort(flows.begin(), flows.end(), std::greater<>());
+  double sum = 0.0;
+  for (std::size_t k = 0; k < flows.size(); ++k) {
+    sum += flows[k];
+    const double s = (height - static_cast<double>(count - k - 1) * floor) / sum;
+    if (k + 1 == flows.size() || flows[k + 1] * s <= floor) return s;
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
 }  // namespace
 
 FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sources,
@@ -173,37 +194,56 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     if (!(scale > 0)) scale = double(height) / size_measure(largest);
   }
 
-  for (const auto& c : cols) {
+  // A node is drawn at least `floor` px tall: 4, but in a column whose
+  // least heights alone would pass the page, a smaller floor that leaves it
+  // half the height. One scale holds every column: where a column's floors
+  // and flows pass the page at the scale, the scale is lowered to what that
+  // column holds, so a node's height is its flow at the same scale in every
+  // column (a column sized on its own would draw a flow half as tall as the
+  // same flow beside it).
+  const auto least_at = [&](const std::vector<std::size_t>& c, double s, double floor) {
+    double least = 0.0;
+    for (std::size_t i : c) {
+      const double h = value[i] * s;
+      least += h >= floor ? h : floor;
+    }
+    return least;
+  };
+  std::vector<double> floors(cols.size(), 4.0), flows;
+  const double scale_asked = scale;
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    const auto& c = cols[k];
+    if (c.empty() || !(least_at(c, scale_asked, 4.0) > double(height))) continue;
+    floors[k] = std::min(4.0, 0.5 * double(height) / double(c.size()));
+    flows.clear();
+    for (std::size_t i : c)
+      if (value[i] > 0 && std::isfinite(value[i])) flows.push_back(value[i]);
+    scale = std::min(scale, scale_holding(flows, c.size(), floors[k], double(height)));
+  }
+
+  for (std::size_t k = 0; k < cols.size(); ++k) {
+    const auto& c = cols[k];
     if (c.empty()) continue;
-    double used = 0.0, least = 0.0;
+    const double floor = floors[k];
     auto height_of = [&](std::size_t i) {
       const double h = value[i] * scale;
-      return h >= 4 ? h : 4.0;
+      return h >= floor ? h : floor;
     };
-    for (std::size_t i : c) used += value[i] * scale, least += height_of(i);
+    double used = 0.0;
+    for (std::size_t i : c) used += value[i] * scale;
+    const double least = least_at(c, scale, floor);
     double free = double(height) - used;
     if (!(free >= 0)) free = 0;
     double y = top, gap = 0;
     if (c.size() == 1) y = double(top) + free / 2;
     else gap = std::max(double(node_gap), free / double(c.size() - 1));
-    // A column too full for its gaps shrinks them; one whose least heights
-    // alone pass the page has no gaps, a smaller least height and the rest
-    // shared by flow: never drawn past the page.
+    // A column too full for its gaps shrinks them, to none where its least
+    // heights fill the page: never drawn past it.
     const double cn = double(c.size());
-    const bool crowded = least > double(height);
     if (least + gap * (cn - 1) > double(height) && c.size() > 1)
-      gap = crowded ? 0.0 : (double(height) - least) / (cn - 1);
-    const double floor = std::min(4.0, 0.5 * double(height) / cn);
-    double flow = 0.0;
-    auto flow_of = [&](std::size_t i) {
-      const double v = value[i] * scale;
-      return v > 0 && std::isfinite(v) ? v : 0.0;
-    };
-    if (crowded)
-      for (std::size_t i : c) flow += flow_of(i);
-    const double per = flow > 0 ? (double(height) - cn * floor) / flow : 0.0;
+      gap = std::max(0.0, (double(height) - least) / (cn - 1));
     for (std::size_t i : c) {
-      const double h = crowded ? floor + flow_of(i) * per : height_of(i);
+      const double h = height_of(i);
       L.h[i] = h;
       L.y[i] = y;
       y = y + (h + gap);

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <string_view>
 
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 
 namespace korv::plot {
@@ -78,6 +80,102 @@ void squarify_rows(std::span<const double> areas, TreemapRect r, std::vector<Tre
   }
 }
 
+// A tile standing for `plan`'s folded tiles (kept positions k of L.kept),
+// placed in the group `parent`: its display position.
+std::size_t add_folded_tile(TreemapLayout& L, const TreemapSpec& spec, std::span<const std::size_t> folded,
+                            double value, std::string_view parent) {
+  FoldedTile f;
+  f.count = folded.size();
+  CompensatedSum prior;
+  bool priors = true;
+  for (std::size_t k : folded) {
+    const std::size_t item = L.order[L.kept[k]];
+    const double c = item < spec.comparisons.size() ? spec.comparisons[item] : std::numeric_limits<double>::quiet_NaN();
+    priors = priors && std::isfinite(c);
+    prior += c;
+  }
+  if (priors && std::isfinite(prior.value())) f.prior = prior.value();
+  const std::string& label = L.folded_names.emplace_back(other_label(f.count));
+  const std::size_t at = L.labels.size();
+  L.labels.emplace_back(label);
+  L.values.push_back(value);
+  L.parents.emplace_back(parent);
+  L.order.push_back(kFoldedTile);
+  L.folded.emplace(at, f);
+  return at;
+}
+
+// Past the draw's allowance the smallest tiles fold into one "Other" tile
+// carrying their sum, so every share is the whole's; grouped, the smallest
+// groups fold into one group, and each group's smallest tiles into a tile
+// of its own, so every group keeps its area.
+void fold_tiles(TreemapLayout& L, const TreemapSpec& spec, std::size_t keep) {
+  const std::size_t tiles = L.kept.size();
+  std::vector<std::size_t> kept;
+  std::vector<double> kept_values;
+  auto keep_tile = [&](std::size_t k) {
+    kept.push_back(L.kept[k]);
+    kept_values.push_back(L.kept_values[k]);
+  };
+  auto fold_into = [&](std::span<const std::size_t> folded, double sum, std::string_view parent) {
+    kept.push_back(add_folded_tile(L, spec, folded, sum, parent));
+    kept_values.push_back(sum);
+  };
+  std::size_t drawn = 0;
+  if (!L.grouped) {
+    const FoldPlan plan = plan_fold(L.kept_values, keep);
+    for (std::size_t k : plan.kept) keep_tile(k);
+    drawn = plan.kept.size();
+    if (plan.folds()) fold_into(plan.folded, plan.sum, {});
+  } else {
+    // the groups in order of first appearance, each its tiles and sum
+    std::vector<std::string_view> names;
+    std::vector<std::vector<std::size_t>> members;
+    std::vector<double> sums;
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (std::size_t k = 0; k < tiles; ++k) {
+      const auto [it, fresh] = index.emplace(L.parents[L.kept[k]], names.size());
+      if (fresh) {
+        names.push_back(it->first);
+        members.emplace_back();
+      }
+      members[it->second].push_back(k);
+    }
+    for (const std::vector<std::size_t>& m : members) {
+      CompensatedSum s;
+      for (std::size_t k : m) s += L.kept_values[k];
+      sums.push_back(s.value());
+    }
+    const FoldPlan groups = plan_fold(sums, keep);
+    std::vector<std::size_t> sizes;
+    for (std::size_t g : groups.kept) sizes.push_back(members[g].size());
+    const std::vector<std::size_t> quota = split_allowance(sizes, keep - (groups.folds() ? 1 : 0));
+    for (std::size_t j = 0; j < groups.kept.size(); ++j) {
+      const std::vector<std::size_t>& m = members[groups.kept[j]];
+      std::vector<double> values;
+      values.reserve(m.size());
+      for (std::size_t k : m) values.push_back(L.kept_values[k]);
+      const FoldPlan plan = plan_fold(values, quota[j]);
+      for (std::size_t i : plan.kept) keep_tile(m[i]);
+      drawn += plan.kept.size();
+      if (!plan.folds()) continue;
+      std::vector<std::size_t> folded;
+      for (std::size_t i : plan.folded) folded.push_back(m[i]);
+      fold_into(folded, plan.sum, names[groups.kept[j]]);
+    }
+    if (groups.folds()) {
+      std::vector<std::size_t> folded;
+      for (std::size_t g : groups.folded) folded.insert(folded.end(), members[g].begin(), members[g].end());
+      const std::string& group = L.folded_names.emplace_back(other_label(groups.folded.size()));
+      fold_into(folded, groups.sum, group);
+      note_thinned(groups.kept.size(), names.size(), "groups", kFoldForm);
+    }
+  }
+  L.kept = std::move(kept);
+  L.kept_values = std::move(kept_values);
+  note_thinned(drawn, tiles, "tiles", kFoldForm);
+}
+
 }  // namespace
 
 std::vector<TreemapRect> squarify(std::span<const double> values, TreemapRect rect) {
@@ -133,6 +231,11 @@ std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double grou
   }
   if (L.kept.empty()) return std::nullopt;
   L.total = scaled_sum(L.kept_values, [](double) { return true; });
+  const auto [lo, hi] = std::minmax_element(L.kept_values.begin(), L.kept_values.end());
+  L.value_lo = *lo;
+  L.value_hi = *hi;
+  if (L.kept.size() > draw_allowance()) fold_tiles(L, spec, draw_allowance());
+  else note_thinned(L.kept.size(), L.kept.size(), "tiles", kFoldForm);
 
   const double top = spec.title.empty() ? 8.0 : 38.0;
   L.area = {4.0, top, double(spec.width) - 8.0, double(spec.height) - top - 4.0};

@@ -3,6 +3,8 @@
 // order, the kept tiles, their groups by parent name and the group colours.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +31,16 @@ struct TreemapGroup {
   TreemapRect rect;
 };
 
+// The input item of a tile that stands for tiles folded into it.
+inline constexpr std::size_t kFoldedTile = std::numeric_limits<std::size_t>::max();
+
+// A tile that stands for others folded into it past the page's allowance:
+// their summed value, and their summed prior values where each has one.
+struct FoldedTile {
+  std::size_t count = 0;
+  std::optional<double> prior;
+};
+
 struct TreemapLayout {
   std::vector<std::string_view> labels;  // display position -> label
   std::vector<double> values;
@@ -45,8 +57,17 @@ struct TreemapLayout {
   TreemapRect area;
   // The kept values' sum, in units that hold it past the largest double.
   ScaledSum total;
+  // The least and greatest tile values, of every tile folded or not.
+  double value_lo = 0, value_hi = 0;
+  // Tiles folded into others, by display position (order[p] is kFoldedTile);
+  // their labels and group names live here.
+  std::unordered_map<std::size_t, FoldedTile> folded;
+  std::deque<std::string> folded_names;
   bool grouped = false;
 };
+
+// Whether tile k stands for tiles folded into it.
+inline bool folded_tile(const TreemapLayout& L, std::size_t k) noexcept { return L.order[L.kept[k]] == kFoldedTile; }
 
 // Nothing when there is no item or no tile to draw.
 std::optional<TreemapLayout> treemap_layout(const TreemapSpec& spec, double group_padding);

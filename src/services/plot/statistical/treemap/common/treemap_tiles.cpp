@@ -21,6 +21,8 @@ using text::append_two_decimals;
 using text::put_f2;
 
 std::uint32_t treemap_tile_color(const TreemapLayout& L, std::size_t k) {
+  // a tile of tiles folded into it is grey, as the pie's merged slice
+  if (!L.folded.empty() && folded_tile(L, k)) return kMergedMarkColour;
   if (L.grouped) {
     if (k < L.kept_colors.size()) return L.kept_colors[k];
     auto it = L.group_colors.find(L.parents[L.kept[k]]);

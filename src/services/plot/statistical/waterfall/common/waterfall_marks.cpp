@@ -178,10 +178,9 @@ std::uint32_t step_colour(const WaterfallSteps& s, std::size_t k) noexcept {
   return s.values[k] >= 0.0 ? 0x10b981 : 0xf43f5e;
 }
 
-std::int32_t bar_x_of(const WaterfallSteps& s, std::size_t k) noexcept {
-  return wrap32(std::int64_t{s.left} + std::int64_t{s.slot_w} * static_cast<std::int64_t>(k) + s.slot_w / 2 -
-                s.bar_w / 2);
-}
+double slot_mid(const WaterfallSteps& s, std::size_t k) noexcept { return s.slots.within(k, 0.5); }
+
+double bar_x_of(const WaterfallSteps& s, std::size_t k) noexcept { return slot_mid(s, k) - s.slots.at(s.bar_w / 2); }
 
 std::int32_t category_label_y(const WaterfallSteps& s) noexcept {
   return wrap32(std::int64_t{s.top} + s.plot_h + 14);
@@ -199,7 +198,8 @@ StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept {
   g.raw_h = wrap32(std::llabs(std::int64_t{g.y_end} - g.y_start));
   g.drawn_h = g.raw_h >= 3 ? g.raw_h : 2;
   g.bar_x = bar_x_of(s, k);
-  g.centre = wrap32(std::int64_t{g.bar_x} + s.bar_w / 2);
+  g.mid = g.bar_x + s.slots.at(s.bar_w / 2);
+  g.centre = text::to_px(g.mid);
   g.label_value = s.is_total[k] ? s.ends[k] : std::ldexp(s.values[k], -s.unit);
   return g;
 }
@@ -207,11 +207,11 @@ StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept {
 char* raw_bar_connector(char* p, const WaterfallSteps& s, std::size_t k, const StepGeometry& g,
                         std::string_view style) noexcept {
   p = text::write_lit(p, "<line x1=\"");
-  p = text::write_int(p, wrap32(std::int64_t{g.bar_x} + s.bar_w));
+  p = s.slots.write(p, g.bar_x + s.bar_w);
   p = text::write_lit(p, "\" y1=\"");
   p = text::write_int(p, g.y_end);
   p = text::write_lit(p, "\" x2=\"");
-  p = text::write_int(p, bar_x_of(s, k + 1));
+  p = s.slots.write(p, bar_x_of(s, k + 1));
   p = text::write_lit(p, "\" y2=\"");
   p = text::write_int(p, g.y_end);
   return text::write_text(p, style);
@@ -228,11 +228,11 @@ char* raw_step_bar(char* p, const WaterfallSteps& s, std::size_t k, const StepGe
   p = text::write_lit(p, "<rect");
   p = raw_step_hover_attrs(p, s, k);
   p = text::write_lit(p, " x=\"");
-  p = text::write_int(p, g.bar_x);
+  p = s.slots.write(p, g.bar_x);
   p = text::write_lit(p, "\" y=\"");
   p = text::write_int(p, g.bar_top);
   p = text::write_lit(p, "\" width=\"");
-  p = text::write_int(p, s.bar_w);
+  p = s.slots.write(p, s.bar_w);
   p = text::write_lit(p, "\" height=\"");
   p = text::write_int(p, g.drawn_h);
   p = text::write_lit(p, "\" fill=\"");

@@ -60,13 +60,15 @@ struct StepGeometry {
   std::int32_t bar_top;
   std::int32_t raw_h;
   std::int32_t drawn_h;
-  std::int32_t bar_x;
-  std::int32_t centre;
+  double bar_x;
+  double mid;           // the bar's centre, in the slots' form
+  std::int32_t centre;  // where its texts stand
   double label_value;  // the running total for a total row, else its own value, in the steps' units
 };
 StepGeometry step_geometry(const WaterfallSteps& s, std::size_t k) noexcept;
-// The left edge of row k's bar.
-std::int32_t bar_x_of(const WaterfallSteps& s, std::size_t k) noexcept;
+// The left edge of row k's bar, and the middle of its slot, in the slots' form.
+double bar_x_of(const WaterfallSteps& s, std::size_t k) noexcept;
+double slot_mid(const WaterfallSteps& s, std::size_t k) noexcept;
 // Row of the category labels under the plot.
 std::int32_t category_label_y(const WaterfallSteps& s) noexcept;
 // True when a row follows k and it is not a total row.
@@ -87,7 +89,7 @@ void write_step_bar(std::string& out, const WaterfallSteps& s, std::size_t k, co
 inline constexpr std::size_t kValueLabelMost = 256;
 inline constexpr std::size_t kCategoryLabelMost = 224;  // the label is cut to 10 bytes
 inline constexpr std::size_t kHoverAttrsMost = 96;
-inline constexpr std::size_t kConnectorMost = 96;
+inline constexpr std::size_t kConnectorMost = 128;  // its x ends in two decimals, 24 bytes each
 inline constexpr std::size_t kStepBarMost = kHoverAttrsMost + 160;
 char* raw_value_label(char* p, std::int32_t x, std::int32_t y, double value, int unit,
                       std::string_view fill = kValueInk) noexcept;
@@ -106,10 +108,11 @@ void run_vertical_frame(std::string& out, const WaterfallSpec& spec, std::size_t
                         After&& after);
 
 // The arrowed variant's direction arrow on a bar.
-void write_step_arrow(std::string& svg, std::int32_t centre, std::int32_t bar_top, std::int32_t drawn_h,
-                      std::int32_t bar_w, bool rising, std::uint32_t rgb);
+void write_step_arrow(std::string& svg, const RealSlots& slots, double centre, std::int32_t bar_top,
+                      std::int32_t drawn_h, double bar_w, bool rising, std::uint32_t rgb);
 // The trend variant's halo, line and markers; nothing below two points.
-void write_running_total_line(std::string& svg, const std::vector<std::pair<std::int32_t, std::int32_t>>& points);
+void write_running_total_line(std::string& svg, const RealSlots& slots,
+                              const std::vector<std::pair<double, std::int32_t>>& points);
 
 // Reservation for the SVG text, capped so that huge inputs grow the buffer
 // instead. per_row is at least what a row writes: a short estimate moves
@@ -131,7 +134,7 @@ void run_vertical_frame(std::string& out, const WaterfallSpec& spec, std::size_t
   out.clear();
   const auto steps = waterfall_steps(spec);
   if (!steps) return;
-  const std::string hover = html::hover_data_json(spec.hover);
+  const std::string hover = steps_hover_json(*steps, spec);
   PlotFrame page = open_vertical_frame(spec, *steps, per_row, hover);
   std::string& svg = page.out;
   for (std::size_t k = 0; k < steps->count; ++k) marks(svg, *steps, k);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "services/plot/statistical/common/label_room.hpp"
+#include "services/plot/statistical/common/real_slots.hpp"
 #include "services/plot/statistical/waterfall/waterfall_record.hpp"
 
 namespace korv::plot {
@@ -32,8 +33,10 @@ struct WaterfallSteps {
   std::int32_t bottom = 52;
   std::int32_t plot_w = 0;
   std::int32_t plot_h = 0;
-  std::int32_t bar_w = 4;
-  std::int32_t slot_w = 0;
+  // One slot a step across the plot, and the bar in it: whole pixels where
+  // a slot holds one, else the slot's own width.
+  RealSlots slots;
+  double bar_w = 4.0;
   std::int32_t zero_y = 46;
   // starts, ends, lo, hi and span are in units of 2^unit: 0 but where the
   // running total passes the largest double (values is the data's own).
@@ -44,6 +47,14 @@ struct WaterfallSteps {
   // The value texts written so far: the steps are read while they are
   // written, and a value text goes only where it crosses none before it.
   mutable LabelRoom value_room;
+  // Past the page's budget, fewer steps than the whole's: consecutive ones
+  // merged (from the running total before the first to the one after the
+  // last, their values' sum), ending where each pixel column's running
+  // total is first, last, least and greatest, every total row a step of
+  // its own; the value axis stays the whole's. A step's mark is then its
+  // place, its tooltip its row's or, merged, one of its own.
+  bool thinned = false;
+  std::vector<HoverSlot> hover;
 
   // A value in units as the data's number, saturated at the largest double.
   double real(double u) const noexcept;
@@ -59,6 +70,8 @@ bool is_total_label(std::string_view label) noexcept;
 
 // Nothing when the shorter of labels and values is empty.
 std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec);
+// The page's tooltips: the steps' own where they were thinned.
+std::string steps_hover_json(const WaterfallSteps& s, const WaterfallSpec& spec);
 
 // Pixel coordinates are 32-bit and wrap rather than overflow.
 constexpr std::int32_t wrap32(std::int64_t v) noexcept {

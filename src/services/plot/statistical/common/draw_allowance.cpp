@@ -1,0 +1,567 @@
+#include "services/plot/statistical/common/draw_allowance.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <numeric>
+
+#include "platform/text/escape.hpp"
+#include "platform/text/numtext.hpp"
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
+
+namespace korv::plot {
+
+namespace {
+
+thread_local DrawAllowance* t_allowance = nullptr;
+
+}  // namespace
+
+std::size_t draw_allowance() noexcept { return t_allowance ? t_allowance->keep() : kNoAllowance; }
+
+DrawAllowance::DrawAllowance(std::size_t keep) noexcept : keep_(std::max<std::size_t>(keep, 1)), saved_(t_allowance) {
+  t_allowance = this;
+}
+
+DrawAllowance::~DrawAllowance() { t_allowance = saved_; }
+
+void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, ThinForm form) {
+  if (!t_allowance) return;
+  t_allowance->longest_ = std::max(t_allowance->longest_, total);
+  if (drawn < total) t_allowance->thinned_.push_back({drawn, total, std::string(items), form});
+}
+
+void note_whole_values(std::span<const double> values) {
+  if (!t_allowance) return;
+  std::vector<double> present;
+  present.reserve(values.size());
+  CompensatedSum sum;
+  for (double v : values)
+    if (is_present(v)) {
+      present.push_back(v);
+      sum += v;
+    }
+  if (present.empty()) return;
+  WholeValues w;
+  w.n = present.size();
+  // the mean through the sum where it is finite, else through halves
+  const double s = sum.value();
+  w.mean = std::isfinite(s) ? s / double(w.n) : 0.0;
+  if (!std::isfinite(s)) {
+    CompensatedSum half;
+    for (double v : present) half += v / double(w.n);
+    w.mean = half.value();
+  }
+  const std::size_t h = present.size() / 2;
+  std::nth_element(present.begin(), present.begin() + std::ptrdiff_t(h), present.end());
+  const double upper = present[h];
+  if (present.size() % 2) {
+    w.median = upper;
+  } else {
+    const double lower = *std::max_element(present.begin(), present.begin() + std::ptrdiff_t(h));
+    w.median = lower / 2 + upper / 2;
+  }
+  t_allowance->whole_ = w;
+}
+
+FoldPlan plan_fold(std::span<const double> weights, std::size_t keep) {
+  FoldPlan p;
+  std::vector<std::size_t> parts, none;
+  parts.reserve(weights.size());
+  for (std::size_t i = 0; i < weights.size(); ++i)
+    (is_present(weights[i]) && weights[i] > 0 ? parts : none).push_back(i);
+  keep = std::max<std::size_t>(keep, 1);
+  if (parts.size() + none.size() <= keep) {
+    p.kept.resize(weights.size());
+    std::iota(p.kept.begin(), p.kept.end(), std::size_t{0});
+    return p;
+  }
+  // the greatest keep - 1 first, an earlier one before a later of the same weight
+  const auto greater = [&](std::size_t a, std::size_t b) {
+    return weights[a] > weights[b] || (weights[a] == weights[b] && a < b);
+  };
+  const std::size_t k = std::min(keep - 1, parts.size());
+  std::nth_element(parts.begin(), parts.begin() + std::ptrdiff_t(k), parts.end(), greater);
+  p.kept.assign(parts.begin(), parts.begin() + std::ptrdiff_t(k));
+  p.folded.assign(parts.begin() + std::ptrdiff_t(k), parts.end());
+  CompensatedSum sum;
+  for (std::size_t i : p.folded) sum += weights[i];
+  p.sum = sum.value();
+  p.folded.insert(p.folded.end(), none.begin(), none.end());
+  std::sort(p.kept.begin(), p.kept.end());
+  std::sort(p.folded.begin(), p.folded.end());
+  return p;
+}
+
+std::string other_label(std::size_t count, std::string_view items) {
+  std::string s = "Other (";
+  s.append(std::to_string(count)).append(" ").append(items).append(")");
+  return s;
+}
+
+std::string merged_label(std::string_view first, std::string_view last) {
+  std::string s(first);
+  s.append(" to ").append(last);
+  return s;
+}
+
+namespace {
+
+// One pass of the pixel-column plan over `cols` columns.
+std::vector<std::size_t> column_pass(std::size_t n, std::size_t cols, std::span<const std::span<const double>> keys) {
+  const std::size_t per = 2 + 2 * keys.size();
+  std::vector<std::size_t> out, picks(per);
+  out.reserve(std::min(n, cols * per));
+  std::size_t from = 0;
+  for (std::size_t c = 0; c < cols && from < n; ++c) {
+    // the items whose place falls in column c
+    std::size_t to = std::size_t((long double)(c + 1) * (long double)n / (long double)cols);
+    to = std::clamp(to, from + 1, n);
+    if (c + 1 == cols) to = n;
+    std::size_t k = 0;
+    picks[k++] = from;
+    picks[k++] = to - 1;
+    for (std::span<const double> key : keys) {
+      std::size_t lo = n, hi = n;
+      for (std::size_t i = from; i < to && i < key.size(); ++i) {
+        if (!is_present(key[i])) continue;
+        if (lo == n || key[i] < key[lo]) lo = i;
+        if (hi == n || key[i] > key[hi]) hi = i;
+      }
+      if (lo != n) picks[k++] = lo;
+      if (hi != n) picks[k++] = hi;
+    }
+    std::sort(picks.begin(), picks.begin() + std::ptrdiff_t(k));
+    for (std::size_t j = 0; j < k; ++j)
+      if (j == 0 || picks[j] != picks[j - 1]) out.push_back(picks[j]);
+    from = to;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::size_t keep,
+                                            std::span<const std::span<const double>> keys) {
+  const std::size_t per = 2 + 2 * keys.size();
+  // whole pixels, at least one
+  const std::size_t px = std::isfinite(columns) && columns >= 1 ? std::size_t(std::min(columns, 1e9)) : 1;
+  keep = std::max(keep, per);
+  if (n <= std::min(keep, px * per) || n <= per) {
+    std::vector<std::size_t> all(n);
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    return all;
+  }
+  // as many columns as the allowance holds at their most items each; where
+  // they keep fewer (an item the first of one key and the greatest of
+  // another), more columns, up to the pixels, while it still holds them
+  // them, up to the share of it the page door reads as held by it (so a
+  // draw that could hold more is given more)
+  std::size_t cols = std::max<std::size_t>(1, std::min(px, keep / per));
+  std::vector<std::size_t> out = column_pass(n, cols, keys);
+  std::size_t over = 0;  // the fewest columns found past the allowance
+  for (int turn = 0; turn < 6 && cols < px && out.size() * 9 < keep * 8; ++turn) {
+    const double fill = double(out.size()) / double(cols);
+    std::size_t more = std::min(px, std::max(cols + 1, std::size_t(0.95 * double(keep) / std::max(fill, 1.0))));
+    if (over != 0 && more >= over) more = cols + (over - cols) / 2;
+    if (more <= cols) break;
+    std::vector<std::size_t> next = column_pass(n, more, keys);
+    if (next.size() > keep) {
+      over = more;
+      continue;
+    }
+    out = std::move(next);
+    cols = more;
+  }
+  return out;
+}
+
+std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::size_t keep,
+                                            std::span<const double> key) {
+  const std::span<const double> keys[] = {key};
+  return plan_pixel_columns(n, columns, keep, keys);
+}
+
+namespace {
+
+constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
+
+bool missing_at(std::span<const double> line, std::size_t i) noexcept {
+  return i >= line.size() || !is_present(line[i]);
+}
+
+// Where a line breaks: at its missing items, and after a present item whose
+// next one is missing or a step past `step` away (a gapped line's break).
+struct Breaks {
+  std::span<const double> line;
+  std::size_t n;
+  double step;
+  bool after(std::size_t i) const noexcept {
+    if (i + 1 >= n || missing_at(line, i)) return false;
+    return missing_at(line, i + 1) || std::fabs(line[i + 1] - line[i]) > step;
+  }
+  bool any() const noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+      if (missing_at(line, i) || after(i)) return true;
+    return false;
+  }
+  // its three keys: the missing items, the present ones a break follows,
+  // and those that follow one; each item its own index, else no key
+  void mark(double* gap, double* left, double* right) const noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (missing_at(line, i)) {
+        gap[i] = double(i);
+        continue;
+      }
+      if (after(i)) left[i] = double(i);
+      if (i > 0 && after(i - 1)) right[i] = double(i);
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::size_t> plan_line_columns(std::size_t n, double columns, std::size_t keep, const LineKeys& keys) {
+  // only the lines that break somewhere take keys for it
+  const double step = std::isnan(keys.step) ? std::numeric_limits<double>::infinity() : keys.step;
+  std::vector<Breaks> breaking;
+  for (std::span<const double> b : keys.breaks)
+    if (Breaks br{b, n, step}; br.any()) breaking.push_back(br);
+  const std::size_t px = std::isfinite(columns) && columns >= 1 ? std::size_t(std::min(columns, 1e9)) : 1;
+  const std::size_t own_keys = keys.values.size() + 3 * breaking.size();
+  const std::size_t envelope_keys = (keys.values.empty() ? 0 : 2) + (breaking.empty() ? 0 : 3);
+  const bool own = own_keys <= envelope_keys || sat_mul(2 + 2 * own_keys, px) <= keep;
+  std::vector<std::vector<double>> made;
+  std::vector<std::span<const double>> spans;
+  if (own) {
+    spans.assign(keys.values.begin(), keys.values.end());
+    for (const Breaks& b : breaking) {
+      std::vector<double> gap(n, kNoKey), left(n, kNoKey), right(n, kNoKey);
+      b.mark(gap.data(), left.data(), right.data());
+      made.push_back(std::move(gap));
+      made.push_back(std::move(left));
+      made.push_back(std::move(right));
+    }
+  } else {
+    if (!keys.values.empty()) {
+      std::vector<double> high(n, kNoKey), low(n, kNoKey);
+      for (std::span<const double> v : keys.values)
+        for (std::size_t i = 0; i < n && i < v.size(); ++i) {
+          if (!is_present(v[i])) continue;
+          if (!(v[i] <= high[i])) high[i] = v[i];
+          if (!(v[i] >= low[i])) low[i] = v[i];
+        }
+      made.push_back(std::move(high));
+      made.push_back(std::move(low));
+    }
+    if (!breaking.empty()) {
+      std::vector<double> gap(n, kNoKey), left(n, kNoKey), right(n, kNoKey);
+      for (const Breaks& b : breaking) b.mark(gap.data(), left.data(), right.data());
+      made.push_back(std::move(gap));
+      made.push_back(std::move(left));
+      made.push_back(std::move(right));
+    }
+  }
+  for (const std::vector<double>& m : made) spans.emplace_back(m);
+  std::vector<std::size_t> kept = plan_pixel_columns(n, columns, keep, spans);
+  if (kept.size() >= n || keys.marked.empty()) return kept;
+  std::vector<std::size_t> out;
+  out.reserve(kept.size() + keys.marked.size());
+  std::set_union(kept.begin(), kept.end(), keys.marked.begin(), keys.marked.end(), std::back_inserter(out));
+  while (!out.empty() && out.back() >= n) out.pop_back();
+  return out;
+}
+
+std::vector<std::size_t> plan_line_sample(std::span<const std::span<const double>> lines, std::size_t keep,
+                                          std::size_t per) {
+  per = std::max<std::size_t>(per, 1);
+  const std::size_t m = lines.size() / per;
+  keep = std::max<std::size_t>(keep, 2);
+  std::vector<std::size_t> out;
+  if (m <= keep) {
+    out.resize(m);
+    std::iota(out.begin(), out.end(), std::size_t{0});
+    return out;
+  }
+  std::size_t lo = m, hi = m;
+  double lo_v = 0, hi_v = 0;
+  for (std::size_t s = 0; s < m * per; ++s)
+    for (double v : lines[s]) {
+      if (!is_present(v)) continue;
+      if (lo == m || v < lo_v) lo = s / per, lo_v = v;
+      if (hi == m || v > hi_v) hi = s / per, hi_v = v;
+    }
+  out.reserve(keep);
+  if (lo != m) out.push_back(lo);
+  if (hi != m && hi != lo) out.push_back(hi);
+  const std::size_t rest = keep - out.size();
+  for (std::size_t j = 0; j < rest; ++j) {
+    const auto s = std::size_t((long double)j * (long double)m / (long double)rest);
+    if (s != lo && s != hi) out.push_back(s);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<double> folded_sums(std::span<const std::span<const double>> lines, std::span<const std::size_t> folded,
+                                std::size_t n) {
+  std::vector<double> out(n, kNoKey);
+  for (std::size_t i = 0; i < n; ++i) {
+    CompensatedSum sum;
+    bool any = false;
+    for (std::size_t s : folded)
+      if (s < lines.size() && i < lines[s].size() && is_present(lines[s][i])) {
+        sum += lines[s][i];
+        any = true;
+      }
+    if (any) out[i] = sum.value();
+  }
+  return out;
+}
+
+std::vector<std::string> texts_at(std::span<const std::size_t> kept, std::span<const std::string> texts) {
+  std::vector<std::string> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(i < texts.size() ? texts[i] : std::string());
+  return out;
+}
+
+std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const double> values) {
+  std::vector<double> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(i < values.size() ? values[i] : kNoKey);
+  return out;
+}
+
+std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep) {
+  const std::size_t n = values.size();
+  std::vector<std::size_t> present;
+  present.reserve(n);
+  std::size_t lo = n, hi = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!is_present(values[i])) continue;
+    present.push_back(i);
+    if (lo == n || values[i] < values[lo]) lo = i;
+    if (hi == n || values[i] > values[hi]) hi = i;
+  }
+  keep = std::max<std::size_t>(keep, 2);
+  if (present.size() <= keep) return present;
+  std::vector<std::size_t> out;
+  out.reserve(keep);
+  out.push_back(lo);
+  if (hi != lo) out.push_back(hi);
+  // an even stride over the present ones for the rest
+  const std::size_t rest = keep - out.size();
+  for (std::size_t j = 0; j < rest; ++j) {
+    const std::size_t i = present[std::size_t((long double)j * (long double)present.size() / (long double)rest)];
+    if (i != lo && i != hi) out.push_back(i);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<std::size_t> split_allowance(std::span<const std::size_t> sizes, std::size_t keep) {
+  std::size_t total = 0;
+  for (std::size_t s : sizes) total += s;
+  std::vector<std::size_t> out(sizes.begin(), sizes.end());
+  if (total <= keep) return out;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    const auto share = std::size_t((long double)sizes[i] * (long double)keep / (long double)total);
+    out[i] = std::min(sizes[i], std::max<std::size_t>(share, 2));
+  }
+  return out;
+}
+
+namespace {
+
+// 54541 as "54,541"
+std::string counted(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+std::string_view rest_of(ThinForm form) noexcept {
+  switch (form) {
+    case kFoldForm: return "; the rest folded into 'Other'";
+    case kDecimateForm: return ": each pixel column's first, last, least and greatest";
+    case kSampleForm: return ", a sample; every statistic is of all of them";
+    case kBlockForm: return "; the rest drawn in blocks";
+    case kStepForm: return "; the rest merged into steps that keep the running total";
+    default: return "";
+  }
+}
+
+// The root svg's start tag and the place of its closing tag.
+struct RootSvg {
+  std::size_t open = std::string::npos, open_end = 0, close = 0;
+};
+
+RootSvg root_svg(std::string_view page) noexcept {
+  RootSvg r;
+  std::size_t at = page.find("<svg");
+  while (at != std::string_view::npos && at + 4 < page.size() && page[at + 4] != ' ' && page[at + 4] != '>')
+    at = page.find("<svg", at + 4);
+  if (at == std::string_view::npos) return r;
+  const std::size_t end = page.find('>', at);
+  if (end == std::string_view::npos) return r;
+  int depth = 1;
+  std::size_t i = end + 1;
+  while (depth > 0) {
+    const std::size_t o = page.find("<svg", i), c = page.find("</svg>", i);
+    if (c == std::string_view::npos) return r;
+    if (o != std::string_view::npos && o < c) {
+      ++depth;
+      i = o + 4;
+    } else {
+      --depth;
+      i = c + 6;
+      if (depth == 0) r.close = c;
+    }
+  }
+  r.open = at;
+  r.open_end = end;
+  return r;
+}
+
+// Where an attribute's value lies in a start tag.
+struct Attr {
+  std::size_t from = 0, to = 0;
+  bool found = false;
+};
+
+Attr attr_of(std::string_view tag, std::string_view name) noexcept {
+  Attr a;
+  std::string key(" ");
+  key.append(name).append("=\"");
+  const std::size_t at = tag.find(key);
+  if (at == std::string_view::npos) return a;
+  a.from = at + key.size();
+  a.to = tag.find('"', a.from);
+  a.found = a.to != std::string_view::npos;
+  return a;
+}
+
+// The number a whole attribute value is (0 where it is none: "100%").
+double number_in(std::string_view s) noexcept {
+  std::string t(s);
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  return end != t.c_str() && *end == '\0' && std::isfinite(v) ? v : 0.0;
+}
+
+// The note's lines: a sentence each, at a size that keeps it inside `width`.
+struct NoteLine {
+  std::string_view text;
+  double px;
+};
+
+std::vector<NoteLine> note_lines(std::string_view note, double width) {
+  std::vector<NoteLine> out;
+  std::size_t from = 0;
+  while (from < note.size()) {
+    std::size_t end = note.find(". ", from);
+    end = end == std::string_view::npos ? note.size() : end + 1;
+    const std::string_view line = note.substr(from, end - from);
+    double px = 10.0;
+    const double w = name_text_width(line, px);
+    if (w > width && w > 0) px = std::max(4.0, std::floor(px * width / w * 10) / 10);
+    out.push_back({line, px});
+    from = end;
+    while (from < note.size() && note[from] == ' ') ++from;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string thinned_note(std::span<const Thinned> thinned) {
+  std::string s;
+  for (const Thinned& t : thinned) {
+    if (!s.empty()) s.append(". ");
+    s.append(counted(t.drawn)).append(" of ").append(counted(t.total)).append(" ").append(t.items).append(" drawn");
+    s.append(rest_of(t.form));
+  }
+  return s;
+}
+
+bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
+  const RootSvg r = root_svg(page);
+  if (r.open == std::string::npos) return false;
+  // (a copy: the page grows under it)
+  const std::string tag_text = page.substr(r.open, r.open_end - r.open);
+  const std::string_view tag = tag_text;
+  const Attr width = attr_of(tag, "width"), height = attr_of(tag, "height"), box = attr_of(tag, "viewBox");
+  const double w = width.found ? number_in(tag.substr(width.from, width.to - width.from)) : 0.0;
+  const double h = height.found ? number_in(tag.substr(height.from, height.to - height.from)) : 0.0;
+  if (!(w > 0) || !(h > 0)) return false;
+  // the view box's bottom and its units a pixel, where it has one
+  double bottom = h, unit = 1.0, box_w = w;
+  double view[4] = {0, 0, w, h};
+  if (box.found) {
+    std::string_view v = tag.substr(box.from, box.to - box.from);
+    for (double& x : view) {
+      const std::size_t at = v.find_first_not_of(" ,");
+      if (at == std::string_view::npos) return false;
+      v.remove_prefix(at);
+      const std::size_t stop = std::min(v.find_first_of(" ,"), v.size());
+      x = number_in(v.substr(0, stop));
+      v.remove_prefix(stop);
+    }
+    if (!(view[2] > 0) || !(view[3] > 0)) return false;
+    bottom = view[1] + view[3];
+    unit = view[3] / h;
+    box_w = view[2];
+  }
+  const std::vector<NoteLine> lines = note_lines(note, w - 16.0);
+  double strip = 6.0;
+  for (const NoteLine& l : lines) strip += std::ceil(l.px * 1.4);
+  // the note's lines, in the strip under the chart
+  std::string text;
+  double y = 0.0;
+  for (const NoteLine& l : lines) {
+    y += std::ceil(l.px * 1.4);
+    text::put_f2(text, "<text class=\"zk-note\" x=\"", view[0] + 8.0 * unit);
+    text::put_f2(text, "\" y=\"", bottom + (y - 0.3 * l.px) * unit);
+    text::put_f2(text, "\" font-family=\"Arial,sans-serif\" font-size=\"", l.px * unit);
+    text.append("\" fill=\"#6b7280\" pointer-events=\"none\">");
+    text::push_xml_escaped(text, l.text);
+    text.append("</text>");
+  }
+  page.insert(r.close, text);
+  // the start tag grows by the strip: its height, its view box's height
+  // (the later attribute first, so the earlier keeps its place)
+  std::string head(tag), nv, grown;
+  text::append_shortest(grown, h + strip);
+  if (box.found)
+    for (int i = 0; i < 4; ++i) {
+      if (i) nv.push_back(' ');
+      text::append_shortest(nv, i == 3 ? view[3] + strip * unit : i == 2 ? box_w : view[i]);
+    }
+  const bool box_last = box.found && box.from > height.from;
+  if (box_last) head.replace(box.from, box.to - box.from, nv);
+  head.replace(height.from, height.to - height.from, grown);
+  if (box.found && !box_last) head.replace(box.from, box.to - box.from, nv);
+  if (whole) {
+    head.append(" data-zk-whole=\"");
+    head.append(std::to_string(whole->n)).push_back(',');
+    text::append_shortest(head, whole->mean);
+    head.push_back(',');
+    text::append_shortest(head, whole->median);
+    head.push_back('"');
+  }
+  page.replace(r.open, r.open_end - r.open, head);
+  return true;
+}
+
+}  // namespace korv::plot
