@@ -87,6 +87,19 @@ async function changedShare([a, b, channel]) {
   return changed / Math.max(ink, 1);
 }
 
+// A screenshot of clip as a data URL. A loaded machine may draw a heavy
+// page's tiles over a few frames: the picture is the one two screenshots in
+// turn agree on.
+async function settledShot(page, step, clip) {
+  let png = await step(page.screenshot({ clip }), 'screenshot');
+  for (let k = 0; k < 20; ++k) {
+    const again = await step(page.screenshot({ clip }), 'screenshot');
+    if (again.equals(png)) break;
+    png = again;
+  }
+  return `data:image/png;base64,${png.toString('base64')}`;
+}
+
 // The left of the plot, where the shared marks lie (the right holds the
 // marks that only one side has, and their glows).
 function sharedBox() {
@@ -116,16 +129,7 @@ test('a themed page draws its marks alike on both sides of its switch to group f
     const shot = (file) => browser.once(async (page, step) => {
       await step(page.goto(pathToFileURL(file).href, { waitUntil: 'load' }), 'load');
       await step(page.evaluate(afterInk), 'first answer');
-      const clip = await step(page.evaluate(sharedBox), 'plot box');
-      // a loaded machine may draw a heavy page's tiles over a few frames: the
-      // picture is the one two screenshots in turn agree on
-      let png = await step(page.screenshot({ clip }), 'screenshot');
-      for (let k = 0; k < 20; ++k) {
-        const again = await step(page.screenshot({ clip }), 'screenshot');
-        if (again.equals(png)) break;
-        png = again;
-      }
-      return `data:image/png;base64,${png.toString('base64')}`;
+      return settledShot(page, step, await step(page.evaluate(sharedBox), 'plot box'));
     });
     const faults = [];
     let compared = 0;
@@ -276,15 +280,6 @@ test('a themed page past its switch keeps one picture on both sides of every mar
     }), []);
     const named = (t) => PAST_NAMED.some(([row, word]) => t.row === row && t.word === word);
     const picked = todo.filter((t, i) => WHOLE || PAST_ROWS || named(t) || (i + SEED) % PAST_STRIDE === 0);
-    const shot = async (page, step, clip) => {
-      let png = await step(page.screenshot({ clip }), 'screenshot');
-      for (let k = 0; k < 20; ++k) {
-        const again = await step(page.screenshot({ clip }), 'screenshot');
-        if (again.equals(png)) break;
-        png = again;
-      }
-      return `data:image/png;base64,${png.toString('base64')}`;
-    };
     const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r())));
     // The share of the page's inked pixels that change from the picture of a
     // filter a mark (up to twice its switch), else from the nearer of that
@@ -295,14 +290,14 @@ test('a themed page past its switch keeps one picture on both sides of every mar
       await step(page.evaluate(afterInk), 'first answer');
       const clip = await step(page.evaluate(marksBox), 'plot box');
       if (!clip) return { failed: 'no svg box holds its marks' };
-      const g = await shot(page, step, clip);
+      const g = await settledShot(page, step, clip);
       const beside = async (how, what) => {
         await step(page.goto(pathToFileURL(file).href, { waitUntil: 'load' }), 'load');
         await step(page.evaluate(afterInk), 'first answer');
         const did = await step(page.evaluate(how, [REGION_SHARES, REGION_SHARE]), what);
         if (did !== 'drawn') throw new Error(`${what}: ${did}`);
         await step(page.evaluate(frames), `${what}: its frames`);
-        return { what, share: await step(page.evaluate(changedShare, [g, await shot(page, step, clip), CHANNEL]), what) };
+        return { what, share: await step(page.evaluate(changedShare, [g, await settledShot(page, step, clip), CHANNEL]), what) };
       };
       const one = factor < 2 ? null : await beside(oneGroupARun, 'one group a run');
       if (one && one.share <= MOST_CHANGED) return one;
