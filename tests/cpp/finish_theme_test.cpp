@@ -544,6 +544,35 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
   }
 }
 
+TEST(ThemedMarks, AGroupOfOneMarkLeavesTheShapesThatHoldDataOutOfItsFilter) {
+  // a lollipop: each circle after its stem, a line no mark rule matches;
+  // a filter a mark leaves the stems unfiltered, and so does a group of one
+  // mark, where a group of several keeps them in their place among its
+  // marks (each stem once drew its next circle's group's glow)
+  const auto pop = [](int i, int x) {
+    const std::string id = std::to_string(i), cx = std::to_string(x);
+    return "<line data-idx=\"" + id + "\" x1=\"" + cx + "\" y1=\"300\" x2=\"" + cx + "\" y2=\"100\"/>" +
+           "<circle data-idx=\"" + id + "\" cx=\"" + cx + "\" cy=\"100\" r=\"5\"/>";
+  };
+  const struct {
+    std::string marks;
+    std::vector<std::string> want;
+  } cases[] = {
+      {pop(0, 100) + pop(1, 110) + pop(2, 120), {"0", "1", "2"}},
+      {pop(0, 100) + pop(1, 300) + pop(2, 500), {"01122"}},
+      {pop(0, 100) + pop(1, 300) + pop(2, 310), {"0112", "2"}},
+  };
+  for (const auto& c : cases) {
+    const std::string out = th::ThemedMarks(plot_of(c.marks), "zkp12", 10).grouped(0, th::FilterCost{1});
+    EXPECT_EQ(groups_of(out), c.want) << c.marks;
+    // every stem is on the page once, in its place
+    std::string ids;
+    for (std::size_t i = out.find("<line data-idx=\""); i != std::string::npos; i = out.find("<line data-idx=\"", i + 1))
+      ids += out[i + 16];
+    EXPECT_EQ(ids, "012") << out;
+  }
+}
+
 TEST(ThemedMarks, AGroupHoldsTheOpacityItsMarksShare) {
   // a mark's opacity applies over what its own filter paints: in a group
   // it applies over the group's, or its glow and shadow are drawn from a

@@ -649,46 +649,56 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     const std::size_t gt = tag_end(page, nodes[p.node].begin);
     return gt == npos ? SV{} : attr_value(page.substr(nodes[p.node].begin, gt - nodes[p.node].begin), "opacity");
   };
-  // the opacity every mark of the group from `first` on shares
-  const auto shared_opacity = [&](std::size_t first) {
+  // the opacity every mark of marks[first...last) shares
+  const auto shared_opacity = [&](std::size_t first, std::size_t last) {
     const SV o = own_opacity(run[marks[first]]);
-    for (std::size_t i = first + 1; i < marks.size() && !starts[i] && !o.empty(); ++i)
+    for (std::size_t i = first + 1; i < last && !o.empty(); ++i)
       if (own_opacity(run[marks[i]]) != o) return SV{};
     return o;
+  };
+  // a mark of a group whose opacity (if any) the group holds
+  const auto put_mark = [&](const Piece& p, SV opacity) {
+    group.add(boxes[p.node]);
+    if (merge && role(nodes[p.node]) == Role::Mixed) {
+      // its texts are drawn after the group, as a run's own texts are
+      append_unfiltered(out, page, p.begin, nodes[p.node].begin);
+      std::size_t pos = nodes[p.node].begin;
+      append_untexted(out, p.node, pos);
+      append_unfiltered(out, page, pos, nodes[p.node].end);
+    } else if (!opacity.empty()) {
+      // the group holds the mark's opacity
+      const std::size_t begin = nodes[p.node].begin;
+      const std::size_t at = begin + attr_at(page.substr(begin, tag_end(page, begin) - begin), "opacity");
+      const std::size_t q = page.find('"', page.find('"', at) + 1);
+      append_unfiltered(out, page, p.begin, at - 1);
+      append_unfiltered(out, page, q + 1, p.end);
+    } else {
+      append_unfiltered(out, page, p.begin, p.end);
+    }
   };
   const auto put_stretch = [&] {
     if (marks.empty()) return;
     group_starts(run, marks, starts);
-    SV opacity = shared_opacity(0);
-    open_group(out, group_kind(0), opacity);
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-      if (starts[i]) {
-        out.append("</g>");
-        close_group();
-        opacity = shared_opacity(i);
-        open_group(out, group_kind(i), opacity);
-      }
-      const Piece& p = run[marks[i]];
-      group.add(boxes[p.node]);
-      if (merge && role(nodes[p.node]) == Role::Mixed) {
-        // its texts are drawn after the group, as a run's own texts are
-        append_unfiltered(out, page, p.begin, nodes[p.node].begin);
-        std::size_t pos = nodes[p.node].begin;
-        append_untexted(out, p.node, pos);
-        append_unfiltered(out, page, pos, nodes[p.node].end);
-      } else if (!opacity.empty()) {
-        // the group holds the mark's opacity
-        const std::size_t begin = nodes[p.node].begin;
-        const std::size_t at = begin + attr_at(page.substr(begin, tag_end(page, begin) - begin), "opacity");
-        const std::size_t q = page.find('"', page.find('"', at) + 1);
-        append_unfiltered(out, page, p.begin, at - 1);
-        append_unfiltered(out, page, q + 1, p.end);
-      } else {
-        append_unfiltered(out, page, p.begin, p.end);
-      }
+    for (std::size_t a = 0; a < marks.size();) {
+      std::size_t b = a + 1;
+      while (b < marks.size() && !starts[b]) ++b;
+      // A group of one mark leaves the shapes that hold data beside it (a
+      // lollipop's stem) out of its filter, as a filter a mark leaves them;
+      // in a group of several they keep their place among its marks.
+      std::size_t first = a, last = b, held = 0;
+      for (std::size_t i = a; i < b; ++i)
+        if (mark_like(piece_role(nodes[run[marks[i]].node], merge))) first = i, ++held;
+      if (held == 1) last = first + 1;
+      else first = a;
+      for (std::size_t i = a; i < first; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+      const SV opacity = shared_opacity(first, last);
+      open_group(out, group_kind(first), opacity);
+      for (std::size_t i = first; i < last; ++i) put_mark(run[marks[i]], opacity);
+      out.append("</g>");
+      close_group();
+      for (std::size_t i = last; i < b; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+      a = b;
     }
-    out.append("</g>");
-    close_group();
     marks.clear();
   };
   for (std::uint32_t i = 0; i < run.size(); ++i) {
