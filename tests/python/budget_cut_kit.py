@@ -19,7 +19,7 @@ KEPT = re.compile(r"korvanth: .+? draws its (?:first|last) (\d+) of (\d+) items 
 # page would pass its size budget)": a list of a page drawn whole in its form
 THINNED = re.compile(r"korvanth: (.+?) draws (\d+) of (\d+) (\w+) \((\d+) (folded into 'Other'|left out between each "
                      r"pixel column's first, last, least and greatest|left out of a sample, every statistic of all of "
-                     r"them|drawn in blocks|merged into steps that keep the running total): the page would pass its "
+                     r"them|drawn in blocks|merged into steps that keep the running total|left out): the page would pass its "
                      r"size budget\)")
 
 CHILD = r"""
