@@ -113,15 +113,17 @@ def rows(module_dir):
     return list(_ROWS[module_dir])
 
 
-def strided_rows(builds, stride, seed, skip=(), shift=0):
+def strided_rows(builds, stride, seed, skip=(), rows_of=None, shift=0):
     """(family, variant, build) of every stride-th catalog row of each build
-    of `builds` ({build: module dir}), from an offset of its own that seed
-    (and shift, for another share of the same sweep) moves, leaving out the
-    rows named in skip ("family/variant")."""
+    of `builds` ({build: module dir}, its rows read by rows_of(dir), rows by
+    default), from an offset of its own that seed (and shift, for another
+    share of the same sweep) moves, leaving out the rows named in skip
+    ("family/variant")."""
+    rows_of = rows_of or rows
     out = []
     for b, (build, where) in enumerate(builds.items()):
         at = (seed + b * stride // 2 + shift) % stride
-        out += [(f, v, build) for f, v in rows(where)[at::stride] if f"{f}/{v}" not in skip]
+        out += [(f, v, build) for f, v in rows_of(where)[at::stride] if f"{f}/{v}" not in skip]
     return out
 
 
@@ -174,3 +176,18 @@ def same_page(a, b):
     def plain(page):
         return PAGE_ID.sub(r"\1#", re.sub(r"(zkp|c3d)\d+", "id", page))
     return plain(a) == plain(b)
+
+
+def key_name(key):
+    """ "family/variant build", and its datum but the spread items as grown
+    (a key (family, variant, build[, datum]))."""
+    f, v, build, *datum = key
+    return f"{f}/{v} {build}" + ("".join(f" {d}" for d in datum if d != "spread"))
+
+
+def key_params(keys, known):
+    """The keys' names as test parameters, those named in known strict xfails
+    with their reason."""
+    import pytest
+    return [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=known[key_name(k)], strict=True))
+            if key_name(k) in known else key_name(k) for k in keys]

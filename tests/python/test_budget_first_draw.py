@@ -58,16 +58,12 @@ def keys():
     out = []
     for d, datum in enumerate(DATA):
         out += [(f, v, build, datum)
-                for f, v, build in far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP, d * STRIDE // 3)]
+                for f, v, build in far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP, shift=d * STRIDE // 3)]
     return out
 
 
-def key_name(key):
-    f, v, build, datum = key
-    return f"{f}/{v} {build}" + ("" if datum == "spread" else f" {datum}")
-
-
 KEYS = keys()
+key_name = far_growth_kit.key_name
 
 
 @pytest.fixture(scope="module")
@@ -82,9 +78,7 @@ def test_named_rows_are_catalog_rows():
     assert {k.split(" ")[0] for k in KNOWN} <= names
 
 
-@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=KNOWN[key_name(k)],
-                                                                                  strict=True))
-                                 if key_name(k) in KNOWN else key_name(k) for k in KEYS])
+@pytest.mark.parametrize("key", far_growth_kit.key_params(KEYS, KNOWN))
 def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
     out = drawn[key]
     assert "error" not in out, out["error"]

@@ -1307,7 +1307,7 @@ KNOWN = {
 def keys():
     out = []
     for d, datum in enumerate(growth_kit.DATA):
-        rows = far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP, d * STRIDE // len(growth_kit.DATA))
+        rows = far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP, shift=d * STRIDE // len(growth_kit.DATA))
         out += [(f, v, datum, n, build) for f, v, build in rows for n in SIZES]
     return out
 

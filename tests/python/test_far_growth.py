@@ -46,7 +46,7 @@ def keys():
     for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
         for d, datum in enumerate(DATA):
             out += [(f, v, items, build, datum)
-                    for f, v, build in far_growth_kit.strided_rows(BUILDS, stride, SEED, SKIP, d * stride // 3)]
+                    for f, v, build in far_growth_kit.strided_rows(BUILDS, stride, SEED, SKIP, shift=d * stride // 3)]
     return out
 
 
@@ -128,13 +128,11 @@ def volume(n):
 
 
 # (call, payload) of families still cut to their leading items whose page
-# passes its budget: lists side by side, a matrix, a grid of cells in one
-# list (x fastest). (Bars past their budget thin their marks instead:
-# test_thinned_pages.py; a heatmap's grid, row by row, holds its budget in
-# blocks: test_cell_blocks.)
-CUT = [("area", {"variant": "stacked", "labels": [f"L{i}" for i in range(1000)], "series": grid(600, 1000),
-                 "series_names": [f"s{j}" for j in range(600)]}),
-       PLAIN[1], PLAIN[7], ("isosurface", volume(60))]
+# passes its budget: a matrix, a grid of cells in one list (x fastest).
+# (Bars past their budget thin their marks instead: test_thinned_pages.py;
+# lines, areas and stacks too, these rows' among them: test_thinned_series.py;
+# a heatmap's grid, row by row, holds its budget in blocks: test_cell_blocks.)
+CUT = [PLAIN[1], ("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <numeric>
+#include <queue>
 
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/js_3d/page_3d.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
 
@@ -95,9 +100,124 @@ FoldPlan plan_fold(std::span<const double> weights, std::size_t keep) {
   return p;
 }
 
+TreeFold plan_tree_fold(std::span<const std::size_t> parent, std::span<const char> placed,
+                        std::span<const double> values, std::size_t keep) {
+  const std::size_t n = parent.size();
+  TreeFold f;
+  f.kept.assign(n, 1);
+  f.drawn = n;
+  if (n <= keep) return f;
+  std::fill(f.kept.begin(), f.kept.end(), 0);
+  // each placed node's children, in input order
+  std::vector<std::size_t> first(n + 1, 0), kids;
+  for (std::size_t i = 0; i < n; ++i)
+    if (placed[i] && parent[i] < n) ++first[parent[i] + 1];
+  for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+  kids.resize(first[n]);
+  {
+    std::vector<std::size_t> at(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+      if (placed[i] && parent[i] < n) kids[at[parent[i]]++] = i;
+  }
+  const auto group_of = [&](std::size_t i) { return !placed[i] ? kUnplacedGroup : parent[i]; };
+  // The greatest first, a child only once its parent is kept; each group
+  // with members left takes a node more.
+  std::vector<std::size_t> left(n, 0);
+  std::size_t roots_left = 0, unplaced_left = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (group_of(i) == kRootGroup) ++roots_left;
+    else if (group_of(i) == kUnplacedGroup) ++unplaced_left;
+  }
+  const auto smaller = [&](std::size_t a, std::size_t b) {
+    return values[a] < values[b] || (values[a] == values[b] && a > b);
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(smaller)> next(smaller);
+  for (std::size_t i = 0; i < n; ++i)
+    if (group_of(i) == kRootGroup || group_of(i) == kUnplacedGroup) next.push(i);
+  std::size_t drawn = (roots_left > 0) + (unplaced_left > 0);
+  while (!next.empty()) {
+    const std::size_t x = next.top();
+    const std::size_t g = group_of(x);
+    std::size_t& group_left = g == kRootGroup ? roots_left : g == kUnplacedGroup ? unplaced_left : left[g];
+    const bool has_kids = placed[x] && first[x + 1] > first[x];
+    const std::size_t more = 1 + (has_kids ? 1 : 0) - (group_left == 1 ? 1 : 0);
+    if (drawn + more > keep) break;
+    next.pop();
+    f.kept[x] = 1;
+    drawn += more;
+    --group_left;
+    if (has_kids) {
+      left[x] = first[x + 1] - first[x];
+      for (std::size_t k = first[x]; k < first[x + 1]; ++k) next.push(kids[k]);
+    }
+  }
+  // Each placed node's subtree size, children before their parents.
+  std::vector<std::size_t> order, size(n, 1);
+  for (std::size_t i = 0; i < n; ++i)
+    if (group_of(i) == kRootGroup) order.push_back(i);
+  for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::size_t c = first[order[k]]; c < first[order[k] + 1]; ++c) order.push_back(kids[c]);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (parent[*it] < n) size[parent[*it]] += size[*it];
+  // The groups with members left out: the roots', each kept placed node's
+  // children's, the unplaced nodes'.
+  const auto fold = [&](std::size_t g, auto&& members) {
+    TreeFold::Group out;
+    out.parent = g;
+    for (const std::size_t m : members)
+      if (!f.kept[m]) out.members.push_back(m);
+    if (out.members.empty()) return;
+    if (out.members.size() == 1 && (g == kUnplacedGroup || size[out.members[0]] == 1)) {
+      f.kept[out.members[0]] = 1;
+      return;
+    }
+    CompensatedSum sum;
+    for (const std::size_t m : out.members) {
+      out.count += g == kUnplacedGroup ? 1 : size[m];
+      sum += values[m];
+    }
+    out.sum = sum.value();
+    f.groups.push_back(std::move(out));
+  };
+  std::vector<std::size_t> roots, unplaced;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (group_of(i) == kRootGroup) roots.push_back(i);
+    else if (group_of(i) == kUnplacedGroup) unplaced.push_back(i);
+  }
+  fold(kRootGroup, roots);
+  for (std::size_t i = 0; i < n; ++i)
+    if (f.kept[i] && placed[i] && first[i + 1] > first[i])
+      fold(i, std::span<const std::size_t>(kids).subspan(first[i], first[i + 1] - first[i]));
+  fold(kUnplacedGroup, unplaced);
+  f.drawn = static_cast<std::size_t>(std::count(f.kept.begin(), f.kept.end(), char{1}));
+  return f;
+}
+
+std::vector<std::size_t> plan_largest(std::span<const double> weights, std::size_t keep) {
+  std::vector<std::size_t> all(weights.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  if (all.size() <= keep) return all;
+  const auto before = [&](std::size_t a, std::size_t b) {
+    const bool pa = is_present(weights[a]), pb = is_present(weights[b]);
+    if (pa != pb) return pa;
+    if (pa && weights[a] != weights[b]) return weights[a] > weights[b];
+    return a < b;
+  };
+  std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(keep), all.end(), before);
+  all.resize(keep);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
 std::string other_label(std::size_t count, std::string_view items) {
   std::string s = "Other (";
   s.append(std::to_string(count)).append(" ").append(items).append(")");
+  return s;
+}
+
+std::string merged_label(std::string_view first, std::string_view last) {
+  std::string s(first);
+  s.append(" to ").append(last);
   return s;
 }
 
@@ -151,13 +271,21 @@ std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::
   // as many columns as the allowance holds at their most items each; where
   // they keep fewer (an item the first of one key and the greatest of
   // another), more columns, up to the pixels, while it still holds them
+  // them, up to the share of it the page door reads as held by it (so a
+  // draw that could hold more is given more)
   std::size_t cols = std::max<std::size_t>(1, std::min(px, keep / per));
   std::vector<std::size_t> out = column_pass(n, cols, keys);
-  for (int turn = 0; turn < 4 && cols < px && out.size() * 4 < keep * 3; ++turn) {
+  std::size_t over = 0;  // the fewest columns found past the allowance
+  for (int turn = 0; turn < 6 && cols < px && out.size() * 9 < keep * 8; ++turn) {
     const double fill = double(out.size()) / double(cols);
-    const std::size_t more = std::min(px, std::max(cols + 1, std::size_t(0.95 * double(keep) / std::max(fill, 1.0))));
+    std::size_t more = std::min(px, std::max(cols + 1, std::size_t(0.95 * double(keep) / std::max(fill, 1.0))));
+    if (over != 0 && more >= over) more = cols + (over - cols) / 2;
+    if (more <= cols) break;
     std::vector<std::size_t> next = column_pass(n, more, keys);
-    if (next.size() > keep) break;
+    if (next.size() > keep) {
+      over = more;
+      continue;
+    }
     out = std::move(next);
     cols = more;
   }
@@ -168,6 +296,158 @@ std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::
                                             std::span<const double> key) {
   const std::span<const double> keys[] = {key};
   return plan_pixel_columns(n, columns, keep, keys);
+}
+
+namespace {
+
+constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
+
+bool missing_at(std::span<const double> line, std::size_t i) noexcept {
+  return i >= line.size() || !is_present(line[i]);
+}
+
+// Where a line breaks: at its missing items, and after a present item whose
+// next one is missing or a step past `step` away (a gapped line's break).
+struct Breaks {
+  std::span<const double> line;
+  std::size_t n;
+  double step;
+  bool after(std::size_t i) const noexcept {
+    if (i + 1 >= n || missing_at(line, i)) return false;
+    return missing_at(line, i + 1) || std::fabs(line[i + 1] - line[i]) > step;
+  }
+  bool any() const noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+      if (missing_at(line, i) || after(i)) return true;
+    return false;
+  }
+  // its three keys: the missing items, the present ones a break follows,
+  // and those that follow one; each item its own index, else no key
+  void mark(double* gap, double* left, double* right) const noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (missing_at(line, i)) {
+        gap[i] = double(i);
+        continue;
+      }
+      if (after(i)) left[i] = double(i);
+      if (i > 0 && after(i - 1)) right[i] = double(i);
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::size_t> plan_line_columns(std::size_t n, double columns, std::size_t keep, const LineKeys& keys) {
+  // only the lines that break somewhere take keys for it
+  const double step = std::isnan(keys.step) ? std::numeric_limits<double>::infinity() : keys.step;
+  std::vector<Breaks> breaking;
+  for (std::span<const double> b : keys.breaks)
+    if (Breaks br{b, n, step}; br.any()) breaking.push_back(br);
+  const std::size_t px = std::isfinite(columns) && columns >= 1 ? std::size_t(std::min(columns, 1e9)) : 1;
+  const std::size_t own_keys = keys.values.size() + 3 * breaking.size();
+  const std::size_t envelope_keys = (keys.values.empty() ? 0 : 2) + (breaking.empty() ? 0 : 3);
+  const bool own = own_keys <= envelope_keys || sat_mul(2 + 2 * own_keys, px) <= keep;
+  std::vector<std::vector<double>> made;
+  std::vector<std::span<const double>> spans;
+  if (own) {
+    spans.assign(keys.values.begin(), keys.values.end());
+    for (const Breaks& b : breaking) {
+      std::vector<double> gap(n, kNoKey), left(n, kNoKey), right(n, kNoKey);
+      b.mark(gap.data(), left.data(), right.data());
+      made.push_back(std::move(gap));
+      made.push_back(std::move(left));
+      made.push_back(std::move(right));
+    }
+  } else {
+    if (!keys.values.empty()) {
+      std::vector<double> high(n, kNoKey), low(n, kNoKey);
+      for (std::span<const double> v : keys.values)
+        for (std::size_t i = 0; i < n && i < v.size(); ++i) {
+          if (!is_present(v[i])) continue;
+          if (!(v[i] <= high[i])) high[i] = v[i];
+          if (!(v[i] >= low[i])) low[i] = v[i];
+        }
+      made.push_back(std::move(high));
+      made.push_back(std::move(low));
+    }
+    if (!breaking.empty()) {
+      std::vector<double> gap(n, kNoKey), left(n, kNoKey), right(n, kNoKey);
+      for (const Breaks& b : breaking) b.mark(gap.data(), left.data(), right.data());
+      made.push_back(std::move(gap));
+      made.push_back(std::move(left));
+      made.push_back(std::move(right));
+    }
+  }
+  for (const std::vector<double>& m : made) spans.emplace_back(m);
+  std::vector<std::size_t> kept = plan_pixel_columns(n, columns, keep, spans);
+  if (kept.size() >= n || keys.marked.empty()) return kept;
+  std::vector<std::size_t> out;
+  out.reserve(kept.size() + keys.marked.size());
+  std::set_union(kept.begin(), kept.end(), keys.marked.begin(), keys.marked.end(), std::back_inserter(out));
+  while (!out.empty() && out.back() >= n) out.pop_back();
+  return out;
+}
+
+std::vector<std::size_t> plan_line_sample(std::span<const std::span<const double>> lines, std::size_t keep,
+                                          std::size_t per) {
+  per = std::max<std::size_t>(per, 1);
+  const std::size_t m = lines.size() / per;
+  keep = std::max<std::size_t>(keep, 2);
+  std::vector<std::size_t> out;
+  if (m <= keep) {
+    out.resize(m);
+    std::iota(out.begin(), out.end(), std::size_t{0});
+    return out;
+  }
+  std::size_t lo = m, hi = m;
+  double lo_v = 0, hi_v = 0;
+  for (std::size_t s = 0; s < m * per; ++s)
+    for (double v : lines[s]) {
+      if (!is_present(v)) continue;
+      if (lo == m || v < lo_v) lo = s / per, lo_v = v;
+      if (hi == m || v > hi_v) hi = s / per, hi_v = v;
+    }
+  out.reserve(keep);
+  if (lo != m) out.push_back(lo);
+  if (hi != m && hi != lo) out.push_back(hi);
+  const std::size_t rest = keep - out.size();
+  for (std::size_t j = 0; j < rest; ++j) {
+    const auto s = std::size_t((long double)j * (long double)m / (long double)rest);
+    if (s != lo && s != hi) out.push_back(s);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<double> folded_sums(std::span<const std::span<const double>> lines, std::span<const std::size_t> folded,
+                                std::size_t n) {
+  std::vector<double> out(n, kNoKey);
+  for (std::size_t i = 0; i < n; ++i) {
+    CompensatedSum sum;
+    bool any = false;
+    for (std::size_t s : folded)
+      if (s < lines.size() && i < lines[s].size() && is_present(lines[s][i])) {
+        sum += lines[s][i];
+        any = true;
+      }
+    if (any) out[i] = sum.value();
+  }
+  return out;
+}
+
+std::vector<std::string> texts_at(std::span<const std::size_t> kept, std::span<const std::string> texts) {
+  std::vector<std::string> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(i < texts.size() ? texts[i] : std::string());
+  return out;
+}
+
+std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const double> values) {
+  std::vector<double> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(i < values.size() ? values[i] : kNoKey);
+  return out;
 }
 
 std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep) {
@@ -229,6 +509,7 @@ std::string_view rest_of(ThinForm form) noexcept {
     case kSampleForm: return ", a sample; every statistic is of all of them";
     case kBlockForm: return "; the rest drawn in blocks";
     case kStepForm: return "; the rest merged into steps that keep the running total";
+    case kLargestForm: return "; the rest, each smaller, left out";
     default: return "";
   }
 }
@@ -314,6 +595,25 @@ std::vector<NoteLine> note_lines(std::string_view note, double width) {
   return out;
 }
 
+// A 3D scene's page holds its marks on a canvas and no svg: the note is
+// the scene's own (NOTE, which it shows under the plot), the door's first.
+bool write_scene_note(std::string& page, std::string_view note) {
+  const std::size_t canvas = page.find("<canvas");
+  if (canvas == std::string::npos) return false;
+  std::string text;
+  html::js_escape(text, note);
+  constexpr std::string_view kNote = "var NOTE='", kScript = "<script>(function(){";
+  if (const std::size_t at = page.find(kNote, canvas); at != std::string::npos) {
+    text.append(" \u00b7 ");
+    page.insert(at + kNote.size(), text);
+    return true;
+  }
+  const std::size_t open = page.find(kScript, canvas);
+  if (open == std::string::npos) return false;
+  page.insert(open + kScript.size(), std::string(kNote).append(text).append("';"));
+  return true;
+}
+
 }  // namespace
 
 std::string thinned_note(std::span<const Thinned> thinned) {
@@ -328,7 +628,18 @@ std::string thinned_note(std::span<const Thinned> thinned) {
 
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
   const RootSvg r = root_svg(page);
-  if (r.open == std::string::npos) return false;
+  if (r.open == std::string::npos && page.find("<svg") == std::string::npos && page.find("<iframe") == std::string::npos)
+    return write_scene_note(page, note);
+  if (r.open == std::string::npos) {
+    // a page of framed pages (a joint view) holds its note in a line under them
+    const std::size_t end = page.rfind("</body>");
+    if (end == std::string::npos || page.find("<iframe") == std::string::npos) return false;
+    std::string line = "<p class=\"zk-note\" style=\"margin:6px 0 0;font:10px Arial,sans-serif;color:#6b7280\">";
+    text::push_xml_escaped(line, note);
+    line.append("</p>");
+    page.insert(end, line);
+    return true;
+  }
   // (a copy: the page grows under it)
   const std::string tag_text = page.substr(r.open, r.open_end - r.open);
   const std::string_view tag = tag_text;
