@@ -42,7 +42,8 @@ SKIP = {}
 # that writes others is named with its forms (a grouped bar's value axis
 # reaching its "Other" series' sum, a value text its crowded whole page
 # leaves out). Strict: a row its family's thinning form mends shows here,
-# to be struck out.
+# to be struck out; cut_numbers_survey.py --families F,G draws those
+# families' whole population and writes their rows again.
 KNOWN = {
     "arc_diagram/basic spread current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
     "arc_diagram/basic spread earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
