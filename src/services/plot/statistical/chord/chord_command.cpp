@@ -4,11 +4,15 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/diag.hpp"
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/chord/common/chord_layout.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
@@ -83,6 +87,47 @@ void report_not_square(std::size_t labels, const std::vector<std::vector<double>
   diag::write_line(line);
 }
 
+// Past the draw's allowance (or the cap of groups) the groups of least flow
+// fold into one "Other (N items)" group, its row and column the sums of
+// theirs, so every group's total is its whole row and every flow is drawn.
+struct FoldedChord {
+  std::vector<std::string> labels;
+  std::vector<std::vector<double>> matrix;
+  std::vector<std::uint32_t> palette;
+};
+
+std::optional<FoldedChord> fold_chord_groups(ChordInput& in, std::span<const std::vector<double>> matrix,
+                                             std::span<const std::uint32_t> palette) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return std::nullopt;
+  const std::size_t n = std::min(in.labels.size(), matrix.size());
+  const std::size_t most = std::min(keep, kMaxChordGroups);
+  if (n <= most) {
+    note_thinned(n, n, "groups", kFoldForm);
+    return std::nullopt;
+  }
+  std::vector<double> totals(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    CompensatedSum t;
+    for (std::size_t j = 0; j < n; ++j) t += chord_cell(matrix, i, j);
+    totals[i] = t.value();
+  }
+  const GraphFold f = plan_graph_fold(totals, {}, {}, {}, {}, most);
+  const std::size_t d = f.drawn_nodes();
+  std::vector<CompensatedSum> cells(d * d);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) cells[f.node_of[i] * d + f.node_of[j]] += chord_cell(matrix, i, j);
+  FoldedChord c;
+  c.labels = drawn_names(f, in.labels);
+  c.palette = drawn_colours(f, palette);
+  c.matrix.assign(d, std::vector<double>(d));
+  for (std::size_t a = 0; a < d; ++a)
+    for (std::size_t b = 0; b < d; ++b) c.matrix[a][b] = cells[a * d + b].value();
+  if (!in.hover.empty()) in.hover = drawn_items(f, std::span<const HoverSlot>(in.hover), HoverSlot{});
+  note_thinned(f.kept.size(), n, "groups", kFoldForm);
+  return c;
+}
+
 void build_chord_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
@@ -93,7 +138,9 @@ void build_chord_into(std::string_view json, std::string& out) {
   std::vector<std::uint32_t> palette = resolve_palette(o);
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.matrix && !in.labels.empty()) report_not_square(in.labels.size(), *all.data.matrix);
-  if (all.data.matrix && std::min(in.labels.size(), all.data.matrix->size()) > kMaxChordGroups) {
+  // (under an allowance the groups past the cap fold instead)
+  if (draw_allowance() == kNoAllowance && all.data.matrix &&
+      std::min(in.labels.size(), all.data.matrix->size()) > kMaxChordGroups) {
     diag::write_line("korvanth: chord chart cut to the first " + std::to_string(kMaxChordGroups) + " of " +
                      std::to_string(std::min(in.labels.size(), all.data.matrix->size())) +
                      " groups, the cap of groups whose n by n flows it lays out\n");
@@ -116,6 +163,12 @@ void build_chord_into(std::string_view json, std::string& out) {
   in.height = o.height.value_or(700);
   if (v == CHORD_MONO) palette = chord_mono_palette(in.labels.size());
   in.palette = palette;
+  const std::optional<FoldedChord> folded = fold_chord_groups(in, in.matrix, palette);
+  if (folded) {
+    in.labels = folded->labels;
+    in.matrix = folded->matrix;
+    in.palette = folded->palette;
+  }
   std::string done =
       finish_chart_page(
           render_chord(in, v == CHORD_RIBBON, v == CHORD_ARC, v == CHORD_DIRECTED, v == CHORD_GRADIENT), o);
@@ -148,4 +201,4 @@ ChordVariant resolve_chord_variant(std::string_view word) noexcept {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_chord, ::korv::plot::build_chord)
-KORV_THINNING(build_chord, ::korv::kLeadingCut)
+KORV_THINNING(build_chord, ::korv::kFoldForm)
