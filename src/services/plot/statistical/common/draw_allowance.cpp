@@ -293,6 +293,12 @@ void fold_graph_nodes(GraphFold& f, std::span<const double> node_weights, std::s
 GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
                           std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
                           std::span<const double> weights, std::size_t keep) {
+  return plan_graph_fold(node_weights, groups, sources, targets, weights, keep, keep);
+}
+
+GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
+                          std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                          std::span<const double> weights, std::size_t keep, std::size_t link_keep) {
   GraphFold f;
   const std::size_t n = node_weights.size();
   const std::size_t m = std::min({sources.size(), targets.size(), weights.size()});
@@ -301,7 +307,8 @@ GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const 
     links += sources[k] >= 0 && targets[k] >= 0 && std::size_t(sources[k]) < n && std::size_t(targets[k]) < n &&
              is_present(weights[k]);
   keep = std::max<std::size_t>(keep, 2);
-  if ((n <= keep && links <= keep) || n >= (std::size_t(1) << 31)) {
+  link_keep = std::max<std::size_t>(link_keep, 2);
+  if ((n <= keep && links <= link_keep) || n >= (std::size_t(1) << 31)) {
     f.kept.resize(n);
     std::iota(f.kept.begin(), f.kept.end(), std::size_t{0});
     f.node_of = f.kept;
@@ -310,12 +317,28 @@ GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const 
   f.thinned = true;
   // links merged past the allowance are a pair of nodes each: fewer nodes
   // hold fewer of them
-  std::size_t nodes = std::min(n, keep);
+  std::size_t nodes = std::min(n, keep), over = 0;
   for (int turn = 0; turn < 8; ++turn) {
     fold_graph_nodes(f, node_weights, groups, sources, targets, weights, nodes);
-    if (f.weights.size() <= keep || nodes <= 2) break;
-    const double fewer = double(nodes) * std::sqrt(double(keep) / double(f.weights.size())) * 0.95;
+    if (f.weights.size() <= link_keep || nodes <= 2) break;
+    over = nodes;
+    const double fewer = double(nodes) * std::sqrt(double(link_keep) / double(f.weights.size())) * 0.95;
     nodes = std::clamp(std::size_t(fewer), std::size_t(2), nodes - 1);
+  }
+  // the links of fewer nodes can fall far short (the heaviest nodes need
+  // not link to each other): halfway back toward the fewest past it, while
+  // the links fit
+  for (int turn = 0; turn < 6 && over > nodes + 1 && f.weights.size() <= link_keep / 2; ++turn) {
+    GraphFold more;
+    more.thinned = true;
+    const std::size_t mid = nodes + (over - nodes) / 2;
+    fold_graph_nodes(more, node_weights, groups, sources, targets, weights, mid);
+    if (more.weights.size() <= link_keep) {
+      f = std::move(more);
+      nodes = mid;
+    } else {
+      over = mid;
+    }
   }
   return f;
 }

@@ -136,6 +136,11 @@ struct GraphFold {
 GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
                           std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
                           std::span<const double> weights, std::size_t keep);
+// The same with the links held to `link_keep` (a family whose links are
+// marks of another measure than its nodes: a chord's ribbons).
+GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
+                          std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                          std::span<const double> weights, std::size_t keep, std::size_t link_keep);
 
 // A list beside a fold's nodes, an item a drawn node: a kept node's own
 // (where the list reaches it), `fill` for a folded one.
