@@ -190,6 +190,7 @@ pages::Picture drawn(std::string_view page, std::string_view call) {
     py::Unlocked free;
     pic = pages::drawn_picture(page, call);
   }
+  if (pic.stopped) py::raise_stopping_error();
   if (pic.svg.empty()) throw py::value_error(pic.failure.empty() ? std::string("No SVG in chart") : pic.failure);
   return pic;
 }

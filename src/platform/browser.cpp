@@ -200,6 +200,7 @@ Dump dump_dom(const std::string& browser, std::string_view html, unsigned width,
   proc::Run r = proc::run(argv, limit, cap, env);
   if (r.end != proc::Run::End::Exited || r.code != 0) {
     d.failure = proc::describe(r, limit, cap);
+    d.stopped = r.end == proc::Run::End::Stopped;
     return d;
   }
   d.ok = true;

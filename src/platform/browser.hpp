@@ -27,6 +27,7 @@ struct Dump {
   bool ok = false;
   std::string dom;      // the document after its scripts, when ok
   std::string failure;  // what went wrong, otherwise ("timed out after 60 s")
+  bool stopped = false;  // a signal handler of the host asked the wait to end
 };
 
 inline constexpr std::chrono::seconds kLimit{60};

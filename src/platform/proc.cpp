@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/fs.hpp"
+#include "platform/sync/host_signals.hpp"
 
 extern char** environ;
 
@@ -177,12 +178,19 @@ Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, s
   // hold the output open after it, so an ended child's output is read only as
   // far as it is already there.
   const auto deadline = Clock::now() + limit;
-  bool timed_out = false, too_much = false;
+  bool timed_out = false, too_much = false, stopped = false;
   char buf[65536];
   for (bool ended = false;;) {
     const int wait = left_ms(deadline);
     if (wait == 0 && !ended) {
       timed_out = true;
+      break;
+    }
+    // Asked at every turn (a tenth of a second at most, at once after a
+    // signal): a Ctrl+C during the run would otherwise wait for its end,
+    // and its handler's error for the next wait that a signal cuts short.
+    if (!ended && sync::host_asks_to_stop()) {
+      stopped = true;
       break;
     }
     pollfd pf{rd.fd, POLLIN, 0};
@@ -207,6 +215,10 @@ Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, s
           timed_out = true;
           break;
         }
+        if (sync::host_asks_to_stop()) {
+          stopped = true;
+          break;
+        }
         ::poll(nullptr, 0, w < 20 ? w : 20);
       }
       break;
@@ -217,8 +229,10 @@ Run run(const std::vector<std::string>& argv, std::chrono::milliseconds limit, s
     }
     r.out.append(buf, std::size_t(got));
   }
-  const int status = end_group(pid, timed_out || too_much);
-  if (timed_out) {
+  const int status = end_group(pid, timed_out || too_much || stopped);
+  if (stopped) {
+    r.end = Run::End::Stopped;
+  } else if (timed_out) {
     r.end = Run::End::TimedOut;
   } else if (too_much) {
     r.end = Run::End::TooMuchOutput;
@@ -260,6 +274,8 @@ std::string describe(const Run& r, std::chrono::milliseconds limit, std::size_t 
       return "was killed by signal " + std::to_string(r.code);
     case Run::End::NotStarted:
       return "could not be started (" + fs::sys_text(r.code) + ")";
+    case Run::End::Stopped:
+      return "was stopped: a signal handler asked the wait to end";
     case Run::End::Exited:
       break;
   }

@@ -3,7 +3,8 @@
 // it), its standard output kept, its standard input and error on /dev/null,
 // in a process group of its own that is killed whole when its time is up or
 // when it ends, and always reaped. It is killed when the thread that started
-// it ends (a caller killed mid-run), so it never outlives its caller.
+// it ends (a caller killed mid-run), so it never outlives its caller, and
+// when a signal handler of the host asks the wait to end (Ctrl+C).
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -24,7 +25,8 @@ struct OwnedFd {
 };
 
 struct Run {
-  enum class End { Exited, Signalled, TimedOut, TooMuchOutput, NotStarted };
+  // Stopped: the host asked the wait to end (see sync::host_asks_to_stop).
+  enum class End { Exited, Signalled, TimedOut, TooMuchOutput, NotStarted, Stopped };
   End end = End::NotStarted;
   // The exit status, the signal, or for NotStarted the errno of the start.
   int code = 0;

@@ -169,7 +169,7 @@ void CallbackPool::said_failed() noexcept {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    diag::write_line("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
+    diag::write_line_now_and_then("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
   } catch (...) {
     diag::write_line("korvanth webapp: a callback or a timer tick failed with an error; it was dropped\n");
   }
@@ -179,55 +179,108 @@ std::size_t CallbackPool::thread_limit(const Core& c) {
   return std::min({c.max_threads + c.overran, kGrowth * c.max_threads, c.ceiling});
 }
 
-bool CallbackPool::small_work(const Core& c, Clock::time_point now) noexcept {
+bool CallbackPool::small_work(const Core& c, Clock::time_point now, bool known) noexcept {
+  auto still_known = [&](const Worker& w) {
+    const KindNote& n = c.kinds[w.kind % kKinds];
+    return w.known_quick && (!w.kind || n.kind != w.kind || n.short_at < w.began);
+  };
   for (const Worker& w : c.workers)
-    if (w.running && (w.share != Share::fresh || now - w.began >= kQuick)) return false;
+    if (w.running && (w.share != Share::fresh || now - w.began >= kQuick || (known && !still_known(w)))) return false;
   return true;
 }
 
-std::deque<std::shared_ptr<CallbackPool::Queue>>::iterator CallbackPool::pick(Core& c, Clock::time_point now) {
-  // A job to run with none beside it waits for the running ones, and nothing
-  // starts beside it: it may need all the memory there is. The free threads
-  // end first, so it may have their memory too.
-  if (c.rerunning == 2) return c.ready.end();
-  if (clearing(c)) {
-    if (c.running || c.workers.size() > 1) return c.ready.end();
-    return c.ready.begin() + std::ptrdiff_t(c.light_again);
-  }
+void CallbackPool::schedule(Core& c, const std::shared_ptr<Queue>& q, Ready::iterator at) noexcept {
+  q->home.front() = q;
+  c.ready.splice(at, q->home, q->home.begin());
+  q->scheduled = true;
+  q->ready_at = Clock::now();
+}
+
+std::shared_ptr<CallbackPool::Queue> CallbackPool::unschedule(Core& c, Ready::iterator at) noexcept {
+  std::shared_ptr<Queue> q = std::move(*at);
+  q->home.splice(q->home.end(), c.ready, at);
+  return q;
+}
+
+CallbackPool::Quick CallbackPool::quickness(const Core& c, const Queue& q, Clock::time_point now) noexcept {
+  if (q.heavy || q.again || q.jobs.empty()) return Quick::no;
+  const std::uint64_t kind = q.jobs.front().kind;
+  const KindNote& n = c.kinds[kind % kKinds];
+  if (kind && n.kind == kind) return n.quick && now - n.short_at >= kShortMemory ? Quick::known : Quick::no;
+  if (q.ran) return q.fitted_quick ? Quick::known : Quick::no;
+  return q.quick ? Quick::presumed : Quick::no;
+}
+
+CallbackPool::Ready::iterator CallbackPool::first_quick(Core& c, Quick least, Clock::time_point now,
+                                                        Clock::time_point before) noexcept {
+  // Past the re-runs the ready queues stand in the order they became ready.
+  for (auto it = nth(c, c.again); it != c.ready.end(); ++it)
+    if (quickness(c, **it, now) >= least) return (*it)->ready_at <= before ? it : c.ready.end();
+  return c.ready.end();
+}
+
+CallbackPool::Ready::iterator CallbackPool::pick(Core& c, Clock::time_point now) {
   // Jobs that ran long from a quick queue hold no place: they run on the
   // threads started in their stead, and the pool's size is the others'.
   const std::size_t held = c.running - c.overran;
+  const bool room = held < c.max_threads;
+  // A job to run with none beside it waits for the running ones, and
+  // nothing starts beside it but the queues known quick: it may need all
+  // the memory there is. The free threads end first, so it may have their
+  // memory too. Known quick queues that became ready before it go first,
+  // and every other turn a quick one (known, or presumed) that came after.
+  if (c.rerunning == 2) return room ? first_quick(c, Quick::known, now) : c.ready.end();
+  if (clearing(c)) {
+    const auto alone = nth(c, c.light_again);
+    const bool its_turn = small_work(c, now, true) && c.idle <= 1;
+    if (room) {
+      const auto q = its_turn && c.quick_turn
+                         ? first_quick(c, Quick::presumed, now)
+                         : first_quick(c, Quick::known, now, its_turn ? (*alone)->ready_at : Clock::time_point::max());
+      if (q != c.ready.end()) return q;
+    }
+    return its_turn ? alone : c.ready.end();
+  }
+  // A free thread takes the queues in the order they came, every other turn
+  // a quick one (known, or presumed) first: a crowd of slow sessions holds a
+  // quick one back by a job at most.
+  const auto quick = c.quick_turn ? first_quick(c, Quick::presumed, now) : c.ready.end();
   if (!c.again && !c.rerunning) {
-    if (held + c.kept < c.max_threads) return c.ready.begin();
-    if (held >= c.max_threads) return c.ready.end();
+    if (held + c.kept < c.max_threads) return quick != c.ready.end() ? quick : c.ready.begin();
+    if (!room) return c.ready.end();
+    if (quick != c.ready.end()) return quick;
     for (auto it = c.ready.begin(); it != c.ready.end(); ++it)
       if ((*it)->quick) return it;
     return c.ready.end();
   }
-  if (held >= c.max_threads) return c.ready.end();
+  if (!room) return c.ready.end();
+  if (quick != c.ready.end()) return quick;
   const bool small = small_work(c, now);
   // A light job that ran short needs little: memory came back once another
   // job has returned since its run began.
-  const auto heavy_first = c.ready.begin() + std::ptrdiff_t(c.light_again);
+  const auto heavy_first = nth(c, c.light_again);
   for (auto it = c.ready.begin(); it != heavy_first; ++it)
     if (small || (*it)->returned_at != c.returned) return it;
   // The others one at a time, once the running work holds little; past its
-  // wait, nothing new starts before it.
+  // wait, nothing new starts before it but quick queues.
   if (c.again > c.light_again && !c.rerunning) {
     if (small) return heavy_first;
-    if (now - std::max((*heavy_first)->short_at, c.turn) >= kRerunWait) return c.ready.end();
+    if (now - std::max((*heavy_first)->short_at, c.turn) >= kRerunWait) return first_quick(c, Quick::presumed, now);
   }
   // Beside them, the light queues only: the others may be what holds the
   // memory the re-runs need.
-  return std::find_if(c.ready.begin() + std::ptrdiff_t(c.again), c.ready.end(),
-                      [](const auto& q) { return light(*q); });
+  return std::find_if(nth(c, c.again), c.ready.end(), [](const auto& q) { return light(*q); });
 }
 
 std::size_t CallbackPool::wanted(const Core& c) {
   if (!c.again && !c.rerunning) return c.ready.size();
-  if (clearing(c)) return 0;  // the thread that stays takes it
+  auto quick = [&, now = Clock::now()] {
+    return std::size_t(std::count_if(std::next(c.ready.begin(), std::ptrdiff_t(c.again)), c.ready.end(),
+                                     [&](const auto& q) { return quickness(c, *q, now) != Quick::no; }));
+  };
+  if (clearing(c)) return quick();  // the thread that stays takes the job run alone
   std::size_t n = c.light_again + (c.again > c.light_again && !c.rerunning ? 1 : 0);
-  for (auto it = c.ready.begin() + std::ptrdiff_t(c.again); it != c.ready.end(); ++it)
+  for (auto it = std::next(c.ready.begin(), std::ptrdiff_t(c.again)); it != c.ready.end(); ++it)
     if (light(**it)) ++n;
   return n;
 }
@@ -246,7 +299,7 @@ bool CallbackPool::lend(const std::shared_ptr<Core>& core, const std::shared_ptr
   };
   std::function<void()> run;
   try {
-    run = [job = std::move(q->jobs.front()), back = std::make_shared<Back>(q)] {
+    run = [job = std::move(q->jobs.front().run), back = std::make_shared<Back>(q)] {
       try {
         job();
       } catch (abi::__forced_unwind&) {
@@ -305,10 +358,9 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   if (!c.workers.empty() || c.ready.empty()) return;
   // None runs and none may start. The spare runner takes each queue's jobs
   // in order; those it cannot take are dropped, which tells their owners.
-  std::deque<std::shared_ptr<Queue>> ready;
-  ready.swap(c.ready);
   c.again = c.light_again = 0;
-  for (auto& q : ready) {
+  while (!c.ready.empty()) {
+    const std::shared_ptr<Queue> q = unschedule(c, c.ready.begin());
     q->scheduled = false;
     q->again = 0;
     while (!q->jobs.empty())
@@ -316,11 +368,11 @@ void CallbackPool::grow(const std::shared_ptr<Core>& core) {
   }
 }
 
-void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()> job) {
+void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()> job, std::uint64_t kind) {
   Core& c = *core_;
   std::lock_guard<std::mutex> lk(c.mu);
   if (c.closed) return;
-  q->jobs.push_back(std::move(job));
+  q->jobs.push_back(Queue::Job{std::move(job), kind});
   // Behind its jobs at the spare runner, so the queue keeps its order.
   if (q->lent.load() > 0) {
     while (!q->jobs.empty())
@@ -328,13 +380,7 @@ void CallbackPool::submit(const std::shared_ptr<Queue>& q, std::function<void()>
     return;
   }
   if (q->scheduled) return;
-  try {
-    c.ready.push_back(q);
-  } catch (...) {
-    q->jobs.pop_back();  // not taken: the caller learns it from the exception
-    throw;
-  }
-  q->scheduled = true;
+  schedule(c, q, c.ready.end());
   if (!c.watching) {
     try {
       // It only waits: a small stack.
@@ -437,7 +483,7 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
       // While a job waits to run with none beside it, the free threads go
       // but one: their stacks and segments may be the memory it needs.
       return c.closed || (it = pick(c, Clock::now())) != c.ready.end() || c.workers.size() > thread_limit(c) ||
-             (clearing(c) && c.workers.size() > 1);
+             (clearing(c) && c.idle > 1);
     });
     if (c.closed) break;
     if (it == c.ready.end()) {
@@ -461,8 +507,10 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
       idle_end = Clock::now() + kIdleEnd;
       continue;
     }
-    std::shared_ptr<Queue> q = std::move(*it);
-    c.ready.erase(it);
+    std::shared_ptr<Queue> q = unschedule(c, it);
+    const Quick quickness_now = quickness(c, *q, Clock::now());
+    self->known_quick = quickness_now == Quick::known;
+    c.quick_turn = quickness_now == Quick::no;
     const int again = q->again;
     // Whether its queue's jobs were quick and fitted before this run: one
     // that runs short ran short at a peak of the others, and needs little.
@@ -475,8 +523,11 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
       else c.rerunning = again;
     }
     t_current.again = again;
-    std::function<void()> job = std::move(q->jobs.front());
-    q->jobs.pop_front();
+    // It stays first in its queue while it runs: only this thread takes
+    // the queue's first job, and jobs added behind it leave it in place.
+    std::function<void()>& job = q->jobs.front().run;
+    const std::uint64_t kind = q->jobs.front().kind;
+    self->kind = kind;
     --c.idle;
     ++c.running;
     self->running = true;
@@ -505,7 +556,11 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     } catch (...) {
       said_failed();
     }
-    if (!next) job = nullptr;
+    if (!next) {
+      // What the job holds goes outside the lock.
+      std::function<void()> done;
+      done.swap(job);
+    }
     const bool quick = Clock::now() - self->began < kQuick;
     idle_end = Clock::now() + kIdleEnd;
     lk.lock();
@@ -533,54 +588,49 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
     // A queue that ran short waits for the re-runs until one of its jobs
     // has run beside others again, or its re-run returned and its jobs
     // have lately been quick.
+    // What its kind is known by: quick where it returned soon in its first run.
+    if (KindNote* n = note_of(c, kind)) {
+      if (n->kind != kind) *n = KindNote{kind};
+      n->quick = quick && !again && !next;
+      if (next) n->short_at = Clock::now();
+    }
     if (next) {
+      q->fitted_quick = false;
       if (!light_next) q->heavy = true;
     } else {
       q->recent_quick = std::uint8_t(q->recent_quick << 1 | (quick ? 1 : 0));
+      q->fitted_quick = quick && !again;
+      q->ran = true;
       if (!again || (q->recent_quick & 0xF)) q->heavy = false;
     }
     c.settled.notify_all();
     if (next && !c.closed) {
-      // First in its queue again, and its queue behind the re-runs already
-      // waiting, so they go in the order they ran short. Without room to
-      // queue it, it fails as it did.
-      bool queued = false;
-      try {
-        q->jobs.push_front(std::move(job));
-        queued = true;
-        c.ready.insert(c.ready.begin() + std::ptrdiff_t(light_next || light_last ? c.light_again : c.again), q);
-        q->again = next;
-        q->light_rerun = light_next;
-        q->short_at = Clock::now();
-        // Counted from its run's start: another job that returned while it
-        // ran, or before it was queued again here, gave memory back too.
-        q->returned_at = self->returned_before + 1;
-        ++c.again;
-        if (light_next) ++c.light_again;
-        c.cv.notify_all();
-        c.watch.notify_all();
-        continue;
-      } catch (const std::bad_alloc&) {
-        if (queued) q->jobs.pop_front();  // dropped, which tells its owner
-        diag::write_line("korvanth webapp: memory ran out in a callback or a timer tick; it was dropped\n");
-      }
+      // Still first in its queue, and its queue behind the re-runs already
+      // waiting, so they go in the order they ran short.
+      schedule(c, q, nth(c, light_next || light_last ? c.light_again : c.again));
+      q->again = next;
+      q->light_rerun = light_next;
+      q->short_at = Clock::now();
+      // Counted from its run's start: another job that returned while it
+      // ran, or before it was queued again here, gave memory back too.
+      q->returned_at = self->returned_before + 1;
+      ++c.again;
+      if (light_next) ++c.light_again;
+      c.cv.notify_all();
+      c.watch.notify_all();
+      continue;
     }
-    job = nullptr;
+    // Done, or a re-run the stop leaves unrun (dropped, which tells its owner).
+    q->jobs.pop_front();
     // Less work runs: a waiting re-run may start, or its room be there.
     if (c.again || again) wake = true;
     // Behind the other queues waiting, so one busy session does not keep a
     // thread to itself.
     q->scheduled = false;
     if (!q->jobs.empty() && !c.closed) {
-      try {
-        c.ready.push_back(q);
-        q->scheduled = true;
-        wake = true;
-        grow(core);
-      } catch (const std::bad_alloc&) {
-        // Its jobs wait for the queue's next submit, which schedules it again.
-        diag::write_line("korvanth webapp: memory ran out while callbacks were queued; they wait for the next event\n");
-      }
+      schedule(c, q, c.ready.end());
+      wake = true;
+      grow(core);
     }
     if (wake) c.cv.notify_all();
     c.watch.notify_all();
@@ -591,16 +641,17 @@ void CallbackPool::work(std::shared_ptr<Core> core, Worker* self, void* made, sy
 }
 
 void CallbackPool::close() {
-  std::deque<std::shared_ptr<Queue>> dropped;
+  Ready dropped;
   {
     std::lock_guard<std::mutex> lk(core_->mu);
     core_->closed = true;
-    dropped.swap(core_->ready);
+    dropped.splice(dropped.end(), core_->ready);
     core_->again = core_->light_again = 0;
   }
   core_->cv.notify_all();
   core_->watch.notify_all();
-  // The jobs never begun go here, outside the lock.
+  // The jobs never begun go here, outside the lock; nothing schedules a
+  // queue once the pool has closed.
   for (auto& q : dropped) q->jobs.clear();
 }
 
@@ -616,8 +667,12 @@ std::vector<std::string> CallbackPool::stop(Clock::time_point deadline) {
     c.stopped = true;
     watcher = std::move(c.watcher);
     c.settled.wait_until(lk, deadline, [&] { return c.running == 0; });
-    for (const Worker& w : c.workers)
-      if (w.running) left.push_back(w.name.empty() ? std::string("a callback") : w.name);
+    // Named where there is memory to; the stop goes on either way.
+    try {
+      for (const Worker& w : c.workers)
+        if (w.running) left.push_back(w.name.empty() ? std::string("a callback") : w.name);
+    } catch (const std::bad_alloc&) {
+    }
     // A worker left behind keeps its own record: it is its thread's.
     for (auto it = c.workers.begin(); it != c.workers.end();) {
       auto next = std::next(it);

@@ -20,7 +20,9 @@
 // keeps its order; without a spare runner, or when it cannot take the job,
 // the job is dropped, so its owner learns of it from the job's destruction.
 // A job whose work ran out of memory beside others may ask to be run again
-// (`RunAgainAlone`): it goes back to the front of its queue. A job of a
+// (`RunAgainAlone`): it stays at the front of its queue, which goes back
+// among the ready ones in a place of its own, asking no memory: a job that
+// ran short is never dropped for want of room to queue it again. A job of a
 // queue that fitted, one of whose last few jobs was quick, ran short at a
 // peak of the others and needs little: it runs again once a job has
 // returned since, or the running work holds little. The other jobs that ran
@@ -34,12 +36,21 @@
 // no other job beside it: none starts until the running ones are done, and
 // the free threads end but one, so that it has all the memory there is;
 // short even then, it may not ask again (its owner says the shortage).
+// Queues known quick hold little (the last job of their first job's kind,
+// the same callback in any session say, returned within its first moments
+// and fitted; else, for a kind not seen, their own last job did): they may
+// run beside a job run alone, and take a free thread before one that became
+// ready after them. Every other free thread takes a quick queue (known, or
+// presumed: new, with a job of a kind not seen) before the others waiting,
+// and past a re-run's wait quick queues still start, so a quick session is
+// answered within moments however many others run short.
 // A thread that has found no work for `kIdleEnd` ends (but the last), so
 // that the stacks and allocator segments a burst took go back to the system.
 // A stop waits a short while for the running jobs and leaves the ones that
 // do not return behind on their own threads.
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -159,7 +170,18 @@ class CallbackPool {
  public:
   class Queue {
     friend class CallbackPool;
-    std::deque<std::function<void()>> jobs;
+    // Its jobs and their kinds; the first stays here while it runs, and
+    // while it waits to run again.
+    struct Job {
+      std::function<void()> run;
+      std::uint64_t kind = 0;
+    };
+    std::deque<Job> jobs;
+    // The queue's own place in the pool's ready list, made with the queue:
+    // while the queue is not ready, this holds it (empty); scheduling moves
+    // it into the ready list, which asks no memory.
+    std::list<std::shared_ptr<Queue>> home;
+    std::chrono::steady_clock::time_point ready_at{};  // when it last became ready
     bool scheduled = false;  // in the ready list or running
     bool quick = false;      // its last job returned soon enough for the kept threads
     std::atomic<std::size_t> lent{0};  // its jobs with the spare runner, not yet done
@@ -167,6 +189,8 @@ class CallbackPool {
     bool light_rerun = false;  // that re-run needs little: it does not wait its turn
     bool heavy = false;      // a job of it ran short, and it waits for the re-runs (see light)
     std::uint8_t recent_quick = 0;  // of its last jobs that returned, one bit each: quick (newest lowest)
+    bool fitted_quick = false;  // its last job returned quick, in its first run
+    bool ran = false;           // a job of it has returned
     std::chrono::steady_clock::time_point short_at{};  // when its first job ran short
     std::size_t returned_at = 0;  // the pool's count of returned jobs with its own, from its run's start
   };
@@ -196,14 +220,17 @@ class CallbackPool {
   CallbackPool& operator=(const CallbackPool&) = delete;
 
   // A queue presumed quick takes the kept threads from its first job on.
+  // Throws std::bad_alloc when there is no memory for it.
   std::shared_ptr<Queue> queue(bool presumed_quick = false) {
     auto q = std::make_shared<Queue>();
+    q->home.emplace_back();
     q->quick = presumed_quick;
     return q;
   }
   // What a job throws fails that job alone, with one line. Ignored once the
-  // pool has closed (the job is destroyed unrun).
-  void submit(const std::shared_ptr<Queue>& q, std::function<void()> job);
+  // pool has closed (the job is destroyed unrun). `kind` names what the job
+  // runs (jobs of one kind tend to take alike; 0: nothing known of it).
+  void submit(const std::shared_ptr<Queue>& q, std::function<void()> job, std::uint64_t kind = 0);
   // Takes no more work and drops the jobs not yet begun.
   void close();
   // Closes, then waits until `deadline` for the running jobs. Those still
@@ -225,10 +252,24 @@ class CallbackPool {
     SizedThread thread;
     bool running = false;
     Share share = Share::slow;
+    bool known_quick = false;  // its job's queue was known quick as it began (see quickness)
+    std::uint64_t kind = 0;    // its job's kind
     std::chrono::steady_clock::time_point began{};
     std::size_t returned_before = 0;  // the pool's count of returned jobs as its job began
     std::string name;
   };
+  // What the pool last saw of the jobs of one kind (direct-mapped by kind:
+  // two kinds on one place share it).
+  struct KindNote {
+    std::uint64_t kind = 0;
+    bool quick = false;  // its last job returned within its first moments, in its first run
+    std::chrono::steady_clock::time_point short_at{};  // when a job of it last ran short
+  };
+  // A kind a job of which ran short this lately is known quick no more,
+  // however soon its jobs return: soon is not small (a job that fits may
+  // ask much memory at once).
+  static constexpr std::chrono::seconds kShortMemory{5};
+  static constexpr std::size_t kKinds = 64;
   struct Core {
     std::size_t max_threads;
     std::size_t kept;
@@ -242,7 +283,7 @@ class CallbackPool {
     std::condition_variable cv;       // work, or the stop
     std::condition_variable settled;  // a job returned
     std::condition_variable watch;    // a quick queue's job began, or work came
-    std::deque<std::shared_ptr<Queue>> ready;
+    std::list<std::shared_ptr<Queue>> ready;
     std::list<Worker> workers;
     std::vector<SizedThread> ended;  // threads that ended idle, joined by the next that takes a job
     SizedThread watcher;  // marks the quick queues' jobs that run long
@@ -257,6 +298,8 @@ class CallbackPool {
     int rerunning = 0;          // the re-run taking its turn now: its `again`, or 0
     std::size_t returned = 0;   // jobs returned so far
     std::chrono::steady_clock::time_point turn{};  // when the last re-run that took its turn ended
+    bool quick_turn = false;  // the next free thread takes a queue known quick first
+    std::array<KindNote, kKinds> kinds{};
     bool closed = false;
     bool stopped = false;  // waited for once; later stops return at once
     bool start_failed = false;  // said once
@@ -266,20 +309,47 @@ class CallbackPool {
   static void watch(std::shared_ptr<Core> core, sync::StartSignal& started);
   // What a pool thread does first: `start`, then it lets its starter go on.
   static void begin(Core& c, sync::ThreadKind kind, sync::StartSignal& started);
+  using Ready = std::list<std::shared_ptr<Queue>>;
+  // The ready list's k-th place.
+  static Ready::iterator nth(Core& c, std::size_t k) noexcept { return std::next(c.ready.begin(), std::ptrdiff_t(k)); }
+  // Puts q into the ready list before `at`, moving its own place there;
+  // the caller holds the lock. Asks no memory.
+  static void schedule(Core& c, const std::shared_ptr<Queue>& q, Ready::iterator at) noexcept;
+  // Takes the queue at `at` out of the ready list, its place going home.
+  static std::shared_ptr<Queue> unschedule(Core& c, Ready::iterator at) noexcept;
   // The first ready queue this thread may take, or ready.end().
-  static std::deque<std::shared_ptr<Queue>>::iterator pick(Core& c, std::chrono::steady_clock::time_point now);
+  static Ready::iterator pick(Core& c, std::chrono::steady_clock::time_point now);
+  // How quick a queue's first job is known to be (see quickness).
+  enum class Quick { no, presumed, known };
+  // The first ready queue at least `least` quick, past the re-runs;
+  // ready.end() when none, or when it became ready after `before`.
+  static Ready::iterator first_quick(Core& c, Quick least, std::chrono::steady_clock::time_point now,
+                                     std::chrono::steady_clock::time_point before =
+                                         std::chrono::steady_clock::time_point::max()) noexcept;
   // Whether a job to run with none beside it waits or runs: the pool then
   // starts nothing else, and its free threads end but one.
   static bool clearing(const Core& c) noexcept {
-    return c.rerunning == 2 ||
-           (c.again > c.light_again && c.ready.size() > c.light_again && c.ready[c.light_again]->again == 2);
+    return c.rerunning == 2 || (c.again > c.light_again && c.ready.size() > c.light_again &&
+                                (*std::next(c.ready.begin(), std::ptrdiff_t(c.light_again)))->again == 2);
   }
   // A queue whose jobs are presumed to fit beside the re-runs: none ran
   // short lately. (How long a job ran says little here: a burst slows every
   // job down.)
   static bool light(const Queue& q) noexcept { return !q.heavy; }
-  // Whether the running work holds little: only quick jobs in their first moments.
-  static bool small_work(const Core& c, std::chrono::steady_clock::time_point now) noexcept;
+  // Known quick, a queue holds little: none of its jobs ran short lately,
+  // and the last job of its first job's kind (else, for a kind not seen, its
+  // own last job) returned within its first moments, in its first run (a
+  // re-run that returns soon may have given up short), none of that kind
+  // having run short lately. A queue presumed quick that has run nothing,
+  // with a job of a kind not seen, is presumed so.
+  static Quick quickness(const Core& c, const Queue& q, std::chrono::steady_clock::time_point now) noexcept;
+  static KindNote* note_of(Core& c, std::uint64_t kind) noexcept {
+    return kind ? &c.kinds[kind % kKinds] : nullptr;
+  }
+  // Whether the running work holds little: only quick jobs in their first
+  // moments; with `known`, only those of queues known quick as they began,
+  // whose kind has not run short since.
+  static bool small_work(const Core& c, std::chrono::steady_clock::time_point now, bool known = false) noexcept;
   // Ready queues a thread could take now (pick's answer for each free thread).
   static std::size_t wanted(const Core& c);
   // Threads the pool may have now: its size, plus one for each job that gave

@@ -7,6 +7,7 @@
 #include <cxxabi.h>
 
 #include "platform/alloc/alloc.hpp"
+#include "platform/diag.hpp"
 #include "webapp/callback_pool.hpp"
 #include "webapp/ws.hpp"
 
@@ -228,8 +229,22 @@ std::optional<AppUpdateMessage> run_callback(const std::string& output, PyObject
       PyErr_Clear();
       throw CallbackPool::RunAgainAlone{};
     }
-    std::string what = write_traceback("korvanth webapp: callback for output '" + output +
-                                       "' raised an exception (see traceback above)\n");
+    std::string what;
+    std::string after = "korvanth webapp: callback for output '" + output + "' raised an exception";
+    // A shortage that lasts fails every callback: its traceback is shown now
+    // and then, with how many went unshown.
+    unsigned long unsaid = 0;
+    if (PyErr_ExceptionMatches(PyExc_MemoryError) && !diag::now_and_then(after + " (MemoryError)", unsaid)) {
+      what = error_text();
+    } else {
+      after += " (see traceback above)";
+      if (unsaid) {
+        char count[64];
+        std::snprintf(count, sizeof count, diag::kUnsaidSince, unsaid);
+        after += count;
+      }
+      what = write_traceback(after + "\n");
+    }
     // The interpreter's own MemoryError says nothing: the note names what failed.
     if (what == "MemoryError" || what == "MemoryError: ") what = named_memory_error(callback_subject(output).data());
     if (raised) *raised = std::move(what);

@@ -110,12 +110,15 @@ class ServerRun {
  private:
   friend struct ExitHook;
   friend void stop_servers(const AppShared* app);
+  friend ServerRun* current_run();
   const AppShared* app_;
   std::uint64_t serial_;
   std::function<void()> stopper_;
   bool stop_ = false;
   bool closed_ = false;
   PyObject* exc_[3] = {nullptr, nullptr, nullptr};
+  ServerRun* prev_ = nullptr;  // the list of running servers, under its lock
+  ServerRun* next_ = nullptr;
 };
 
 // The run of the calling server thread, or none (also once that run has

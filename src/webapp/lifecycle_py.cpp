@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <list>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -24,16 +23,20 @@ namespace {
 // that are running to return.
 constexpr auto kExitWait = std::chrono::seconds(10);
 
+// The running servers are listed through links of their own, so that a
+// server short of memory is listed all the same.
 struct Registry {
   std::mutex mu;
   std::condition_variable cv;
-  std::list<ServerRun*> runs;
+  ServerRun* first = nullptr;
   int released = 0;  // callers of run_without_gil with the lock released
 };
 
-// Never destroyed: a thread still parked at process exit may hold a pointer.
+// Never destroyed: a thread still parked at process exit may hold a
+// pointer. In room of its own, made with no memory asked.
 Registry& registry() {
-  static Registry* r = new Registry;
+  alignas(Registry) static unsigned char room[sizeof(Registry)];
+  static Registry* r = new (room) Registry;
   return *r;
 }
 
@@ -60,7 +63,7 @@ struct ExitHook {
     {
       std::lock_guard<std::mutex> lk(r.mu);
       g_exiting.store(true);
-      for (ServerRun* run : r.runs) {
+      for (ServerRun* run = r.first; run; run = run->next_) {
         run->stop_ = true;
         if (run->stopper_) run->stopper_();
       }
@@ -68,7 +71,7 @@ struct ExitHook {
     Py_BEGIN_ALLOW_THREADS;
     {
       std::unique_lock<std::mutex> lk(r.mu);
-      r.cv.wait_for(lk, kExitWait, [&] { return r.runs.empty() && r.released == 0; });
+      r.cv.wait_for(lk, kExitWait, [&] { return !r.first && r.released == 0; });
     }
     Py_END_ALLOW_THREADS;
     Py_RETURN_NONE;
@@ -177,14 +180,17 @@ ServerRun::ServerRun(const AppShared* app) : app_(app) {
   std::lock_guard<std::mutex> lk(r.mu);
   if (g_exiting.load()) throw py::runtime_error("the interpreter is exiting");
   serial_ = ++g_serial;
-  r.runs.push_back(this);
+  next_ = r.first;
+  if (next_) next_->prev_ = this;
+  r.first = this;
 }
 
 ServerRun::~ServerRun() {
   Registry& r = registry();
   {
     std::lock_guard<std::mutex> lk(r.mu);
-    r.runs.remove(this);
+    (prev_ ? prev_->next_ : r.first) = next_;
+    if (next_) next_->prev_ = prev_;
   }
   r.cv.notify_all();
   for (PyObject*& o : exc_) Py_CLEAR(o);
@@ -248,7 +254,7 @@ ServerRun* current_run() {
   if (!t_run) return nullptr;
   Registry& r = registry();
   std::lock_guard<std::mutex> lk(r.mu);
-  for (ServerRun* run : r.runs)
+  for (ServerRun* run = r.first; run; run = run->next_)
     if (run == t_run && run->serial() == t_serial) return run;
   return nullptr;
 }
@@ -263,7 +269,7 @@ void stop_servers(const AppShared* app) {
   Registry& r = registry();
   {
     std::lock_guard<std::mutex> lk(r.mu);
-    for (ServerRun* run : r.runs)
+    for (ServerRun* run = r.first; run; run = run->next_)
       if (run->app_ == app) {
         run->stop_ = true;
         if (run->stopper_) run->stopper_();
@@ -275,7 +281,7 @@ void stop_servers(const AppShared* app) {
   run_without_gil([&] {
     std::unique_lock<std::mutex> lk(r.mu);
     r.cv.wait(lk, [&] {
-      for (const ServerRun* run : r.runs)
+      for (const ServerRun* run = r.first; run; run = run->next_)
         if (run->app_ == app && !run->closed_) return false;
       return true;
     });

@@ -12,21 +12,27 @@ OpReserve& OpReserve::get() noexcept {
   return *r;
 }
 
-OpReserve::OpReserve() noexcept {
+OpReserve::OpReserve() noexcept { make(); }
+
+void OpReserve::make() noexcept {
+  if (base_.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lk(mu_);
+  if (base_.load(std::memory_order_relaxed)) return;
   void* p = ::mmap(nullptr, kSlot * kSlots, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return;
   // Touched now: a page first touched when memory has run out could not be had.
-  base_ = static_cast<unsigned char*>(p);
-  for (std::size_t i = 0; i < kSlot * kSlots; i += 4096) base_[i] = 0;
+  auto* b = static_cast<unsigned char*>(p);
+  for (std::size_t i = 0; i < kSlot * kSlots; i += 4096) b[i] = 0;
   for (std::size_t i = 0; i < kSlots; ++i) free_[i] = kSlots - 1 - i;
   nfree_ = kSlots;
+  base_.store(b, std::memory_order_release);
 }
 
 void* OpReserve::take(std::size_t n) {
   if (void* p = ::operator new(n, std::nothrow)) return p;
   if (n <= kSlot) {
     std::lock_guard<std::mutex> lk(mu_);
-    if (nfree_) return base_ + free_[--nfree_] * kSlot;
+    if (nfree_) return base_.load(std::memory_order_relaxed) + free_[--nfree_] * kSlot;
   }
   throw std::bad_alloc();
 }
@@ -38,7 +44,7 @@ void OpReserve::give(void* p) noexcept {
     return;
   }
   std::lock_guard<std::mutex> lk(mu_);
-  free_[nfree_++] = std::size_t(static_cast<unsigned char*>(p) - base_) / kSlot;
+  free_[nfree_++] = std::size_t(static_cast<unsigned char*>(p) - base_.load(std::memory_order_relaxed)) / kSlot;
 }
 
 }  // namespace korv::webapp

@@ -7,6 +7,7 @@
 // it, so that a shortage fails the step of work that ran short and never the
 // server. `reserved()` and `reserved(ec)` are use_awaitable (and
 // redirect_error(use_awaitable, ec)) with that memory.
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -28,6 +29,9 @@ class OpReserve {
   static constexpr std::size_t kSlots = 1024;
 
   static OpReserve& get() noexcept;
+  // Maps the reserve where it is not yet (a server that started short of
+  // memory left it unmapped: the next one tries again).
+  void make() noexcept;
 
   // n bytes from the allocator, else from the reserve; throws
   // std::bad_alloc when neither has them.
@@ -37,10 +41,11 @@ class OpReserve {
  private:
   OpReserve() noexcept;
   bool owns(const void* p) const noexcept {
-    return p >= static_cast<const void*>(base_) && p < static_cast<const void*>(base_ + kSlot * kSlots);
+    const unsigned char* b = base_.load(std::memory_order_acquire);
+    return b && p >= static_cast<const void*>(b) && p < static_cast<const void*>(b + kSlot * kSlots);
   }
   std::mutex mu_;
-  unsigned char* base_ = nullptr;
+  std::atomic<unsigned char*> base_{nullptr};  // set once, by make()
   std::size_t free_[kSlots];
   std::size_t nfree_ = 0;
 };

@@ -204,11 +204,12 @@ void report(std::string_view what) noexcept {
   diag::write_line(l);
 }
 
-// A step of the runtime that ran out of memory fails alone.
+// A step of the runtime that ran out of memory fails alone. Said now and
+// then: a shortage that lasts meets the same step over and over.
 void memory_ran_out(const char* where) noexcept {
   char l[256];
   std::snprintf(l, sizeof l, "korvanth webapp: memory ran out while %s; that one was dropped\n", where);
-  diag::write_line(l);
+  diag::write_line_now_and_then(l);
 }
 
 // The answer to a request the server has no memory left to answer, made of
@@ -769,9 +770,10 @@ class ConnSlot {
 // Most writes fit the socket's buffer at once, so each is tried right away
 // (the socket is non-blocking); only a write that finds the buffer full waits
 // for room, under the stall watchdog.
-// Writes data from its byte `done` on, counting in `done` what is out: a
-// write that a failure to get memory cuts short goes on from there.
-awaitable<void> write_from(Socket& s, Watchdog& w, std::string_view data, std::size_t& done) {
+// Writes what the socket takes now of data from its byte `done` on,
+// counting in `done` what is out (a write that a failure to get memory cuts
+// short goes on from there); true once all is out. Asks no memory.
+bool write_now(Socket& s, std::string_view data, std::size_t& done) {
   while (done < data.size()) {
     error_code ec;
     std::size_t n = s.write_some(asio::buffer(data.data() + done, data.size() - done), ec);
@@ -781,11 +783,22 @@ awaitable<void> write_from(Socket& s, Watchdog& w, std::string_view data, std::s
       continue;
     }
     if (ec != asio::error::would_block && ec != asio::error::try_again) throw boost::system::system_error(ec);
-    w.arm(kWriteStall);
-    co_await s.async_wait(Socket::wait_write, reserved(ec));
-    w.disarm();
-    if (ec) throw boost::system::system_error(ec);
+    return false;
   }
+  return true;
+}
+
+// The wait for room in the socket's buffer, under the stall watchdog.
+awaitable<void> wait_to_write(Socket& s, Watchdog& w) {
+  error_code ec;
+  w.arm(kWriteStall);
+  co_await s.async_wait(Socket::wait_write, reserved(ec));
+  w.disarm();
+  if (ec) throw boost::system::system_error(ec);
+}
+
+awaitable<void> write_from(Socket& s, Watchdog& w, std::string_view data, std::size_t& done) {
+  while (!write_now(s, data, done)) co_await wait_to_write(s, w);
 }
 
 // What the runtime would make where nothing may throw, as a task waits on
@@ -822,8 +835,10 @@ void make_runtime_room(asio::io_context& io) noexcept {
 // Starts `task` on the runtime, from inside it. The coroutine machinery
 // starts a task with an operation it gives memory where nothing may throw:
 // it takes that from the block the runtime's thread keeps for operations,
-// which is made big enough here first. Throws std::bad_alloc when there is
-// no memory for the block or the task.
+// which is made big enough here first. The block it keeps for a task's
+// frames is made as big, so that a task that waits again as it wakes
+// reuses the frame of its last wait whatever that held. Throws
+// std::bad_alloc when there is no memory for the block or the task.
 bool keep_operation_block() noexcept {
   using asio::detail::thread_info_base;
   thread_info_base* t = asio::detail::thread_context::thread_call_stack::top();
@@ -833,6 +848,8 @@ bool keep_operation_block() noexcept {
   try {
     void* p = thread_info_base::allocate(thread_info_base::default_tag(), t, kKept);
     thread_info_base::deallocate(thread_info_base::default_tag(), t, p, kKept);
+    void* f = thread_info_base::allocate(thread_info_base::awaitable_frame_tag(), t, kKept);
+    thread_info_base::deallocate(thread_info_base::awaitable_frame_tag(), t, f, kKept);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -871,16 +888,19 @@ auto made_task(Make&& make, const char* what) -> decltype(make()) {
 void rest_after_shortage(const char* where) noexcept {
   char l[256];
   std::snprintf(l, sizeof l, "korvanth webapp: memory ran out while %s; it is tried again\n", where);
-  diag::write_line(l);
+  diag::write_line_now_and_then(l);
   std::this_thread::sleep_for(kShortRest);
 }
 
 void wait_reset(WaitTimer& t) { t.expires_at(WaitTimer::time_point::max()); }
 
+// A wait on t until it is cancelled. The wait's own task frame is all it
+// asks (none of its own), which the runtime's thread keeps for reuse: a
+// task that waits again as it wakes finds one when memory has run out.
 awaitable<void> wait_on(WaitTimer& t) {
   wait_reset(t);
-  error_code ec;
-  co_await t.async_wait(reserved(ec));
+  thread_local error_code ignored;
+  return t.async_wait(reserved(ignored));
 }
 
 // ---- WebSocket session -------------------------------------------------------
@@ -1035,7 +1055,9 @@ awaitable<void> session_writer(std::shared_ptr<Session> s) {
     try {
       if (s->ended) break;
       if (s->sending) {
-        co_await write_from(s->socket, *s->watch, s->sending_bytes(), s->sent);
+        // Written here while the socket takes it: a frame, a close above
+        // all, goes out when there is no memory for a task of its own.
+        while (!write_now(s->socket, s->sending_bytes(), s->sent)) co_await wait_to_write(s->socket, *s->watch);
         s->sent_all();
         if (s->sending_close) {
           error_code ec;
@@ -1210,28 +1232,21 @@ awaitable<void> run_timer_job(Server& srv, const std::shared_ptr<CallbackPool::Q
 
 // The answer to one event, sent to its session once: the updates its
 // callbacks made, or the cause they could not run. An answer destroyed
-// unsent is an event that no thread could run (none ran, none could start).
-// On a stop the session is closing anyway: only the count moves on. The
-// post that carries it takes its memory from the answer itself, made on the
-// socket thread: a callback thread that ran out of memory may have none to
-// give, and its event must still be answered.
-class EventAnswer : public std::enable_shared_from_this<EventAnswer> {
+// unsent is an event that no thread could run (none ran, none could start,
+// or the stop left it unrun). On a stop the session is closing anyway: only
+// the count moves on. Everything the answer's trip to the session needs is
+// made with it, on the socket thread, as the event is queued: its post
+// takes its memory from the answer's own slip, so a callback thread that
+// ran out of memory, or a job dropped for want of it, still answers.
+class EventAnswer {
  public:
   EventAnswer(std::shared_ptr<PostGate> gate, std::weak_ptr<Session> session, std::weak_ptr<Server> server,
               std::uint64_t n)
-      : gate_(std::move(gate)), session_(std::move(session)), server_(std::move(server)), n_(n) {}
+      : gate_(std::move(gate)), slip_(std::make_shared<Slip>(std::move(session), std::move(server), n)) {}
   EventAnswer(const EventAnswer&) = delete;
   EventAnswer& operator=(const EventAnswer&) = delete;
   ~EventAnswer() {
-    if (sent_) return;
-    try {
-      gate_->post([session = session_, server = server_, n = n_] {
-        std::vector<std::string> none;
-        deliver(session, server, n, none, "no thread could be started to run this event's callbacks");
-      });
-    } catch (const std::bad_alloc&) {
-      memory_ran_out("an event was answered");
-    }
+    if (!sent_) post("no thread could be started to run this event's callbacks");
   }
   // The event was not queued after all: nothing is said of it.
   void withdraw() noexcept { sent_ = true; }
@@ -1239,33 +1254,42 @@ class EventAnswer : public std::enable_shared_from_this<EventAnswer> {
   // outlives the post.
   void send(std::vector<std::string> frames, const char* failure) noexcept {
     sent_ = true;
-    try {
-      gate_->post(Told{shared_from_this(), std::move(frames), failure});
-    } catch (const std::bad_alloc&) {
-      memory_ran_out("an event was answered");
-    }
+    slip_->frames = std::move(frames);
+    post(failure);
   }
 
  private:
-  struct Told {
-    std::shared_ptr<EventAnswer> answer;
+  struct Slip {
+    Slip(std::weak_ptr<Session> s, std::weak_ptr<Server> v, std::uint64_t k) noexcept
+        : session(std::move(s)), server(std::move(v)), n(k) {}
+    std::weak_ptr<Session> session;
+    std::weak_ptr<Server> server;
+    std::uint64_t n;
     std::vector<std::string> frames;
-    const char* failure;
-    using allocator_type = RoomAllocator<void>;
-    allocator_type get_allocator() const noexcept { return allocator_type(&answer->room_); }
-    void operator()() { deliver(answer->session_, answer->server_, answer->n_, frames, failure); }
+    const char* failure = nullptr;
+    HandlerRoom room;
   };
-  static void deliver(const std::weak_ptr<Session>& session, const std::weak_ptr<Server>& server, std::uint64_t n,
-                      std::vector<std::string>& frames, const char* failure) {
-    auto srv = server.lock();
-    if (auto p = session.lock()) p->replied(n, frames, srv && !srv->stopping ? failure : nullptr);
+  struct Told {
+    std::shared_ptr<Slip> slip;
+    using allocator_type = RoomAllocator<void>;
+    allocator_type get_allocator() const noexcept { return allocator_type(&slip->room); }
+    void operator()() {
+      auto srv = slip->server.lock();
+      if (auto p = slip->session.lock()) p->replied(slip->n, slip->frames, srv && !srv->stopping ? slip->failure : nullptr);
+    }
+  };
+  void post(const char* failure) noexcept {
+    slip_->failure = failure;
+    try {
+      gate_->post(Told{slip_});
+    } catch (const std::bad_alloc&) {
+      // Past the slip's room: the runtime itself had none.
+      memory_ran_out("an event was answered");
+    }
   }
   std::shared_ptr<PostGate> gate_;
-  std::weak_ptr<Session> session_;
-  std::weak_ptr<Server> server_;
-  std::uint64_t n_;
+  std::shared_ptr<Slip> slip_;
   bool sent_ = false;
-  HandlerRoom room_;
 };
 
 awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> srv, std::uint64_t id,
@@ -1297,6 +1321,8 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
     std::shared_ptr<EventAnswer> answer;
     try {
       answer = std::make_shared<EventAnswer>(srv->gate, weak, weak_srv, n);
+      // Events of one input run the same callbacks: they tend to take alike.
+      const std::uint64_t kind = std::hash<std::string_view>()(ev.id) | 1;
       srv->pool->submit(s->jobs, [app = srv->app, answer, id, ev = std::move(ev)] {
         std::vector<std::string> frames;
         const char* failure = nullptr;
@@ -1321,10 +1347,10 @@ awaitable<void> ws_session(std::shared_ptr<Session> s, std::shared_ptr<Server> s
         if (failure) {
           char line[160];
           std::snprintf(line, sizeof line, "korvanth webapp: %s; its session was closed with the cause\n", failure);
-          diag::write_line(line);
+          diag::write_line_now_and_then(line);
         }
         answer->send(std::move(frames), failure);
-      });
+      }, kind);
     } catch (const std::bad_alloc&) {
       // Not queued: its frame is read again after a moment.
       if (answer) answer->withdraw();
@@ -2038,15 +2064,27 @@ awaitable<void> shut_down(std::shared_ptr<Server> srv, Acceptor& acc, asio::io_c
 }
 
 // Clients are taken once the outputs' first drawing is done (or has taken
-// long), so the first pages show them drawn.
+// long), so the first pages show them drawn. A shortage never ends the
+// taking of clients: it goes on after a rest, the clients waiting in the
+// backlog meanwhile.
 awaitable<void> accept_after_first_draw(Acceptor& acc, std::shared_ptr<Server> srv, std::string& error) {
-  WaitTimer t(acc.get_executor());
-  for (const auto until = Clock::now() + kFirstDrawWait; srv->drawing && !srv->stopping && Clock::now() < until;) {
-    t.expires_after(std::chrono::milliseconds(5));
-    error_code ec;
-    co_await t.async_wait(reserved(ec));
+  const auto until = Clock::now() + kFirstDrawWait;
+  for (;;) {
+    bool short_of_memory = false;
+    try {
+      WaitTimer t(acc.get_executor());
+      while (srv->drawing && !srv->stopping && Clock::now() < until) {
+        t.expires_after(std::chrono::milliseconds(5));
+        error_code ec;
+        co_await t.async_wait(reserved(ec));
+      }
+      co_await accept_loop(acc, srv, error);
+      co_return;
+    } catch (const std::bad_alloc&) {
+      short_of_memory = true;
+    }
+    if (short_of_memory) rest_after_shortage("the server took its clients");
   }
-  co_await accept_loop(acc, srv, error);
 }
 
 // A handler of the runtime that runs out of memory fails alone: the runtime
@@ -2063,22 +2101,41 @@ void run_io(asio::io_context& io) {
   }
 }
 
+// Gives the signal handlers their turn, with the interpreter lock; false
+// once one raised (kept for serve to raise, the server asked to stop) or
+// the interpreter is going (its exit hook stops the server).
+bool signals_let_serve_on(ServerRun& run) {
+  auto gil = ServerGil::take();
+  if (!gil) return false;
+  if (PyErr_CheckSignals() < 0) {
+    run.keep_interrupt();
+    return false;
+  }
+  return true;
+}
+
 // Signal handlers run only on the main thread, inside the interpreter: a
 // server there runs its sockets on a thread of its own and gives the
 // handlers their turn from the main thread, so the wait for the interpreter
 // lock is never the sockets'. An exception they raise (Ctrl+C's
-// KeyboardInterrupt) ends the server and is raised by serve.
-void run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spare) {
+// KeyboardInterrupt) ends the server and is raised by serve. False, with
+// nothing run, when the sockets' thread could not start.
+bool run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spare) {
   std::exception_ptr failure;
-  SizedThread sockets(sync::ThreadKind::sockets, kSocketStack, [&] {
-    in_server_thread() = true;
-    try {
-      run_io(io);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    spare.finish();
-  });
+  SizedThread sockets;
+  try {
+    sockets = SizedThread(sync::ThreadKind::sockets, kSocketStack, [&] {
+      in_server_thread() = true;
+      try {
+        run_io(io);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      spare.finish();
+    });
+  } catch (const std::exception&) {
+    return false;  // no room for it (or its records) now
+  }
   bool polling = true;
   auto poll_at = Clock::now() + kSignalPoll;
   for (;;) {
@@ -2092,18 +2149,11 @@ void run_watching_signals(asio::io_context& io, ServerRun& run, SpareRunner& spa
       if (Clock::now() < poll_at) continue;
     }
     poll_at = Clock::now() + kSignalPoll;
-    if (!polling) continue;
-    if (auto gil = ServerGil::take()) {
-      if (PyErr_CheckSignals() < 0) {
-        run.keep_interrupt();
-        polling = false;
-      }
-    } else {
-      polling = false;  // the interpreter is going; its exit hook stops the server
-    }
+    if (polling) polling = signals_let_serve_on(run);
   }
   sockets.join();
   if (failure) std::rethrow_exception(failure);
+  return true;
 }
 
 // A server on the main thread with no room for a thread of its sockets runs
@@ -2124,12 +2174,28 @@ awaitable<void> watch_signals(ServerRun& run) {
       rest_after_shortage("the server waited to look for signals");
       continue;
     }
-    if (ec) co_return;
-    auto gil = ServerGil::take();
-    if (!gil) co_return;  // the interpreter is going; its exit hook stops the server
-    if (PyErr_CheckSignals() < 0) {
-      run.keep_interrupt();
-      co_return;
+    if (ec || !signals_let_serve_on(run)) co_return;
+  }
+}
+
+// Made again after a rest while memory is short, so that a server short of
+// memory in its first instants waits for memory and serves; false once a
+// stop was asked (by App.stop, the interpreter's exit, or Ctrl+C, whose
+// handler a server on the main thread lets run meanwhile).
+template <class F>
+bool made_while_serving(ServerRun& run, bool main_thread, const char* what, F&& make) {
+  auto poll_at = Clock::now() + kSignalPoll;
+  for (;;) {
+    try {
+      make();
+      return true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (run.stop_requested()) return false;
+    rest_after_shortage(what);
+    if (main_thread && Clock::now() >= poll_at) {
+      poll_at = Clock::now() + kSignalPoll;
+      if (!signals_let_serve_on(run)) return false;
     }
   }
 }
@@ -2137,61 +2203,84 @@ awaitable<void> watch_signals(ServerRun& run) {
 // Ends with an error text, or with none when a stop was asked.
 std::optional<std::string> run_server(const std::string& host, std::uint16_t port, const AppHandle& app,
                                       ServerRun& run, bool main_thread) {
-  asio::io_context io(1);
+  std::optional<asio::io_context> runtime;
+  // The stop goes before the runtime it reaches.
   struct Unhook {
     ServerRun& run;
     ~Unhook() { run.clear_stopper(); }
   } unhook{run};
-  auto gate = std::make_shared<PostGate>(io);
+  auto made = [&](const char* what, auto&& make) { return made_while_serving(run, main_thread, what, make); };
+  std::shared_ptr<PostGate> gate;
+  if (!made("the server's runtime was made", [&] {
+        if (!runtime) runtime.emplace(1);
+        gate = std::make_shared<PostGate>(*runtime);
+      }))
+    return std::nullopt;
+  asio::io_context& io = *runtime;
   struct Shut {
     PostGate& gate;
     ~Shut() { gate.close(); }
   } shut{*gate};
-  std::vector<tcp::endpoint> eps;
-  error_code ec;
-  auto addr = asio::ip::make_address(host, ec);
-  if (!ec) {
-    eps.emplace_back(addr, port);
-  } else {
-    tcp::resolver res(io);
-    auto r = res.resolve(host, std::to_string(port), ec);
-    if (ec) return ec.message();
-    for (const auto& e : r) eps.push_back(e.endpoint());
-  }
-  if (eps.empty()) return "could not resolve to any address";
-  Acceptor acc(io);
-  std::string last;
-  bool bound = false;
-  for (const auto& ep : eps) {
-    error_code e;
-    acc.open(ep.protocol(), e);
-    if (!e) acc.set_option(Acceptor::reuse_address(true), e);
-    if (!e) acc.bind(ep, e);
-    if (!e) acc.listen(1024, e);
-    if (!e) {
-      bound = true;
-      break;
+  // Listening on the first address that takes it; `refused` says why none did.
+  std::optional<Acceptor> listening;
+  std::string refused;
+  auto listen = [&] {
+    std::vector<tcp::endpoint> eps;
+    error_code ec;
+    auto addr = asio::ip::make_address(host, ec);
+    if (!ec) {
+      eps.emplace_back(addr, port);
+    } else {
+      tcp::resolver res(io);
+      auto r = res.resolve(host, std::to_string(port), ec);
+      if (ec) {
+        refused = ec.message();
+        return;
+      }
+      for (const auto& e : r) eps.push_back(e.endpoint());
     }
-    last = e.message();
-    error_code c;
-    acc.close(c);
-  }
-  if (!bound) return last;
+    refused = "could not resolve to any address";
+    listening.reset();
+    Acceptor& a = listening.emplace(io);
+    for (const auto& ep : eps) {
+      error_code e;
+      a.open(ep.protocol(), e);
+      if (!e) a.set_option(Acceptor::reuse_address(true), e);
+      if (!e) a.bind(ep, e);
+      if (!e) a.listen(1024, e);
+      if (!e) {
+        refused.clear();
+        return;
+      }
+      refused = e.message();
+      error_code c;
+      a.close(c);
+    }
+  };
+  if (!made("the server began to listen", listen)) return std::nullopt;
+  if (!refused.empty()) return refused;
+  Acceptor& acc = *listening;
+  error_code ec;
+  // From here on the server waits for memory where its records find none:
+  // clients wait in the backlog meanwhile.
   // A handler on these threads cannot start a server, and its Ctrl+C goes
   // to this run.
   // Under an address-space limit, threads are started only while they and
   // their work fit; past that, callbacks run on a thread that exists: the
   // main thread while it waits, else the runtime's own.
   // Made while there is room, for the operations that later find none.
-  (void)OpReserve::get();
+  OpReserve::get().make();
   make_runtime_room(io);
   const bool limited = alloc::address_space_limited();
   const bool arenas_shared = limited && share_malloc_arenas();
   // libc's arenas are shared there, so its blocks cost a thread no space of
-  // its own: the threads a burst started give all back when they end.
+  // its own: the threads a burst started give all back when they end. A
+  // thread started once a limit has fallen does the same (unless the user
+  // chose the arenas' count): a segment of the allocator's own may no
+  // longer fit.
   const bool libc_threads = arenas_shared;
   auto start = [r = &run, libc_threads] {
-    if (libc_threads) alloc::use_libc_here();
+    if (libc_threads || (alloc::address_space_limited() && share_malloc_arenas())) alloc::use_libc_here();
     in_server_thread() = true;
     set_current_run(r);
   };
@@ -2201,33 +2290,35 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
       main_thread &&
       (!limited || room_for_thread(kSocketStack + (alloc::using_mimalloc() ? kAllocatorSegment : 0)));
   SpareRunner spare;
-  CallbackPool::Options options;
-  if (limited) options.may_start = [bytes = plan.thread_bytes] { return room_for_thread(bytes); };
-  if (sockets_thread) options.spare = [&spare](std::function<void()>&& job) { return spare.take(std::move(job)); };
-  else options.spare = [gate](std::function<void()>&& job) { return gate->try_post(std::move(job)); };
-  // Each pool thread has its interpreter state from its start: none takes
-  // the interpreter lock for the first time when memory may be short.
-  options.host = &interpreter_seats();
-  CallbackPool pool(plan.sessions, kKeptThreads, start, plan.session_ceiling, options);
-  CallbackPool::Options timer_options = options;
-  timer_options.kind = sync::ThreadKind::timer;
-  CallbackPool timer_pool(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, std::move(timer_options));
+  std::optional<CallbackPool> pool, timer_pool;
   struct StopPools {
-    CallbackPool& a;
-    CallbackPool& b;
+    std::optional<CallbackPool>& a;
+    std::optional<CallbackPool>& b;
     ~StopPools() {
       const auto until = Clock::now() + kStopGrace;
-      a.stop(until);
-      b.stop(until);
+      if (a) a->stop(until);
+      if (b) b->stop(until);
     }
   } stop_pools{pool, timer_pool};
-  auto srv = std::make_shared<Server>();
-  srv->app = app;
-  srv->pool = &pool;
-  srv->timer_pool = &timer_pool;
-  srv->gate = gate;
-  srv->fanout_signal.emplace(io);
-  srv->round_done.emplace(io);
+  if (!made("the server's threads were planned", [&] {
+        CallbackPool::Options options;
+        if (limited) options.may_start = [bytes = plan.thread_bytes] { return room_for_thread(bytes); };
+        // The main thread while it waits for the sockets' thread, else (or
+        // once it cannot) the runtime's own.
+        options.spare = [&spare, gate](std::function<void()>&& job) {
+          return spare.take(std::move(job)) || gate->try_post(std::move(job));
+        };
+        // Each pool thread has its interpreter state from its start: none takes
+        // the interpreter lock for the first time when memory may be short.
+        options.host = &interpreter_seats();
+        CallbackPool::Options timer_options = options;
+        timer_options.kind = sync::ThreadKind::timer;
+        if (!pool) pool.emplace(plan.sessions, kKeptThreads, start, plan.session_ceiling, std::move(options));
+        if (!timer_pool)
+          timer_pool.emplace(plan.timers, kKeptTimerThreads, start, plan.timer_ceiling, std::move(timer_options));
+      }))
+    return std::nullopt;
+  if (!sockets_thread) spare.finish();
   // One wake per publication for all this server's sessions, posted from
   // the publishing thread; while one is on its way, later sends ride on it.
   // The wake's post takes its memory from a room of its own: a publication
@@ -2246,104 +2337,140 @@ std::optional<std::string> run_server(const std::string& host, std::uint16_t por
       if (auto s = w->server.lock()) s->wake_sessions();
     }
   };
-  auto waker = std::make_shared<Waker>();
-  waker->server = srv;
-  auto listener = app->updates.listen([gate, waker] {
-    if (waker->due.exchange(true)) return;
-    try {
-      gate->post(Wake{waker});
-    } catch (const std::bad_alloc&) {
-      // The update is stored; the sessions get it with the next publication.
-      waker->due.store(false);
-      memory_ran_out("the sessions were woken for an update");
-    }
-  });
-  {
-    error_code e;
-    auto local = acc.local_endpoint(e);
-    srv->loopback = !e && local.address().is_loopback();
-  }
+  std::shared_ptr<Server> srv;
+  std::shared_ptr<Waker> waker;
+  std::optional<UpdateChannel::Listener> listener;
   std::vector<double> secs;
-  {
-    std::exception_ptr oom;
-    {
-      auto g = app->state.lock();
-      if (g)
-        oom = whole_on_oom([&] {
-          for (const auto& t : (**g).timers) secs.push_back(t.seconds);
-        });
-    }
-    if (oom) std::rethrow_exception(oom);
-  }
+  if (!made("the server's records were made", [&] {
+        if (!srv) {
+          auto made_srv = std::make_shared<Server>();
+          made_srv->app = app;
+          made_srv->pool = &*pool;
+          made_srv->timer_pool = &*timer_pool;
+          made_srv->gate = gate;
+          made_srv->fanout_signal.emplace(io);
+          made_srv->round_done.emplace(io);
+          error_code e;
+          auto local = acc.local_endpoint(e);
+          made_srv->loopback = !e && local.address().is_loopback();
+          srv = std::move(made_srv);
+        }
+        if (!waker) {
+          waker = std::make_shared<Waker>();
+          waker->server = srv;
+        }
+        if (!listener)
+          listener.emplace(app->updates.listen([gate, waker = waker] {
+            if (waker->due.exchange(true)) return;
+            try {
+              gate->post(Wake{waker});
+            } catch (const std::bad_alloc&) {
+              // The update is stored; the sessions get it with the next publication.
+              waker->due.store(false);
+              memory_ran_out("the sessions were woken for an update");
+            }
+          }));
+        std::exception_ptr oom;
+        {
+          auto g = app->state.lock();
+          if (g)
+            oom = whole_on_oom([&] {
+              secs.clear();
+              for (const auto& t : (**g).timers) secs.push_back(t.seconds);
+            });
+        }
+        if (oom) std::rethrow_exception(oom);
+      }))
+    return std::nullopt;
   std::string error;
-  bool accept_ran_short = false;  // the accept loop ended for want of memory
-  // The server's tasks start on the runtime itself (see spawn); without
-  // memory for them the server does not start.
-  bool started = false;
-  asio::post(io, [&] {
-    try {
-      spawn(io.get_executor(), fan_out(srv), asio::detached);
-      srv->drawing = true;
-      spawn(io.get_executor(), first_draw(srv), asio::detached);
-      for (std::size_t i = 0; i < secs.size(); ++i) spawn(io.get_executor(), tick_timer(srv, secs[i], i), asio::detached);
-      if (main_thread && !sockets_thread) spawn(io.get_executor(), watch_signals(run), asio::detached);
-      spawn(io.get_executor(), accept_after_first_draw(acc, srv, error), [&](std::exception_ptr e) {
-        if (e) {
-          try {
-            std::rethrow_exception(e);
-          } catch (const std::bad_alloc&) {
-            accept_ran_short = true;
-          } catch (const std::exception& x) {
-            error = x.what();
+  // The server's tasks start on the runtime itself (see spawn); short of
+  // memory for them, they are made again after a rest, before anything else
+  // runs there.
+  std::size_t begun = 0;  // of its tasks, in the order below
+  const std::size_t timers = secs.size();
+  auto begin_tasks = [&] {
+    while (!run.stop_requested()) {
+      try {
+        const auto ex = io.get_executor();
+        for (; begun < 2 + timers + 1; ++begun) {
+          if (begun == 0) {
+            spawn(ex, fan_out(srv), asio::detached);
+          } else if (begun == 1) {
+            srv->drawing = true;
+            spawn(ex, first_draw(srv), asio::detached);
+          } else if (begun < 2 + timers) {
+            spawn(ex, tick_timer(srv, secs[begun - 2], begun - 2), asio::detached);
+          } else {
+            spawn(ex, accept_after_first_draw(acc, srv, error), [&](std::exception_ptr e) {
+              if (e) {
+                try {
+                  std::rethrow_exception(e);
+                } catch (const std::exception& x) {
+                  error = x.what();
+                }
+              }
+              if (!srv->stopping) io.stop();
+            });
           }
         }
-        if (!srv->stopping) io.stop();
-      });
-      started = true;
-    } catch (const std::bad_alloc&) {
-      io.stop();
+        return;
+      } catch (const std::bad_alloc&) {
+        if (begun == 1) srv->drawing = false;
+      }
+      rest_after_shortage("the server started");
     }
-  });
+    io.stop();
+  };
+  if (!made("the server's tasks were made", [&] { asio::post(io, begin_tasks); })) return std::nullopt;
   acc.non_blocking(true, ec);
   // A stop may come from any thread (App.stop, a handler, a signal, the
   // interpreter's exit); the shutdown itself runs on the runtime.
   std::atomic<std::int64_t> stop_at{0};
-  run.set_stopper([&io, &acc, &stop_at, srv] {
-    std::int64_t none = 0;
-    if (!stop_at.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) return;
-    // Started on the runtime; no memory for the orderly close, and the
-    // runtime ends at once.
-    try {
-      asio::post(io, [&io, &acc, srv] {
-        try {
-          spawn(io.get_executor(), shut_down(srv, acc, io), asio::detached);
-        } catch (const std::bad_alloc&) {
-          io.stop();
-        }
-      });
-    } catch (const std::bad_alloc&) {
-      io.stop();
-    }
-  });
-  if (sockets_thread) {
-    run_watching_signals(io, run, spare);
-  } else {
+  std::function<void()> stopper;
+  if (!made("the server's stop was made", [&] {
+        stopper = [&io, &acc, &stop_at, srv] {
+          std::int64_t none = 0;
+          if (!stop_at.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) return;
+          // Started on the runtime; no memory for the orderly close, and the
+          // runtime ends at once.
+          try {
+            asio::post(io, [&io, &acc, srv] {
+              try {
+                spawn(io.get_executor(), shut_down(srv, acc, io), asio::detached);
+              } catch (const std::bad_alloc&) {
+                io.stop();
+              }
+            });
+          } catch (const std::bad_alloc&) {
+            io.stop();
+          }
+        };
+      }))
+    return std::nullopt;
+  run.set_stopper(std::move(stopper));
+  // A main-thread server whose sockets' thread cannot start runs them here,
+  // and looks for signals from a task of the runtime.
+  if (!sockets_thread || !run_watching_signals(io, run, spare)) {
+    spare.finish();
+    if (main_thread &&
+        !made("the server began to look for signals", [&] { asio::post(io, [&] { spawn(io.get_executor(), watch_signals(run), asio::detached); }); }))
+      return std::nullopt;
     run_io(io);
   }
   run.clear_stopper();
-  if (!started) throw alloc::OutOfMemory();
   // A callback still running has a moment to return; one that does not is
   // left behind, and named, so the stop never waits on it.
   const std::int64_t at = stop_at.load();
   const auto from = at ? Clock::time_point(Clock::duration(at)) : Clock::now();
-  std::vector<std::string> left = pool.stop(from + kStopGrace);
-  for (std::string& name : timer_pool.stop(from + kStopGrace)) left.push_back(std::move(name));
-  for (const std::string& name : left) {
-    std::string l = "korvanth webapp: " + name + " did not return within 2 s of the server's stop; it is left running on its own thread\n";
-    std::fwrite(l.data(), 1, l.size(), stderr);
-  }
-  // Raised as the MemoryError that names serve, not as its words.
-  if (accept_ran_short && error.empty()) throw alloc::OutOfMemory();
+  for (CallbackPool* p : {&*pool, &*timer_pool})
+    for (const std::string& name : p->stop(from + kStopGrace)) {
+      char l[400];
+      std::snprintf(l, sizeof l,
+                    "korvanth webapp: %.*s did not return within 2 s of the server's stop; it is left running on its "
+                    "own thread\n",
+                    int(std::min<std::size_t>(name.size(), 300)), name.data());
+      diag::write_line(l);
+    }
   if (error.empty() && run.stop_requested()) return std::nullopt;
   return error.empty() ? std::string("server stopped") : error;
 }
@@ -2366,6 +2493,9 @@ py::Ref serve(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject*
   in_server_thread() = true;
   set_current_run(&run);
   try {
+    // What the served App's callbacks and pages run short of on this thread
+    // is theirs, said to their sessions: serve raises only its own failure.
+    const alloc::ShortageApart apart;
     error = run_server(host, std::uint16_t(p), app, run, main_thread);
   } catch (const std::bad_alloc&) {
     out_of_memory = std::current_exception();  // MemoryError, once the interpreter is back

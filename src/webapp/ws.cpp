@@ -129,6 +129,32 @@ std::uint16_t close_payload_fault(std::string_view payload) {
   return 0;
 }
 
+namespace {
+
+// The text of an event's value: a string's own text; a number, true, false,
+// a list or an object as the client wrote it (its handler reads a number
+// from it, or takes the text); null, or no value, the empty text.
+std::string value_text(std::string_view payload, const json::Value& event) {
+  const json::Value* v = event.find("value");
+  if (!v || v->is_null()) return {};
+  if (v->is_string()) return v->str();
+  // The first member so named, as find() takes it, read again for its text.
+  json::Cursor c(payload);
+  std::string scratch;
+  bool first = true;
+  if (c.begin_object())
+    while (c.next_member(first)) {
+      const bool wanted = c.read_key(scratch) == "value";
+      c.skip_ws();
+      const std::size_t at = c.offset();
+      c.skip_value();
+      if (wanted) return std::string(payload.substr(at, c.offset() - at));
+    }
+  return json::to_string(*v);
+}
+
+}  // namespace
+
 EventStatus decode_event(std::string_view payload, AppEventMessage& out) {
   if (auto f = text::first_utf8_fault(payload)) {
     line("korvanth webapp: non-utf8 ws frame: invalid utf-8 sequence of " + std::to_string(f->length) +
@@ -143,7 +169,7 @@ EventStatus decode_event(std::string_view payload, AppEventMessage& out) {
   }
   out = AppEventMessage{};
   if (const json::Value* id = v.find("id"); id && id->is_string()) out.id = id->str();
-  if (const json::Value* val = v.find("value"); val && val->is_string()) out.value = val->str();
+  out.value = value_text(payload, v);
   return EventStatus::ok;
 }
 

@@ -46,6 +46,8 @@ struct AppEventMessage {
 };
 
 enum class EventStatus { ok, not_utf8, not_json };
+// The event's `id` when it is a string; its `value` as it was sent: a
+// string's text, any other value's JSON text as written, null none.
 // Logs a payload that is not UTF-8 or not JSON.
 EventStatus decode_event(std::string_view payload, AppEventMessage& out);
 // The same, none for a payload that fails.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/alloc/alloc.hpp"
 #include "webapp/callback_pool.hpp"
 
 using namespace korv::webapp;
@@ -63,6 +64,24 @@ struct Board {
   }
 };
 
+// Runs jobs of `kind` on q until one is seen to return soon, so that the
+// pool knows q (and the kind) as quick: a loaded machine may take a few
+// tries. The marks they leave are cleared.
+void make_known_quick(CallbackPool& pool, const std::shared_ptr<CallbackPool::Queue>& q, Board& b,
+                      std::uint64_t kind = 0) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::size_t n = b.seen().size();
+    const auto t0 = std::chrono::steady_clock::now();
+    pool.submit(q, [&b] { b.mark("warm"); }, kind);
+    ASSERT_TRUE(b.wait_for(n + 1));
+    // and the pool has counted it returned
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(60)) break;
+  }
+  std::lock_guard<std::mutex> lk(b.mu);
+  b.began.clear();
+}
+
 }  // namespace
 
 TEST(WebappPool, KeptThreadsTakeOnlyQueuesWhoseLastJobWasQuick) {
@@ -96,6 +115,8 @@ TEST(WebappPool, JobsPastTheThreadsRunLaterInTheOrderTheyCame) {
   const std::vector<std::string> names = {"d", "e", "f", "g"};
   for (const auto& n : names) pool.submit(pool.queue(), [&b, n] { b.mark(n); });
   pool.submit(held, [&] { b.mark("held again"); });  // behind the others: it has had its turn
+  // held long enough to be no quick queue, which would take every other turn
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   b.release();
   ASSERT_TRUE(b.wait_for(6));
   EXPECT_EQ(b.seen(), (std::vector<std::string>{"held", "d", "e", "f", "g", "held again"}));
@@ -371,12 +392,14 @@ TEST(WebappPool, AJobAskingToRunAgainAloneRunsWhenNoOtherDoes) {
 }
 
 // While a re-run waits for the work that may hold memory, queues that did
-// not run short start beside it; past its wait, nothing new starts before it.
+// not run short start beside it; past its wait, nothing new starts before it
+// but a queue known quick.
 TEST(WebappPool, QueuesThatFitRunBesideAWaitingReRunUntilItsWaitIsOver) {
   Board b;
   std::atomic<int> runs{0};
   CallbackPool pool(4, 0, nullptr);
-  auto slow = pool.queue(), a = pool.queue(), fits = pool.queue();
+  auto slow = pool.queue(), a = pool.queue(), fits = pool.queue(), fresh = pool.queue();
+  make_known_quick(pool, fits, b);
   pool.submit(slow, [&] { b.hold("slow"); });
   ASSERT_TRUE(b.wait_for(1));
   pool.submit(a, [&] {
@@ -391,11 +414,12 @@ TEST(WebappPool, QueuesThatFitRunBesideAWaitingReRunUntilItsWaitIsOver) {
   ASSERT_TRUE(b.wait_for(3, std::chrono::seconds(5)));
   EXPECT_EQ(b.seen()[2], "fits");
   std::this_thread::sleep_for(CallbackPool::kRerunWait + std::chrono::milliseconds(200));
+  pool.submit(fresh, [&] { b.mark("fresh late"); });
   pool.submit(fits, [&] { b.mark("fits late"); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(b.seen().size(), 3u);
+  EXPECT_EQ(b.seen(), (std::vector<std::string>{"slow", "a short", "fits", "fits late"}));
   b.release();
-  ASSERT_TRUE(b.wait_for(5));
+  ASSERT_TRUE(b.wait_for(6));
   EXPECT_EQ(runs.load(), 2);
   pool.stop(std::chrono::steady_clock::now() + kLimit);
 }
@@ -456,5 +480,132 @@ TEST(WebappPool, ThreadsThatFindNoWorkEnd) {
   // and the pool still runs work
   pool.submit(pool.queue(), [&] { b.mark("after"); });
   ASSERT_TRUE(b.wait_for(9));
+  pool.stop(std::chrono::steady_clock::now() + kLimit);
+}
+
+// A queue known quick holds little: a job waiting to run alone, or running
+// alone, does not hold it back, while a queue not known waits for the job
+// run alone to end. Known by its own last job, or by its job's kind, quick
+// in another queue; a kind a job of which ran short since is known no more.
+TEST(WebappPool, AQueueKnownQuickRunsBesideAJobRunAlone) {
+  constexpr std::uint64_t kKind = 7;
+  enum class Known { by_last_job, by_kind, by_kind_that_ran_short };
+  for (const Known known : {Known::by_last_job, Known::by_kind, Known::by_kind_that_ran_short}) {
+    SCOPED_TRACE(int(known));
+    const bool by_kind = known != Known::by_last_job;
+    Board b;
+    std::atomic<int> runs{0};
+    CallbackPool pool(4, 0, nullptr);
+    auto quick = pool.queue(), a = pool.queue(), fresh = pool.queue(), other = pool.queue();
+    make_known_quick(pool, by_kind ? other : quick, b, by_kind ? kKind : 0);
+    if (known == Known::by_kind_that_ran_short) {
+      std::atomic<int> tries{0};
+      pool.submit(other, [&] {
+        if (tries++ == 0) throw CallbackPool::RunAgainAlone{};
+        b.mark("short kind again");
+      }, kKind);
+      ASSERT_TRUE(b.wait_for(1));
+      // and one of it returning soon since, in its first run
+      pool.submit(pool.queue(), [&] { b.mark("kind quick again"); }, kKind);
+      ASSERT_TRUE(b.wait_for(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard<std::mutex> lk(b.mu);
+      b.began.clear();
+    }
+    pool.submit(a, [&] {
+      if (runs++ < 2) throw CallbackPool::RunAgainAlone{};
+      b.hold("a alone");
+    });
+    ASSERT_TRUE(b.wait_for(1));
+    pool.submit(fresh, [&] { b.mark("fresh"); });
+    pool.submit(quick, [&] { b.mark("quick"); }, by_kind ? kKind : 0);
+    if (known != Known::by_kind_that_ran_short) ASSERT_TRUE(b.wait_for(2, std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (known == Known::by_kind_that_ran_short) {
+      EXPECT_EQ(b.seen(), std::vector<std::string>{"a alone"});
+    } else {
+      EXPECT_EQ(b.seen(), (std::vector<std::string>{"a alone", "quick"}));
+    }
+    b.release();
+    ASSERT_TRUE(b.wait_for(3));
+    const auto seen = b.seen();
+    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "fresh") != seen.end());
+    pool.stop(std::chrono::steady_clock::now() + kLimit);
+  }
+}
+
+// With every thread busy, a quick queue takes every other free thread ahead
+// of those waiting longer: a crowd of slow queues holds it back by a job at
+// most. Quick as known by its last job, or presumed: a new queue whose job
+// is of a kind not seen, where the crowd's kind is known slow.
+TEST(WebappPool, AQuickQueueTakesEveryOtherFreeThread) {
+  constexpr std::uint64_t kSlow = 11, kNew = 12;
+  for (const bool presumed : {false, true}) {
+    SCOPED_TRACE(presumed ? "presumed quick" : "known quick");
+    Board b;
+    CallbackPool pool(1, 0, nullptr);
+    auto quick = pool.queue(presumed), held = pool.queue();
+    if (presumed) {
+      pool.submit(pool.queue(true), [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        b.mark("slow kind");
+      }, kSlow);
+      ASSERT_TRUE(b.wait_for(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard<std::mutex> lk(b.mu);
+      b.began.clear();
+    } else {
+      make_known_quick(pool, quick, b);
+    }
+    pool.submit(held, [&] { b.hold("held"); });
+    ASSERT_TRUE(b.wait_for(1));
+    for (const char* n : {"d", "e", "f"}) pool.submit(pool.queue(presumed), [&b, n] { b.mark(n); }, presumed ? kSlow : 0);
+    pool.submit(quick, [&] { b.mark("quick"); }, presumed ? kNew : 0);
+    b.release();
+    ASSERT_TRUE(b.wait_for(5));
+    EXPECT_EQ(b.seen(), (std::vector<std::string>{"held", "quick", "d", "e", "f"}));
+    pool.stop(std::chrono::steady_clock::now() + kLimit);
+  }
+}
+
+// A job that runs again after a shortage, and the next job of its queue,
+// are queued again with no memory asked: with every allocation failing
+// from the job's first run on, neither is dropped.
+TEST(WebappPool, AReRunAndTheJobsBehindItNeedNoMemoryToBeQueued) {
+  Board b;
+  std::atomic<int> runs{0};
+  CallbackPool pool(2, 0, nullptr);
+  auto q = pool.queue();
+  struct Owner {
+    Board* board;
+    const char* name;
+    bool ran = false;
+    ~Owner() {
+      if (!ran) board->mark(std::string(name) + " dropped");
+    }
+  };
+  auto first = std::make_shared<Owner>(&b, "first");
+  auto second = std::make_shared<Owner>(&b, "second");
+  std::atomic<bool> both{false};
+  pool.submit(q, [&, first] {
+    if (runs++ == 0) {
+      while (!both.load()) std::this_thread::yield();
+      korv::alloc::fail_allocation(1, true);
+      throw CallbackPool::RunAgainAlone{};
+    }
+    korv::alloc::fail_allocation(0, false);
+    first->ran = true;
+    b.mark("first again");
+  });
+  pool.submit(q, [&, second] {
+    second->ran = true;
+    b.mark("second");
+  });
+  first.reset();
+  second.reset();
+  both = true;
+  ASSERT_TRUE(b.wait_for(2));
+  korv::alloc::fail_allocation(0, false);
+  EXPECT_EQ(b.seen(), (std::vector<std::string>{"first again", "second"}));
   pool.stop(std::chrono::steady_clock::now() + kLimit);
 }

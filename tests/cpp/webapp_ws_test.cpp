@@ -81,13 +81,26 @@ TEST(WebappWs, AnUpdateFrameIsTheFrameOfItsMessage) {
   }
 }
 
-TEST(WebappWs, EventDecodingTakesStringMembersOnly) {
+// The id is taken when it is a string; the value arrives as it was sent:
+// a string's text, any other value's text as written, null none.
+TEST(WebappWs, EventDecodingTakesTheIdStringAndTheValueAsSent) {
   struct Case {
     const char* text;
     const char* id;
     const char* value;
-  } cases[] = {{"{\"id\":\"a\",\"value\":5}", "a", ""}, {"[1,2]", "", ""},
-               {"{\"type\":\"event\",\"id\":\"s\",\"value\":\"5\"}", "s", "5"}};
+  } cases[] = {{"{\"id\":\"a\",\"value\":5}", "a", "5"},
+               {"[1,2]", "", ""},
+               {"{\"type\":\"event\",\"id\":\"s\",\"value\":\"5\"}", "s", "5"},
+               {"{\"id\":\"s\",\"value\": 42.5 }", "s", "42.5"},
+               {"{\"id\":\"s\",\"value\":1e3}", "s", "1e3"},
+               {"{\"id\":\"s\",\"value\":-0}", "s", "-0"},
+               {"{\"id\":\"c\",\"value\":true}", "c", "true"},
+               {"{\"id\":\"t\",\"value\":null}", "t", ""},
+               {"{\"id\":\"t\"}", "t", ""},
+               {"{\"id\":\"t\",\"value\":[1, \"x\"]}", "t", "[1, \"x\"]"},
+               {"{\"id\":7,\"value\":{\"a\":1}}", "", "{\"a\":1}"},
+               // the first of repeated members, an escaped key as its name reads
+               {"{\"id\":\"t\",\"\\u0076alue\":2,\"value\":3}", "t", "2"}};
   for (const auto& c : cases) {
     auto ev = decode_event(c.text);
     ASSERT_TRUE(ev.has_value()) << c.text;

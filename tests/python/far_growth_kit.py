@@ -104,6 +104,17 @@ def rows(module_dir):
     return [tuple(r) for r in out]
 
 
+def strided_rows(builds, stride, seed, skip=()):
+    """(family, variant, build) of every stride-th catalog row of each build
+    of `builds` ({build: module dir}), from an offset of its own that seed
+    moves, leaving out the rows named in skip ("family/variant")."""
+    out = []
+    for b, (build, where) in enumerate(builds.items()):
+        at = (seed + b * stride // 2) % stride
+        out += [(f, v, build) for f, v in rows(where)[at::stride] if f"{f}/{v}" not in skip]
+    return out
+
+
 def measure(family, variant, items, module_dir, timeout=900):
     return _run({"family": family, "variant": variant, "items": items}, module_dir, timeout)
 

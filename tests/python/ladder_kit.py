@@ -20,8 +20,9 @@ MB = 1 << 20
 ITEMS = 10 ** 5
 
 CHILD = r"""
-import json, os, resource, sys, time
+import json, resource, sys, time
 import korvanth
+from fork_kit import call_answer, in_fork
 
 call, text = json.loads(sys.stdin.read())
 steps = json.loads(sys.argv[1])
@@ -33,50 +34,22 @@ def status(key):
         return next(int(l.split()[1]) for l in f if l.startswith(key + ":")) << 10
 
 
+def measure(limit):
+    if limit:
+        resource.setrlimit(resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
+    resident = status("VmRSS")
+    started = time.monotonic()
+    got = call_answer(lambda: korvanth._korv_call(call, text))
+    # the answer is said with the limit lifted (the hard one never was)
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    # peak: what it mapped (a pool's threads map much they never touch);
+    # grew: what it touched
+    return {"answer": got[0], "size": got[1], "text": got[2], "peak": status("VmPeak"),
+            "grew": status("VmHWM") - resident, "secs": time.monotonic() - started}
+
+
 def rung(limit):
-    r, w = os.pipe()
-    pid = os.fork()
-    if pid == 0:
-        os.close(r)
-        out = {}
-        try:
-            if limit:
-                resource.setrlimit(resource.RLIMIT_AS, (limit, resource.RLIM_INFINITY))
-            resident = status("VmRSS")
-            started = time.monotonic()
-            try:
-                page = korvanth._korv_call(call, text)
-                # (the str hash allocates nothing; forked rungs share its seed)
-                got = ("page", len(page), str(hash(page))) \
-                    if page else ("empty", 0, "")
-            except MemoryError as e:
-                got = ("MemoryError", 0, str(e))
-            except BaseException as e:
-                got = (type(e).__name__, 0, str(e)[:300])
-            # the answer is said with the limit lifted (the hard one never was)
-            resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
-            # peak: what it mapped (a pool's threads map much they never
-            # touch); grew: what it touched
-            out = {"answer": got[0], "size": got[1], "text": got[2], "peak": status("VmPeak"),
-                   "grew": status("VmHWM") - resident, "secs": time.monotonic() - started}
-        except BaseException as e:
-            out = {"answer": "child failed: " + repr(e)[:200]}
-        os.write(w, json.dumps(out).encode())
-        os._exit(0)
-    os.close(w)
-    data = b""
-    while True:
-        d = os.read(r, 65536)
-        if not d:
-            break
-        data += d
-    os.close(r)
-    _, st = os.waitpid(pid, 0)
-    if os.WIFSIGNALED(st):
-        return {"answer": "signal %d" % os.WTERMSIG(st)}
-    if not data:
-        return {"answer": "exit %d" % os.WEXITSTATUS(st)}
-    return json.loads(data)
+    return in_fork(lambda: measure(limit))
 
 
 base = status("VmSize")
@@ -125,11 +98,18 @@ def climb(family, variant, steps, items=ITEMS, timeout=1800):
     from the interpreter's own, bounded the same way), ["at", MB] and
     ["base"], the rungs in that order."""
     call, payload = row_payload(family, variant, items)
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join([MODULE_DIR, HERE]))
+    return run_child(CHILD, [json.dumps(steps)], [call, json.dumps(payload)], MODULE_DIR, timeout)
+
+
+def run_child(code, argv, item, module_dir, timeout):
+    """The last line of a child interpreter running `code` with argv on the
+    build in module_dir, `item` on its stdin as JSON, read as JSON with the
+    end of its standard error beside it as "stderr"; {"error": ...} where
+    the child failed."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([module_dir, HERE]))
     try:
-        p = subprocess.run([sys.executable, "-c", CHILD, json.dumps(steps)],
-                           input=json.dumps([call, json.dumps(payload)]), capture_output=True, text=True, env=env,
-                           timeout=timeout)
+        p = subprocess.run([sys.executable, "-c", code, *argv], input=json.dumps(item), capture_output=True,
+                           text=True, env=env, timeout=timeout)
     except subprocess.TimeoutExpired:
         return {"error": "no answer in %d s" % timeout}
     if p.returncode != 0 or not p.stdout.strip():
@@ -139,19 +119,24 @@ def climb(family, variant, steps, items=ITEMS, timeout=1800):
     return out
 
 
+def answer_fault(free, got):
+    """What is wrong with a call's answer under a limit, next to the free
+    call's: None for the free call's own page, or a MemoryError naming
+    what ran out."""
+    a = got.get("answer")
+    if a == "MemoryError":
+        # the text names what ran out
+        if got["text"].startswith("korvanth: ") and " failed (" in got["text"]:
+            return None
+        return "MemoryError %r" % got["text"]
+    if a != free.get("answer") or (a == "page" and got.get("text") != free.get("text")):
+        return "%s (%s bytes) where free it was %s" % (a, got.get("size"), free.get("answer"))
+    return None
+
+
 def faults(result):
     """What a row's rungs answered that is neither its page nor MemoryError,
     as (limit MB, answer) pairs."""
     if "error" in result:
         return [(None, result["error"])]
-    free = result["free"]
-    bad = []
-    for limit, got in result["rungs"]:
-        a = got.get("answer")
-        if a == "MemoryError":
-            # the text names what ran out
-            if not (got["text"].startswith("korvanth: ") and " failed (" in got["text"]):
-                bad.append((limit // MB, "MemoryError %r" % got["text"]))
-        elif a != free.get("answer") or (a == "page" and got.get("text") != free.get("text")):
-            bad.append((limit // MB, "%s (%s bytes) where free it was %s" % (a, got.get("size"), free.get("answer"))))
-    return bad
+    return [(limit // MB, bad) for limit, got in result["rungs"] if (bad := answer_fault(result["free"], got))]

@@ -48,11 +48,7 @@ KNOWN = {
 
 
 def keys():
-    out = []
-    for b, (build, where) in enumerate(BUILDS.items()):
-        at = (SEED + b * STRIDE // 2) % STRIDE
-        out += [(f, v, build) for f, v in far_growth_kit.rows(where)[at::STRIDE] if f"{f}/{v}" not in SKIP]
-    return out
+    return far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP)
 
 
 def key_name(key):

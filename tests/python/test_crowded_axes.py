@@ -80,13 +80,19 @@ def test_a_crowded_axis_names_every_kth_and_the_cards_keep_the_rest(row):
             break
         items *= 2
     page = catalog_kit.render(call, grown)[0]
+    # a page past its budget draws fewer of its items (the rest folded into
+    # 'Other' and said on the page): the rule reads over those it draws
+    named = [i for i, n in enumerate(names) if re.search(re.escape(n) + r"(?![\w])", page)]
+    if 'class="zk-note"' not in page:
+        named = list(range(len(names)))
+    rank = {i: r for r, i in enumerate(named)}
     at = sorted(set(shown(page, names)))
-    assert at and at[0] == 0 and len(at) < len(names)
-    steps = {b - a for a, b in zip(at, at[1:])}
+    assert at and at[0] == named[0] and len(at) < len(named) and set(at) <= set(named)
+    steps = {rank[b] - rank[a] for a, b in zip(at, at[1:])}
     if row == "violin/split":  # a pair names two groups in one text
         steps = {s for s in steps if s != 1}
     assert len(steps) == 1 and steps.pop() > 1, at[:12]
     if row in NO_CARDS:
         return
-    for i in sorted(set(range(len(names))) - set(at)):
+    for i in sorted(set(named) - set(at)):
         assert re.search(re.escape(names[i]) + r"(?![\w])", page), names[i]

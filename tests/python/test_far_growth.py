@@ -36,11 +36,8 @@ OVER = {}
 
 def keys():
     out = []
-    for b, (build, where) in enumerate(BUILDS.items()):
-        rows = far_growth_kit.rows(where)
-        for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
-            at = (SEED + b * stride // 2) % stride
-            out += [(f, v, items, build) for f, v in rows[at::stride] if f"{f}/{v}" not in SKIP]
+    for items, stride in zip(far_growth_kit.SIZES, (STRIDE_1E5, STRIDE_1E6)):
+        out += [(f, v, items, build) for f, v, build in far_growth_kit.strided_rows(BUILDS, stride, SEED, SKIP)]
     return out
 
 

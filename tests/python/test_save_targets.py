@@ -5,6 +5,7 @@ the link's target and leaves the link a link, and refuses the socket; it
 never puts a regular file in the special file's place."""
 import ctypes
 import os
+import shutil
 import signal
 import socket
 import stat
@@ -146,16 +147,31 @@ def wait_until(cond, what):
         time.sleep(0.02)
 
 
+def start_save(code, fifo, *args, env=None):
+    """A child interpreter running code, a save to fifo, once it says it saves."""
+    p = subprocess.Popen([sys.executable, "-c", code, str(fifo), *args], stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True, env=env)
+    assert p.stdout.readline() == "saving\n"
+    return p
+
+
+def ended_by_ctrl_c(p, fifo):
+    """Ctrl+C to the save in p: it ends with KeyboardInterrupt, having
+    written nothing, and the FIFO is left a FIFO."""
+    p.send_signal(signal.SIGINT)
+    out, err = p.communicate(timeout=60)
+    assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+
+
 @pytest.mark.parametrize("writer", WAITING_SAVES)
 def test_a_save_waiting_for_a_fifo_reader_answers_signals(tmp_path, writer):
     # With no reader yet the save waits, as any writer of a FIFO does; a
     # signal whose handler returns leaves it waiting, Ctrl+C ends it.
     fifo = tmp_path / "pipe"
     os.mkfifo(fifo)
-    p = subprocess.Popen([sys.executable, "-c", WAITER.format(save=WAITING_SAVES[writer]), str(fifo)],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    p = start_save(WAITER.format(save=WAITING_SAVES[writer]), fifo)
     try:
-        assert p.stdout.readline() == "saving\n"
         def waiting():
             assert p.poll() is None, p.communicate()  # the save returned without a reader
             return open(f"/proc/{p.pid}/wchan").read() == "wait_for_partner"
@@ -163,13 +179,65 @@ def test_a_save_waiting_for_a_fifo_reader_answers_signals(tmp_path, writer):
         p.send_signal(signal.SIGUSR1)
         assert p.stdout.readline() == "handled\n"
         wait_until(waiting, "the save stopped waiting after a handled signal")
-        p.send_signal(signal.SIGINT)
-        out, err = p.communicate(timeout=60)
+        ended_by_ctrl_c(p, fifo)
     finally:
         p.kill()
         p.wait()
-    assert out == "" and p.returncode == -signal.SIGINT and "KeyboardInterrupt" in err, (p.returncode, err)
-    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+
+
+# The writers of a picture the browser draws first: Ctrl+C during the draw
+# ends the save there. It was taken by the draw's wait and never said: the
+# save then waited for a FIFO's reader that no second Ctrl+C had come to cut.
+DRAWN_SAVES = ("save_svg", "write_svg", "export_svg", "svg_export", "export_png")
+
+DRAWING = """
+import signal, sys
+import korvanth
+signal.signal(signal.SIGINT, signal.default_int_handler)
+c = korvanth.Chart(korvanth._korv_call("bar", '{"labels": ["a", "b"], "values": [1, 2]}'))
+print("saving", flush=True)
+getattr(c, sys.argv[2])(sys.argv[1])
+print("saved", flush=True)
+"""
+
+
+def browsers_of(pid):
+    """The processes pid started that run a headless browser."""
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        kids = [int(c) for c in f.read().split()]
+    out = []
+    for kid in kids:
+        try:
+            with open(f"/proc/{kid}/cmdline", "rb") as f:
+                if b"--headless" in f.read():
+                    out.append(kid)
+        except OSError:
+            pass
+    return out
+
+
+@pytest.mark.parametrize("writer", DRAWN_SAVES)
+def test_ctrl_c_while_the_browser_draws_ends_the_save(tmp_path, writer):
+    if writer == "export_png":
+        pytest.importorskip("cairosvg")
+    if not shutil.which("chromium"):
+        pytest.skip("no browser draws the picture")
+    fifo = tmp_path / "pipe"
+    os.mkfifo(fifo)
+    p = start_save(DRAWING, fifo, writer, env={k: v for k, v in os.environ.items() if k != "KORV_CHROMIUM"})
+    try:
+        def drawing():
+            assert p.poll() is None, p.communicate()
+            return browsers_of(p.pid) != []
+        wait_until(drawing, "no browser was started")
+        browsers = browsers_of(p.pid)
+        ended_by_ctrl_c(p, fifo)
+    finally:
+        p.kill()
+        p.wait()
+    # the browser's whole group went with the save
+    assert not any(os.path.exists(f"/proc/{b}") and open(f"/proc/{b}/stat").read().split()[2] != "Z"
+                   for b in browsers)
 
 
 def failed_saves():

@@ -569,3 +569,19 @@ def test_an_svg_export_of_a_thinned_page_holds_its_note(tmp_path):
     height = float(re.search(r'<svg\b[^>]*\sheight="([^"]+)"', svg).group(1))
     y = float(re.search(r'<text class="zk-note"[^>]*\sy="([^"]+)"', svg).group(1))
     assert y < height
+
+
+def test_a_page_whose_whole_holds_its_budget_is_not_thinned():
+    # Weighed on shares of its items, this grouped bar page (248 categories
+    # of 124 series, 6.7 MB whole) read as past its budget, and its
+    # allowance, read from that estimate, thinned it to 200 categories.
+    import catalog_kit
+    call, payload = catalog_kit.demo_call("bar", "grouped")
+    grown = catalog_kit.grown(catalog_kit.payload_with_variant("bar", "grouped", payload), 30720, distinct=True,
+                              spread=True)
+    text = json.dumps(grown)
+    assert len(text) > (8 << 20) // 200, "short of this no page is weighed"
+    page, err = catalog_kit.render_text(call, text)
+    assert 'class="zk-note"' not in page and "draws" not in err, err
+    assert len(page) <= far_growth_kit.budget(len(text))
+    assert page.count('<rect data-idx="') == len(grown["labels"]) * len(grown["series"])

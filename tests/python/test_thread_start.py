@@ -110,23 +110,22 @@ class TRIGGER:
     def answer(cls):
         return "<canvas" in k._korv_call("build_dbscan_chart", cls.DOC)
 '''
-# The pool grows with the memory the work holds: held memory makes the
-# start's loops ask the pool library for more workers than it has, and the
-# first body each new worker runs is held.
+# The pool grows with the memory the library's work holds: a call of a
+# million items holds enough for its loops to ask the pool library for
+# workers, each held as it enters the arena, before its first task.
 _POOL = r'''
 class TRIGGER:
     needs = "_korv_call"
-    DOC = json.dumps({"labels": ["c%d" % i for i in range(20000)], "values": [i % 89 for i in range(20000)]})
-    @classmethod
-    def warm(cls):
-        cls.size = len(k._korv_call("build_bar_chart", cls.DOC))
-        cls.ballast = b"\x01" * (512 << 20)
+    DOC = json.dumps({"labels": ["c%d" % i for i in range(1000000)], "values": [i % 89 for i in range(1000000)]})
+    @staticmethod
+    def warm():
+        pass
     @classmethod
     def start(cls):
-        k._korv_call("build_bar_chart", cls.DOC)
+        cls.kept = k._korv_call("build_bar_chart", cls.DOC)
     @classmethod
     def answer(cls):
-        return len(k._korv_call("build_bar_chart", cls.DOC)) == cls.size
+        return len(k._korv_call("build_bar_chart", cls.DOC)) == len(cls.kept)
 '''
 # A main-thread server with a callback and a timer; the answer is a page
 # and an event's answer over a session.

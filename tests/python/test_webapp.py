@@ -585,6 +585,9 @@ def page_of_port(port):
 EVENT_VALUES = [
     ("s", "abc", 0.0), ("s", "", 0.0), ("s", "1e3", 1000.0), ("s", "-2.5", -2.5),
     ("c", "True", False), ("c", "true", True), ("t", "x<y", "x<y"), ("nowidget", "v", "v"),
+    # a value sent as a JSON number, true, a list or null arrives as sent
+    ("s", 42.5, 42.5), ("s", 7, 7.0), ("t", 42.5, "42.5"), ("c", True, True), ("t", [1, "x"], '[1, "x"]'),
+    ("t", None, ""),
 ]
 
 

@@ -7,7 +7,6 @@ main thread and from another thread, and the clients run here, outside the
 limit."""
 import json
 import os
-import socket
 import subprocess
 import sys
 import time
@@ -15,7 +14,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 import korvanth
 import pytest
-from webapp_client import WsClient, free_port, mask_frame, request
+from webapp_client import WsClient, free_port, listening, mask_frame, request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
@@ -71,14 +70,7 @@ def child_env(arenas):
 
 
 def serving(proc, port):
-    deadline = time.monotonic() + START
-    while time.monotonic() < deadline and proc.poll() is None:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return True
-        except OSError:
-            time.sleep(0.05)
-    return False
+    return listening(port, START, lambda: proc.poll() is not None)
 
 
 def one_session(port, deadline, sizes):

@@ -14,11 +14,11 @@ import json
 import os
 import subprocess
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 import korvanth
 import pytest
 import sanitizer_kit
+import webapp_client
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(korvanth.__file__))
@@ -140,12 +140,7 @@ def picks(count):
 @pytest.fixture(scope="module")
 def swept():
     """{shape: (allocations of its request, {allocation: what the child saw})}."""
-    counts = {shape: run(0, shape)["count"] for shape in SHAPES}
-    assert all(counts.values()), counts
-    cases = [(at, shape) for shape in SHAPES for at in picks(counts[shape])]
-    with ThreadPoolExecutor(max_workers=6) as pool:
-        got = list(pool.map(lambda c: run(*c), cases))
-    return {shape: (counts[shape], {at: r for (at, sh), r in zip(cases, got) if sh == shape}) for shape in SHAPES}
+    return webapp_client.each_allocation(run, SHAPES, picks, workers=6)
 
 
 @pytest.mark.parametrize("shape", SHAPES)

@@ -31,16 +31,35 @@ def serve(app):
             errors.append(e)
 
     threading.Thread(target=run, daemon=True).start()
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        if errors:
-            raise errors[0]
+    if listening(port, ended=lambda: bool(errors)):
+        return port
+    raise errors[0] if errors else TimeoutError("server did not start")
+
+
+def listening(port, wait=TIMEOUT, ended=lambda: False):
+    """True once a server listens on port, within `wait`; False once
+    ended() says its server has gone."""
+    deadline = time.monotonic() + wait
+    while time.monotonic() < deadline and not ended():
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return port
+            return True
         except OSError:
             time.sleep(0.02)
-    raise TimeoutError("server did not start")
+    return False
+
+
+def each_allocation(run, keys, picks, workers=4):
+    """{key: (allocations of its run, {allocation: what it saw})}, a run a
+    child: run(0, key) counts a key's allocations (its "count"), run(at,
+    key) fails them from `at` on; picks(count) chooses the allocations."""
+    from concurrent.futures import ThreadPoolExecutor
+    counts = {k: run(0, k).get("count", 0) for k in keys}
+    assert all(counts.values()), counts
+    cases = [(at, k) for k in keys for at in picks(counts[k])]
+    with ThreadPoolExecutor(max_workers=workers) as pool:
+        got = list(pool.map(lambda c: run(*c), cases))
+    return {k: (counts[k], {at: r for (at, kk), r in zip(cases, got) if kk == k}) for k in keys}
 
 
 def request(port, raw, parts=None, pause=0.05):
@@ -79,18 +98,35 @@ def mask_frame(opcode, payload, fin=True):
 
 
 class WsClient:
-    def __init__(self, port, headers=b""):
+    def __init__(self, port, headers=b"", wait=None):
+        """Opens the session; with `wait`, a handshake not answered within
+        it leaves `handshake` empty, the request sent (see answered)."""
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
         self.sock.sendall(b"GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                           % port + UPGRADE + headers + b"\r\n")
         self.buf = b""
-        while b"\r\n\r\n" not in self.buf:
-            d = self.sock.recv(4096)
-            if not d:
-                break
-            self.buf += d
+        self.handshake = b""
+        self.answered(wait)
+
+    def answered(self, wait=None):
+        """Reads the answer to the handshake; with `wait`, False when none
+        came within it."""
+        self.sock.settimeout(TIMEOUT if wait is None else wait)
+        try:
+            while b"\r\n\r\n" not in self.buf:
+                d = self.sock.recv(4096)
+                if not d:
+                    break
+                self.buf += d
+        except socket.timeout:
+            if wait is None:
+                raise
+            return False
+        finally:
+            self.sock.settimeout(TIMEOUT)
         head, _, self.buf = self.buf.partition(b"\r\n\r\n")
         self.handshake = head + b"\r\n\r\n"
+        return True
 
     def sync(self):
         """Returns once the server runs this session: its pong answers a ping

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <mimalloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
@@ -37,13 +38,18 @@ using AlignedFn = void* (*)(std::size_t, std::size_t);
 using FreeFn = void (*)(void*);
 
 using OwnsFn = bool (*)(const void*);
+using SizeFn = std::size_t (*)(const void*);
+
+std::size_t libc_usable(const void* p) { return ::malloc_usable_size(const_cast<void*>(p)); }
 
 struct Table {
   MallocFn malloc_fn;
   AlignedFn aligned_fn;
   FreeFn free_fn;
   bool mimalloc;
-  OwnsFn owns = nullptr;  // whether a block is mimalloc's
+  OwnsFn owns = nullptr;        // whether a block is mimalloc's
+  SizeFn usable = &libc_usable;  // the size a block holds
+  void (*collect)(bool) = nullptr;  // hands the calling thread's free pages back
 };
 
 // Threads that allocate from libc beside mimalloc's (see use_libc_here):
@@ -84,7 +90,10 @@ Table open_table() {
       if (!std::getenv("MIMALLOC_DECOMMIT_DELAY")) set(mi_option_decommit_delay, 1000);
       if (!std::getenv("MIMALLOC_SEGMENT_DECOMMIT_DELAY")) set(mi_option_segment_decommit_delay, 2000);
     }
-    if (m && a && f) return {m, a, f, true, reinterpret_cast<OwnsFn>(::dlsym(h, "mi_is_in_heap_region"))};
+    auto u = reinterpret_cast<SizeFn>(::dlsym(h, "mi_usable_size"));
+    if (m && a && f && u)
+      return {m, a, f, true, reinterpret_cast<OwnsFn>(::dlsym(h, "mi_is_in_heap_region")), u,
+              reinterpret_cast<void (*)(bool)>(::dlsym(h, "mi_collect"))};
   }
   // Without mimalloc the library still works, consistently on libc.
   return {&std::malloc, &libc_aligned, &std::free, false};
@@ -141,6 +150,7 @@ class BigBlocks {
         kept_.erase(kept_.begin() + std::ptrdiff_t(best));
         bytes_ -= k.size;
         live_.emplace(k.p, k.size);
+        live_bytes_.fetch_add(k.size, std::memory_order_relaxed);
         return k.p;
       }
       lock.unlock();
@@ -156,6 +166,7 @@ class BigBlocks {
         ::munmap(p, size);
         return nullptr;
       }
+      live_bytes_.fetch_add(size, std::memory_order_relaxed);
       return p;
     } catch (...) {  // no room to look
       return nullptr;
@@ -172,6 +183,7 @@ class BigBlocks {
       if (it == live_.end()) return false;
       const std::size_t size = it->second;
       live_.erase(it);
+      live_bytes_.fetch_sub(size, std::memory_order_relaxed);
       try {
         if (size <= cap_) {
           while (bytes_ + size > cap_) {  // the oldest go first
@@ -201,6 +213,9 @@ class BigBlocks {
     std::lock_guard<std::mutex> lock(mu_);
     return bytes_;
   }
+
+  // Bytes of the blocks handed out and not released.
+  std::size_t live_bytes() const noexcept { return live_bytes_.load(std::memory_order_relaxed); }
 
   // Unmaps every kept block now; answers whether there were any.
   bool drop_kept() noexcept {
@@ -295,6 +310,7 @@ class BigBlocks {
   std::unordered_map<void*, std::size_t> live_;  // handed out, with their sizes
   std::vector<Kept> kept_;                       // freed, oldest first
   std::size_t bytes_ = 0;                        // of kept_
+  std::atomic<std::size_t> live_bytes_{0};       // of live_
   std::size_t cap_ = 0;
   bool purging_ = false;
 };
@@ -400,37 +416,77 @@ bool no_room_for(std::size_t n) noexcept {
 }
 }  // namespace
 
+namespace {
+
+// What held_bytes() counts besides the big blocks: the blocks holding
+// kCounted bytes and more, at the size they hold (the work's memory is in
+// them; the many small blocks of any call add little). A block asked for
+// below half of it holds less, so its size is never looked up.
+constexpr std::size_t kCounted = 4096;
+std::atomic<std::size_t> g_held{0};
+
+void* held(void* p, std::size_t n, std::size_t (*usable)(const void*)) noexcept {
+  if (p && n >= kCounted / 2)
+    if (const std::size_t u = usable(p); u >= kCounted) g_held.fetch_add(u, std::memory_order_relaxed);
+  return p;
+}
+
+void let_go(void* p, std::size_t (*usable)(const void*)) noexcept {
+  if (const std::size_t u = usable(p); u >= kCounted) g_held.fetch_sub(u, std::memory_order_relaxed);
+}
+
+// Frees a block that is neither lent nor big; `sized` when its size asked
+// for is known, `n` then.
+void release_small(void* p, bool sized, std::size_t n) noexcept {
+  const Table& t = table();
+  if (g_mixed.load(std::memory_order_relaxed) && !t.owns(p)) {
+    if (!sized || n >= kCounted / 2) let_go(p, &libc_usable);
+    std::free(p);
+    return;
+  }
+  if (!sized || n >= kCounted / 2) let_go(p, t.usable);
+  t.free_fn(p);
+}
+
+}  // namespace
+
 void* allocate(std::size_t n) noexcept {
   if (void* p = serve_offer(n)) return p;
   if (injected_failure()) return nullptr;
   if (no_room_for(n)) return nullptr;
-  if (t_libc) return std::malloc(n ? n : 1);
+  if (t_libc) return held(std::malloc(n ? n : 1), n, &libc_usable);
   if (big(n)) return BigBlocks::get().allocate(n);
-  if (void* p = table().malloc_fn(n ? n : 1)) return p;
-  return drop_kept_blocks() ? table().malloc_fn(n ? n : 1) : nullptr;
+  const Table& t = table();
+  void* p = t.malloc_fn(n ? n : 1);
+  if (!p && drop_kept_blocks()) p = t.malloc_fn(n ? n : 1);
+  return held(p, n, t.usable);
 }
 void* allocate_aligned(std::size_t n, std::size_t align) noexcept {
   if (injected_failure()) return nullptr;
   if (no_room_for(n)) return nullptr;
-  if (t_libc) return libc_aligned(n ? n : 1, align);
+  if (t_libc) return held(libc_aligned(n ? n : 1, align), n, &libc_usable);
   if (big(n) && align <= BigBlocks::kAlign) return BigBlocks::get().allocate(n);
-  if (void* p = table().aligned_fn(n ? n : 1, align)) return p;
-  return drop_kept_blocks() ? table().aligned_fn(n ? n : 1, align) : nullptr;
+  const Table& t = table();
+  void* p = t.aligned_fn(n ? n : 1, align);
+  if (!p && drop_kept_blocks()) p = t.aligned_fn(n ? n : 1, align);
+  return held(p, n, t.usable);
 }
 void release(void* p) noexcept {
   if (!p || give_back_loan(p)) return;
   if (maybe_big(p) && BigBlocks::get().release(p)) return;
-  const Table& t = table();
-  if (g_mixed.load(std::memory_order_relaxed) && !t.owns(p)) {
-    std::free(p);
-    return;
-  }
-  t.free_fn(p);
+  release_small(p, false, 0);
 }
 void release_sized(void* p, std::size_t n) noexcept {
   if (!p || give_back_loan(p)) return;
   if (big(n) && !BigBlocks::inside && BigBlocks::get().release(p)) return;
-  release(p);
+  if (maybe_big(p) && BigBlocks::get().release(p)) return;
+  release_small(p, true, n);
+}
+std::size_t held_bytes() noexcept {
+  return g_held.load(std::memory_order_relaxed) + (table().mimalloc ? BigBlocks::get().live_bytes() : 0);
+}
+void hand_back_own_heap() noexcept {
+  if (const Table& t = table(); t.collect) t.collect(true);
 }
 std::size_t kept_big_bytes() noexcept { return table().mimalloc ? BigBlocks::get().kept_bytes() : 0; }
 bool using_mimalloc() noexcept { return table().mimalloc; }
@@ -524,11 +580,11 @@ std::size_t address_space_limit() noexcept { return std::min(limit_of(RLIMIT_AS)
 bool address_space_limited() noexcept { return address_space_limit() != std::numeric_limits<std::size_t>::max(); }
 
 namespace {
-// The process's mapped, resident and data sizes in bytes, from
-// /proc/self/statm; false when it cannot be read. Plain system calls: this
-// runs where memory may be short.
+// The process's mapped and data sizes in bytes, from /proc/self/statm;
+// false when it cannot be read. Plain system calls: this runs where memory
+// may be short.
 struct Sizes {
-  std::size_t mapped = 0, resident = 0, data = 0;
+  std::size_t mapped = 0, data = 0;
 };
 bool read_sizes(Sizes& out) noexcept {
   unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, data_pages = 0;
@@ -543,7 +599,7 @@ bool read_sizes(Sizes& out) noexcept {
   if (std::sscanf(buf, "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared, &text, &lib, &data_pages) != 6)
     return false;
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  out = {std::size_t(size) * page, std::size_t(resident) * page, std::size_t(data_pages) * page};
+  out = {std::size_t(size) * page, std::size_t(data_pages) * page};
   return true;
 }
 }  // namespace
@@ -559,11 +615,6 @@ std::size_t address_space_left() noexcept {
   if (!read_sizes(now)) return std::min(as, data);
   const auto left = [](std::size_t limit, std::size_t used) { return limit > used ? limit - used : 0; };
   return std::min(left(as, now.mapped), left(data, now.data));
-}
-
-std::size_t resident_bytes() noexcept {
-  Sizes now;
-  return read_sizes(now) ? now.resident : 0;
 }
 
 std::size_t available_bytes() noexcept {

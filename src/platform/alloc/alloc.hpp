@@ -23,6 +23,14 @@ void release(void* p) noexcept;
 void release_sized(void* p, std::size_t n) noexcept;
 // Bytes of freed big blocks kept for reuse.
 std::size_t kept_big_bytes() noexcept;
+// Bytes the library's own blocks hold now, the ones of a few kilobytes and
+// more: the memory of its work, none of its host's.
+std::size_t held_bytes() noexcept;
+// Hands back to the system the calling thread's pages of the allocator that
+// hold nothing now: it keeps them for the thread, mapped, until the thread
+// next allocates, and a pool thread may not for long. A no-op without
+// mimalloc.
+void hand_back_own_heap() noexcept;
 // True when the allocations go through mimalloc.
 bool using_mimalloc() noexcept;
 // The calling thread allocates from libc from now on: mimalloc reserves a
@@ -68,8 +76,6 @@ std::size_t address_space_left() noexcept;
 bool address_space_limited() noexcept;
 // The lower of the two limits; the largest size_t under neither.
 std::size_t address_space_limit() noexcept;
-// The process's resident memory in bytes; 0 when it cannot be read.
-std::size_t resident_bytes() noexcept;
 // Memory the process can still get: what the system has available (free,
 // reclaimable cache and free swap), bounded by address_space_left().
 std::size_t available_bytes() noexcept;

@@ -9,17 +9,15 @@
 namespace korv::alloc {
 namespace {
 
-constexpr std::size_t kSubject = 128, kReason = 192, kMessage = kSubject + kReason + 32;
+using detail::kMessage;
+using detail::kReason;
+using detail::kSubject;
+using Note = detail::ShortageNote;
 
-struct Note {
-  bool open = false;
-  bool ran_out = false;
-  std::size_t subject_len = 0, reason_len = 0;
-  char subject[kSubject];
-  char reason[kReason];
-  char message[kMessage];
-};
-thread_local Note t_note;
+// The note of the thread's door: its own, or a ShortageApart's.
+thread_local Note t_base;
+thread_local Note* t_at = &t_base;
+Note& note() noexcept { return *t_at; }
 
 std::size_t put(char* to, std::size_t at, std::size_t cap, std::string_view s) noexcept {
   const std::size_t n = std::min(s.size(), cap - at);
@@ -30,7 +28,7 @@ std::size_t put(char* to, std::size_t at, std::size_t cap, std::string_view s) n
 }
 
 std::string_view compose(std::string_view subject, std::string_view reason) noexcept {
-  char* m = t_note.message;
+  char* m = note().message;
   std::size_t at = put(m, 0, kMessage, "korvanth: ");
   at = put(m, at, kMessage, subject.substr(0, kSubject));
   at = put(m, at, kMessage, " failed (");
@@ -56,7 +54,7 @@ bool handling_shortage() noexcept {
 }
 
 bool note_shortage(std::string_view subject, const char* reason) noexcept {
-  Note& n = t_note;
+  Note& n = note();
   if (!n.open) return false;
   if (!n.ran_out) {
     n.ran_out = true;
@@ -66,24 +64,28 @@ bool note_shortage(std::string_view subject, const char* reason) noexcept {
   return true;
 }
 
-bool shortage_noted() noexcept { return t_note.open && t_note.ran_out; }
+bool shortage_noted() noexcept { return note().open && note().ran_out; }
 
 ShortageScope::ShortageScope() noexcept {
-  if (t_note.open) return;
-  t_note.open = owned_ = true;
-  t_note.ran_out = false;
+  if (note().open) return;
+  note().open = owned_ = true;
+  note().ran_out = false;
 }
 
 ShortageScope::~ShortageScope() {
-  if (owned_) t_note.open = t_note.ran_out = false;
+  if (owned_) note().open = note().ran_out = false;
 }
 
-bool ShortageScope::ran_out() const noexcept { return owned_ && t_note.ran_out; }
+bool ShortageScope::ran_out() const noexcept { return owned_ && note().ran_out; }
 
 std::string_view ShortageScope::message(std::string_view call) const noexcept {
-  const std::string_view subject(t_note.subject, t_note.subject_len);
-  return compose(subject.empty() ? call : subject, std::string_view(t_note.reason, t_note.reason_len));
+  const std::string_view subject(note().subject, note().subject_len);
+  return compose(subject.empty() ? call : subject, std::string_view(note().reason, note().reason_len));
 }
+
+ShortageApart::ShortageApart() noexcept : outer_(t_at) { t_at = &own_; }
+
+ShortageApart::~ShortageApart() { t_at = outer_; }
 
 std::string_view shortage_message(std::string_view subject, std::string_view reason) noexcept {
   return compose(subject, reason);

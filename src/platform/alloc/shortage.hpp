@@ -27,6 +27,19 @@ bool note_shortage(std::string_view subject, const char* reason = nullptr) noexc
 bool shortage_noted() noexcept;
 
 
+namespace detail {
+inline constexpr std::size_t kSubject = 128, kReason = 192, kMessage = kSubject + kReason + 32;
+// A thread's note of its door's shortage.
+struct ShortageNote {
+  bool open = false;
+  bool ran_out = false;
+  std::size_t subject_len = 0, reason_len = 0;
+  char subject[kSubject];
+  char reason[kReason];
+  char message[kMessage];
+};
+}  // namespace detail
+
 // Opened by a call door around one call; a door inside another keeps the
 // outer one's note, so the call is said once, by the outermost door.
 class ShortageScope {
@@ -44,6 +57,22 @@ class ShortageScope {
 
  private:
   bool owned_ = false;
+};
+
+// Work of its own, run on a thread where a call's door is open while it
+// lasts (a served App's callbacks and pages on the thread that called
+// serve): while this lives, what runs out is never noted for that door,
+// whose note is as it was once this ends. A door inside is outermost.
+class ShortageApart {
+ public:
+  ShortageApart() noexcept;
+  ~ShortageApart();
+  ShortageApart(const ShortageApart&) = delete;
+  ShortageApart& operator=(const ShortageApart&) = delete;
+
+ private:
+  detail::ShortageNote own_;
+  detail::ShortageNote* outer_;
 };
 
 // The same text for a shortage no one noted (the door caught it itself),

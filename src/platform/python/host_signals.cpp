@@ -43,4 +43,12 @@ bool run_signal_handlers() noexcept {
 [[maybe_unused]] const bool g_installed = (sync::set_host_signals(&run_signal_handlers), true);
 
 }  // namespace
+
+void raise_stopping_error() {
+  // The handler's error waits among the interpreter's pending calls.
+  if (Py_MakePendingCalls() < 0) throw ErrorAlreadySet();
+  PyErr_SetNone(PyExc_KeyboardInterrupt);
+  throw ErrorAlreadySet();
+}
+
 }  // namespace korv::py

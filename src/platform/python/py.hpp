@@ -186,11 +186,19 @@ auto unlocked(F&& f) {
   return f();
 }
 
+// Raises, as the call's own, the error of a host signal handler that asked
+// an engine wait to end (sync::host_asks_to_stop kept it for the
+// interpreter to raise once the call returned).
+[[noreturn]] void raise_stopping_error();
+
 // The same for a call that may wait on another process (a FIFO's reader):
 // a signal that cuts the wait short runs its Python handler, whose error
-// (KeyboardInterrupt) ends the call; otherwise f runs again.
+// (KeyboardInterrupt) ends the call; otherwise f runs again. A signal that
+// came before the wait, while the work before it could not stop, ends the
+// call before it waits.
 template <class F>
 auto unlocked_waiting(F&& f) {
+  if (PyErr_CheckSignals() < 0) throw ErrorAlreadySet();
   for (;;) {
     try {
       return unlocked(f);

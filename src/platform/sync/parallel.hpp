@@ -1,15 +1,15 @@
 #pragma once
-// The data-parallel loops every kernel runs through. The module carries its
-// own copy of the C++ runtime and unwinder while the pool library uses the
-// system's: an exception that leaves a body unwinds into the pool's frames,
-// whose unwinder cannot continue it, and the process aborts. So every body is
-// run here under a catch; the first failure stops the remaining chunks and is
-// thrown again on the calling thread once the loop has returned.
-#include <pthread.h>
+// The data-parallel loops every kernel runs through. Every body is run here
+// under a catch: the first failure stops the remaining chunks and is thrown
+// again on the calling thread once the loop has returned, never through the
+// pool's own frames.
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <concepts>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -33,10 +33,100 @@ namespace korv::par {
 // in it, and starts them before the loop that asks for them (see
 // pool_fit.cpp). Every loop below calls it; without a limit it costs two
 // system calls. False when the limit leaves too little room for the pool's
-// own records of the loop: the pool throws its failures with the system's
-// unwinder, which cannot pass through this module's frames (the process
-// would end), so the loop then runs on the calling thread instead.
+// own records of the loop: the loop then runs on the calling thread.
 bool fit_pool() noexcept;
+
+// The threads a loop may run on now, the calling thread's included, as the
+// last fit left them: an arena of its own asks no more.
+std::size_t pool_concurrency() noexcept;
+
+// The processor time the calling thread has used: what a loop costs,
+// however loaded the machine is.
+struct ThreadClock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<ThreadClock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+  }
+};
+
+// Work that keeps the calling thread busy warrants pool threads, whatever
+// memory it holds. A loop the pool gives no thread still runs on its tasks,
+// timed from its start (the thread's outermost such loop): each body it
+// runs asks on its way in whether the loop has taken kAloneSpan of the
+// thread's time (grow_if_long), and the threads the pool is then given take
+// part in what is left of it. Its time counts for the loops after it too
+// (see fit_pool).
+inline constexpr auto kAloneSpan = std::chrono::milliseconds(4);
+
+class AloneScope {
+ public:
+  using Clock = ThreadClock;
+  AloneScope() noexcept : outer_(since() == Clock::time_point{} && pool_concurrency() == 1) {
+    if (outer_) since() = Clock::now();
+  }
+  ~AloneScope() {
+    if (!outer_) return;
+    if (since() != Clock::time_point{}) ran(Clock::now() - since());
+    since() = Clock::time_point{};
+  }
+  AloneScope(const AloneScope&) = delete;
+  AloneScope& operator=(const AloneScope&) = delete;
+
+  // When the calling thread's loop with no pool thread began; none when it
+  // runs none, or has asked for threads already.
+  static Clock::time_point& since() noexcept {
+    static thread_local Clock::time_point at{};
+    return at;
+  }
+
+ private:
+  static void ran(Clock::duration took) noexcept;
+  const bool outer_;
+};
+
+// Gives the pool threads for the loop that has run `took` alone.
+void grow_for(AloneScope::Clock::duration took) noexcept;
+
+inline void grow_if_long() noexcept {
+  const auto since = AloneScope::since();
+  if (since == AloneScope::Clock::time_point{}) return;
+  if (const auto took = AloneScope::Clock::now() - since; took >= kAloneSpan) grow_for(took);
+}
+
+// A pool worker's first task in an arena may be the pool's own split of a
+// range, whose failure to allocate throws on the worker, and a throw needs
+// the C++ runtime's thread-local block, which the C library makes on first
+// use and, out of memory then, ends the process for. So a worker takes its
+// thread-local blocks as it enters an arena the library runs loops in,
+// before its first task there, and waits at the door while it cannot.
+// Watches the calling thread's own arena from now on; false when that
+// cannot be set up (no memory): its loops then run on the calling thread.
+bool watch_own_arena() noexcept;
+
+class EntryWatch;
+
+// An arena of its own for work that keeps to fewer threads, watched as
+// above from its first use.
+class Arena {
+ public:
+  explicit Arena(int threads) : arena_(threads) {}
+  ~Arena();
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  // The arena, watched; null where its watch cannot be set up.
+  tbb::task_arena* watched() noexcept;
+
+ private:
+  tbb::task_arena arena_;
+  std::mutex mu_;
+  std::atomic<EntryWatch*> watch_{nullptr};
+};
 
 // In a process forked off this one the pool's threads stayed behind, and its
 // state may be caught half-way: once run_serially() was called, every loop
@@ -44,9 +134,10 @@ bool fit_pool() noexcept;
 void run_serially() noexcept;
 bool serial_only() noexcept;
 
-// Whether a loop goes to the pool: not in a forked process (above), and
-// not where the pool has no room for it.
-inline bool on_pool() noexcept { return !serial_only() && fit_pool(); }
+// Whether a loop goes to the pool: not in a forked process (above), not in
+// an arena whose workers are not watched, and not where the pool has no
+// room for it.
+inline bool on_pool() noexcept { return !serial_only() && watch_own_arena() && fit_pool(); }
 
 namespace detail {
 // The chunks of range as a simple partitioner leaves them, in order.
@@ -70,13 +161,10 @@ T reduce_leaves(Range& r, const T& identity, const F& f, const J& join) {
 }
 }  // namespace detail
 
-// A worker's first exception needs this module's thread-local block (the
-// runtime's exception globals live there), which the C library allocates on
-// first use and, out of memory, cannot refuse without ending the process.
-// The pool's threads take it as the pool starts them (fit_pool); every body
-// takes it on entry too (Failure::take_locals), and a body on a thread the
-// pool started after the memory ran short fails its loop for want of memory
-// instead.
+// A body needs this module's thread-local block and may throw, which needs
+// the C++ runtime's: a worker takes both as it enters the arena (Arena,
+// watch_own_arena), and every body checks it holds them (Failure::take_locals);
+// a body on a thread that does not fails its loop for want of memory.
 
 // Each loop runs in a task group of its own, not bound to the one of a loop
 // it may run inside: when an outer loop's body fails, the pool cancels the
@@ -92,8 +180,12 @@ class Failure {
  public:
   bool failed() const noexcept { return failed_.load(std::memory_order_relaxed); }
 
-  // First thing in a body: the thread's thread-local blocks (see above).
-  bool take_locals() const noexcept { return sync::take_body_thread_locals(caller_); }
+  // First thing in a body: the thread's thread-local blocks (see above),
+  // and threads for a loop that has run long alone (see AloneScope).
+  static bool take_locals() noexcept {
+    grow_if_long();
+    return sync::take_thread_locals();
+  }
 
   // Called from a catch block of a loop's body.
   void record() noexcept {
@@ -143,7 +235,6 @@ class Failure {
   }
 
  private:
-  const pthread_t caller_ = ::pthread_self();
   std::atomic<bool> failed_{false};
   std::atomic<bool> no_room_{false};
   std::mutex mu_;
@@ -158,6 +249,7 @@ void parallel_for(Index first, Index last, const F& f) {
     for (Index i = first; i != last; ++i) f(i);
     return;
   }
+  const AloneScope alone;
   Failure fail;
   OwnGroup group;
   tbb::parallel_for(
@@ -184,6 +276,7 @@ void parallel_for(const Range& range, const F& f, P&&... partitioner) {
     detail::each_leaf(r, f);
     return;
   }
+  const AloneScope alone;
   Failure fail;
   OwnGroup group;
   tbb::parallel_for(
@@ -237,6 +330,7 @@ T parallel_reduce(const Range& range, const T& identity, const F& f, const J& jo
     Range r(range);
     return detail::reduce_leaves(r, identity, f, join);
   }
+  const AloneScope alone;
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   OwnGroup group;
@@ -254,6 +348,7 @@ T parallel_deterministic_reduce(const Range& range, const T& identity, const F& 
     Range r(range);
     return detail::reduce_leaves(r, identity, f, join);
   }
+  const AloneScope alone;
   Failure fail;
   const detail::GuardedReduce<Range, T, F, J> g{f, join, fail};
   OwnGroup group;
@@ -277,6 +372,7 @@ void parallel_invoke(const F&... f) {
     (f(), ...);
     return;
   }
+  const AloneScope alone;
   Failure fail;
   OwnGroup group;
   tbb::parallel_invoke([&] { fail.run(f); }..., group.context);
@@ -290,6 +386,7 @@ void parallel_sort(It first, It last, const C&... compare) {
     std::sort(first, last, compare...);
     return;
   }
+  const AloneScope alone;
   // In a group of its own (see OwnGroup): a sort cut short would leave its
   // range out of order.
   OwnGroup group;
@@ -299,13 +396,15 @@ void parallel_sort(It first, It last, const C&... compare) {
 
 // Runs f inside arena and throws its failure on the calling thread.
 template <class F>
-void execute(tbb::task_arena& arena, const F& f) {
-  if (!on_pool()) {
+void execute(Arena& arena, const F& f) {
+  tbb::task_arena* a = on_pool() ? arena.watched() : nullptr;
+  if (!a) {
     f();
     return;
   }
+  const AloneScope alone;
   Failure fail;
-  arena.execute([&]() noexcept {
+  a->execute([&]() noexcept {
     if (!fail.take_locals()) return fail.lack_room();
     try {
       f();

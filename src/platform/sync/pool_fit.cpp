@@ -1,8 +1,10 @@
 // The pool's size. Each pool thread maps about kThreadBytes the work never
 // touches, so the pool starts threads in proportion to the work: one per
-// kWorkPerThread of memory the process holds past what it held when this
-// module loaded, up to the whole pool. A 1,000-row file gets one thread; a
-// frame of millions of rows, all of them.
+// kWorkPerThread of memory the library's own blocks hold (never the host's
+// data beside it), or per kAloneSpan of processor time its loops took with
+// none (see AloneScope), up to the whole pool. A 1,000-row file gets none,
+// its loops running on the calling thread; a frame of millions of rows, or
+// a k-means of many restarts, all of them.
 //
 // Under an address-space limit the pool is also given only the threads that
 // fit. A pool thread that the system cannot start fails inside the pool's
@@ -12,16 +14,19 @@
 // thread-local block then. A limit may also fall while the pool starts
 // them: the stacks and heaps they start on are made beforehand, and kept
 // by the C library for them (prepare_threads), so that starting them maps
-// nothing new; a body on one that finds no room for its block fails its
-// loop for want of memory.
+// nothing new; each takes its thread-local blocks at the door of the arena
+// it enters, before its first task there (EntryWatch), and waits at the
+// door while it cannot.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <thread>
 
+#include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -30,13 +35,90 @@
 #include <tbb/global_control.h>
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_scheduler_observer.h>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/sync/parallel.hpp"
 #include "platform/sync/sync.hpp"
 
 namespace korv::par {
+
+// Watches an arena's door (see watch_own_arena in parallel.hpp): a worker
+// of the pool library entering it takes its thread-local blocks before its
+// first task, and waits there while the C library has no memory for them.
+// A worker that waits holds no task; the others do the work. Once closed,
+// the watch lets a waiting worker go on into the arena, which then has no
+// work left for it, and it waits again at the next watched door.
+class EntryWatch final : public tbb::task_scheduler_observer {
+ public:
+  EntryWatch() = default;  // the calling thread's own arena
+  explicit EntryWatch(tbb::task_arena& a) : tbb::task_scheduler_observer(a) {}
+
+  void on_scheduler_entry(bool worker) override {
+    if (!worker || closing_.load(std::memory_order_relaxed)) return;
+    sync::held_at_entry(sync::ThreadKind::pool, &closing_);
+    for (auto wait = std::chrono::milliseconds(1); !sync::take_thread_locals();
+         wait = std::min(wait * 2, std::chrono::milliseconds(50))) {
+      if (closing_.load()) return;
+      std::this_thread::sleep_for(wait);
+    }
+  }
+
+  // A worker leaving the arena hands back the pages its work left empty,
+  // under an address-space limit, where they would keep out what its
+  // caller maps next (a whole pool kept 300-400 MB mapped after a
+  // frame's work).
+  void on_scheduler_exit(bool worker) override {
+    if (worker && alloc::address_space_limited()) alloc::hand_back_own_heap();
+  }
+
+  // Before the watch goes: no worker waits at its door after this returns.
+  void close() noexcept {
+    closing_.store(true);
+    sync::wake_held();
+    observe(false);
+  }
+
+ private:
+  std::atomic<bool> closing_{false};
+};
+
 namespace {
+
+// The watch of each thread's own arena, closed as the thread ends (by a
+// key of its own: a destructor of a thread-local would be registered with
+// memory the C library cannot refuse to give without ending the process).
+thread_local EntryWatch* t_own_watch = nullptr;
+void close_own_watch(void* w) noexcept {
+  static_cast<EntryWatch*>(w)->close();
+  delete static_cast<EntryWatch*>(w);
+}
+const pthread_key_t g_own_watch = [] {
+  pthread_key_t key{};
+  return ::pthread_key_create(&key, close_own_watch) == 0 ? key : pthread_key_t(PTHREAD_KEYS_MAX);
+}();
+
+// A watch of the calling thread's own arena (none given) or of `arena`,
+// watching; null when there is no memory for it. What the pool library
+// makes for the thread or the arena is made first: a watch it fails to set
+// up part-way through is left as it is, since it cannot be taken down.
+EntryWatch* new_watch(tbb::task_arena* arena = nullptr) noexcept {
+  EntryWatch* w = nullptr;
+  try {
+    if (arena) {
+      arena->initialize();
+      w = new EntryWatch(*arena);
+    } else {
+      (void)tbb::task::current_context();  // the thread's own records and arena
+      w = new EntryWatch();
+    }
+    w->observe(true);
+    return w;
+  } catch (...) {
+    if (w && !w->is_observing()) delete w;
+    return nullptr;
+  }
+}
 
 // What one pool thread maps as it starts (measured): its stack (4 MiB), the
 // C library's heap for the thread (64 MiB, reserved at its first malloc) and
@@ -48,15 +130,22 @@ constexpr std::size_t kThreadBytes = std::size_t(100) << 20;
 // times that, mostly never touched.
 constexpr std::size_t kWorkPerThread = std::size_t(8) << 20;
 
-// What the process held when this module loaded: the interpreter's and the
-// host's, which is no work of ours.
-const std::size_t g_resident_at_load = alloc::resident_bytes();
+// A thread of the pool for each kAloneSpan of processor time the loops run
+// with none take within one burst of work (no more than kBurstGap between
+// them): a k-means of 40,000 points over ten restarts holds a megabyte and
+// ran four times as long on its calling thread alone.
+constexpr auto kBurstGap = std::chrono::seconds(1);
+std::atomic<std::int64_t> g_alone_ns{0};    // in loops run alone in this burst
+std::atomic<std::int64_t> g_alone_last{0};  // the end of the last one, steady clock ns
 
-// Pool threads the work warrants, at least one and at most `most`.
+std::size_t threads_for(std::int64_t alone_ns) noexcept {
+  return std::size_t(std::max<std::int64_t>(alone_ns, 0) / std::chrono::nanoseconds(kAloneSpan).count());
+}
+
+// Pool threads the work warrants, at most `most`.
 std::size_t work_threads(std::size_t most) noexcept {
-  const std::size_t now = alloc::resident_bytes();
-  const std::size_t work = now > g_resident_at_load ? now - g_resident_at_load : 0;
-  return std::min(most, 1 + work / kWorkPerThread);
+  return std::min(most, std::max(alloc::held_bytes() / kWorkPerThread,
+                                 threads_for(g_alone_ns.load(std::memory_order_relaxed))));
 }
 
 // What is left to the work alone, whatever the pool could use.
@@ -93,8 +182,10 @@ struct PoolFit {
   bool fell_short = false;             // a start got fewer threads than it asked for
   int whole_tries = 0;                 // starts without a limit that fell short
   std::size_t asked = 0;               // the most threads a start without a limit asked for
-  std::atomic<std::size_t> allowed{0}; // cap_threads while capped without a limit; 0 otherwise
+  // cap_threads while capped without a limit; -1 otherwise
+  std::atomic<std::ptrdiff_t> allowed{-1};
   std::size_t most = 0;                // the whole pool's threads, once allowed was set
+  std::atomic<std::size_t> workers{0}; // the pool threads a loop may have now
   std::atomic<bool> whole{false};      // the pool is uncapped and its threads started
 };
 
@@ -119,6 +210,12 @@ void set_cap(PoolFit& f, std::size_t threads) {
   f.cap = next;
   f.cap_slot = slot;
   f.cap_threads = threads;
+  f.workers.store(threads, std::memory_order_relaxed);
+}
+
+void uncap(PoolFit& f) noexcept {
+  drop_cap(f);
+  f.workers.store(f.most, std::memory_order_relaxed);
 }
 
 // The last start this thread took part in.
@@ -175,7 +272,7 @@ std::size_t prepare_threads(std::size_t more) noexcept {
 // Starts up to `threads` pool threads now and answers how many took part:
 // every task waits for the others, so no thread takes two of them.
 std::size_t start_threads(PoolFit& f, std::size_t threads) {
-  tbb::task_arena arena(static_cast<int>(threads + 1));
+  Arena arena(static_cast<int>(threads + 1));
   const std::size_t round = ++f.start_round;
   std::atomic<std::size_t> arrived{0};
   const auto until = std::chrono::steady_clock::now() + kStartWait;
@@ -213,6 +310,42 @@ const int g_forked_runs_serially = ::pthread_atfork(nullptr, nullptr, [] {
 
 }  // namespace
 
+bool watch_own_arena() noexcept {
+  if (t_own_watch) return true;
+  // A loop inside a loop's body runs in an arena watched already. (Asked on
+  // a thread the pool has not seen, the first question allocates nothing,
+  // and the second is not asked.)
+  if (tbb::this_task_arena::current_thread_index() != tbb::task_arena::not_initialized &&
+      tbb::task::current_context() != nullptr)
+    return true;
+  if (g_own_watch == pthread_key_t(PTHREAD_KEYS_MAX)) return false;
+  EntryWatch* w = new_watch();
+  if (!w) return false;
+  if (::pthread_setspecific(g_own_watch, w) != 0) {
+    close_own_watch(w);
+    return false;
+  }
+  t_own_watch = w;
+  return true;
+}
+
+Arena::~Arena() {
+  if (EntryWatch* w = watch_.load()) {
+    w->close();
+    delete w;
+  }
+}
+
+tbb::task_arena* Arena::watched() noexcept {
+  if (watch_.load(std::memory_order_acquire)) return &arena_;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (watch_.load(std::memory_order_relaxed)) return &arena_;
+  EntryWatch* w = new_watch(&arena_);
+  if (!w) return nullptr;
+  watch_.store(w, std::memory_order_release);
+  return &arena_;
+}
+
 void run_serially() noexcept { g_serial.store(true); }
 bool serial_only() noexcept { return g_serial.load(std::memory_order_relaxed); }
 
@@ -229,8 +362,8 @@ bool fit_pool() noexcept {
     // Without a limit the pool grows only: a loop the threads allowed
     // already serve asks nothing more. (The pool's size is asked below,
     // where a failure to allocate for the question is caught.)
-    const std::size_t allowed = f.allowed.load(std::memory_order_acquire);
-    if (allowed && work_threads(f.most) <= allowed) return true;
+    const std::ptrdiff_t allowed = f.allowed.load(std::memory_order_acquire);
+    if (allowed >= 0 && work_threads(f.most) <= std::size_t(allowed)) return true;
   }
   // Loops inside a loop's body run on threads the outer loop fitted. Only a
   // thread the pool knows can be in a body: asked on one it has not seen,
@@ -251,15 +384,15 @@ bool fit_pool() noexcept {
       // threads already started stay.
       f.limit = 0;
       f.fell_short = false;
-      std::size_t want = std::max(f.started, work_threads(most));
+      std::size_t want = std::max({f.started, f.workers.load(std::memory_order_relaxed), work_threads(most)});
       if (want > f.asked && f.whole_tries < kWholeTries)
         want = std::max(f.started, f.asked) + prepare_threads(want - std::max(f.started, f.asked));
       if (want >= most) {
-        drop_cap(f);
-        f.allowed.store(0);
+        uncap(f);
+        f.allowed.store(-1);
       } else {
         set_cap(f, want);
-        f.allowed.store(want, std::memory_order_release);
+        f.allowed.store(std::ptrdiff_t(want), std::memory_order_release);
       }
       if (want > f.asked && f.whole_tries < kWholeTries) {
         f.asked = want;
@@ -272,7 +405,7 @@ bool fit_pool() noexcept {
     }
     // Capped now by the limit: the fast path above must not pass it.
     f.whole.store(false);
-    f.allowed.store(0);
+    f.allowed.store(-1);
     f.asked = 0;
     if (const std::size_t limit = alloc::address_space_limit(); limit != f.limit) {
       f.limit = limit;
@@ -302,5 +435,36 @@ bool fit_pool() noexcept {
   }
   return true;
 }
+
+void AloneScope::ran(Clock::duration took) noexcept {
+  const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+  if (now - g_alone_last.exchange(now, std::memory_order_relaxed) > kBurstGap / std::chrono::nanoseconds(1))
+    g_alone_ns.store(0, std::memory_order_relaxed);
+  g_alone_ns.fetch_add(took / std::chrono::nanoseconds(1), std::memory_order_relaxed);
+}
+
+void grow_for(AloneScope::Clock::duration took) noexcept {
+  AloneScope::since() = {};  // asked once a loop
+  // Under a limit threads start only as loops begin, in the room they fit.
+  if (alloc::address_space_limited()) return;
+  PoolFit& f = fit();
+  std::unique_lock<std::mutex> lock(f.mu, std::try_to_lock);
+  if (!lock || !f.most) return;  // another thread fits the pool now, or none has yet
+  const std::size_t want = std::min(f.most, std::max(work_threads(f.most), threads_for(took.count())));
+  if (want <= f.workers.load(std::memory_order_relaxed)) return;
+  try {
+    if (want >= f.most) {
+      uncap(f);
+      f.allowed.store(-1);
+    } else {
+      set_cap(f, want);
+      f.allowed.store(std::ptrdiff_t(want), std::memory_order_release);
+    }
+  } catch (...) {
+    // No room to note the cap: the loop goes on alone.
+  }
+}
+
+std::size_t pool_concurrency() noexcept { return fit().workers.load(std::memory_order_relaxed) + 1; }
 
 }  // namespace korv::par

@@ -78,12 +78,6 @@ bool take_thread_locals() noexcept {
   return true;
 }
 
-bool take_body_thread_locals(pthread_t caller) noexcept {
-  if (::pthread_getspecific(g_holds)) return true;
-  if (!::pthread_equal(::pthread_self(), caller)) held_at_entry(ThreadKind::pool);
-  return take_thread_locals();
-}
-
 const char* thread_kind_name(ThreadKind kind) noexcept { return kKindNames[std::size_t(kind)]; }
 
 void hold_new_threads(std::size_t kind) noexcept {
@@ -97,14 +91,19 @@ void hold_new_threads(std::size_t kind) noexcept {
 std::size_t threads_held(ThreadKind kind) noexcept { return g_hold.held[std::size_t(kind)].load(); }
 std::size_t threads_let_go(ThreadKind kind) noexcept { return g_hold.let_go[std::size_t(kind)].load(); }
 
-void held_at_entry(ThreadKind kind) noexcept {
+void held_at_entry(ThreadKind kind, const std::atomic<bool>* gone) noexcept {
   const std::size_t k = std::size_t(kind);
   if (g_hold.kind.load(std::memory_order_acquire) != k) return;
   std::unique_lock<std::mutex> lock(g_hold.mu);
   ++g_hold.held[k];
-  g_hold.cv.wait(lock, [k] { return g_hold.kind.load() != k; });
+  g_hold.cv.wait(lock, [k, gone] { return g_hold.kind.load() != k || (gone && gone->load()); });
   --g_hold.held[k];
   ++g_hold.let_go[k];
+}
+
+void wake_held() noexcept {
+  { std::lock_guard<std::mutex> lock(g_hold.mu); }
+  g_hold.cv.notify_all();
 }
 
 std::size_t default_thread_stack() noexcept {

@@ -9,8 +9,7 @@
 // before the new thread had run at all. Under an address-space limit a
 // thread is started only while its stack and those blocks fit what is left;
 // a caller that cannot start one does its work on its own thread.
-#include <pthread.h>
-
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -53,12 +52,6 @@ inline void own_thread_locals() noexcept {
 // it asks nothing of them: a thread records that outside them.
 bool take_thread_locals() noexcept;
 
-// The same, for a loop's body on any thread: the first body a pool worker
-// runs is the first of our code on it, and the test switch for `pool` holds
-// it there, before it holds anything (the caller, pthread_self() of the
-// thread that runs the loop, is no pool worker).
-bool take_body_thread_locals(pthread_t caller) noexcept;
-
 // Where a starter waits for the thread it started.
 class StartSignal {
  public:
@@ -82,15 +75,19 @@ class StartSignal {
 };
 
 // A test switch: each thread of `kind` the library starts waits at its entry,
-// once it holds its thread-local blocks (a pool worker: before it takes
-// them, see take_body_thread_locals), until the switch is turned to another
-// kind or to none (kThreadKinds).
+// once it holds its thread-local blocks (a pool worker: as it enters an
+// arena, before it takes them), until the switch is turned to another kind
+// or to none (kThreadKinds).
 void hold_new_threads(std::size_t kind) noexcept;
 // Threads of `kind` waiting at their entry now, and those that went on.
 std::size_t threads_held(ThreadKind kind) noexcept;
 std::size_t threads_let_go(ThreadKind kind) noexcept;
-// Where a new thread waits while the switch is on.
-void held_at_entry(ThreadKind kind) noexcept;
+// Where a new thread waits while the switch is on; with `gone`, only until
+// *gone is set, once wake_held() has been called after setting it (the
+// door it waits at is closing).
+void held_at_entry(ThreadKind kind, const std::atomic<bool>* gone = nullptr) noexcept;
+// Has every held thread look again at what it waits for.
+void wake_held() noexcept;
 
 // The stack size threads get when none is asked (the system default).
 std::size_t default_thread_stack() noexcept;

@@ -1,7 +1,5 @@
 #include "services/data/dframe/mod.hpp"
 
-#include <tbb/info.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -270,20 +268,19 @@ FrameData take_kept_rows(const FrameData& f, const std::uint16_t* at, const std:
   });
 }
 
-tbb::task_arena& streaming_arena(std::size_t rows, std::size_t per_thread) {
+par::Arena& streaming_arena(std::size_t rows, std::size_t per_thread) {
   constexpr std::size_t kMost = 8;
-  static const std::size_t pool = [] {
-    // Read before any pass runs in a smaller arena, so the process-wide
-    // tuning record sees the whole pool.
-    (void)korv::parallel_tuning();
-    // The machine's pool, whatever arena the first caller runs in.
-    return std::size_t(std::max(1, tbb::info::default_concurrency()));
-  }();
-  static tbb::task_arena arenas[kMost] = {tbb::task_arena(1), tbb::task_arena(2), tbb::task_arena(3),
-                                          tbb::task_arena(4), tbb::task_arena(5), tbb::task_arena(6),
-                                          tbb::task_arena(7), tbb::task_arena(8)};
+  // Read before any pass runs in a smaller arena, so the process-wide
+  // tuning record sees the whole pool.
+  static const bool tuned = ((void)korv::parallel_tuning(), true);
+  (void)tuned;
+  static par::Arena arenas[kMost] = {par::Arena(1), par::Arena(2), par::Arena(3), par::Arena(4),
+                                     par::Arena(5), par::Arena(6), par::Arena(7), par::Arena(8)};
   const std::size_t per = std::max<std::size_t>(per_thread, 1);
   const std::size_t want = std::clamp<std::size_t>(rows / per + (rows % per != 0), 2, kMost);
+  // No more threads than the pool may give the pass now: an arena that
+  // asks for more is refused them, with a warning of the pool library's.
+  const std::size_t pool = par::on_pool() ? par::pool_concurrency() : 1;
   return arenas[std::min(want, pool) - 1];
 }
 

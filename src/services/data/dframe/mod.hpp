@@ -9,8 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <tbb/task_arena.h>
-
 #include "platform/sync/parallel.hpp"
 
 namespace korv::data {
@@ -107,7 +105,7 @@ FrameData filter_frame(const FrameData& f, std::size_t n, Test&& test);
 // The pool's threads for a pass over `rows` rows bound by memory: one per
 // `per_thread` rows, at least 2 and at most 8, never more than the pool.
 // Past that such a pass only waits on memory and on its own stragglers.
-tbb::task_arena& streaming_arena(std::size_t rows, std::size_t per_thread = std::size_t(1) << 17);
+par::Arena& streaming_arena(std::size_t rows, std::size_t per_thread = std::size_t(1) << 17);
 
 // Row blocks of filter_frame: a block's kept positions fit in 16 bits.
 inline constexpr std::size_t kKeepBlock = 16384;

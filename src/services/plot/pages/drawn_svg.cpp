@@ -214,6 +214,10 @@ Picture drawn_picture(std::string_view page, std::string_view call) {
   if (!id) return fallback("no random source for the browser's answer");
   const PageSize size = chart_size(page);
   const browser::Dump dump = browser::dump_dom(*choice.path, capture_page(page, *id), size.width, size.height);
+  if (dump.stopped) {
+    p.stopped = true;
+    return p;
+  }
   const std::string who = "the browser " + json::quoted_excerpt(*choice.path);
   if (!dump.ok) return fallback(who + " " + dump.failure);
   std::optional<Answer> a = read_answer(dump.dom, *id);

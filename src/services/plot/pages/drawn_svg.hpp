@@ -19,6 +19,9 @@ struct Picture {
   // Where svg is empty: why there is no picture, for the error the caller
   // raises ("export_svg: the chart is drawn on a canvas ...").
   std::string failure;
+  // A signal handler of the host asked the browser's wait to end: no
+  // picture, and nothing is to be written.
+  bool stopped = false;
 };
 
 // A page whose chart is drawn on a canvas: no "<svg", a canvas element.

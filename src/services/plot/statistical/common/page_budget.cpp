@@ -442,6 +442,17 @@ std::size_t allowance_for(std::string_view request, std::size_t keep, double pag
   return std::max(std::size_t(std::min(double(keep) * ratio, 1e15)), kLeastKept);
 }
 
+// Whether a page thinned to `page` bytes may hold its budget whole: each
+// thinned list grown back to its whole length at the page's growth.
+bool whole_may_fit(std::span<const Thinned> thinned, double page, double own, double growth,
+                   std::size_t request_bytes) {
+  double ratio = 1.0;
+  for (const Thinned& t : thinned)
+    if (t.drawn > 0) ratio = std::max(ratio, double(t.total) / double(t.drawn));
+  const double whole = own + std::max(page - own, 0.0) * std::pow(ratio, std::max(growth, 1.0));
+  return whole <= double(page_budget(request_bytes));
+}
+
 // A call that thins its marks: its whole request drawn under an allowance
 // of `keep` items a list, fewer each turn while its page passes the budget
 // (`own` the page's part that no item takes, `growth` how fast the rest
@@ -493,6 +504,27 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
           keep = more;
           last_keep = 0;
           continue;
+        }
+        // An allowance read from an estimate can thin a page that holds its
+        // budget whole: where the thinned lists' growth says the whole fits,
+        // it is drawn whole, and kept where it does.
+        if (fits == 0 && whole_may_fit(allowance.thinned(), double(page.size()), own, growth, request.size())) {
+          std::string().swap(page);
+          drop_lines(lines);
+          {
+            const DrawAllowance unlimited(kNoAllowance);
+            draw(self, request, page);
+          }
+          if (!page.empty() && page.front() == '<' && within_page_budget(page, request.size())) return true;
+          std::string().swap(page);
+          drop_lines(lines);
+          const DrawAllowance again(keep);
+          draw(self, request, page);
+          if (page.empty() || page.front() != '<' || again.thinned().empty() ||
+              !write_page_note(page, thinned_note(again.thinned()), again.whole()))
+            break;
+          say_thinned(chart, again.thinned());
+          return true;
         }
         say_thinned(chart, allowance.thinned());
         return true;

@@ -51,15 +51,15 @@ namespace {
 // The power of two flows are summed in: 0, but where the sums of a column
 // (at most twice the whole flow) times a height in pixels (below 2^33) would
 // pass the largest double, a unit in which the whole flow is below 1, and
-// where the largest flow is so small that a height over it would (flows of
-// subnormal numbers), the unit of the largest. An exact rescaling: heights
-// are ratios of the sums, alike in any unit.
+// where the largest flow is so small that a height over it would pass the
+// largest double (subnormal flows), a unit in which it is about 1. An exact
+// rescaling: heights are ratios of the sums, alike in any unit.
 int flow_unit(std::span<const double> weights) noexcept {
   double total = 0.0, top = 0.0;
   std::size_t count = 0;
   for (double w : weights)
     if (std::isfinite(w) && w > 0.0) total += w, top = std::max(top, w), ++count;
-  if (top > 0.0 && top < 0x1p-960) return std::ilogb(top);
+  if (top > 0.0 && top < 0x1p-900) return std::ilogb(top);
   return total <= 0x1p-34 * kLargestValue ? 0 : sum_unit(top, 2 * count);
 }
 // The largest scale at which `count` nodes, those of `flows` at flow x

@@ -18,7 +18,8 @@ struct FlowLayout {
   std::vector<double> h;
   std::vector<double> x;
   // The flow through each node (1 where none passes) its height is sized
-  // by, in units of 2^unit (0 but for flows near the largest double).
+  // by, in units of 2^unit (0 but for flows near the largest double or
+  // near the least).
   std::vector<double> through;
   int unit = 0;
   std::uint64_t n_nodes = 0;
