@@ -309,41 +309,35 @@ void draw_web_radial(std::string& out, const WebChartInput& in, bool threads_hel
 // Past the draw's allowance the groups of fewest points fold into one
 // "Other (N items)" spoke, as few groups kept as the threads between their
 // peaks fit it, and a sample of the points is drawn that keeps the least
-// and greatest x, y and size and each group's peak: every range, card and
-// peak is the whole web's.
+// and greatest x, y and size and each group's point of greatest y (its
+// peak, and its spoke): every range, card and peak is the whole web's.
 std::optional<WebChartInput> thinned_web(const WebChartInput& in, std::size_t n) {
   const std::size_t keep = draw_allowance();
   if (keep == kNoAllowance) return std::nullopt;
   const web::Groups G = web::group_points(in, n);
   const std::size_t gc = G.names.size();
   std::vector<double> sizes(gc, 0.0);
-  double y_min = std::numeric_limits<double>::infinity(), y_max = -y_min;
   std::size_t present = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (!web::point_present(in, i)) continue;
     ++present;
     sizes[G.of_point[i]] += 1.0;
-    y_min = std::min(y_min, in.y_values[i]);
-    y_max = std::max(y_max, in.y_values[i]);
   }
   std::size_t spokes = 2;
   while ((spokes + 1) * spokes / 2 <= keep && spokes < keep) ++spokes;
   const GraphFold f = plan_graph_fold(sizes, {}, {}, {}, {}, spokes);
   note_thinned(f.kept.size(), gc, "groups", kFoldForm);
-  // each drawn group's peak, as the page finds it: its greatest y of the
-  // upper half, the last of equals in x order
-  const double y_mid = y_min + 0.5 * (y_max - y_min);
-  std::vector<std::size_t> peak(f.drawn_nodes(), n);
+  // each drawn group keeps its spoke and its peak: its point of greatest y,
+  // the last of equals in x order, as the page finds a peak
+  std::vector<std::size_t> best(f.drawn_nodes(), n);
   for (std::size_t g = 0; g < gc; ++g)
     for (std::size_t i : G.members[g]) {
-      std::size_t& p = peak[f.node_of[g]];
-      const double y = in.y_values[i];
-      if (!(y >= y_mid) || !web::point_present(in, i)) continue;
-      if (p == n || y >= in.y_values[p]) p = i;
+      std::size_t& b = best[f.node_of[g]];
+      if (web::point_present(in, i) && (b == n || in.y_values[i] >= in.y_values[b])) b = i;
     }
   std::vector<std::size_t> peaks;
-  for (std::size_t p : peak)
-    if (p != n) peaks.push_back(p);
+  for (std::size_t b : best)
+    if (b != n) peaks.push_back(b);
   const std::vector<std::size_t> drawn = web::drawn_points(in, n, peaks);
   if (!f.thinned && drawn.size() == present) return std::nullopt;
   WebChartInput out;
