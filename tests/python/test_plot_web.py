@@ -212,9 +212,8 @@ def cards(page):
             for s in slots]
 
 
-# (past half the budget in cards; the page door draws a web it estimates
-# past its budget as a sample, so the copies stay short of that)
-@pytest.mark.parametrize("variant, copies", [("scatter", 600), ("radial", 600)])
+# (a scatter past 8,000 points or so draws a sample of them: the page ceiling)
+@pytest.mark.parametrize("variant, copies", [("scatter", 1300), ("radial", 1700)])
 def test_thousands_of_cards_write_their_fixed_parts_once_and_read_the_same(variant, copies):
     # the first of n copies of the points keep the example's cards, word for word
     few = dict(PTS, variant=variant)

@@ -221,12 +221,17 @@ void fold_graph_nodes(GraphFold& f, std::span<const double> node_weights, std::s
                       std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
                       std::span<const double> weights, std::size_t keep) {
   const std::size_t n = node_weights.size();
+  const auto group_of = [&](std::size_t i) { return i < groups.size() ? groups[i] : 0; };
   std::size_t group_count = 0;
-  for (std::size_t i = 0; i < n; ++i) group_count = std::max(group_count, (i < groups.size() ? groups[i] : 0) + 1);
-  std::vector<std::vector<std::size_t>> members(group_count);
-  for (std::size_t i = 0; i < n; ++i) members[i < groups.size() ? groups[i] : 0].push_back(i);
-  std::vector<std::size_t> sizes(group_count);
-  for (std::size_t g = 0; g < group_count; ++g) sizes[g] = members[g].size();
+  for (std::size_t i = 0; i < n; ++i) group_count = std::max(group_count, group_of(i) + 1);
+  // each group's nodes, in input order, one list beside its starts
+  std::vector<std::size_t> sizes(group_count, 0), start(group_count + 1, 0), members(n);
+  for (std::size_t i = 0; i < n; ++i) ++sizes[group_of(i)];
+  for (std::size_t g = 0; g < group_count; ++g) start[g + 1] = start[g] + sizes[g];
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) members[at[group_of(i)]++] = i;
+  }
   // a group that fits its even share is kept whole, and the rest share
   // what it leaves (a column of 7 continents beside 10^5 countries keeps
   // its 7); none below the 2 that hold a node and its fold
@@ -246,7 +251,7 @@ void fold_graph_nodes(GraphFold& f, std::span<const double> node_weights, std::s
   std::vector<std::size_t> folded_into(n, 0);
   std::vector<double> w;
   for (std::size_t g = 0; g < group_count; ++g) {
-    const std::vector<std::size_t>& m = members[g];
+    const std::span<const std::size_t> m(members.data() + start[g], sizes[g]);
     if (m.size() <= quota[g]) {
       for (std::size_t i : m) kept[i] = 1;
       continue;
