@@ -17,6 +17,7 @@ import json
 import math
 import os
 import re
+import traceback
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -27,18 +28,24 @@ import budget_cut_kit
 import earlier_kit
 import far_growth_kit
 import growth_kit
+from test_budget_first_draw import PEAK
 
 BUILDS = {"current": growth_kit.MODULE_DIR, "earlier": earlier_kit.module_dir()}
 N = 100_000
 
 CHILD = r"""
 import json, sys
-import catalog_kit
+import budget_cut_kit, catalog_kit
 ask = json.loads(sys.stdin.read())
 text = open(ask["path"]).read()
+# the call's own peak, as the budget sweep counts it
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")
+before = budget_cut_kit._status("VmRSS")
 page, err = catalog_kit.render_text(ask["call"], text)
+peak = budget_cut_kit._status("VmHWM") - before
 open(ask["path"] + ".html", "w").write(page or "")
-print(json.dumps({"err": err}))
+print(json.dumps({"err": err, "peak": peak}))
 """
 
 NOTE = re.compile(r'<text class="zk-note"[^>]*>([^<]*)</text>')
@@ -519,24 +526,32 @@ def rows():
 
 @pytest.fixture(scope="module")
 def drawn(tmp_path_factory, rows):
+    """What each case's page shows, read as it is drawn: the pages and
+    payloads are dropped once read, so the run holds four at a time."""
     where = tmp_path_factory.mktemp("thinned_flows")
-    cases = {name: (call, make) for name, call, make, *_ in CASES}
+    cases = {name: (call, make, check) for name, call, make, check, _ in CASES}
 
     def one(key):
         name, build = key
-        call, make = cases[name]
+        call, make, check = cases[name]
         payload = make()
         if (call, payload.get("variant", "basic")) not in rows[build]:
             return {"skip": f"the {build} build has no {call} variant {payload.get('variant')!r}"}
         path = where / f"{abs(hash(key))}.json"
         path.write_text(json.dumps(payload))
         out = far_growth_kit.run_child(CHILD, {"call": call, "path": str(path)}, BUILDS[build], 900)
-        out["page"] = open(str(path) + ".html").read() if "err" in out else ""
+        page = open(str(path) + ".html").read() if "err" in out else ""
         out["request"] = os.path.getsize(path)
         os.remove(path)
         if os.path.exists(str(path) + ".html"):
             os.remove(str(path) + ".html")
-        out["payload"] = payload
+        out["page"] = len(page)
+        out["note"] = " ".join(html.unescape(t) for t in NOTE.findall(page))
+        if "error" not in out:
+            try:
+                out["read"] = check(payload, page)
+            except Exception:
+                out["misread"] = traceback.format_exc()[-3000:]
         return out
 
     with ThreadPoolExecutor(max_workers=4) as pool:
@@ -545,15 +560,16 @@ def drawn(tmp_path_factory, rows):
 
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
 def test_a_thinned_flow_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, name, build):
-    _, call, _, check, items = next(c for c in CASES if c[0] == name)
+    items = next(c for c in CASES if c[0] == name)[4]
     out = drawn[(name, build)]
     if "skip" in out:
         pytest.skip(out["skip"])
     assert "error" not in out, out["error"]
-    payload, page, err = out["payload"], out["page"], out["err"]
-    facts = {"request": out["request"], "page": len(page), "svg": 0, "canvas": False, "err": []}
+    err = out["err"]
+    facts = {"request": out["request"], "page": out["page"], "svg": 0, "canvas": False, "err": []}
     assert far_growth_kit.verdict(facts) is None, err[-600:]
-    own, total, held = check(payload, page)
+    assert "misread" not in out, out["misread"]
+    own, total, held = out["read"]
     # drawn from the whole request: no leading cut, no line blaming the caller's lists
     assert "draws its first" not in err and "hold indices" not in err and "keeps the first" not in err, err[-600:]
     lines = [m.groups() for m in budget_cut_kit.THINNED.finditer(err)]
@@ -563,5 +579,25 @@ def test_a_thinned_flow_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     assert kept == own, (kept, own, err[-600:])
     if held is not None:
         assert kept + held == total, (kept, held, total)
-    note = " ".join(html.unescape(t) for t in NOTE.findall(page))
+    note = out["note"]
     assert f"{kept:,} of {total:,} {items} drawn" in note, note
+
+
+# Cases past the memory a cut page may take ("case build"), with why. Strict,
+# so a mend shows here.
+PEAK_KNOWN = {
+    f"plot_web/radial {b}": "the first call's draws of a web of 5000 groups take 334 MB, as its leading cut took "
+                            "338: the big blocks each draw frees are kept a while and add up"
+    for b in BUILDS
+}
+
+
+@pytest.mark.parametrize("name,build", [
+    pytest.param(n, b, id=f"{n} {b}", marks=pytest.mark.xfail(reason=PEAK_KNOWN[f"{n} {b}"], strict=True)
+                 if f"{n} {b}" in PEAK_KNOWN else ()) for n, b in KEYS])
+def test_a_thinned_flow_stays_within_the_memory_of_a_cut_page(drawn, name, build):
+    out = drawn[(name, build)]
+    if "skip" in out or "error" in out:
+        pytest.skip(out.get("skip") or "no page: the case's own test says why")
+    bound = PEAK * (far_growth_kit.budget(out["request"]) + out["request"])
+    assert out["peak"] <= bound, (out["peak"] >> 20, bound >> 20)
