@@ -486,36 +486,62 @@ def check_tree(payload, page):
     return shown, int((kids == 0).sum()), held
 
 
+# Each family's case at 10^5 items, for any variant of it.
+FAMILY_CASES = {
+    "sankey": (lambda v: continents(N - 8, v), check_sankey, "nodes", "countries into World"),
+    "parcats": (lambda v: titanic_like(N, v), check_parcats, "categories", "10^5 rows"),
+    "chord": (lambda v: chord_payload(300, v), check_chord, "groups", "300 groups"),
+    "arc_diagram": (lambda v: network(N, N, variant=v), check_arc, "nodes", "10^5 links"),
+    "hive": (lambda v: hive_payload(3, N, N, v), check_hive, "nodes", "3 axes"),
+    "plot_web": (lambda v: web_payload(N, v, 40 if v == "scatter" else 5000), check_web, "points", "10^5 points"),
+    "orbita": (lambda v: orbita_payload(245, 408, v), check_orbita, "series", "10^5 cells"),
+    "dendrogram": (lambda v: deep_tree(variant=v), check_tree, "leaves", "deep tree"),
+}
+
+
+def catalog_variants():
+    """Each family's variants, in any build's catalog."""
+    out = {}
+    for where in BUILDS.values():
+        for family, variant in far_growth_kit.rows(where):
+            if family in FAMILY_CASES:
+                out.setdefault(family, set()).add(variant)
+    return out
+
+
+# Catalog rows whose page does not pass its budget however their data grows,
+# with why; their numbers are read in a test of their own.
+NEVER_PAST = {
+    "chord/arc": "its ring of at most 1000 arcs, no ribbons, stays near 240 KB: read past its cap of groups below",
+}
+
 CASES = [
-    ("sankey/basic countries into World", "sankey", lambda: continents(N - 8), check_sankey, "nodes"),
+    (f"{family}/{v} {what}", family, lambda make=make, v=v: make(v), check, items)
+    for family, variants in sorted(catalog_variants().items())
+    for make, check, items, what in [FAMILY_CASES[family]] for v in sorted(variants)
+    if f"{family}/{v}" not in NEVER_PAST
+] + [
+    # each grown past where a rule switches
     ("sankey/basic 10^6 links", "sankey", lambda: continents(1_000_000 - 8), check_sankey, "nodes"),
-] + [(f"sankey/{v} countries into World", "sankey", lambda v=v: continents(N - 8, v), check_sankey, "nodes")
-     for v in ("gapped", "ribbon", "minimal", "sorted", "gradient")] + [
-    (f"parcats/{v} 10^5 rows", "parcats", lambda v=v: titanic_like(N, v), check_parcats, "categories")
-    for v in ("basic", "highlight")] + [
-    (f"chord/{v} 300 groups", "chord", lambda v=v: chord_payload(300, v), check_chord, "groups")
-    for v in ("basic", "ribbon", "mono", "directed", "gradient")] + [
     ("chord/basic 1000 groups", "chord", lambda: chord_payload(1000), check_chord, "groups"),
     ("chord/basic 1200 groups, past the cap", "chord", lambda: chord_payload(1200), check_chord, "groups"),
-] + [(f"arc_diagram/{v}", "arc_diagram", lambda v=v: network(N, N, variant=v), check_arc, "nodes")
-     for v in ("basic", "bilateral", "weighted", "minimal", "directed", "gradient")] + [
     ("arc_diagram/basic 10^6 links", "arc_diagram", lambda: network(200_000, 1_000_000), check_arc, "nodes"),
-] + [(f"hive/{v} 3 axes", "hive", lambda v=v: hive_payload(3, N, N, v), check_hive, "nodes")
-     for v in ("basic", "curved", "weighted", "minimal", "directed", "gradient")] + [
     ("hive/basic 20000 axes", "hive", lambda: hive_payload(20_000, N, N), check_hive, "nodes"),
-] + [(f"plot_web/{v}", "plot_web", lambda v=v: web_payload(N, v, 40 if v == "scatter" else 5000), check_web, "points")
-     for v in ("scatter", "radial")] + [
     ("plot_web/scatter 10^6", "plot_web", lambda: web_payload(1_000_000, "scatter", 40), check_web, "points"),
-] + [(f"orbita/{v}", "orbita", lambda v=v: orbita_payload(245, 408, v), check_orbita, "series")
-     for v in ("classic", "bubble", "trail", "glow", "delta")] + [
     ("orbita/classic 10^6", "orbita", lambda: orbita_payload(775, 1291, "classic"), check_orbita, "series"),
     ("orbita/minimal 10^6", "orbita", lambda: orbita_payload(775, 1291, "minimal"), check_orbita, "series"),
-] + [(f"dendrogram/{v} deep tree", "dendrogram", lambda v=v: deep_tree(variant=v), check_tree, "leaves")
-     for v in ("vertical", "horizontal", "radial", "elegant", "triangular", "compact", "basic")] + [
     ("dendrogram/vertical forest", "dendrogram", lambda: forest(60_000), check_tree, "leaves"),
 ]
 
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
+
+# Past its cap of groups a chord folds those of least flow whether or not
+# its page passes the budget (an arc chord of 1200 groups is well within it).
+CAP_CASES = [(f"chord/{v} 1200 groups", "chord", lambda v=v: chord_payload(1200, v), check_chord, "groups")
+             for v in sorted(catalog_variants()["chord"])]
+CAP_KEYS = [(name, build) for name, *_ in CAP_CASES for build in BUILDS]
+CAP_LINE = re.compile(r"korvanth: chord chart draws (\d+) of (\d+) groups \((\d+) folded into 'Other': the cap of "
+                      r"groups whose n by n flows it lays out\)")
 
 
 @pytest.fixture(scope="module")
@@ -529,7 +555,7 @@ def drawn(tmp_path_factory, rows):
     """What each case's page shows, read as it is drawn: the pages and
     payloads are dropped once read, so the run holds four at a time."""
     where = tmp_path_factory.mktemp("thinned_flows")
-    cases = {name: (call, make, check) for name, call, make, check, _ in CASES}
+    cases = {name: (call, make, check) for name, call, make, check, _ in CASES + CAP_CASES}
 
     def one(key):
         name, build = key
@@ -555,7 +581,7 @@ def drawn(tmp_path_factory, rows):
         return out
 
     with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(KEYS, pool.map(one, KEYS)))
+        return dict(zip(KEYS + CAP_KEYS, pool.map(one, KEYS + CAP_KEYS)))
 
 
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
@@ -574,6 +600,12 @@ def test_a_thinned_flow_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     assert "draws its first" not in err and "hold indices" not in err and "keeps the first" not in err, err[-600:]
     lines = [m.groups() for m in budget_cut_kit.THINNED.finditer(err)]
     said = [(int(k), int(n)) for _, k, n, what, _, _ in lines if what == items]
+    assert lines, err[-600:]
+    if own == total and held is None:
+        # drawn whole beside another list thinned (an orbita's series beside
+        # its labels): nothing said of it
+        assert not said and f"of {total:,} {items} drawn" not in out["note"], (err[-600:], out["note"])
+        return
     assert len(said) == 1 and said[0][1] == total, err[-600:]
     kept = said[0][0]
     assert kept == own, (kept, own, err[-600:])
@@ -586,8 +618,9 @@ def test_a_thinned_flow_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
 # Cases past the memory a cut page may take ("case build"), with why. Strict,
 # so a mend shows here.
 PEAK_KNOWN = {
-    f"plot_web/radial {b}": "the first call's draws of a web of 5000 groups take 334 MB, as its leading cut took "
-                            "338: the big blocks each draw frees are kept a while and add up"
+    f"plot_web/radial 10^5 points {b}": "the first call's draws of a web of 5000 groups take 334 MB, as its "
+                                        "leading cut took 338: the big blocks each draw frees are kept a while "
+                                        "and add up"
     for b in BUILDS
 }
 
@@ -601,3 +634,26 @@ def test_a_thinned_flow_stays_within_the_memory_of_a_cut_page(drawn, name, build
         pytest.skip(out.get("skip") or "no page: the case's own test says why")
     bound = PEAK * (far_growth_kit.budget(out["request"]) + out["request"])
     assert out["peak"] <= bound, (out["peak"] >> 20, bound >> 20)
+
+
+@pytest.mark.parametrize("name,build", CAP_KEYS, ids=[f"{n} {b}" for n, b in CAP_KEYS])
+def test_a_chord_past_its_cap_folds_its_groups_of_least_flow_into_one(drawn, name, build):
+    out = drawn[(name, build)]
+    if "skip" in out:
+        pytest.skip(out["skip"])
+    assert "error" not in out, out["error"]
+    # every group's total its whole row, the folded ones' the sum of theirs
+    assert "misread" not in out, out["misread"]
+    own, total, held = out["read"]
+    assert total == 1200 and own + held == total and own < 1000, out["read"]
+    err = out["err"]
+    assert "cut to the first" not in err, err[-600:]
+    thinned = [(int(k), int(n)) for _, k, n, what, _, _ in budget_cut_kit.THINNED.findall(err) if what == "groups"]
+    capped = [(int(k), int(n)) for k, n, _ in CAP_LINE.findall(err)]
+    assert thinned + capped == [(own, total)], err[-600:]
+
+
+def test_the_tables_name_catalog_rows_and_cases():
+    variants = catalog_variants()
+    assert all(v in variants.get(f) for f, v in (k.split("/") for k in NEVER_PAST))
+    assert set(PEAK_KNOWN) <= {f"{n} {b}" for n, b in KEYS}

@@ -106,8 +106,10 @@ struct FoldedChord {
 std::optional<FoldedChord> fold_chord_groups(ChordInput& in, std::span<const std::vector<double>> matrix,
                                              std::span<const std::uint32_t> palette, std::size_t request_bytes) {
   const std::size_t keep = draw_allowance();
-  if (keep == kNoAllowance) return std::nullopt;
   const std::size_t n = std::min(in.labels.size(), matrix.size());
+  // outside a cut only the cap folds, the ribbons all drawn
+  const bool capped = keep == kNoAllowance;
+  if (capped && n <= kMaxChordGroups) return std::nullopt;
   // each flow a link from its row's group to its column's
   std::vector<double> totals(n);
   std::vector<std::int32_t> from, to;
@@ -115,7 +117,8 @@ std::optional<FoldedChord> fold_chord_groups(ChordInput& in, std::span<const std
   std::size_t ribbons = 0;
   for (std::size_t i = 0; i < n; ++i) {
     CompensatedSum t;
-    for (std::size_t j = 0; j < n; ++j) {
+    // (cells past a short row read as 0: a row of 5 beside 20,000 groups is 5)
+    for (std::size_t j = 0, row = std::min(n, matrix[i].size()); j < row; ++j) {
       const double v = chord_cell(matrix, i, j);
       t += v;
       if (!(v > 0)) continue;
@@ -127,7 +130,8 @@ std::optional<FoldedChord> fold_chord_groups(ChordInput& in, std::span<const std
     totals[i] = t.value();
   }
   const std::size_t most = std::min(keep, kMaxChordGroups);
-  const std::size_t room = std::max<std::size_t>(page_budget(request_bytes) / kRibbonBytes, 2);
+  const std::size_t room =
+      capped ? kNoAllowance / 2 : std::max<std::size_t>(page_budget(request_bytes) / kRibbonBytes, 2);
   if (n <= most && ribbons <= room) {
     note_thinned(n, n, "groups", kFoldForm);
     note_thinned(ribbons, ribbons, "ribbons", kFoldForm);
@@ -135,6 +139,10 @@ std::optional<FoldedChord> fold_chord_groups(ChordInput& in, std::span<const std
   }
   // (a pair's flows each way are two links: two a ribbon)
   const GraphFold f = plan_graph_fold(totals, {}, from, to, flows, most, 2 * room);
+  if (capped)
+    diag::write_line("korvanth: chord chart draws " + std::to_string(f.kept.size()) + " of " + std::to_string(n) +
+                     " groups (" + std::to_string(n - f.kept.size()) +
+                     " folded into 'Other': the cap of groups whose n by n flows it lays out)\n");
   const std::size_t d = f.drawn_nodes();
   FoldedChord c;
   c.labels = drawn_names(f, in.labels);
@@ -160,15 +168,6 @@ void build_chord_into(std::string_view json, std::string& out) {
   std::vector<std::uint32_t> palette = resolve_palette(o);
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.matrix && !in.labels.empty()) report_not_square(in.labels.size(), *all.data.matrix);
-  // (under an allowance the groups past the cap fold instead)
-  if (draw_allowance() == kNoAllowance && all.data.matrix &&
-      std::min(in.labels.size(), all.data.matrix->size()) > kMaxChordGroups) {
-    diag::write_line("korvanth: chord chart cut to the first " + std::to_string(kMaxChordGroups) + " of " +
-                     std::to_string(std::min(in.labels.size(), all.data.matrix->size())) +
-                     " groups, the cap of groups whose n by n flows it lays out\n");
-    in.labels = in.labels.first(kMaxChordGroups);
-    all.data.matrix->resize(kMaxChordGroups);
-  }
   if (all.data.matrix) {
     // the first row that holds a negative flow names them; every row leaves its own out
     bool named = false;
