@@ -6,12 +6,19 @@ korvanth's figure is the whole call (JSON text in, distances, both
 linkages, the page out) at the default size; scipy's is
 linkage(m, "average") and linkage(m.T, "average") with leaves_list of each.
 Single calls, rotated round by round, an untimed gc.collect() before each.
-Every answer is checked against scipy's leaves: each timed page's blocks of
-rows and columns name their first and last leaf, and one more page, whose
-blocks hold at most two rows and two columns, gives the whole orders.
+Every answer is checked against scipy's leaves. A page past its budget
+draws the matrix in blocks of k x k cells (5 x 5 at 1,000 rows), so its
+row names cannot be read back one per row; each block's card names the
+first and last leaf of its rows and columns, and its value is the mean of
+its cells. On every timed page and on one more, drawn larger (its blocks
+finer), each block's first and last leaves must be scipy's at those places
+of its orders, and its value the mean of the matrix over the leaves scipy
+puts in the block; where blocks hold at most two rows and two columns that
+is the whole orders.
 """
 import argparse
 import json
+import math
 import os
 import re
 import sys
@@ -24,34 +31,50 @@ from _timing import rotated  # noqa: E402
 
 import korvanth  # noqa: E402
 
-CELL = re.compile(r'<rect data-idx="(\d+)" data-v="[^"]*" data-r="([^"]*)" data-c="([^"]*)"')
+CELL = re.compile(r'<rect data-idx="\d+" data-v="([^"]*)" data-r="([^"]*)" data-c="([^"]*)"')
 
 
 def names(card):
     return [int(x[1:]) for x in card.split(" \u2013 ")]
 
 
-def block_ends(page):
-    """Each block's first and last row, and first and last column, in order."""
+def blocks(page):
+    """Each block's value and its first and last row and column leaves, row
+    by row of blocks."""
     cells = CELL.findall(page)
     cols = sum(1 for c in cells if c[1] == cells[0][1])
-    rows = [names(r) for k, (i, r, c) in enumerate(cells) if k % cols == 0]
-    return rows, [names(c) for (i, r, c) in cells[:cols]]
+    return [(k // cols, k % cols, float(v), names(r), names(c)) for k, (v, r, c) in enumerate(cells)], cols
 
 
-def ends_agree(blocks, order):
-    k = order.index(blocks[0][-1]) + 1  # the rows (columns) a block holds
-    return all(b[0] == order[j * k] and b[-1] == order[min(len(order), (j + 1) * k) - 1] for j, b in enumerate(blocks))
+def block_size(ends, order):
+    # the rows (columns) a block holds: its first block's last leaf's place
+    return order.index(ends[-1]) + 1 if ends[-1] in order else 0
 
 
-def page_orders(payload):
-    """Row and column leaf orders of a page drawn in blocks of at most 2 x 2."""
-    page = korvanth._korv_call("heatmap", json.dumps(dict(payload, width=800, height=800)))
-    cells = CELL.findall(page)
-    cols = sum(1 for c in cells if c[1] == cells[0][1])
-    rows = [r for k, (i, r, c) in enumerate(cells) if k % cols == 0]
-    first = [c for (i, r, c) in cells[:cols]]
-    return [x for r in rows for x in names(r)], [x for c in first for x in names(c)]
+def ends(order, start, stop):
+    # what a card names of the leaves order[start:stop]
+    return [order[start]] if stop - start == 1 else [order[start], order[stop - 1]]
+
+
+def blocks_agree(page, m, rows, cols):
+    """Whether the page's blocks are scipy's leaves: their ends, and their
+    values the means of the cells scipy's orders put in them."""
+    cells, across = blocks(page)
+    if not cells:
+        return False
+    kr, kc = block_size(cells[0][3], rows), block_size(cells[0][4], cols)
+    n_r, n_c = len(rows), len(cols)
+    if not kr or not kc or len(cells) != -(-n_r // kr) * -(-n_c // kc) or across != -(-n_c // kc):
+        return False
+    ordered = m[np.ix_(rows, cols)]
+    for i, j, v, r, c in cells:
+        r0, r1 = i * kr, min(n_r, (i + 1) * kr)
+        c0, c1 = j * kc, min(n_c, (j + 1) * kc)
+        if r != ends(rows, r0, r1) or c != ends(cols, c0, c1):
+            return False
+        if not math.isclose(v, float(ordered[r0:r1, c0:c1].mean()), rel_tol=1e-9, abs_tol=1e-12):
+            return False
+    return True
 
 
 def main():
@@ -76,11 +99,10 @@ def main():
 
         k, s = rotated([ours, theirs], args.rounds)
         want = answers[0]
-        rows, cols = page_orders(payload)
-        same = rows == want[0] and cols == want[1] and all(a == want for a in answers)
-        for page in pages:
-            r_blocks, c_blocks = block_ends(page)
-            same = same and ends_agree(r_blocks, want[0]) and ends_agree(c_blocks, want[1])
+        finer = korvanth._korv_call("heatmap", json.dumps(dict(payload, width=800, height=800)))
+        same = all(a == want for a in answers)
+        for page in pages + [finer]:
+            same = same and blocks_agree(page, m, *want)
         pages.clear()
         print(f"{n:>6} {k:>11.3f} {s:>9.3f} {k / s:>15.2f}  {'equal' if same else 'DIFFER'}")
         if not same:

@@ -6,7 +6,8 @@ Scattergl with a colour per point, in one run.
 Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_name_lookups.py [--reps 3] [--scale 1]
 Single calls, rotated round by round with an untimed gc.collect() before
 each (bench/_timing.rotated); every answer is checked (rows kept, marks and
-legend entries drawn) before anything is timed. --scale divides the sizes.
+legend entries drawn; what a page past its budget drew of the whole request,
+bench/_drawn.py) before anything is timed. --scale divides the sizes.
 plotly's express scatter makes one trace per colour name (10^5 traces here),
 so the peer is one Scattergl trace coloured by each name's code, as a user
 with that many names would draw it.
@@ -18,6 +19,10 @@ categories, bar_3d with offset_groups (one series per name, grouped_stacked),
 each beside plotly where it has a peer (a Bar, Scatter or horizontal Bar
 coloured by each name's code; it has no 3D bars), and prints the growth
 from the smaller size to the larger: 10x is linear, 100x a search per item.
+Past its budget a page draws fewer marks (bench/_drawn.py): each row says
+what its page drew, and its marks are checked against the whole request's
+items (and a thinned page's whole values against all of them); where the
+larger page is cut, its growth is of a call that lays out fewer items.
 """
 import argparse
 import json
@@ -26,6 +31,7 @@ import re
 import numpy as np
 import pandas as pd
 
+from _drawn import Drawn, drawn, marks_agree, shown, whole_values_agree
 from _timing import rotated
 
 
@@ -74,6 +80,9 @@ def circular_case(groups):
     return f"circular grouped bars, {groups:,} groups", runs
 
 
+POINT = re.compile(r'<g data-idx="\d+"(?: data-series="\d+")? data-x="([^"]*)" data-y="([^"]*)" data-lbl="([^"]*)"')
+
+
 def scatter_case(n, distinct, variant):
     import korvanth
     import plotly.graph_objects as go
@@ -83,13 +92,25 @@ def scatter_case(n, distinct, variant):
     want = len(set(g))
     if variant is None:
         payload = json.dumps({"x": x, "y": y, "color_groups": g})
-        # the canvas page lists each group's name once
-        check = lambda p: (f"ctx.fillText('n={n}'" in p
-                           and re.search(r"var GN=\[(.*?)\];var GL", p).group(1).count("','") + 1 == want)
+        groups = set(g)
+
+        # the canvas page counts its points and lists each group's name once
+        # (one name a point here)
+        def check(d):
+            listed = re.search(r"var GN=\['(.*?)'\];var GL", d.page)
+            marks = [(k, ()) for k in listed.group(1).split("','")] if listed else []
+            return (f"ctx.fillText('n={d.kept}'" in d.page
+                    and marks_agree(d, marks, g, lambda k: () if k in groups else None))
         title = f"scatter color_groups, {n:,} points, {want:,} names"
     else:
         payload = json.dumps({"x": x, "y": y, "categories": g, "labels": g, "variant": variant})
-        check = lambda p: len(re.findall(r'<g data-idx="', p)) == n
+        # each point by its name (one a point): its x and y
+        keys = g if variant == "categorical" else [f"{k} \u2014 {k}" for k in g]
+        at = dict(zip(keys, zip(x, y))).get
+
+        def check(d):
+            marks = [(k, (float(a), float(b))) for a, b, k in POINT.findall(d.page)]
+            return marks_agree(d, marks, keys, at)
         title = f"scatter variant {variant}, {n:,} points, {want:,} names"
     codes = pd.factorize(pd.Series(g))[0]
 
@@ -101,9 +122,15 @@ def scatter_case(n, distinct, variant):
         trace = go.Scattergl(x=x, y=y, mode="markers", marker=marker, text=g if variant else None)
         return go.Figure(trace).to_html(include_plotlyjs=False, full_html=True)
 
-    runs = {f"korvanth {variant or 'default'}": (korv, check),
+    # (its answer drawn once more untimed, with what the page door said of it)
+    runs = {f"korvanth {variant or 'default'}": (korv, check, lambda: drawn("scatter", payload, n)),
             "plotly Scattergl, colour per name": (peer, lambda p: '"type":"scattergl"' in p)}
     return title, runs
+
+
+BAR = re.compile(r'<rect data-idx="\d+" data-series="\d+" data-v="([^"]*)" data-lbl="([^"]*)"')
+BUBBLE = re.compile(r'<circle data-idx="\d+" data-series="\d+" data-y="([^"]*)" data-lbl="([^"]*)"')
+GANTT = re.compile(r'<rect data-idx="\d+" data-y="([^"]*)" data-lbl="(l[^"]*)"')
 
 
 def growth_cases(n):
@@ -113,25 +140,39 @@ def growth_cases(n):
     vals = [float(1 + i % 17) for i in range(n)]
     labels = [f"l{i}" for i in range(n)]
     xs = list(range(n))
+    tasks = [f"l{i} \u2014 {g[i]}" for i in range(n)]
 
     def html(fig):
         return fig.to_html(include_plotlyjs=False, full_html=True)
+
+    def marks(pattern):
+        return lambda d: [(k, (v,)) for v, k in pattern.findall(d.page)]
+
+    def items(keys, attrs):
+        return dict(zip(keys, attrs)).get
 
     bar = json.dumps({"labels": labels, "values": vals, "color_groups": g})
     bubble = json.dumps({"x": xs, "y": vals, "sizes": vals, "categories": g, "variant": "categorical"})
     gantt = json.dumps({"labels": labels, "start": xs, "end": [i + 2 for i in xs], "categories": g})
     bar3d = json.dumps({"labels": ["q", "r"], "series": [[v, 1.0] for v in vals], "offset_groups": g,
                         "variant": "grouped_stacked"})
+    bar_marks, bubble_marks, gantt_marks = marks(BAR), marks(BUBBLE), marks(GANTT)
+    by_value = [(shown(v),) for v in vals]
+    bar_items, bubble_items = items(labels, by_value), items(g, by_value)
+    gantt_items = items(tasks, [(shown(2),)] * n)
     return [
-        ("bar color_groups", lambda: korvanth_call("bar", bar), lambda p: p.count('<rect data-idx="') == n,
+        ("bar color_groups", "bar", bar,
+         lambda d: marks_agree(d, bar_marks(d), labels, bar_items) and whole_values_agree(d, vals),
          lambda: html(go.Figure(go.Bar(x=labels, y=vals, marker_color=codes))), '"type":"bar"'),
-        ("bubble categories", lambda: korvanth_call("bubble", bubble), lambda p: p.count("<circle data-idx=") == n,
+        ("bubble categories", "bubble", bubble, lambda d: marks_agree(d, bubble_marks(d), g, bubble_items),
          lambda: html(go.Figure(go.Scatter(x=xs, y=vals, mode="markers", marker=dict(size=vals, color=codes)))),
          '"type":"scatter"'),
-        ("gantt categories", lambda: korvanth_call("gantt", gantt), lambda p: p.count('data-lbl="l') >= n,
+        ("gantt categories", "gantt", gantt, lambda d: marks_agree(d, gantt_marks(d), tasks, gantt_items),
          lambda: html(go.Figure(go.Bar(y=labels, x=[2] * n, base=xs, orientation="h", marker_color=codes))),
          '"type":"bar"'),
-        ("bar_3d offset_groups", lambda: korvanth_call("bar_3d", bar3d), lambda p: f"var BN={2 * n}," in p,
+        # a canvas page: its bars are counted (two a name), not read
+        ("bar_3d offset_groups", "bar_3d", bar3d,
+         lambda d: d.total == n and f"var BN={2 * d.kept}," in d.page and (d.kind == "whole" or d.kept < n),
          None, None),
     ]
 
@@ -147,9 +188,10 @@ def growth(reps, sizes):
         print(f"{title}, growth from {sizes[0]:,} to {sizes[-1]:,} names")
         first = {}
         for n in sizes:
-            _, korv, check, peer, peer_mark = by_size[n][k]
-            assert check(korv()), f"{title} at {n}: wrong answer"
-            fns = [korv]
+            _, call, text, check, peer, peer_mark = by_size[n][k]
+            d = drawn(call, text, n)
+            assert check(d), f"{title} at {n}: wrong answer ({d})"
+            fns = [lambda: korvanth_call(call, text)]
             if peer:
                 assert peer_mark in peer(), f"{title} at {n}: the peer drew no {peer_mark}"
                 fns.append(peer)
@@ -163,7 +205,7 @@ def growth(reps, sizes):
                     row += f", plotly {times[1] / first[1]:.1f}x"
             else:
                 first = times
-            print(row, flush=True)
+            print(row + ("" if d.kind == "whole" else f"   (page: {d})"), flush=True)
 
 
 def main():
@@ -186,11 +228,15 @@ def main():
              scatter_case(100_000 // s, 100_000 // s, "labeled")]
     for title, runs in cases:
         fns = []
-        for name, (fn, check) in runs.items():
-            assert check(fn()), f"{title}: {name} gave a wrong answer"
+        said = ""
+        for name, (fn, check, *answer) in runs.items():
+            got = (answer or [fn])[0]()
+            assert check(got), f"{title}: {name} gave a wrong answer"
+            if isinstance(got, Drawn) and got.kind != "whole":
+                said = f"   (page: {got})"
             fns.append(fn)
         times = rotated(fns, a.reps)
-        print(title)
+        print(title + said)
         first = times[0]
         for (name, _), t in zip(runs.items(), times):
             print(f"  {name:<36} {t * 1e3:>10.1f} ms   {t / first:>6.2f}x of {list(runs)[0]}")

@@ -6,7 +6,10 @@ Run by hand:  PYTHONPATH=build/python /usr/bin/python3 bench/bench_name_scans.py
 Single calls, rotated round by round with an untimed gc.collect() before
 each (bench/_timing.rotated); every answer is checked (marks drawn) before
 anything is timed, and the growth from the smaller size to the larger is
-printed: 10x is linear, 100x a search per point.
+printed: 10x is linear, 100x a search per point. Past its budget a page
+draws fewer marks (bench/_drawn.py): each row says what its page drew, and
+its marks are checked against the whole request's points; where the larger
+page is cut, its growth is of a call that lays out fewer points.
 
 Peers: the split bubble beside px.scatter of the x and y categories sized by
 the sizes and coloured by the group (categorical axes, one trace per
@@ -22,12 +25,17 @@ import re
 
 import pandas as pd
 
+from _drawn import drawn, marks_agree, shown
 from _timing import rotated
 
 
 def names(n, distinct, prefix):
     # every one of `distinct` names, in a scattered order (7919 is prime)
     return [f"{prefix}{i * 7919 % distinct}" for i in range(n)]
+
+
+SPLIT = re.compile(r'<path data-idx="\d+" data-lbl="([^"]*)" data-v="([^"]*)" data-r="([^"]*)" data-c="([^"]*)"')
+FACET = re.compile(r'<circle data-idx="\d+" data-x="([^"]*)" data-y="([^"]*)" data-lbl="([^"]*)"')
 
 
 def split_case(n):
@@ -46,8 +54,13 @@ def split_case(n):
         fig = px.scatter(df, x="x", y="y", size="s", color="g")
         return fig.to_html(include_plotlyjs=False, full_html=True)
 
-    return ("bubble split", korv, lambda p: p.count("<path data-idx=") == n, peer,
-            lambda p: p.count('"legendgroup":"g') == 3)
+    # each point by its x category (one a point): its group, size and y category
+    want = dict(zip(xs, zip(groups, map(shown, sizes), ys))).get
+
+    def check(d):
+        return marks_agree(d, [(c, (g, v, r)) for g, v, r, c in SPLIT.findall(d.page)], xs, want)
+
+    return ("bubble split", "bubble", payload, korv, check, peer, lambda p: p.count('"legendgroup":"g') == 3)
 
 
 def facet_case(n):
@@ -66,7 +79,13 @@ def facet_case(n):
         fig = px.scatter(df, x="x", y="y", color="code")
         return fig.to_html(include_plotlyjs=False, full_html=True)
 
-    return ("scatter facet", korv, lambda p: len(re.findall(r'<circle data-idx="', p)) == n, peer,
+    # each point by its name (one a point): its x and y
+    want = dict(zip(hue, zip(map(shown, x), map(shown, y)))).get
+
+    def check(d):
+        return marks_agree(d, [(f, (a, b)) for a, b, f in FACET.findall(d.page)], hue, want)
+
+    return ("scatter facet", "scatter", payload, korv, check, peer,
             lambda p: '"marker":{"color":[' in p and '"coloraxis":"coloraxis"' in p)
 
 
@@ -80,8 +99,9 @@ def main():
     for make in (split_case, facet_case):
         first = None
         for n in a.sizes:
-            title, korv, check, peer, peer_check = make(n)
-            assert check(korv()), f"{title} at {n}: wrong answer"
+            title, call, text, korv, check, peer, peer_check = make(n)
+            d = drawn(call, text, n)
+            assert check(d), f"{title} at {n}: wrong answer ({d})"
             assert peer_check(peer()), f"{title} at {n}: the peer drew something else"
             times = rotated([korv, peer], a.reps)
             row = f"{title:<14} {n:>7,} names  korvanth {times[0] * 1e3:>8.1f} ms   plotly {times[1] * 1e3:>8.1f} ms"
@@ -89,7 +109,7 @@ def main():
                 row += f"   growth korvanth {times[0] / first[0]:.1f}x, plotly {times[1] / first[1]:.1f}x"
             else:
                 first = times
-            print(row, flush=True)
+            print(row + ("" if d.kind == "whole" else f"   (page: {d})"), flush=True)
 
 
 if __name__ == "__main__":

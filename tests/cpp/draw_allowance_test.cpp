@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,6 +123,158 @@ TEST(DrawAllowance, PixelColumnsKeepEachColumnsEndsAndExtremes) {
   EXPECT_LE(plan_pixel_columns(n, 800, 40, v).size(), 40u);
   // every item where they fit
   EXPECT_EQ(plan_pixel_columns(30, 800, 100, std::span<const double>(v).first(30)).size(), 30u);
+}
+
+namespace {
+
+bool kept_has(const std::vector<std::size_t>& kept, std::size_t i) {
+  return std::binary_search(kept.begin(), kept.end(), i);
+}
+
+// Whether a run of drawn items crosses the whole's break between i - 1 and
+// i: drawn neighbours either side of it, neither a missing item.
+bool joins_across(const std::vector<std::size_t>& kept, const std::vector<double>& v, std::size_t i) {
+  const auto after = std::lower_bound(kept.begin(), kept.end(), i);
+  if (after == kept.begin() || after == kept.end()) return false;
+  const std::size_t a = *(after - 1), b = *after;
+  return !std::isnan(v[a]) && !std::isnan(v[b]) && b != a + 1;
+}
+
+}  // namespace
+
+TEST(DrawAllowance, LineColumnsKeepWhereALineBreaks) {
+  const std::size_t n = 200000;
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = double((i * 7919) % 1000);
+  // missing runs, one a column apart from the next: each is drawn as a break
+  std::vector<std::size_t> gaps;
+  for (std::size_t g = 1000; g + 50 < n; g += 2000) {
+    for (std::size_t i = g; i < g + 50; ++i) v[i] = kNaN;
+    gaps.push_back(g);
+  }
+  const std::span<const double> line[] = {v};
+  const std::vector<std::size_t> kept = plan_line_columns(n, 100, 5000, {.values = line, .breaks = line});
+  EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+  EXPECT_LE(kept.size(), 5000u);
+  for (std::size_t g : gaps) {
+    // a missing item of the run is drawn, and neither side joins over it
+    bool missing = false;
+    for (std::size_t i = g; i < g + 50; ++i) missing = missing || kept_has(kept, i);
+    EXPECT_TRUE(missing) << g;
+    EXPECT_FALSE(joins_across(kept, v, g)) << g;
+    EXPECT_FALSE(joins_across(kept, v, g + 50)) << g;
+  }
+  // a step past the threshold inside a column, at no extreme of it: both
+  // sides drawn as neighbours, where a plan without the threshold skips them
+  std::vector<double> stepped(n);
+  for (std::size_t i = 0; i < n; ++i) stepped[i] = 500 + 10 * std::sin(double(i) * 0.01) + (i % 2000 >= 777 ? 5 : 0);
+  const std::span<const double> line_of_steps[] = {stepped};
+  const std::vector<std::size_t> steps =
+      plan_line_columns(n, 100, 5000, {.values = line_of_steps, .breaks = line_of_steps, .step = 1});
+  const std::vector<std::size_t> plain =
+      plan_line_columns(n, 100, 5000, {.values = line_of_steps, .breaks = line_of_steps});
+  std::size_t skipped = 0;
+  for (std::size_t i = 777; i < n; i += 2000) {
+    EXPECT_TRUE(kept_has(steps, i - 1) && kept_has(steps, i)) << i;
+    skipped += !(kept_has(plain, i - 1) && kept_has(plain, i));
+  }
+  EXPECT_GT(skipped, 50u);
+  // marked items are drawn whatever the columns keep
+  const std::vector<std::size_t> marked = {7, 77777, 123456};
+  const std::vector<std::size_t> with = plan_line_columns(n, 100, 5000, {.values = line, .marked = marked});
+  for (std::size_t i : marked) EXPECT_TRUE(kept_has(with, i)) << i;
+  EXPECT_TRUE(std::is_sorted(with.begin(), with.end()));
+  EXPECT_EQ(std::adjacent_find(with.begin(), with.end()), with.end());
+}
+
+TEST(DrawAllowance, ManyLinesShareTheirEnvelopeWhereTheirOwnKeysDoNotFit) {
+  const std::size_t n = 20000, lines_n = 40;
+  std::vector<std::vector<double>> lines(lines_n, std::vector<double>(n));
+  for (std::size_t s = 0; s < lines_n; ++s)
+    for (std::size_t i = 0; i < n; ++i) lines[s][i] = double((i * (s + 3) * 31) % 1009);
+  lines[17][12345] = 1e6;   // the greatest of all
+  lines[33][4321] = -1e6;   // the least
+  lines[5][n - 3] = 5e5;    // a line's own greatest, late
+  std::vector<std::span<const double>> spans(lines.begin(), lines.end());
+  // room for every line's own keys at every column
+  const std::vector<std::size_t> own = plan_line_columns(n, 100, 20000, {.values = spans});
+  // room for the envelope only: still each column's greatest and least of all
+  const std::vector<std::size_t> shared = plan_line_columns(n, 100, 1200, {.values = spans});
+  EXPECT_LE(shared.size(), 1200u);
+  EXPECT_LT(shared.size(), own.size());
+  for (const std::vector<std::size_t>* kept : {&own, &shared}) {
+    EXPECT_TRUE(kept_has(*kept, 12345) && kept_has(*kept, 4321) && kept_has(*kept, n - 3));
+    EXPECT_EQ(kept->front(), 0u);
+    EXPECT_EQ(kept->back(), n - 1);
+  }
+}
+
+TEST(DrawAllowance, LineSampleHoldsTheLeastAndGreatestAndFoldsSumCompensated) {
+  std::vector<std::vector<double>> lines(1000, std::vector<double>(5, 1.0));
+  lines[998][2] = 1e9;
+  lines[3][4] = -7;
+  lines[500][0] = kNaN;
+  std::vector<std::span<const double>> spans(lines.begin(), lines.end());
+  for (std::size_t keep : {std::size_t(2), std::size_t(10), std::size_t(999)}) {
+    const std::vector<std::size_t> s = plan_line_sample(spans, keep);
+    EXPECT_LE(s.size(), keep);
+    EXPECT_TRUE(std::is_sorted(s.begin(), s.end()));
+    EXPECT_TRUE(kept_has(s, 998) && kept_has(s, 3)) << keep;
+  }
+  EXPECT_EQ(plan_line_sample(spans, 1000).size(), 1000u);
+  // an item of two lines (a band's edges): the one holding either extreme
+  const std::vector<std::size_t> bands = plan_line_sample(spans, 4, 2);
+  EXPECT_TRUE(kept_has(bands, 499) && kept_has(bands, 1)) << bands.size();
+  EXPECT_LE(bands.back(), 499u);
+  // the folded lines' sums, missing where none holds a value
+  std::vector<double> a(100001, 0.1), b = {1.0, kNaN};
+  a[1] = kNaN;
+  const std::span<const double> two[] = {a, b};
+  const std::size_t both[] = {0, 1};
+  const std::vector<double> sums = folded_sums(two, both, 3);
+  EXPECT_EQ(sums[0], 1.1);
+  EXPECT_TRUE(std::isnan(sums[1]));
+  EXPECT_EQ(sums[2], 0.1);
+  // a hundred thousand lines of a tenth sum to ten thousand, as the data holds
+  std::vector<double> tenth = {0.1};
+  std::vector<std::span<const double>> tenths(100000, std::span<const double>(tenth));
+  std::vector<std::size_t> every(tenths.size());
+  std::iota(every.begin(), every.end(), std::size_t{0});
+  EXPECT_EQ(folded_sums(tenths, every, 1)[0], 10000.0);
+  EXPECT_EQ(merged_label("D3", "D9"), "D3 to D9");
+  // items drawn at the planned places; every one where the plan kept all
+  const DrawnItems some({2, 5, 9}, 10), all({0, 1, 2}, 3);
+  EXPECT_TRUE(some.thinned());
+  EXPECT_FALSE(all.thinned());
+  EXPECT_EQ(some.size(), 3u);
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_EQ(some[1], 5u);
+  EXPECT_EQ(all[1], 1u);
+  EXPECT_EQ(some.within(6), 2u);
+  EXPECT_EQ(all.within(9), 3u);
+  EXPECT_FALSE(some.adjacent(1));
+}
+
+TEST(DrawAllowance, AGridsItemsFollowTheirKeptRowsAndItems) {
+  // slot r * 4 + j of 3 rows, and two slots past the grid
+  std::vector<int> grid(14);
+  std::iota(grid.begin(), grid.end(), 0);
+  const std::size_t rows[] = {0, 2}, kept[] = {1, 3};
+  EXPECT_EQ(gather_grid_kept(std::span<const int>(grid), 3, 4, rows, kept), (std::vector<int>{1, 3, 9, 11, 12, 13}));
+  // a list too short to be the grid comes back as it is
+  const std::vector<int> short_list = {5, 6};
+  EXPECT_EQ(gather_grid_kept(std::span<const int>(short_list), 3, 4, rows, kept), short_list);
+}
+
+TEST(DrawAllowance, PixelColumnsFillTheAllowanceTheDoorReadsAsHeld) {
+  // 346 items a little past an allowance of 340: the plan keeps near all of
+  // the allowance (the page door steps up from a list it held), never past it
+  std::vector<double> v(346);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = double((i * 37) % 101);
+  const std::span<const double> keys[] = {v, v, v, v};
+  const std::vector<std::size_t> kept = plan_pixel_columns(v.size(), 684, 340, keys);
+  EXPECT_LE(kept.size(), 340u);
+  EXPECT_GE(kept.size() * 9, 340u * 8);
 }
 
 TEST(DrawAllowance, SampleKeepsTheExtremesAndItsAllowance) {

@@ -119,14 +119,12 @@ def volume(n):
 
 
 # (call, payload) of families still cut to their leading items whose page
-# passes its budget: lists side by side, a grid of cells in one list (x
-# fastest). (Bars past their budget thin their marks instead:
-# test_thinned_pages.py; a chord's matrix folds its groups:
+# passes its budget: a grid of cells in one list (x fastest). (Bars past
+# their budget thin their marks instead: test_thinned_pages.py; lines, areas
+# and stacks too: test_thinned_series.py; a chord's matrix folds its groups:
 # test_thinned_flows.py; a heatmap's grid, row by row, holds its budget in
 # blocks: test_cell_blocks.)
-CUT = [("area", {"variant": "stacked", "labels": [f"L{i}" for i in range(1000)], "series": grid(600, 1000),
-                 "series_names": [f"s{j}" for j in range(600)]}),
-       PLAIN[7], ("isosurface", volume(60))]
+CUT = [("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])

@@ -30,8 +30,8 @@ SEED = int(os.environ.get("KORV_SWEEP_SEED", "0"))
 # caller's marks written as given, and said), or its form in each build)
 SURFACES = {
     "_korv_call bar": ("door('bar')", "thinned"),
-    # the earlier build draws every line point in the svg
-    "_korv_call line": ("door('line')", {"current": "canvas", "earlier": "cut"}),
+    # the earlier build draws the line's points in the svg
+    "_korv_call line": ("door('line')", {"current": "canvas", "earlier": "thinned"}),
     "LiveStream line": ("stream('line')", "last"),
     "LiveStream scatter": ("stream('scatter')", "canvas"),
     "korv_create_fast_chart line": ("fast_chart(0)", "cut"),
@@ -211,8 +211,8 @@ CUT_LINE = re.compile(r"korvanth: .+ draws its first (\d+) of (\d+) items \((\d+
                       r"the page would pass its size budget\)")
 LAST_LINE = re.compile(r"korvanth: .+ draws its last (\d+) of (\d+) items \((\d+) older left out: "
                        r"the page would pass its size budget\)")
-THINNED_LINE = re.compile(r"korvanth: .+ draws (\d+) of (\d+) bars \((\d+) left out between each pixel column's "
-                          r"first, last, least and greatest: the page would pass its size budget\)")
+THINNED_LINE = re.compile(r"korvanth: .+ draws (\d+) of (\d+) (bars|points) \((\d+) left out between each pixel "
+                          r"column's first, last, least and greatest: the page would pass its size budget\)")
 WHOLE_LINE = re.compile(r"korvanth: (\S+) writes its page whole past its size budget \((\d+) of (\d+) bytes\): "
                         r"its marks are the caller's own, not cut")
 
@@ -248,12 +248,14 @@ def test_a_grown_page_of_every_surface_holds_its_budget(grown, surface, build):
     assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out["said"][-600:])
     if form == "thinned":
         # drawn from every item: the page's note and one line say how, and
-        # the series keeps its last item
+        # the series keeps its last item (a bar's, or a line point's card name)
         thinned = THINNED_LINE.findall(out["said"])
         assert len(thinned) == 1 and not CUT_LINE.search(out["said"]), out["said"][-600:]
-        keep, total, left = map(int, thinned[0])
+        keep, total, items, left = thinned[0]
+        keep, total, left = int(keep), int(total), int(left)
         assert 4 <= keep < total == N and left == N - keep
-        assert f"{keep:,} of {N:,} bars drawn" in out["text"] and f'data-lbl="L{N - 1}"' in out["text"]
+        assert f"{keep:,} of {N:,} {items} drawn" in out["text"]
+        assert f'data-lbl="L{N - 1}"' in out["text"] or f"&quot;L{N - 1}&quot;]" in out["text"]
         return
     cuts = CUT_LINE.findall(out["said"])
     lasts = LAST_LINE.findall(out["said"])

@@ -164,12 +164,19 @@ class TRIGGER:
     def answer(cls):
         page = request(cls.port, b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startswith(b"HTTP/1.1 200 OK")
         until("connected", lambda: hasattr(cls, "ws"))
-        # The first event may have been dropped for want of memory: a new one
-        # must be answered.
+        # The first event may have been dropped for want of memory, its
+        # session closed with the cause: a new event must be answered, on a
+        # new session where the old one was told.
         cls.ws.sock.sendall(mask_frame(1, b'{{"type":"event","id":"t","value":"2"}}'))
         got = set()
+        told = False
         while got != {{"o", "live"}}:
             op, payload, _ = cls.ws.recv_frame()
+            if op == 8:
+                assert not told and payload[:2] == b"\x03\xf3" and b"memory ran out" in payload, payload
+                told = True
+                cls.ws = WsClient(cls.port)
+                cls.ws.sock.sendall(mask_frame(1, b'{{"type":"event","id":"t","value":"2"}}'))
             if op == 1 and b'"html":"ok 2"' in payload:
                 got.add("o")
             if op == 1 and b'"html":"tick"' in payload:

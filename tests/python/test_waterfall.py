@@ -429,11 +429,14 @@ def test_more_steps_than_pixels_keep_a_place_each(variant, steps):
 
 
 def test_the_catalog_row_grown_to_a_hundred_thousand_steps_keeps_a_place_each():
-    # the page keeps 32,751 steps within its budget: once all at x = 60
+    # past its budget the steps are merged, as many as the page says, each
+    # in a place of its own across the plot: once all at x = 60
     import catalog_kit
     call, payload = catalog_kit.demo_call("waterfall", "basic")
     page, err = catalog_kit.render(call, catalog_kit.grown(payload, 100_000, distinct=True, spread=True))
     lefts = [a for a, _ in step_places(svg_of(page))]
-    assert len(lefts) > 20000 and "draws its first" in err
+    said = re.search(r"waterfall draws (\d+) of 100000 steps \(\d+ merged into steps that keep the running total", err)
+    assert said and "draws its first" not in err, err
+    assert 1000 < len(lefts) <= int(said.group(1))
     assert all(a < b for a, b in zip(lefts, lefts[1:]))
     assert lefts[0] < 61 and lefts[-1] > 878

@@ -1,6 +1,7 @@
 #include "services/plot/default/line.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/text/numtext.hpp"
@@ -9,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/signed_scale.hpp"
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -56,13 +58,40 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   const PresentRange range = present_range(val);
   const SignedScale scale = signed_scale_in_units(range, fitted_top(range.hi));
 
+  // Past the page's budget the line draws each pixel column's first, last,
+  // least and greatest, where it breaks and every marker's point, each at
+  // its own place; its scale, markers and names are the whole's. (A line
+  // over x positions is cut as before.)
+  DrawnItems at({}, n);
+  const std::size_t s_mark = std::max<std::size_t>(1, (n + 29) / 30);
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance && !by_value) {
+    std::vector<std::size_t> marked;
+    if (show_points)
+      for (std::size_t i = 0; i < n; i += s_mark) marked.push_back(i);
+    const std::span<const double> line[] = {std::span<const double>(val)};
+    at = DrawnItems(plan_line_columns(n, add32(width, -72), keep, {.values = line, .breaks = line, .marked = marked}),
+                    n);
+    note_thinned(at.size(), n, "points", kDecimateForm);
+    note_whole_values(val);
+  }
+  const std::size_t D = at.size();
+  auto place = [&](std::size_t d) { return at[d]; };
+  const std::vector<std::string> drawn_labels = texts_at(at.at, lab);
+  const std::vector<double> drawn_values = values_at(at.at, val);
+  if (at.thinned()) {
+    sorted_tips = gather_grid_kept(std::span<const HoverSlot>(*tips), 1, n, std::array<std::size_t, 1>{0}, at.at);
+    tips = &sorted_tips;
+  }
+  const std::span<const std::string> card_labels = at.thinned() ? drawn_labels : std::span<const std::string>(lab);
+  const std::span<const double> drawn = at.thinned() ? drawn_values : std::span<const double>(val);
+
   // A point writes its value, its label quoted in the run's label list and
   // its coordinates: about 50 bytes past the label, written up to twice
   // escaped. Room never written costs nothing; a short one moves the page.
   const std::string hover_json = tips->empty() ? std::string("[]") : html::hover_data_json(*tips);
   std::size_t label_bytes = 0;
-  for (std::size_t i = 0; i < n; ++i) label_bytes += lab[i].size();
-  const std::size_t svg = capped_reserve(24000 + 4 * label_bytes, 80, n);
+  for (std::size_t d = 0; d < D; ++d) label_bytes += card_labels[d].size();
+  const std::size_t svg = capped_reserve(24000 + 4 * label_bytes, 80, D);
 
   const std::uint64_t id = next_chart_id();
   if (colour == 0) colour = 0x636efa;
@@ -153,26 +182,27 @@ std::string render_default_line(std::string_view title, std::span<const std::str
   // index of its first point, and the labels as a JSON list, so that the page
   // script can name the point nearest the pointer.
   // The labels are written once; a run names its points from its first.
-  write_card_names(o, lab, n, {});
-  for_each_present_run(val, [&](std::size_t a, std::size_t e) {
+  write_card_names(o, card_labels, D, {});
+  for_each_present_run(drawn, [&](std::size_t a, std::size_t e) {
     if (e - a < 2) return;
-    write_point_card_head(o, 0, a, e, [&](std::size_t i) { return val[i]; }, 0);
+    write_point_card_head(o, 0, a, e, [&](std::size_t d) { return drawn[d]; }, 0);
     put_hex(o, "\" fill=\"none\" stroke=\"", colour);
     o.append("\" stroke-width=\"2\" stroke-linecap=\"round\" points=\"");
-    for (std::size_t i = a; i < e; ++i) {
-      if (i != a) o.push_back(' ');
-      append_int(o, xi(i));
+    for (std::size_t d = a; d < e; ++d) {
+      if (d != a) o.push_back(' ');
+      append_int(o, xi(place(d)));
       o.push_back(',');
-      append_int(o, yi(i));
+      append_int(o, yi(place(d)));
     }
     o.append("\"/>");
   });
 
   if (show_points) {
-    const std::size_t s = std::max<std::size_t>(1, (n + 29) / 30);
-    for (std::size_t i = 0; i < n; i += s) {
-      if (is_missing(val[i])) continue;
-      put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
+    // (a marker's slot is its point's among those drawn)
+    for (std::size_t d = 0; d < D; ++d) {
+      const std::size_t i = place(d);
+      if (i % s_mark != 0 || is_missing(val[i])) continue;
+      put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(d));
       put_v(o, "\" data-y=\"", val[i]);
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, lab[i]);

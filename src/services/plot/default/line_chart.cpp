@@ -1,11 +1,13 @@
 // The default line chart: a registry handler over the default line renderer.
-// It draws every point given; `max_points` is the family builders' concern.
+// It draws every point given (`max_points` is the family builders' concern)
+// but on a page past its budget, where it draws each pixel column's.
 #include "services/plot/default/line_chart.hpp"
 
 #include <string>
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/line.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -34,3 +36,4 @@ void build_line_chart_at(std::string_view json, std::span<const double> position
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_line_chart, ::korv::plot::build_line_chart)
+KORV_THINNING(build_line_chart, ::korv::kDecimateForm)

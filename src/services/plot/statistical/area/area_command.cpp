@@ -60,4 +60,4 @@ void build_area_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_area_chart, ::korv::plot::build_area_chart)
-KORV_THINNING(build_area_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_area_chart, ::korv::kFoldForm | ::korv::kSampleForm | ::korv::kDecimateForm)

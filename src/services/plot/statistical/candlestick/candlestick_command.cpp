@@ -130,4 +130,4 @@ void build_candlestick(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_candlestick, ::korv::plot::build_candlestick)
-KORV_THINNING(build_candlestick, ::korv::kLeadingCut)
+KORV_THINNING(build_candlestick, ::korv::kDecimateForm)

@@ -57,7 +57,19 @@ struct PriceFrame {
   std::vector<double> high;
   std::vector<double> low;
   std::vector<double> close;
+  std::vector<double> volume;  // where the request gives one a row
   std::size_t candle_count = 0;
+  // Past the page's budget fewer candles than the whole's `whole_count`: a
+  // candle a pixel column merging its rows (the open of its first, the
+  // close of its last, the high and low of all, the volume of all), or for
+  // the close lines, the rows of each column's first, last, least and
+  // greatest close, drawn candle i being the whole's at[i]. The axis keeps
+  // the whole's names and slots.
+  std::size_t whole_count = 0;
+  std::vector<std::size_t> at;  // a merged candle's: its first row
+  bool merged = false;
+  std::vector<std::string> whole_labels;
+  RealSlots axis_slots;
   double price_min = 0.0;
   double price_max = 1.0;  // top of the padded price range
   double price_span = 1.0;

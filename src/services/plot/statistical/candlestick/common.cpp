@@ -8,7 +8,9 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/candlestick/candlestick_record.hpp"
+#include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -48,6 +50,65 @@ std::vector<T> gather(const std::vector<std::size_t>& order, const std::vector<T
   return out;
 }
 
+// The frame's candles under the page door's allowance (PriceFrame says how).
+void thin_price_frame(PriceFrame& f, std::uint8_t variant, std::size_t keep) {
+  const std::size_t n = f.candle_count;
+  const double px = std::max(f.plot_w, 1);
+  if (variant == CANDLE_LINE || variant == CANDLE_MOUNTAIN) {
+    const std::span<const double> close[] = {f.close};
+    DrawnItems at(plan_line_columns(n, px, keep, {.values = close, .breaks = close}), n);
+    note_thinned(at.size(), n, "candles", kDecimateForm);
+    if (!at.thinned()) return;
+    f.at = std::move(at.at);
+    f.whole_labels = std::move(f.labels);
+    f.labels = texts_at(f.at, f.whole_labels);
+    f.open = values_at(f.at, f.open);
+    f.high = values_at(f.at, f.high);
+    f.low = values_at(f.at, f.low);
+    f.close = values_at(f.at, f.close);
+    if (!f.volume.empty()) f.volume = values_at(f.at, f.volume);
+    f.candle_count = f.at.size();
+    return;
+  }
+  const std::size_t cols = std::min<std::size_t>(std::max<std::size_t>(keep, 1), std::size_t(px));
+  note_thinned(std::min(cols, n), n, "candles", kDecimateForm);
+  if (n <= cols) return;
+  // column c merges rows [c * n / cols, (c + 1) * n / cols): one slot a
+  // column, each at the place its rows take
+  PriceFrame m;
+  const bool volumes = f.volume.size() >= n;
+  for (std::size_t c = 0; c < cols; ++c) {
+    const std::size_t a = std::size_t((long double)c * n / cols), e = std::size_t((long double)(c + 1) * n / cols);
+    double hi = NAN, lo = NAN;
+    CompensatedSum vol;
+    bool traded = false;
+    for (std::size_t i = a; i < e; ++i) {
+      if (is_present(f.high[i]) && !(f.high[i] <= hi)) hi = f.high[i];
+      if (is_present(f.low[i]) && !(f.low[i] >= lo)) lo = f.low[i];
+      if (volumes && is_present(f.volume[i])) vol += f.volume[i], traded = true;
+    }
+    m.open.push_back(f.open[a]);
+    m.close.push_back(f.close[e - 1]);
+    m.high.push_back(hi);
+    m.low.push_back(lo);
+    if (volumes) m.volume.push_back(traded ? vol.value() : NAN);
+    m.labels.push_back(e - a == 1 ? f.labels[a] : merged_label(f.labels[a], f.labels[e - 1]));
+    m.at.push_back(a);
+  }
+  f.whole_labels = std::move(f.labels);
+  f.labels = std::move(m.labels);
+  f.open = std::move(m.open);
+  f.high = std::move(m.high);
+  f.low = std::move(m.low);
+  f.close = std::move(m.close);
+  f.volume = std::move(m.volume);
+  // (merged candles stand in slots of their own: `at` holds each one's first row)
+  f.at = std::move(m.at);
+  f.merged = true;
+  f.candle_count = cols;
+  f.slots = RealSlots(f.left, f.plot_w, cols);
+}
+
 }  // namespace
 
 std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
@@ -61,7 +122,8 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
   f.high = gather(f.order, spec.high);
   f.low = gather(f.order, spec.low);
   f.close = gather(f.order, spec.close);
-  f.candle_count = n;
+  if (spec.volume.size() >= n) f.volume = gather(f.order, spec.volume);
+  f.candle_count = f.whole_count = n;
 
   // The scale spans the finite prices: the lows and highs, and an open or
   // close given past them (a body drawn off the scale would leave the page).
@@ -84,7 +146,8 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
 
   f.plot_w = add32(spec.width, -88);
   f.plot_h = add32(spec.height, -90);
-  f.slots = RealSlots(f.left, f.plot_w, n);
+  f.slots = f.axis_slots = RealSlots(f.left, f.plot_w, n);
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_price_frame(f, spec.variant, keep);
   // 3 px at least while slots hold whole pixels; past that a candle as wide
   // as its share of its slot (3 px would cover its neighbours).
   f.candle_width = f.slots.whole() ? std::clamp(to_px(0.6 * f.slots.size), 3, 20) : 0.6 * f.slots.size;
@@ -95,7 +158,10 @@ std::optional<PriceFrame> build_price_frame(const CandlestickSpec& spec) {
   return f;
 }
 
-double candle_centre_x(const PriceFrame& f, std::size_t i) noexcept { return f.slots.centre(i); }
+double candle_centre_x(const PriceFrame& f, std::size_t i) noexcept {
+  // (a close line's rows stand at their own places among the whole's)
+  return f.at.empty() || f.merged ? f.slots.centre(i) : f.axis_slots.centre(f.at[i]);
+}
 
 AxisMap price_map(const PriceFrame& f) noexcept {
   return AxisMap(f.price_min, f.price_max, f.price_span, static_cast<double>(f.plot_h));
@@ -156,23 +222,25 @@ void write_candlestick_axes(std::string& out, const CandlestickSpec& spec, const
   const std::int32_t foot = add32(add32(f.top, f.plot_h), f.below_plot);
   write_x_axis_label(out, spec.x_label, mid, add32(foot, 42));
   write_y_axis_label(out, spec.y_label, 14, f.top, f.plot_h);
-  const std::size_t n = f.candle_count;
+  // the period names of the whole's rows at their places
+  const std::size_t n = f.whole_count;
+  const std::vector<std::string>& names = f.at.empty() ? f.labels : f.whole_labels;
   if (n >= 1) {
     // Past 60 candles every k-th is labelled, k keeping the widest label
     // clear of the next.
     std::size_t step = std::max<std::size_t>(n / 12, 1);
     if (n > 60) {
       double widest = 0.0;
-      for (const std::string& l : f.labels) widest = std::max(widest, label_text_width(marked_name(l, 10), 8.0));
-      step = std::max(step, label_step(f.slots.size, widest + 4.0));
+      for (const std::string& l : names) widest = std::max(widest, label_text_width(marked_name(l, 10), 8.0));
+      step = std::max(step, label_step(f.axis_slots.size, widest + 4.0));
     }
     const std::int32_t y = add32(foot, 14);
     for (std::size_t i = 0; i < n; i += step) {
-      put_i(out, "<text x=\"", to_px(candle_centre_x(f, i)));
+      put_i(out, "<text x=\"", to_px(f.axis_slots.centre(i)));
       put_i(out, "\" y=\"", y);
       out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\" font-size=\"8\" fill=\"#6b7280\" "
                  "class=\"zk-xt\">");
-      push_marked_name(out, f.labels[i], 10);
+      push_marked_name(out, names[i], 10);
       out.append("</text>");
     }
   }
@@ -232,9 +300,19 @@ void close_candle_page(std::string& out, const CandlestickSpec& spec, const Pric
   const std::size_t n = f.candle_count;
   if (spec.hover.empty()) {
     hover_json = "[]";
-  } else if (spec.hover.size() < n) {
+  } else if (spec.hover.size() < f.whole_count) {
     // A short list cannot be paired with the rows; it goes out as given.
     hover_json = html::hover_data_json(spec.hover);
+  } else if (!f.at.empty()) {
+    // a drawn row's slot; a merged candle's, its own rows' only where it is one
+    std::vector<HoverSlot> drawn;
+    drawn.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t first = f.at[i], next = i + 1 < n ? f.at[i + 1] : f.whole_count;
+      drawn.push_back(!f.merged || next == first + 1 ? spec.hover[f.order[first]] : HoverSlot{f.labels[i], {}});
+    }
+    drawn.insert(drawn.end(), spec.hover.begin() + static_cast<std::ptrdiff_t>(f.whole_count), spec.hover.end());
+    hover_json = html::hover_data_json(drawn);
   } else {
     // data-idx counts display positions, so slot k must be the one of the row drawn at k.
     std::vector<HoverSlot> sorted;

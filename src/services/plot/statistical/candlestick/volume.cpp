@@ -18,7 +18,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
   auto f = build_price_frame(spec);
   if (!f) return;
   const std::size_t n = f->candle_count;
-  const bool panel = spec.volume.size() >= n;
+  const bool panel = !f->volume.empty();
   const std::int32_t full_h = f->plot_h;
   const std::int32_t volume_h = panel ? to_px(full_h * 0.22) : 0;
   std::int32_t price_h = panel ? add32(sub32(full_h, volume_h), -10) : full_h;
@@ -37,9 +37,9 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
     out.append("\"/>");
   }
   if (panel) {
-    // The volume of display position i is that of the row drawn there.
+    // The volume of display position i is that of the rows drawn there.
     auto volume_at = [&](std::size_t i) {
-      const double v = spec.volume[f->order[i]];
+      const double v = f->volume[i];
       return v > 0.0 && is_present(v) ? v : 0.0;
     };
     double vmax = 0.0;
@@ -53,7 +53,7 @@ void render_volume_candlesticks(std::string& out, const CandlestickSpec& spec) {
     put_i(out, "\" y2=\"", sep);
     out.append("\" stroke=\"#e5e7eb\" stroke-width=\"0.6\"/>");
     for (std::size_t i = 0; i < n; ++i) {
-      if (is_missing(spec.volume[f->order[i]])) continue;  // no bar
+      if (is_missing(f->volume[i])) continue;  // no bar
       const double v = volume_at(i);
       const std::int32_t h = to_px(std::max(v / vmax * volume_h, 1.0));
       const std::uint32_t col = candle_falls(f->open[i], f->close[i]) ? f->down_color : f->up_color;

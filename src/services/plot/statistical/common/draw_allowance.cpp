@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -12,6 +14,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
@@ -104,6 +107,12 @@ std::string other_label(std::size_t count, std::string_view items) {
   return s;
 }
 
+std::string merged_label(std::string_view first, std::string_view last) {
+  std::string s(first);
+  s.append(" to ").append(last);
+  return s;
+}
+
 namespace {
 
 // One pass of the pixel-column plan over `cols` columns.
@@ -154,13 +163,21 @@ std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::
   // as many columns as the allowance holds at their most items each; where
   // they keep fewer (an item the first of one key and the greatest of
   // another), more columns, up to the pixels, while it still holds them
+  // them, up to the share of it the page door reads as held by it (so a
+  // draw that could hold more is given more)
   std::size_t cols = std::max<std::size_t>(1, std::min(px, keep / per));
   std::vector<std::size_t> out = column_pass(n, cols, keys);
-  for (int turn = 0; turn < 4 && cols < px && out.size() * 4 < keep * 3; ++turn) {
+  std::size_t over = 0;  // the fewest columns found past the allowance
+  for (int turn = 0; turn < 6 && cols < px && out.size() * 9 < keep * 8; ++turn) {
     const double fill = double(out.size()) / double(cols);
-    const std::size_t more = std::min(px, std::max(cols + 1, std::size_t(0.95 * double(keep) / std::max(fill, 1.0))));
+    std::size_t more = std::min(px, std::max(cols + 1, std::size_t(0.95 * double(keep) / std::max(fill, 1.0))));
+    if (over != 0 && more >= over) more = cols + (over - cols) / 2;
+    if (more <= cols) break;
     std::vector<std::size_t> next = column_pass(n, more, keys);
-    if (next.size() > keep) break;
+    if (next.size() > keep) {
+      over = more;
+      continue;
+    }
     out = std::move(next);
     cols = more;
   }
@@ -171,6 +188,158 @@ std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::
                                             std::span<const double> key) {
   const std::span<const double> keys[] = {key};
   return plan_pixel_columns(n, columns, keep, keys);
+}
+
+namespace {
+
+constexpr double kNoKey = std::numeric_limits<double>::quiet_NaN();
+
+bool missing_at(std::span<const double> line, std::size_t i) noexcept {
+  return i >= line.size() || !is_present(line[i]);
+}
+
+// Where a line breaks: at its missing items, and after a present item whose
+// next one is missing or a step past `step` away (a gapped line's break).
+struct Breaks {
+  std::span<const double> line;
+  std::size_t n;
+  double step;
+  bool after(std::size_t i) const noexcept {
+    if (i + 1 >= n || missing_at(line, i)) return false;
+    return missing_at(line, i + 1) || std::fabs(line[i + 1] - line[i]) > step;
+  }
+  bool any() const noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+      if (missing_at(line, i) || after(i)) return true;
+    return false;
+  }
+  // its three keys: the missing items, the present ones a break follows,
+  // and those that follow one; each item its own index, else no key
+  void mark(double* gap, double* left, double* right) const noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (missing_at(line, i)) {
+        gap[i] = double(i);
+        continue;
+      }
+      if (after(i)) left[i] = double(i);
+      if (i > 0 && after(i - 1)) right[i] = double(i);
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<std::size_t> plan_line_columns(std::size_t n, double columns, std::size_t keep, const LineKeys& keys) {
+  // only the lines that break somewhere take keys for it
+  const double step = std::isnan(keys.step) ? std::numeric_limits<double>::infinity() : keys.step;
+  std::vector<Breaks> breaking;
+  for (std::span<const double> b : keys.breaks)
+    if (Breaks br{b, n, step}; br.any()) breaking.push_back(br);
+  const std::size_t px = std::isfinite(columns) && columns >= 1 ? std::size_t(std::min(columns, 1e9)) : 1;
+  const std::size_t own_keys = keys.values.size() + 3 * breaking.size();
+  const std::size_t envelope_keys = (keys.values.empty() ? 0 : 2) + (breaking.empty() ? 0 : 3);
+  const bool own = own_keys <= envelope_keys || sat_mul(2 + 2 * own_keys, px) <= keep;
+  std::vector<std::vector<double>> made;
+  std::vector<std::span<const double>> spans;
+  if (own) {
+    spans.assign(keys.values.begin(), keys.values.end());
+    for (const Breaks& b : breaking) {
+      std::vector<double> gap(n, kNoKey), left(n, kNoKey), right(n, kNoKey);
+      b.mark(gap.data(), left.data(), right.data());
+      made.push_back(std::move(gap));
+      made.push_back(std::move(left));
+      made.push_back(std::move(right));
+    }
+  } else {
+    if (!keys.values.empty()) {
+      std::vector<double> high(n, kNoKey), low(n, kNoKey);
+      for (std::span<const double> v : keys.values)
+        for (std::size_t i = 0; i < n && i < v.size(); ++i) {
+          if (!is_present(v[i])) continue;
+          if (!(v[i] <= high[i])) high[i] = v[i];
+          if (!(v[i] >= low[i])) low[i] = v[i];
+        }
+      made.push_back(std::move(high));
+      made.push_back(std::move(low));
+    }
+    if (!breaking.empty()) {
+      std::vector<double> gap(n, kNoKey), left(n, kNoKey), right(n, kNoKey);
+      for (const Breaks& b : breaking) b.mark(gap.data(), left.data(), right.data());
+      made.push_back(std::move(gap));
+      made.push_back(std::move(left));
+      made.push_back(std::move(right));
+    }
+  }
+  for (const std::vector<double>& m : made) spans.emplace_back(m);
+  std::vector<std::size_t> kept = plan_pixel_columns(n, columns, keep, spans);
+  if (kept.size() >= n || keys.marked.empty()) return kept;
+  std::vector<std::size_t> out;
+  out.reserve(kept.size() + keys.marked.size());
+  std::set_union(kept.begin(), kept.end(), keys.marked.begin(), keys.marked.end(), std::back_inserter(out));
+  while (!out.empty() && out.back() >= n) out.pop_back();
+  return out;
+}
+
+std::vector<std::size_t> plan_line_sample(std::span<const std::span<const double>> lines, std::size_t keep,
+                                          std::size_t per) {
+  per = std::max<std::size_t>(per, 1);
+  const std::size_t m = lines.size() / per;
+  keep = std::max<std::size_t>(keep, 2);
+  std::vector<std::size_t> out;
+  if (m <= keep) {
+    out.resize(m);
+    std::iota(out.begin(), out.end(), std::size_t{0});
+    return out;
+  }
+  std::size_t lo = m, hi = m;
+  double lo_v = 0, hi_v = 0;
+  for (std::size_t s = 0; s < m * per; ++s)
+    for (double v : lines[s]) {
+      if (!is_present(v)) continue;
+      if (lo == m || v < lo_v) lo = s / per, lo_v = v;
+      if (hi == m || v > hi_v) hi = s / per, hi_v = v;
+    }
+  out.reserve(keep);
+  if (lo != m) out.push_back(lo);
+  if (hi != m && hi != lo) out.push_back(hi);
+  const std::size_t rest = keep - out.size();
+  for (std::size_t j = 0; j < rest; ++j) {
+    const auto s = std::size_t((long double)j * (long double)m / (long double)rest);
+    if (s != lo && s != hi) out.push_back(s);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<double> folded_sums(std::span<const std::span<const double>> lines, std::span<const std::size_t> folded,
+                                std::size_t n) {
+  std::vector<double> out(n, kNoKey);
+  for (std::size_t i = 0; i < n; ++i) {
+    CompensatedSum sum;
+    bool any = false;
+    for (std::size_t s : folded)
+      if (s < lines.size() && i < lines[s].size() && is_present(lines[s][i])) {
+        sum += lines[s][i];
+        any = true;
+      }
+    if (any) out[i] = sum.value();
+  }
+  return out;
+}
+
+std::vector<std::string> texts_at(std::span<const std::size_t> kept, std::span<const std::string> texts) {
+  std::vector<std::string> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(i < texts.size() ? texts[i] : std::string());
+  return out;
+}
+
+std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const double> values) {
+  std::vector<double> out;
+  out.reserve(kept.size());
+  for (std::size_t i : kept) out.push_back(i < values.size() ? values[i] : kNoKey);
+  return out;
 }
 
 std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep) {

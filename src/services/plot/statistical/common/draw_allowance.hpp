@@ -20,6 +20,7 @@
 //      writes the page's note and the stderr line from these.
 // Outside a cut the allowance is unlimited and nothing is noted: a page
 // within its budget is drawn as it always was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/registry/page_thinning.hpp"
 
 namespace korv::plot {
@@ -98,6 +100,12 @@ FoldPlan plan_fold(std::span<const double> weights, std::size_t keep);
 // (the pie's sub-pixel slices: "Other (12 slices)").
 std::string other_label(std::size_t count, std::string_view items = "items");
 
+// The label of one item a thinned draw merges consecutive ones into (a
+// candle of a pixel column's rows, a waterfall's steps): "first to last",
+// in ASCII (a character past it in every mark would make the page's Python
+// string take two bytes a character).
+std::string merged_label(std::string_view first, std::string_view last);
+
 // A series of n items along an axis of `columns` pixels, item i at
 // i * columns / n: each column keeps its first and last item and, for each
 // key list, its least and greatest present key. Fewer columns where `keep`
@@ -106,6 +114,64 @@ std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::
                                             std::span<const std::span<const double>> keys);
 std::vector<std::size_t> plan_pixel_columns(std::size_t n, double columns, std::size_t keep,
                                             std::span<const double> key);
+
+// Lines along one axis (a series, or several sharing its items): the
+// pixel columns' plan over each line's values, where every column also keeps
+// the first and last places a line breaks (its missing items, a short line's
+// end among them, and the present items either side of a break), so a line
+// broken in the whole is broken where it is drawn; and every `marked` item
+// (those a page marks or names whatever it draws). Each line keeps its own
+// least and greatest where the allowance holds them at every pixel column;
+// past that, the greatest and least of all lines at each item (their
+// envelope) are kept, and where any of them breaks.
+struct LineKeys {
+  std::span<const std::span<const double>> values;  // what each line is drawn at
+  std::span<const std::span<const double>> breaks;  // the lines whose missing items break them
+  std::span<const std::size_t> marked;              // ascending
+  double step = std::numeric_limits<double>::quiet_NaN();  // a step past it breaks a line too
+};
+std::vector<std::size_t> plan_line_columns(std::size_t n, double columns, std::size_t keep, const LineKeys& keys);
+
+// Lines past the allowance that are no parts of a whole (a multi-line
+// chart's series): at most `keep` of them, those holding the least and the
+// greatest value always among them (so the value axis is the whole's), an
+// even stride over the rest. Ascending.
+// Where an item is drawn as `per` lines (a band's two edges), item i is
+// lines i * per .. i * per + per - 1.
+std::vector<std::size_t> plan_line_sample(std::span<const std::span<const double>> lines, std::size_t keep,
+                                          std::size_t per = 1);
+
+// What the folded lines are drawn as: their compensated sum at each of the
+// first n items, missing where none of them holds a value.
+std::vector<double> folded_sums(std::span<const std::span<const double>> lines, std::span<const std::size_t> folded,
+                                std::size_t n);
+
+// A list's values at the planned indices (missing past its end), and its
+// texts (empty past its end): what a thinned draw's marks and cards name.
+std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const double> values);
+std::vector<std::string> texts_at(std::span<const std::size_t> kept, std::span<const std::string> texts);
+
+// The items along an axis a draw lays out: every one of the whole's, or on a
+// thinned page those a plan kept, drawn item d being the whole's at[d].
+struct DrawnItems {
+  std::vector<std::size_t> at;  // ascending; empty: every item
+  std::size_t whole = 0;
+
+  DrawnItems() = default;
+  // the plan's items, none kept apart where it kept them all
+  DrawnItems(std::vector<std::size_t>&& plan, std::size_t n) : at(std::move(plan)), whole(n) {
+    if (at.size() >= whole) at.clear();
+  }
+  bool thinned() const noexcept { return !at.empty(); }
+  std::size_t size() const noexcept { return at.empty() ? whole : at.size(); }
+  std::size_t operator[](std::size_t d) const noexcept { return at.empty() ? d : at[d]; }
+  // How many drawn items lie among the whole's first `len`.
+  std::size_t within(std::size_t len) const noexcept {
+    return at.empty() ? std::min(len, whole) : std::size_t(std::lower_bound(at.begin(), at.end(), len) - at.begin());
+  }
+  // Whether drawn items d - 1 and d are neighbours in the whole.
+  bool adjacent(std::size_t d) const noexcept { return at.empty() || at[d] == at[d - 1] + 1; }
+};
 
 // Points over statistics: at most `keep` of n, an even stride between the
 // least and greatest present value, which are always kept.
@@ -165,6 +231,23 @@ std::vector<T> gather_kept(std::span<const std::size_t> kept, std::vector<T>&& l
   out.reserve(kept.size());
   for (std::size_t i : kept)
     if (i < list.size()) out.push_back(std::move(list[i]));
+  return out;
+}
+
+// A grid's items (slot r * n + j for item j of row r: a chart's tooltips by
+// series and point) at the kept rows and items; slots past the grid follow.
+// A list too short to be the grid comes back as it is.
+template <class T>
+std::vector<T> gather_grid_kept(std::span<const T> grid, std::size_t rows, std::size_t n,
+                                std::span<const std::size_t> kept_rows, std::span<const std::size_t> kept) {
+  const std::size_t whole = sat_mul(rows, n);
+  if (rows == 0 || n == 0 || grid.size() < whole) return std::vector<T>(grid.begin(), grid.end());
+  std::vector<T> out;
+  out.reserve(sat_add(sat_mul(kept_rows.size(), kept.size()), grid.size() - whole));
+  for (std::size_t r : kept_rows)
+    for (std::size_t j : kept)
+      if (r < rows && j < n) out.push_back(grid[r * n + j]);
+  out.insert(out.end(), grid.begin() + std::ptrdiff_t(whole), grid.end());
   return out;
 }
 

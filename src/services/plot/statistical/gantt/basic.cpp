@@ -13,7 +13,7 @@ void render_basic_gantt(std::string& out, const GanttRender& r) {
   const GanttGeometry geo = gantt_geometry(p, *g);
   const std::string bar_h = text::two_decimals(geo.bar_h);
   for (std::size_t i = 0; i < g->row_count; ++i) {
-    const double yc = gantt_row_centre(geo, i);
+    const double yc = gantt_row_centre(geo, *g, i);
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t w = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     write_gantt_row_label(p.out, *g, geo, i, p.left, text::to_px(yc));

@@ -9,6 +9,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -23,6 +24,43 @@ namespace korv::plot {
 
 using text::put_i;
 using text::to_px;
+
+namespace {
+
+// The frame's rows under the page door's allowance (GanttFrame says how).
+void thin_gantt_rows(GanttFrame& g, const GanttRender& r, std::size_t keep) {
+  const std::size_t n = g.row_count;
+  const double rows_px = std::max(double(add32(r.height, -90)), 1.0);
+  std::vector<std::size_t> named;
+  const std::size_t every = across_name_step(rows_px / double(n), 10.0);
+  for (std::size_t i = 0; i < n; i += every) named.push_back(i);
+  const std::span<const double> keys[] = {g.starts, g.ends};
+  DrawnItems at(plan_line_columns(n, rows_px, keep, {.values = keys, .marked = named}), n);
+  note_thinned(at.size(), n, "tasks", kDecimateForm);
+  if (!at.thinned()) return;
+  g.at = std::move(at.at);
+  g.whole_labels = std::move(g.labels);
+  g.labels = texts_at(g.at, g.whole_labels);
+  g.starts = values_at(g.at, g.starts);
+  g.ends = values_at(g.at, g.ends);
+  g.progress = values_at(g.at, g.progress);
+  std::vector<std::string> categories;
+  for (std::size_t i : g.at) categories.push_back(std::move(g.categories[i]));
+  g.categories = std::move(categories);
+  {
+    FirstSeen seen;  // keyed by g.categories, which outlives it
+    for (const std::string& c : g.categories)
+      if (!c.empty() && g.key_shown.size() < keep && seen.add(c).second) g.key_shown.push_back(c);
+  }
+  g.key_more = g.legend_categories.size() - std::min(g.key_shown.size(), g.legend_categories.size());
+  note_thinned(g.key_shown.size(), g.legend_categories.size(), "categories", kSampleForm);
+  std::vector<std::size_t> order;
+  for (std::size_t i : g.at) order.push_back(g.order[i]);
+  g.order = std::move(order);
+  g.row_count = g.at.size();
+}
+
+}  // namespace
 
 std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
   const std::size_t n = std::min({r.labels.size(), r.starts.size(), r.ends.size()});
@@ -79,20 +117,21 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r) {
   // Views into legend_categories: filled only after it stops growing.
   for (std::size_t k = 0; k < g.legend_categories.size(); ++k)
     g.category_colors.emplace(g.legend_categories[k], series_colour(r.palette, k));
+  g.whole_count = n;
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_gantt_rows(g, r, keep);
   return g;
 }
 
 namespace {
 
 std::string gantt_hover_json(const GanttRender& r, const GanttFrame& g) {
-  const std::size_t n = g.row_count;
   if (r.hover.empty()) return "[]";
-  if (r.hover.size() < n) return html::hover_data_json(r.hover);
-  // data-idx counts display rows, so slot k must be the one of the row drawn at k.
+  if (r.hover.size() < g.whole_count) return html::hover_data_json(r.hover);
+  // data-idx counts display rows (those drawn), so slot k must be the one of the row drawn at k.
   std::vector<HoverSlot> sorted;
   sorted.reserve(r.hover.size());
   for (std::size_t k : g.order) sorted.push_back(r.hover[k]);
-  sorted.insert(sorted.end(), r.hover.begin() + static_cast<std::ptrdiff_t>(n), r.hover.end());
+  sorted.insert(sorted.end(), r.hover.begin() + static_cast<std::ptrdiff_t>(g.whole_count), r.hover.end());
   return html::hover_data_json(sorted);
 }
 
@@ -106,7 +145,7 @@ constexpr std::int32_t kGanttNameGap = 6;
 // The margin grows for long task names, up to a third of the page; a name
 // wider still is cut to it.
 RowNamesMargin gantt_names_margin(std::int32_t width, const GanttFrame& g) noexcept {
-  return row_names_margin(g.labels, 10.0, kGanttNameGap, 132, width / 3);
+  return row_names_margin(g.at.empty() ? g.labels : g.whole_labels, 10.0, kGanttNameGap, 132, width / 3);
 }
 
 }  // namespace
@@ -157,7 +196,7 @@ PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g) {
 
 GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept {
   GanttGeometry geo;
-  geo.rows = RealSlots(p.top, p.plot_height, g.row_count);
+  geo.rows = RealSlots(p.top, p.plot_height, g.whole_count);
   geo.row_h = geo.rows.size;
   // 6 px at least, yet never taller than its row: a taller bar covers its
   // neighbours, and more tasks than pixels would stand several at one place
@@ -168,7 +207,9 @@ GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept {
   return geo;
 }
 
-double gantt_row_centre(const GanttGeometry& geo, std::size_t i) noexcept { return geo.rows.centre(i); }
+double gantt_row_centre(const GanttGeometry& geo, const GanttFrame& g, std::size_t i) noexcept {
+  return geo.rows.centre(g.place(i));
+}
 
 std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept {
   return to_px(axis_part(v, g.t_min, g.t_max, g.t_span) * p.plot_width);
@@ -180,7 +221,7 @@ std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::s
     const auto it = g.category_colors.find(c);
     if (it != g.category_colors.end()) return it->second;
   }
-  return series_colour(r.palette, i);
+  return series_colour(r.palette, g.place(i));
 }
 
 bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept {
@@ -189,7 +230,7 @@ bool gantt_task_present(const GanttFrame& g, std::size_t i) noexcept {
 
 void write_gantt_row_label(std::string& out, const GanttFrame& g, const GanttGeometry& geo, std::size_t i,
                            std::int32_t left, std::int32_t yc) {
-  if (i % geo.name_every != 0) return;
+  if (g.place(i) % geo.name_every != 0) return;
   put_i(out, "<text x=\"", add32(left, -kGanttNameGap));
   put_i(out, "\" y=\"", add32(yc, 3));
   out.append("\" text-anchor=\"end\" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
@@ -220,10 +261,17 @@ void write_gantt_bar(std::string& out, const GanttFrame& g, std::size_t i, std::
 }
 
 void write_gantt_legend(PlotFrame& p, const GanttFrame& g) {
+  const KeyColumn at{add32(p.width, -132), static_cast<double>(p.top), 20.0, static_cast<double>(p.height), kKeyLimit};
+  if (!g.at.empty()) {
+    // the drawn tasks' categories, and the count of the rest
+    const std::size_t shown = write_key_column(
+        p.out, at, g.key_shown.size(), [&](std::size_t k) { return g.key_shown[k]; },
+        [&](std::size_t k) { return g.category_colors.at(g.key_shown[k]); });
+    write_key_more(p.out, at, shown + g.key_more + (g.key_shown.size() - shown), shown);
+    return;
+  }
   const auto& names = g.legend_categories;
-  write_key_column(p.out, KeyColumn{add32(p.width, -132), static_cast<double>(p.top), 20.0,
-                                    static_cast<double>(p.height), kKeyLimit},
-                   names.size(), [&](std::size_t k) -> std::string_view { return names[k]; },
+  write_key_column(p.out, at, names.size(), [&](std::size_t k) -> std::string_view { return names[k]; },
                    [&](std::size_t k) { return g.category_colors.at(names[k]); });
 }
 

@@ -124,4 +124,4 @@ void build_gantt(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_gantt, ::korv::plot::build_gantt)
-KORV_THINNING(build_gantt, ::korv::kLeadingCut)
+KORV_THINNING(build_gantt, ::korv::kDecimateForm)

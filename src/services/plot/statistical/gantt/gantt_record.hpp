@@ -49,6 +49,19 @@ struct GanttFrame {
   std::vector<std::string> legend_categories;
   std::unordered_map<std::string_view, std::uint32_t> category_colors;  // keys view legend_categories
   std::size_t row_count = 0;
+  // Past the page's budget fewer rows than the whole's `whole_count`: of
+  // each pixel row the first and last task, the one starting first and the
+  // one ending last, and every task the names along the rows name, each in
+  // its own row (drawn row i is the whole's at[i]); the time axis, the
+  // names and the key stay the whole's.
+  std::size_t whole_count = 0;
+  std::vector<std::size_t> at;
+  std::vector<std::string> whole_labels;
+  std::size_t place(std::size_t i) const noexcept { return at.empty() ? i : at[i]; }
+  // a thinned page's key: the drawn tasks' categories (at most the
+  // allowance), each in its whole colour, and how many more the whole holds
+  std::vector<std::string_view> key_shown;
+  std::size_t key_more = 0;
   double t_min = 0.0;
   double t_span = 1.0;
   double t_max = 1.0;  // t_min + t_span, or the last end where that passes the largest double
@@ -76,7 +89,7 @@ std::optional<GanttFrame> build_gantt_frame(const GanttRender& r);
 PlotFrame open_gantt_page(const GanttRender& r, const GanttFrame& g);
 GanttGeometry gantt_geometry(const PlotFrame& p, const GanttFrame& g) noexcept;
 // The middle of row i, in the rows' form.
-double gantt_row_centre(const GanttGeometry& geo, std::size_t i) noexcept;
+double gantt_row_centre(const GanttGeometry& geo, const GanttFrame& g, std::size_t i) noexcept;
 std::int32_t gantt_offset(const PlotFrame& p, const GanttFrame& g, double v) noexcept;
 std::uint32_t gantt_row_colour(const GanttRender& r, const GanttFrame& g, std::size_t i) noexcept;
 // A task is drawn when its start and end are both present; its row label stays.

@@ -20,7 +20,7 @@ void render_milestone_gantt(std::string& out, const GanttRender& r) {
   const std::string bar_h = text::two_decimals(geo.bar_h);
   const double rad = geo.bar_h * 0.62;
   for (std::size_t i = 0; i < g->row_count; ++i) {
-    const double yc = gantt_row_centre(geo, i);
+    const double yc = gantt_row_centre(geo, *g, i);
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     const std::int32_t x0 = add32(p.left, s);

@@ -25,7 +25,7 @@ void render_progress_gantt(std::string& out, const GanttRender& r) {
   const GanttGeometry geo = gantt_geometry(p, *g);
   const std::string bar_h = text::two_decimals(geo.bar_h);
   for (std::size_t i = 0; i < g->row_count; ++i) {
-    const double yc = gantt_row_centre(geo, i);
+    const double yc = gantt_row_centre(geo, *g, i);
     const std::int32_t s = gantt_offset(p, *g, g->starts[i]);
     const std::int64_t d = std::int64_t{gantt_offset(p, *g, g->ends[i])} - s;
     const std::int32_t w = d >= 2 ? static_cast<std::int32_t>(std::min<std::int64_t>(d, INT32_MAX)) : 2;

@@ -15,7 +15,7 @@ using text::put_i;
 
 std::string render_gapped_line(const LineRenderSpec& spec) {
   LineFrame fr;
-  if (!open_line_frame(fr, spec, {.per_point = 140})) return {};
+  if (!open_line_frame(fr, spec, {.per_point = 140, .break_step = spec.gap_threshold})) return {};
   const double th = spec.gap_threshold;
   const bool limited = std::isfinite(th);
   std::string& o = fr.f.out;
@@ -35,7 +35,9 @@ std::string render_gapped_line(const LineRenderSpec& spec) {
         continue;
       }
       std::size_t e = k + 1;
-      while (e < len && is_present(v[e]) && (!limited || std::fabs(v[e] - v[e - 1]) <= th)) ++e;
+      // (a step is the whole's between neighbours only: drawn points that
+      // stand apart in it are joined, their breaks drawn where they lie)
+      while (e < len && is_present(v[e]) && (!limited || !fr.adjacent(e) || std::fabs(v[e] - v[e - 1]) <= th)) ++e;
       if (e - k >= 2) segs.push_back({k, e});
       k = e;
     }

@@ -177,4 +177,4 @@ void build_line(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_line, ::korv::plot::build_line)
-KORV_THINNING(build_line, ::korv::kLeadingCut)
+KORV_THINNING(build_line, ::korv::kDecimateForm | ::korv::kSampleForm | ::korv::kFoldForm)

@@ -5,11 +5,69 @@
 
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
+#include "services/plot/statistical/multiline/named_series.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
 namespace korv::plot {
+
+namespace {
+
+// The frame's series and points under the page door's allowance.
+void thin_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt, std::size_t keep) {
+  std::vector<std::span<const double>> lines;
+  for (const LineFrameSeries& s : fr.series) lines.push_back(s.values);
+  // what a mean or median line reads off the lines: every point's value
+  std::vector<double> all;
+  for (std::span<const double> l : lines) all.insert(all.end(), l.begin(), l.begin() + std::ptrdiff_t(std::min(l.size(), fr.whole)));
+  note_whole_values(all);
+  std::vector<double>().swap(all);
+  if (fr.multi) {
+    std::optional<ThinnedSeries> t = thin_named_series(
+        spec.series, spec.palette, opt.stacked_range ? SeriesWhole::sums : SeriesWhole::sample, keep);
+    if (t) {
+      fr.drawn_series = std::move(t->series);
+      fr.series.clear();
+      lines.clear();
+      for (std::size_t i = 0; i < fr.drawn_series.size(); ++i) {
+        fr.series.push_back({fr.drawn_series[i].name, fr.drawn_series[i].values, t->palette[i]});
+        lines.emplace_back(fr.drawn_series[i].values);
+      }
+    }
+  }
+  // a stack's series are drawn at their running sums
+  std::vector<std::vector<double>> sums;
+  std::vector<std::span<const double>> keys = lines;
+  if (opt.stacked_range && fr.stack_fits && lines.size() > 1) {
+    std::vector<CompensatedSum> run(fr.whole);
+    sums.reserve(lines.size());
+    keys.clear();
+    for (std::span<const double> l : lines) {
+      std::vector<double> at(fr.whole);
+      for (std::size_t j = 0; j < fr.whole; ++j) {
+        run[j] += present_or(j < l.size() ? l[j] : 0.0, 0.0);
+        at[j] = run[j].value();
+      }
+      sums.push_back(std::move(at));
+      keys.emplace_back(sums.back());
+    }
+  }
+  fr.at = DrawnItems(
+      plan_line_columns(fr.whole, fr.PW, keep, {.values = keys, .breaks = lines, .step = opt.break_step}), fr.whole);
+  note_thinned(fr.at.size(), fr.whole, "points", kDecimateForm);
+  if (!fr.at.thinned()) return;
+  fr.K = fr.at.size();
+  for (LineFrameSeries& s : fr.series) {
+    fr.drawn_values.push_back(values_at(fr.at.at, s.values));
+    s.values = fr.drawn_values.back();
+  }
+  fr.drawn_names = texts_at(fr.at.at, fr.axis_labels);
+}
+
+}  // namespace
 
 bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt) {
   fr.multi = !opt.force_single && !spec.series.empty();
@@ -55,6 +113,9 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
   fr.PW = add32(W, fr.multi ? -216 : -56);
   fr.PH = add32(H, -94);
   fr.dx = static_cast<double>(fr.PW) / static_cast<double>(fr.K - 1);
+  fr.whole = fr.K;
+  fr.at = DrawnItems({}, fr.K);
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_line_frame(fr, spec, opt, keep);
 
   PlotFrame& f = fr.f;
   f.chart_id = next_chart_id();
@@ -91,15 +152,16 @@ bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameO
 }
 
 AxisNameStep line_name_step(const LineFrame& fr) noexcept {
-  return axis_name_step(fr.axis_labels, fr.K, fr.dx, 9.0, 10, std::max<std::size_t>(1, (fr.K + 11) / 12));
+  return axis_name_step(fr.axis_labels, fr.whole, fr.dx, 9.0, 10, std::max<std::size_t>(1, (fr.whole + 11) / 12));
 }
 
 std::string close_line_frame(LineFrame&& fr, const LineRenderSpec& spec, bool label_class) {
   std::string& o = fr.f.out;
   const AxisNameStep step = line_name_step(fr);
-  write_card_names(o, fr.axis_labels, fr.K, fr.series.size(),
-                   [&](std::size_t i) { return std::string_view(fr.series[i].name); });
-  write_axis_names(o, fr.axis_labels, fr.K, step, [&](std::size_t j) { return fr.x(j); },
+  // the cards name the points drawn; the axis, the whole's
+  write_card_names(o, fr.at.thinned() ? std::span<const std::string>(fr.drawn_names) : fr.axis_labels, fr.K,
+                   fr.series.size(), [&](std::size_t i) { return std::string_view(fr.series[i].name); });
+  write_axis_names(o, fr.axis_labels, fr.whole, step, [&](std::size_t i) { return fr.axis_x(i); },
                    add32(add32(fr.T, fr.PH), 14), 9.0, 10,
                    label_class ? "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\" class=\"zk-xt\">"
                                : "\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");

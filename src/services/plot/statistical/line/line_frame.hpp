@@ -12,6 +12,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -41,15 +42,28 @@ struct LineFrameSeries {
 struct LineFrame {
   PlotFrame f;
   bool multi = false;
+  // the points drawn; on a page past its budget, fewer than the whole's
+  // `whole`, point j being the whole's at[j] (each at its own place)
   std::size_t K = 0;
+  std::size_t whole = 0;
+  DrawnItems at;
   double lo = 0.0, hi = 1.0, span = 1.0;
   bool stack_fits = true;  // the stacked sums stay below the largest double
   std::int32_t L = 56, T = 42, PW = 0, PH = 0;
   double dx = 0.0;
   std::vector<LineFrameSeries> series;
-  std::span<const std::string> axis_labels;
+  std::span<const std::string> axis_labels;  // the whole's
+  // a thinned frame's own lists: its series' drawn values, its points' names
+  std::vector<NamedSeries> drawn_series;
+  std::vector<std::vector<double>> drawn_values;
+  std::vector<std::string> drawn_names;
 
-  std::int32_t x(std::size_t j) const noexcept { return add32(L, text::to_px(static_cast<double>(j) * dx)); }
+  std::size_t place(std::size_t j) const noexcept { return at[j]; }
+  // Whether drawn points j - 1 and j are neighbours in the whole.
+  bool adjacent(std::size_t j) const noexcept { return at.adjacent(j); }
+  // The x of the whole's point i, and of drawn point j.
+  std::int32_t axis_x(std::size_t i) const noexcept { return add32(L, text::to_px(static_cast<double>(i) * dx)); }
+  std::int32_t x(std::size_t j) const noexcept { return axis_x(place(j)); }
   // Where v lies between lo and hi, 0 to 1 (a span past the largest double,
   // of values near +-1e308, through halves).
   double part(double v) const noexcept { return axis_part(v, lo, hi, span); }
@@ -60,10 +74,17 @@ struct LineFrameOptions {
   bool force_single = false;   // the spline and stepped variants ignore `series`
   std::size_t per_point = 100;  // reserve estimate
   bool stacked_range = false;  // the range also covers the running sums of the series
+  // a step between neighbours past this breaks a line (the gapped variant's)
+  double break_step = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Steps up to the axis captions. False, with nothing written and no chart
-// id taken, when fewer than two points exist.
+// id taken, when fewer than two points exist. Past the page's budget the
+// frame draws fewer points and series, every number (the value axis, the
+// names along it) the whole's: its points each pixel column's first, last,
+// least and greatest and where a line breaks, its series past the
+// allowance a sample holding the least and greatest value, or a stack's
+// least folded into one of their sums.
 bool open_line_frame(LineFrame& fr, const LineRenderSpec& spec, const LineFrameOptions& opt);
 
 // The step of the x labels, cut and thinned where they would run into one

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -46,6 +47,38 @@ std::string render_sparkline(const LineRenderSpec& spec) {
     own.push_back({std::string(spec.title), std::vector<double>(spec.values.begin(), spec.values.end())});
     series = own;
   }
+  // Past the page's budget: a sample of the cells (those holding the least
+  // and greatest value among them), and of the points each pixel column's
+  // first, last, least and greatest and where a line breaks, at their own
+  // places; each cell's last value and scale stay its whole series'.
+  std::vector<std::size_t> at, shown_at;
+  std::vector<LineSeries> shown;
+  std::size_t whole_longest = 0;
+  for (const LineSeries& s : series) whole_longest = std::max(whole_longest, s.values.size());
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) {
+    std::vector<std::span<const double>> lines;
+    for (const LineSeries& s : series) lines.push_back(s.values);
+    // what a mean or median line reads off the cells: every point's value
+    std::vector<double> all;
+    for (std::span<const double> l : lines) all.insert(all.end(), l.begin(), l.end());
+    note_whole_values(all);
+    std::vector<double>().swap(all);
+    shown_at = plan_line_sample(lines, keep);
+    note_thinned(shown_at.size(), series.size(), "series", kSampleForm);
+    std::vector<std::span<const double>> kept;
+    for (std::size_t i : shown_at) kept.push_back(lines[i]);
+    at = plan_line_columns(whole_longest, std::max(spec.spark_cell_w, 80) - 12, keep, {.values = kept, .breaks = kept});
+    note_thinned(at.size(), whole_longest, "points", kDecimateForm);
+    if (at.size() >= whole_longest && shown_at.size() >= series.size()) {
+      at.clear();
+    } else {
+      // (the drawn cells, each its series' whole name and values)
+      for (std::size_t i : shown_at) shown.push_back(series[i]);
+      series = shown;
+    }
+  }
+  auto place = [&](std::size_t k) { return at.empty() ? k : at[k]; };
+  std::vector<std::string> drawn_names;
   const std::uint64_t cols_u = std::max<std::uint64_t>(spec.spark_cols, 1);
   const std::int64_t cols = static_cast<std::int64_t>(std::min<std::uint64_t>(cols_u, INT64_MAX / 2));
   const auto count = static_cast<std::int64_t>(series.size());
@@ -67,17 +100,22 @@ std::string render_sparkline(const LineRenderSpec& spec) {
   std::string value_text;
   // Point k of series i takes hover index i * longest + k; its card names
   // the series and the k-th x name.
-  std::size_t longest = 0;
-  for (const LineSeries& s : series) longest = std::max(longest, s.values.size());
-  const std::span<const std::string> x_names = spec.series.empty() ? spec.labels : spec.x_labels;
+  std::size_t longest = at.empty() ? whole_longest : at.size();
+  std::span<const std::string> x_names = spec.series.empty() ? spec.labels : spec.x_labels;
+  if (!at.empty()) {
+    drawn_names = texts_at(at, x_names);
+    x_names = drawn_names;
+  }
   write_card_names(o, x_names, longest, series.size(),
                    [&](std::size_t i) { return std::string_view(series[i].name); });
+  std::vector<double> drawn;
   for (std::size_t i = 0; i < series.size(); ++i) {
     const LineSeries& s = series[i];
     const std::int64_t col = static_cast<std::int64_t>(i) % cols, row = static_cast<std::int64_t>(i) / cols;
     const std::int32_t cx = sat32(mul_add(col, w + 14, 14));
     const std::int32_t cy = sat32(mul_add(row, h + 14, 42));
-    const std::uint32_t colour = spec.color_hex != 0 ? spec.color_hex : series_colour(spec.palette, i);
+    const std::uint32_t colour =
+        spec.color_hex != 0 ? spec.color_hex : series_colour(spec.palette, shown_at.empty() ? i : shown_at[i]);
     put_i(o, "<rect x=\"", cx);
     put_i(o, "\" y=\"", cy);
     put_i(o, "\" width=\"", w);
@@ -115,19 +153,27 @@ std::string render_sparkline(const LineRenderSpec& spec) {
       o.append("</text>");
     }
     const double step = static_cast<double>(w - 12) / static_cast<double>(n - 1);
-    for_each_present_run(s.values, [&](std::size_t a, std::size_t e) {
+    // its drawn points: those of the plan within its own length
+    std::span<const double> values = s.values;
+    if (!at.empty()) {
+      drawn = values_at(std::span<const std::size_t>(at).first(
+                            std::size_t(std::lower_bound(at.begin(), at.end(), n) - at.begin())),
+                        s.values);
+      values = drawn;
+    }
+    for_each_present_run(values, [&](std::size_t a, std::size_t e) {
       if (e - a < 2) return;
       write_point_card_head(o, static_cast<std::int64_t>(std::min<std::size_t>(sat_mul(i, longest), INT64_MAX)), a,
-                            e, [&](std::size_t k) { return s.values[k]; }, i);
+                            e, [&](std::size_t k) { return values[k]; }, i);
       put_hex(o, "\" fill=\"none\" stroke=\"", colour);
       put_f2(o, "\" stroke-width=\"", spec.stroke_width);
       o.append("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
       for (std::size_t k = a; k < e; ++k) {
         if (k != a) o.push_back(' ');
-        append_int(o, sat32(static_cast<std::int64_t>(cx) + 6 + to_px(static_cast<double>(k) * step)));
+        append_int(o, sat32(static_cast<std::int64_t>(cx) + 6 + to_px(static_cast<double>(place(k)) * step)));
         o.push_back(',');
         append_int(o, sat32(static_cast<std::int64_t>(cy) + 18 +
-                            to_px((1.0 - (s.values[k] - lo) / span) * static_cast<double>(h - 24))));
+                            to_px((1.0 - (values[k] - lo) / span) * static_cast<double>(h - 24))));
       }
       o.append("\"/>");
     });

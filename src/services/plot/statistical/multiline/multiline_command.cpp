@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "services/registry/call_registry.hpp"
+#include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
@@ -48,3 +49,4 @@ void build_multiline_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_multiline_chart, ::korv::plot::build_multiline_chart)
+KORV_THINNING(build_multiline_chart, ::korv::kDecimateForm | ::korv::kSampleForm)

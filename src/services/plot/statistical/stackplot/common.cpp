@@ -115,6 +115,20 @@ std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec) 
   return l;
 }
 
+DrawnItems plan_stack_positions(const StackplotSpec& spec, const StackLayers& layers, double columns) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return DrawnItems({}, layers.points);
+  std::vector<std::span<const double>> keys, breaks;
+  if (layers.series_count > 0) keys.emplace_back(layers.lower[0]);
+  for (std::size_t s = 0; s < layers.series_count; ++s) {
+    keys.emplace_back(layers.upper[s]);
+    breaks.emplace_back(spec.series[s].values);
+  }
+  DrawnItems at(plan_line_columns(layers.points, columns, keep, {.values = keys, .breaks = breaks}), layers.points);
+  note_thinned(at.size(), layers.points, "points", kDecimateForm);
+  return at;
+}
+
 PlotFrame open_stack_page(const StackplotSpec& spec, const StackLayers& layers, std::size_t per_cell) {
   PlotFrame f;
   f.chart_id = next_chart_id();
@@ -157,47 +171,51 @@ AxisNameStep write_stack_x_labels(PlotFrame& f, std::span<const std::string> lab
   return names;
 }
 
-void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayers& layers, double step) {
+void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayers& layers, double step,
+                       const DrawnItems& at) {
   const double span = map_span(layers.y_min, layers.y_max);
   const auto S = static_cast<std::int64_t>(layers.series_count);
-  write_card_names(f.out, spec.labels, layers.points, layers.series_count,
-                   [&](std::size_t s) { return std::string_view(spec.series[s].name); });
+  // the cards name the drawn positions
+  const std::vector<std::string> drawn_names = texts_at(at.at, spec.labels);
+  write_card_names(f.out, at.thinned() ? std::span<const std::string>(drawn_names) : spec.labels, at.size(),
+                   layers.series_count, [&](std::size_t s) { return std::string_view(spec.series[s].name); });
   for (std::size_t s = 0; s < layers.series_count; ++s) {
     const std::span<const double> own = spec.series[s].values;
     const std::span<const double> top = layers.upper[s];
     // past the layers' own indexes (one a series)
-    const std::int64_t base = S + static_cast<std::int64_t>(sat_mul(s, layers.points));
+    const std::int64_t base = S + static_cast<std::int64_t>(sat_mul(s, at.size()));
     for_each_run(
-        top.size(), [&](std::size_t i) { return i < own.size() && std::isfinite(own[i]); },
+        at.within(top.size()), [&](std::size_t d) { return at[d] < own.size() && std::isfinite(own[at[d]]); },
         [&](std::size_t a, std::size_t e) {
           write_point_cards(
               f.out, base, a, e,
-              [&](std::size_t i) {
+              [&](std::size_t d) {
+                const std::size_t i = at[d];
                 return std::pair<double, double>(static_cast<double>(i) * step + f.left,
                                                  (1.0 - (top[i] - layers.y_min) / span) * f.plot_height + f.top);
               },
-              [&](std::size_t i) { return own[i]; }, s);
+              [&](std::size_t d) { return own[at[d]]; }, s);
         });
   }
 }
 
 void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, std::int32_t left, std::int32_t top,
-                      std::int32_t plot_h, double step) {
+                      std::int32_t plot_h, double step, const DrawnItems& at) {
   const double span = map_span(layers.y_min, layers.y_max);
   auto point = [&](std::size_t i, double b) {
     text::append_two_decimals(f.out, static_cast<double>(i) * step + left);
     put_f2(f.out, ",", (1.0 - (b - layers.y_min) / span) * plot_h + top);
   };
-  const std::size_t n = layers.upper[s].size();
+  const std::size_t n = at.within(layers.upper[s].size());
   if (n == 0) return;
   f.out.push_back('M');
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) f.out.push_back('L');
-    point(i, layers.upper[s][i]);
+  for (std::size_t d = 0; d < n; ++d) {
+    if (d) f.out.push_back('L');
+    point(at[d], layers.upper[s][at[d]]);
   }
-  for (std::size_t i = n; i-- > 0;) {
+  for (std::size_t d = n; d-- > 0;) {
     f.out.push_back('L');
-    point(i, layers.lower[s][i]);
+    point(at[d], layers.lower[s][at[d]]);
   }
   f.out.push_back('Z');
 }

@@ -20,13 +20,14 @@ void render_axis_stackplot(std::string& out, const StackplotSpec& spec) {
   const std::size_t n = layers->points;
   const double step = static_cast<double>(f.plot_width) / static_cast<double>(n - 1);
   write_stack_x_labels(f, spec.labels, n, step);
+  const DrawnItems at = plan_stack_positions(spec, *layers, f.plot_width);
   for (std::size_t s = 0; s < layers->series_count; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
     put_i(f.out, "<path data-idx=\"", static_cast<std::int64_t>(s));
     f.out.push_back('"');
     append_card_label(f.out, spec.series[s].name, {});
     f.out.append(" d=\"");
-    write_layer_path(f, *layers, s, 56, 42, f.plot_height, step);
+    write_layer_path(f, *layers, s, 56, 42, f.plot_height, step, at);
     put_hex(f.out, "\" fill=\"", c);
     switch (spec.variant) {
       case STACK_STREAMGRAPH: f.out.append("\" fill-opacity=\"0.88\"/>"); break;
@@ -41,7 +42,7 @@ void render_axis_stackplot(std::string& out, const StackplotSpec& spec) {
     }
   }
   // each point names its series and its label on its card, written or not
-  write_layer_cards(f, spec, *layers, step);
+  write_layer_cards(f, spec, *layers, step, at);
   write_stack_legend(f, spec);
   out = close_stack_page(std::move(f));
 }

@@ -87,6 +87,9 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
       over.add(tick_x(rk) + number_text_width(tick, 8.0) * 0.5, tick_y(rk) - 0.35 * 8.0);
     }
   }
+  // past the page's budget the spokes drawn, each at its own angle
+  const DrawnItems at = plan_stack_positions(spec, *layers, 2.0 * std::numbers::pi * R);
+  const std::size_t D = at.size();
   std::vector<double> cs(n), sn(n);
   for (std::size_t j = 0; j < n; ++j) {
     const double th = static_cast<double>(j) * 2.0 * std::numbers::pi / static_cast<double>(n) - std::numbers::pi / 2;
@@ -110,13 +113,20 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     ring_texts.append(tick, static_cast<std::size_t>(k - 1));
     room.hold(tick_x(rk), tick_y(rk) - 0.8 * 8.0, tick_x(rk) + number_text_width(tick, 8.0), tick_y(rk) + 0.25 * 8.0);
   }
-  for (std::size_t j = 0; j < n; ++j) {
+  auto spoke = [&](std::size_t j) {
     const double c = cs[j], s = sn[j];
     put_f2(o, "<line x1=\"", cx + r0 * c);
     put_f2(o, "\" y1=\"", cy + r0 * s);
     put_f2(o, "\" x2=\"", cx + R * c);
     put_f2(o, "\" y2=\"", cy + R * s);
     o.append("\" stroke=\"#e2e8f0\" stroke-width=\"0.6\" class=\"zk-gl\"/>");
+  };
+  // (a thinned ring's spokes are those drawn; its names, the whole's)
+  if (at.thinned())
+    for (std::size_t d = 0; d < D; ++d) spoke(at[d]);
+  for (std::size_t j = 0; j < n; ++j) {
+    const double c = cs[j], s = sn[j];
+    if (!at.thinned()) spoke(j);
     if (!named.shown(j)) continue;
     const double x = cx + (R + 12) * c, y = cy + (R + 12) * s + 3;
     const std::string_view anchor = c > 0.3 ? "start" : c < -0.3 ? "end" : "middle";
@@ -138,9 +148,9 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     put_f2(o, ",", cy + r * sn[j]);
   };
   auto outline = [&](const std::vector<double>& b) {
-    for (std::size_t j = 0; j < n; ++j) {
-      if (j) o.push_back('L');
-      vertex(b[j], j);
+    for (std::size_t d = 0; d < D; ++d) {
+      if (d) o.push_back('L');
+      vertex(b[at[d]], at[d]);
     }
   };
   // What a band lays over the ring texts: its gradient's stops, 0.45 and
@@ -150,18 +160,21 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   auto cover_band = [&](std::size_t s, std::size_t m) {
     outer.clear();
     inner.clear();
-    for (std::size_t j = 0; j < m; ++j) outer.push_back(point(layers->upper[s][j], j));
+    const std::size_t md = at.within(m);
+    for (std::size_t d = 0; d < md; ++d) outer.push_back(point(layers->upper[s][at[d]], at[d]));
     if (m == n) {
-      for (std::size_t j = 0; j < n; ++j) inner.push_back(point(layers->lower[s][j], j));
+      for (std::size_t d = 0; d < D; ++d) inner.push_back(point(layers->lower[s][at[d]], at[d]));
     } else {
-      for (std::size_t j = m; j-- > 0;) outer.push_back(point(layers->lower[s][j], j));
+      for (std::size_t d = md; d-- > 0;) outer.push_back(point(layers->lower[s][at[d]], at[d]));
     }
     over.cover_outlines({outer, inner}, series_colour(spec.palette, s), (0.45 + 0.92) * 0.5);
   };
   // A ring's card names its series and its total; each spoke's point is a
   // mark of its own (slot S + s * n + j, as the flat stack numbers its
   // points) naming the series and the spoke, from the names written once.
-  write_card_names(o, spec.labels, n, S, [&](std::size_t s) { return std::string_view(spec.series[s].name); });
+  const std::vector<std::string> drawn_names = texts_at(at.at, spec.labels);
+  write_card_names(o, at.thinned() ? std::span<const std::string>(drawn_names) : spec.labels, D, S,
+                   [&](std::size_t s) { return std::string_view(spec.series[s].name); });
   for (std::size_t s = 0; s < S; ++s) {
     const std::size_t m = layers->upper[s].size();
     if (m == 0) continue;
@@ -187,13 +200,14 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
     } else {
       // A series that ends early: a band over its own spokes only.
       o.append("d=\"M");
-      for (std::size_t j = 0; j < m; ++j) {
-        if (j) o.push_back('L');
-        vertex(layers->upper[s][j], j);
+      const std::size_t md = at.within(m);
+      for (std::size_t d = 0; d < md; ++d) {
+        if (d) o.push_back('L');
+        vertex(layers->upper[s][at[d]], at[d]);
       }
-      for (std::size_t j = m; j-- > 0;) {
+      for (std::size_t d = md; d-- > 0;) {
         o.push_back('L');
-        vertex(layers->lower[s][j], j);
+        vertex(layers->lower[s][at[d]], at[d]);
       }
     }
     o.append("Z\" fill=\"url(#");
@@ -210,13 +224,14 @@ void render_radial_stackplot(std::string& out, const StackplotSpec& spec) {
   for (std::size_t s = 0; s < S; ++s) {
     const std::size_t m = layers->upper[s].size();
     const std::span<const double> own = spec.series[s].values;
-    const std::int64_t base = static_cast<std::int64_t>(std::min<std::size_t>(sat_add(S, sat_mul(s, n)), INT64_MAX / 2));
-    for (std::size_t j = 0; j < m && j < own.size(); ++j) {
+    const std::int64_t base = static_cast<std::int64_t>(std::min<std::size_t>(sat_add(S, sat_mul(s, D)), INT64_MAX / 2));
+    for (std::size_t d = 0, md = at.within(std::min(m, own.size())); d < md; ++d) {
+      const std::size_t j = at[d];
       if (!is_present(own[j])) continue;  // a missing value has no point to hover
-      put_i(o, "<circle data-idx=\"", base + static_cast<std::int64_t>(j));
+      put_i(o, "<circle data-idx=\"", base + static_cast<std::int64_t>(d));
       text::put_v(o, "\" data-v=\"", own[j]);
       o.push_back('"');
-      add_cell_card(o, s, j);
+      add_cell_card(o, s, d);
       const SeenAtPoints::Point p = point(layers->upper[s][j], j);
       put_f2(o, " cx=\"", p.first);
       put_f2(o, "\" cy=\"", p.second);

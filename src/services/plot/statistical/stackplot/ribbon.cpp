@@ -33,6 +33,7 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
   const std::size_t n = layers->points, S = layers->series_count;
   const double step = static_cast<double>(f.plot_width) / static_cast<double>(n - 1);
   write_stack_x_labels(f, spec.labels, n, step);
+  const DrawnItems at = plan_stack_positions(spec, *layers, f.plot_width);
   const std::uint64_t id = f.chart_id;
   f.out.append("<defs>");
   for (std::size_t s = 0; s < S; ++s) {
@@ -56,14 +57,15 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
   auto y_of = [&](double b) { return ph * (1.0 - (b - layers->y_min) / span) + 42.0; };
   for (std::size_t s = 0; s < S; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
-    const std::size_t m = layers->upper[s].size();  // the layer ends with its series
+    const std::size_t m = at.within(layers->upper[s].size());  // the layer ends with its series
     if (m == 0) continue;
     top.resize(m);
     bottom.resize(m);
-    for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t d = 0; d < m; ++d) {
+      const std::size_t i = at[d];
       const double x = static_cast<double>(i) * step + 56.0;
-      top[i] = {x, y_of(layers->upper[s][i])};
-      bottom[m - 1 - i] = {x, y_of(layers->lower[s][i])};  // right to left
+      top[d] = {x, y_of(layers->upper[s][i])};
+      bottom[m - 1 - d] = {x, y_of(layers->lower[s][i])};  // right to left
     }
     put_i(f.out, "<path data-idx=\"", static_cast<std::int64_t>(s));
     f.out.push_back('"');
@@ -82,7 +84,7 @@ void render_ribbon_stackplot(std::string& out, const StackplotSpec& spec) {
     f.out.append("\" stroke-width=\"1.4\" stroke-linejoin=\"round\"/>");
   }
   // each point names its series and its label on its card, written or not
-  write_layer_cards(f, spec, *layers, step);
+  write_layer_cards(f, spec, *layers, step, at);
   write_stack_legend(f, spec);
   out = close_stack_page(std::move(f));
 }

@@ -2,6 +2,8 @@
 // series, draws the variant and finishes the page.
 #include <span>
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/multiline/named_series.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
 #include "services/plot/statistical/stackplot/stackplot_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -61,6 +65,28 @@ void build_stackplot_into(std::string_view json, std::string& out) {
   for (const NamedSeries& s : spec.series)
     name_negatives("stackplot", "stacked values count as 0 below 0", std::span<const std::string>{}, std::span<const double>(s.values));
   spec.palette = resolve_palette(o);
+  // Past the page's budget the least series fold into one of their sums,
+  // so every total and share is the whole's; each keeps its colour and
+  // tooltip.
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) {
+    // what a mean or median line reads off the layers' cards: every own value
+    if (spec.variant != STACK_RADIAL) {
+      std::vector<double> all;
+      for (const NamedSeries& s : spec.series)
+        all.insert(all.end(), s.values.begin(),
+                   s.values.begin() + std::ptrdiff_t(std::min(s.values.size(), spec.labels.size())));
+      note_whole_values(all);
+    }
+    if (std::optional<ThinnedSeries> t = thin_named_series(spec.series, spec.palette, SeriesWhole::positive_sums, keep)) {
+      const std::size_t S = spec.series.size();
+      std::vector<HoverSlot> hover =
+          gather_grid_kept(std::span<const HoverSlot>(spec.hover), S, 1, t->rows, std::array<std::size_t, 1>{0});
+      if (spec.hover.size() >= S) hover.insert(hover.begin() + std::ptrdiff_t(t->rows.size()), HoverSlot{t->series.back().name, {}});
+      spec.hover = std::move(hover);
+      spec.series = std::move(t->series);
+      spec.palette = std::move(t->palette);
+    }
+  }
   spec.gridlines = resolve_gridlines(o.gridlines);
   if (o.x_label) spec.x_label = *o.x_label;
   if (o.y_label) spec.y_label = *o.y_label;
@@ -83,4 +109,4 @@ void build_stackplot(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_stackplot, ::korv::plot::build_stackplot)
-KORV_THINNING(build_stackplot, ::korv::kLeadingCut)
+KORV_THINNING(build_stackplot, ::korv::kFoldForm | ::korv::kDecimateForm)

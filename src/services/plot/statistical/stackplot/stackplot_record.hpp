@@ -13,6 +13,7 @@
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/bar/bar_series.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 
 namespace korv::plot {
@@ -67,14 +68,21 @@ std::optional<StackLayers> compute_normalized_layers(const StackplotSpec& spec);
 // record's hover slots (built here).
 PlotFrame open_stack_page(const StackplotSpec& spec, const StackLayers& layers, std::size_t per_cell);
 PlotFrame write_stackplot_frame(const StackplotSpec& spec, const StackLayers& layers);
+// The positions a stack draws: all of them, or past the page's budget each
+// pixel column's first, last, least and greatest of every layer's edges and
+// where a series breaks, each at its own place (the whole's layers, totals
+// and shares stay as they are).
+DrawnItems plan_stack_positions(const StackplotSpec& spec, const StackLayers& layers, double columns);
+
 // The x labels of the crowd rule; the step says whether some name is left
 // unwritten or cut.
 AxisNameStep write_stack_x_labels(PlotFrame& f, std::span<const std::string> labels, std::size_t n, double step);
 // Each layer's points named on their cards along its top edge (for pages
 // whose x labels leave some name unwritten or cut).
-void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayers& layers, double step);
+void write_layer_cards(PlotFrame& f, const StackplotSpec& spec, const StackLayers& layers, double step,
+                       const DrawnItems& at);
 void write_layer_path(PlotFrame& f, const StackLayers& layers, std::size_t s, std::int32_t left, std::int32_t top,
-                      std::int32_t plot_h, double step);
+                      std::int32_t plot_h, double step, const DrawnItems& at);
 // One legend row per named series, right of the plot.
 void write_stack_legend(PlotFrame& f, const StackplotSpec& spec);
 // Closes the SVG and writes the page tail with the hover slots the page was opened with.

@@ -20,7 +20,7 @@ void render_waterfall_horizontal(std::string& out, const WaterfallSpec& spec) {
   const WaterfallSteps& s = *steps;
   const std::size_t n = s.count;
   const std::int32_t W = spec.width;
-  const std::string hover = html::hover_data_json(spec.hover);
+  const std::string hover = steps_hover_json(*steps, spec);
   PlotFrame page = open_waterfall_page(spec, n, 480, hover);
   std::string& svg = page.out;
 

@@ -68,4 +68,4 @@ void build_waterfall(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_waterfall, ::korv::plot::build_waterfall)
-KORV_THINNING(build_waterfall, ::korv::kLeadingCut)
+KORV_THINNING(build_waterfall, ::korv::kStepForm)

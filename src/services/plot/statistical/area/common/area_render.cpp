@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "platform/alloc/alloc.hpp"
 #include "platform/alloc/page_buffer.hpp"
@@ -18,12 +19,14 @@
 #include "services/plot/statistical/common/axis_names.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/hover_grid.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
+#include "services/plot/statistical/multiline/named_series.hpp"
 
 namespace korv::plot {
 
@@ -42,11 +45,37 @@ void pair(std::string& o, const AreaPoint& p) {
 
 }  // namespace
 
-std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, AreaCurveMode curve_mode,
+std::string render_area(const AreaRenderSpec& whole, AreaStackMode stack_mode, AreaCurveMode curve_mode,
                         bool gradient_fill, bool dark_outline, std::optional<double> opacity_override) {
-  const std::size_t n = spec.labels.size();
+  const std::size_t n = whole.labels.size();
+  if (n < 2 || whole.series.empty()) return {};
+  // Past the page's budget a stack's least series fold into one of their
+  // sums (its totals and shares the whole's), and overlaid ones are drawn
+  // as a sample holding the least and greatest value; each keeps its colour
+  // and its row of the tooltips.
+  const std::size_t keep = draw_allowance();
+  AreaRenderSpec spec = whole;
+  std::optional<ThinnedSeries> thinned;
+  std::vector<HoverSlot> kept_hover;
+  if (keep != kNoAllowance) {
+    thinned = thin_named_series(whole.series, whole.palette,
+                                stack_mode == 0   ? SeriesWhole::sample
+                                : stack_mode == 3 ? SeriesWhole::sums
+                                                  : SeriesWhole::positive_sums,
+                                keep);
+    if (thinned) {
+      spec.series = thinned->series;
+      spec.palette = thinned->palette;
+      std::vector<std::size_t> all(n);
+      std::iota(all.begin(), all.end(), std::size_t{0});
+      kept_hover = gather_grid_kept(whole.hover, whole.series.size(), n, thinned->rows, all);
+      if (thinned->folded && whole.hover.size() >= sat_mul(whole.series.size(), n))
+        kept_hover.insert(kept_hover.begin() + std::ptrdiff_t(thinned->rows.size() * n), n,
+                          HoverSlot{thinned->series.back().name, {}});
+      spec.hover = kept_hover;
+    }
+  }
   const std::size_t S = spec.series.size();
-  if (n < 2 || S == 0) return {};
 
   std::vector<std::size_t> order(S);
   for (std::size_t i = 0; i < S; ++i) order[i] = i;
@@ -179,6 +208,37 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   };
   const double y0 = (1.0 - part(0.0)) * PH + T;
 
+  // Past the budget the points drawn are each pixel column's first, last,
+  // least and greatest of what every series is drawn at, where a series
+  // breaks and every marker's, each at its own place; `D` of them, drawn
+  // point d the whole's at[d].
+  const std::size_t m = std::max<std::size_t>(1, (n + 29) / 30);
+  DrawnItems at({}, n);
+  if (keep != kNoAllowance) {
+    std::vector<std::vector<double>> drawn_at(S);
+    std::vector<std::span<const double>> keys, breaks;
+    for (std::size_t s = 0; s < S; ++s) {
+      drawn_at[s].resize(extent(s));
+      for (std::size_t i = 0; i < extent(s); ++i) drawn_at[s][i] = present(s, i) ? value_at(s, i) : NAN;
+      keys.emplace_back(drawn_at[s]);
+      breaks.emplace_back(ser(s).values);
+    }
+    std::vector<std::size_t> marked;
+    for (std::size_t i = 0; i < n; i += m) marked.push_back(i);
+    at = DrawnItems(plan_line_columns(n, PW, keep, {.values = keys, .breaks = breaks, .marked = marked}), n);
+    note_thinned(at.size(), n, "points", kDecimateForm);
+  }
+  const std::size_t D = at.size();
+  auto place = [&](std::size_t d) { return at[d]; };
+  // the drawn points of series s: those within its own extent
+  auto drawn_extent = [&](std::size_t s) { return at.within(extent(s)); };
+  if (at.thinned()) drawn = std::min(drawn, sat_mul(D, S));
+  if (at.thinned() && !hover.empty()) {
+    std::vector<std::size_t> rows(S);
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    hover = gather_grid_kept(std::span<const HoverSlot>(hover), S, n, rows, at.at);
+  }
+
   const std::string hover_json = hover.empty() ? std::string("[]") : html::hover_data_json(hover);
   // A drawn point takes at most about 55 bytes of a curve, twice that when
   // its run also traces the series below; a series adds its defs, at most 31
@@ -229,13 +289,13 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
   }
   const double opacity = opacity_override ? *opacity_override : (gradient_fill ? 1.0 : 0.35);
 
-  std::vector<AreaPoint> pts(n), below(n);
+  std::vector<AreaPoint> pts(D), below(D);
   for (std::size_t s = S; s-- > 0;) {
     const std::uint32_t c = series_colour(spec.palette, s);
-    const std::size_t len = extent(s);
-    for (std::size_t i = 0; i < len; ++i) pts[i] = point(s, i);
+    const std::size_t len = drawn_extent(s);
+    for (std::size_t d = 0; d < len; ++d) pts[d] = point(s, place(d));
     for_each_run(
-        len, [&](std::size_t i) { return present(s, i); },
+        len, [&](std::size_t d) { return present(s, place(d)); },
         [&](std::size_t a, std::size_t e) {
           if (e - a < 2) return;
           const std::size_t k = e - a;
@@ -245,7 +305,7 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
           pair(o, top[0]);
           append_area_path(o, top, k, curve_mode);
           if (stack_mode != 0 && s > 0) {
-            for (std::size_t i = 0; i < k; ++i) below[i] = point(s - 1, e - 1 - i);
+            for (std::size_t i = 0; i < k; ++i) below[i] = point(s - 1, place(e - 1 - i));
             o.append(" L");
             pair(o, below[0]);
             append_area_path(o, below, k, curve_mode);
@@ -268,29 +328,39 @@ std::string render_area(const AreaRenderSpec& spec, AreaStackMode stack_mode, Ar
         });
   }
 
-  const std::size_t m = std::max<std::size_t>(1, (n + 29) / 30);
-  if (!names_step.all_whole)
-    write_card_names(o, spec.labels, n, S, [&](std::size_t s) { return std::string_view(ser(s).name); });
+  if (!names_step.all_whole) {
+    // what a mean or median line reads off the cards: every point's own value
+    if (keep != kNoAllowance) {
+      std::vector<double> all;
+      for (const NamedSeries& sr : whole.series)
+        all.insert(all.end(), sr.values.begin(), sr.values.begin() + std::ptrdiff_t(std::min(sr.values.size(), n)));
+      note_whole_values(all);
+    }
+    const std::vector<std::string> drawn_names = texts_at(at.at, spec.labels);
+    write_card_names(o, at.thinned() ? std::span<const std::string>(drawn_names) : spec.labels, D, S,
+                     [&](std::size_t s) { return std::string_view(ser(s).name); });
+  }
   for (std::size_t s = 0; s < S; ++s) {
     const std::uint32_t c = series_colour(spec.palette, s);
-    // point i of series s names its x on the card of its marker's slot
+    // drawn point d of series s names its x on the card of its marker's slot
     if (!names_step.all_whole)
       for_each_run(
-          extent(s), [&](std::size_t i) { return present(s, i); },
+          drawn_extent(s), [&](std::size_t d) { return present(s, place(d)); },
           [&](std::size_t a, std::size_t e) {
             write_point_cards(
-                o, static_cast<std::int64_t>(std::min(sat_mul(s, n), std::size_t(INT64_MAX))), a, e,
-                [&](std::size_t i) {
-                  const AreaPoint p = point(s, i);
+                o, static_cast<std::int64_t>(std::min(sat_mul(s, D), std::size_t(INT64_MAX))), a, e,
+                [&](std::size_t d) {
+                  const AreaPoint p = point(s, place(d));
                   return std::pair<double, double>(p.x, p.y);
                 },
-                [&](std::size_t i) { return own(s, i); }, s);
+                [&](std::size_t d) { return own(s, place(d)); }, s);
           });
-    for (std::size_t i = 0, len = extent(s); i < len; i += m) {
-      if (!present(s, i)) continue;
+    for (std::size_t d = 0, len = drawn_extent(s); d < len; ++d) {
+      const std::size_t i = place(d);
+      if (i % m != 0 || !present(s, i)) continue;
       const AreaPoint p = point(s, i);
       put_i(o, "<circle data-series=\"", static_cast<std::int64_t>(s));
-      put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(std::min(sat_mul(s, n) + i, std::size_t(INT64_MAX))));
+      put_i(o, "\" data-idx=\"", static_cast<std::int64_t>(std::min(sat_mul(s, D) + d, std::size_t(INT64_MAX))));
       put_v(o, "\" data-y=\"", own(s, i));
       // "series — label": the marker's card names its place as well
       o.append("\" data-lbl=\"");

@@ -134,7 +134,7 @@ void run_vertical_frame(std::string& out, const WaterfallSpec& spec, std::size_t
   out.clear();
   const auto steps = waterfall_steps(spec);
   if (!steps) return;
-  const std::string hover = html::hover_data_json(spec.hover);
+  const std::string hover = steps_hover_json(*steps, spec);
   PlotFrame page = open_vertical_frame(spec, *steps, per_row, hover);
   std::string& svg = page.out;
   for (std::size_t k = 0; k < steps->count; ++k) marks(svg, *steps, k);

@@ -5,6 +5,8 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/common/compensated_sum.hpp"
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -28,6 +30,69 @@ bool is_total_label(std::string_view label) noexcept {
     return false;
   };
   return holds("total") || holds("net") || holds("final");
+}
+
+namespace {
+
+// The steps under the page door's allowance (WaterfallSteps says how).
+void thin_steps(WaterfallSteps& s, const WaterfallSpec& spec, std::size_t keep) {
+  const std::size_t n = s.count;
+  // where the steps end: each pixel column's first, last, least and
+  // greatest running total, and its total rows' (a total row shows the
+  // running total and moves it by nothing: one merged away loses no sum)
+  std::vector<double> at_totals(n, NAN);
+  for (std::size_t k = 0; k < n; ++k)
+    if (s.is_total[k]) at_totals[k] = s.ends[k];
+  const std::span<const double> keys[] = {s.ends, at_totals};
+  std::vector<std::size_t> planned =
+      plan_line_columns(n, std::max<std::int32_t>(s.plot_w, 1), keep, {.values = keys});
+  // a total row kept is a step of its own
+  std::vector<std::size_t> ends;
+  ends.reserve(planned.size() + 16);
+  for (std::size_t e : planned) {
+    if (s.is_total[e] && e > 0 && (ends.empty() || ends.back() != e - 1)) ends.push_back(e - 1);
+    ends.push_back(e);
+  }
+  std::vector<double>().swap(at_totals);
+  note_thinned(ends.size(), n, "steps", kStepForm);
+  if (ends.size() >= n) return;
+  const bool per_row = spec.hover.size() >= n;
+  WaterfallSteps m;
+  std::size_t a = 0;
+  for (std::size_t e : ends) {
+    // the steps a..e, a total row among them only where it is alone
+    CompensatedSum sum;
+    bool any = false;
+    for (std::size_t k = a; k <= e; ++k)
+      if (!s.missing[k] && !s.is_total[k]) sum += s.values[k], any = true;
+    const bool alone = a == e;
+    m.order.push_back(per_row ? m.order.size() : s.order[a]);
+    m.labels.push_back(alone ? s.labels[a] : merged_label(s.labels[a], s.labels[e]));
+    m.values.push_back(alone ? s.values[a] : any ? sum.value() : NAN);
+    m.starts.push_back(s.starts[a]);
+    m.ends.push_back(s.ends[e]);
+    m.is_total.push_back(alone && s.is_total[a]);
+    m.missing.push_back(alone ? s.missing[a] : !any);
+    if (per_row) m.hover.push_back(alone ? spec.hover[s.order[a]] : HoverSlot{m.labels.back(), {}});
+    a = e + 1;
+  }
+  if (per_row) m.hover.insert(m.hover.end(), spec.hover.begin() + std::ptrdiff_t(n), spec.hover.end());
+  s.order = std::move(m.order);
+  s.labels = std::move(m.labels);
+  s.values = std::move(m.values);
+  s.starts = std::move(m.starts);
+  s.ends = std::move(m.ends);
+  s.is_total = std::move(m.is_total);
+  s.missing = std::move(m.missing);
+  s.hover = std::move(m.hover);
+  s.thinned = per_row;
+  s.count = s.labels.size();
+}
+
+}  // namespace
+
+std::string steps_hover_json(const WaterfallSteps& s, const WaterfallSpec& spec) {
+  return html::hover_data_json(s.thinned ? s.hover : spec.hover);
 }
 
 std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
@@ -103,7 +168,8 @@ std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec) {
   s.hi = hi > lo ? hi : lo + s.span;
   s.plot_w = wrap32(std::int64_t{spec.width} - 80);
   s.plot_h = wrap32(std::int64_t{spec.height} - 98);
-  s.slots = RealSlots(static_cast<double>(s.left), static_cast<double>(s.plot_w), n);
+  if (const std::size_t keep = draw_allowance(); keep != kNoAllowance) thin_steps(s, spec, keep);
+  s.slots = RealSlots(static_cast<double>(s.left), static_cast<double>(s.plot_w), s.count);
   if (s.slots.whole()) {
     // Narrow bars keep 4 px, yet never more than their slot: a wider one
     // would cover its neighbour, and a value text over it would lie there.

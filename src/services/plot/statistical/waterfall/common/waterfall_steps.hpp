@@ -47,6 +47,14 @@ struct WaterfallSteps {
   // The value texts written so far: the steps are read while they are
   // written, and a value text goes only where it crosses none before it.
   mutable LabelRoom value_room;
+  // Past the page's budget, fewer steps than the whole's: consecutive ones
+  // merged (from the running total before the first to the one after the
+  // last, their values' sum), ending where each pixel column's running
+  // total is first, last, least and greatest, every total row a step of
+  // its own; the value axis stays the whole's. A step's mark is then its
+  // place, its tooltip its row's or, merged, one of its own.
+  bool thinned = false;
+  std::vector<HoverSlot> hover;
 
   // A value in units as the data's number, saturated at the largest double.
   double real(double u) const noexcept;
@@ -62,6 +70,8 @@ bool is_total_label(std::string_view label) noexcept;
 
 // Nothing when the shorter of labels and values is empty.
 std::optional<WaterfallSteps> waterfall_steps(const WaterfallSpec& spec);
+// The page's tooltips: the steps' own where they were thinned.
+std::string steps_hover_json(const WaterfallSteps& s, const WaterfallSpec& spec);
 
 // Pixel coordinates are 32-bit and wrap rather than overflow.
 constexpr std::int32_t wrap32(std::int64_t v) noexcept {
