@@ -618,9 +618,10 @@ def test_a_thinned_flow_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
 # Cases past the memory a cut page may take ("case build"), with why. Strict,
 # so a mend shows here.
 PEAK_KNOWN = {
-    f"plot_web/radial 10^5 points {b}": "the first call's draws of a web of 5000 groups take 334 MB, as its "
-                                        "leading cut took 338: the big blocks each draw frees are kept a while "
-                                        "and add up"
+    f"plot_web/radial 10^5 points {b}": "the shares the door weighs a web of 5000 groups by grow as slowly "
+                                        "as its threads, which it caps to the page, so it reads as a chart that "
+                                        "caps its own marks and is drawn whole first: 334 MB, as its leading cut "
+                                        "took 338"
     for b in BUILDS
 }
 
