@@ -572,6 +572,7 @@ def drawn(tmp_path_factory, rows):
         if os.path.exists(str(path) + ".html"):
             os.remove(str(path) + ".html")
         out["page"] = len(page)
+        out["edges"] = len(payload.get("edges_i", ()))
         out["note"] = " ".join(html.unescape(t) for t in NOTE.findall(page))
         if "error" not in out:
             try:
@@ -601,6 +602,8 @@ def test_a_thinned_flow_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     lines = [m.groups() for m in budget_cut_kit.THINNED.finditer(err)]
     said = [(int(k), int(n)) for _, k, n, what, _, _ in lines if what == items]
     assert lines, err[-600:]
+    # the links said of are every link of the request (each has its ends and a weight)
+    assert [int(n) for _, _, n, what, _, _ in lines if what == "links"] in ([], [out["edges"]]), err[-600:]
     if own == total and held is None:
         # drawn whole beside another list thinned (an orbita's series beside
         # its labels): nothing said of it

@@ -154,20 +154,18 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   // whole links', those within the fold too.
   const std::size_t m = std::min(in.edges_i.size(), in.edges_j.size());
   std::vector<double> weights(m), totals(n, 0.0);
-  std::size_t links = 0;
   for (std::size_t k = 0; k < m; ++k) {
     const std::int32_t a = in.edges_i[k], b = in.edges_j[k];
     const double w = k < in.edges_w.size() ? in.edges_w[k] : 1.0;
     const bool drawn = a != b && a >= 0 && b >= 0 && std::size_t(a) < n && std::size_t(b) < n && is_present(w);
     weights[k] = drawn ? w : std::numeric_limits<double>::quiet_NaN();
     if (!drawn) continue;
-    ++links;
     totals[std::size_t(a)] += w;
     totals[std::size_t(b)] += w;
   }
   const GraphFold f = plan_graph_fold(totals, {}, in.edges_i.first(m), in.edges_j.first(m), weights, keep);
   note_thinned(f.kept.size(), n, "nodes", kFoldForm);
-  note_thinned(f.thinned ? f.weights.size() : links, links, "links", kFoldForm);
+  note_folded_links(f);
   if (!f.thinned) return draw_arc_diagram(in, bilateral, weighted, directed, minimal, {});
   std::vector<double> drawn_totals(f.drawn_nodes(), 0.0);
   for (std::size_t i = 0; i < n; ++i) drawn_totals[f.node_of[i]] += totals[i];

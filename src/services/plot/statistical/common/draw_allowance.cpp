@@ -480,6 +480,7 @@ GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const 
   for (std::size_t k = 0; k < m; ++k)
     links += sources[k] >= 0 && targets[k] >= 0 && std::size_t(sources[k]) < n && std::size_t(targets[k]) < n &&
              is_present(weights[k]);
+  f.links = links;
   keep = std::max<std::size_t>(keep, 2);
   link_keep = std::max<std::size_t>(link_keep, 2);
   if ((n <= keep && links <= link_keep) || n >= (std::size_t(1) << 31)) {
@@ -515,6 +516,10 @@ GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const 
     }
   }
   return f;
+}
+
+void note_folded_links(const GraphFold& f) {
+  note_thinned(f.thinned ? f.weights.size() : f.links, f.links, "links", kFoldForm);
 }
 
 std::vector<std::string> drawn_names(const GraphFold& f, std::span<const std::string> names) {

@@ -196,12 +196,16 @@ struct GraphFold {
   std::vector<Other> others;  // drawn node kept.size() + j stands for others[j].count nodes
   std::vector<std::int32_t> sources, targets;
   std::vector<double> weights;
+  std::size_t links = 0;  // the input's links with both ends and a weight
   bool thinned = false;
   std::size_t drawn_nodes() const noexcept { return kept.size() + others.size(); }
 };
 GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
                           std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
                           std::span<const double> weights, std::size_t keep);
+// What a fold's links became, noted as "links" (their merged pairs, or all
+// of them where nothing folded).
+void note_folded_links(const GraphFold& f);
 // The same with the links held to `link_keep` (a family whose links are
 // marks of another measure than its nodes: a chord's ribbons).
 GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,

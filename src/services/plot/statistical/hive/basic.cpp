@@ -238,7 +238,6 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   const std::size_t E = std::min(in.sources.size(), in.targets.size());
   std::vector<std::int32_t> s(E, -1), t(E, -1);
   std::vector<double> w(E, std::numeric_limits<double>::quiet_NaN()), totals(sub.size(), 0.0);
-  std::size_t links = 0;
   for (std::size_t e = 0; e < E; ++e) {
     const std::int32_t a = in.sources[e], b = in.targets[e];
     if (a < 0 || b < 0 || std::size_t(a) >= N || std::size_t(b) >= N) continue;
@@ -250,7 +249,6 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     w[e] = we;
     totals[std::size_t(s[e])] += we;
     totals[std::size_t(t[e])] += we;
-    ++links;
   }
   // an axis weighs its nodes' links
   std::vector<double> per_axis(n, 0.0);
@@ -265,7 +263,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     groups[k] = places.axis[sub[k]] == kNoAxis ? no_axis : axes.node_of[places.axis[sub[k]]];
   const GraphFold f = plan_graph_fold(totals, groups, s, t, w, keep);
   note_thinned(f.kept.size(), sub.size(), "nodes", kFoldForm);
-  note_thinned(f.thinned ? f.weights.size() : links, links, "links", kFoldForm);
+  note_folded_links(f);
   if (!axes.thinned && !f.thinned) return draw_hive(in, places, curved, weighted, directed, minimal, {});
   const std::size_t D = f.drawn_nodes();
   HivePlaces drawn_places;

@@ -174,11 +174,7 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   // drawn, so every node carries the whole graph's flow.
   const GraphFold f = fold_flow_graph(n, in.sources, in.targets, in.weights.first(m), keep);
   note_thinned(f.kept.size(), n, "nodes", kFoldForm);
-  std::size_t links = 0;
-  for (std::size_t k = 0; k < m; ++k)
-    links += in.sources[k] >= 0 && in.targets[k] >= 0 && std::size_t(in.sources[k]) < n &&
-             std::size_t(in.targets[k]) < n && is_present(in.weights[k]);
-  note_thinned(f.thinned ? f.weights.size() : links, links, "links", kFoldForm);
+  note_folded_links(f);
   if (!f.thinned) return draw_sankey(in, minimal, sorted);
   const std::vector<std::string> names = drawn_names(f, in.labels);
   const std::vector<std::uint32_t> colours = drawn_colours(f, in.palette);
