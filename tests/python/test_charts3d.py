@@ -350,9 +350,10 @@ BOUNDS = [
     ("stacked bar categories", "stacked_bar3d", {"labels": ["c"] * 2000, "series": [[]] * 1000, "title": "t" * 250000},
      174 * 1000, "stacked bar 3D draws its first 174 of 2000 categories (1826 left out"),
     # 2,000 categories of 120 points each pass the 200 bytes a byte of its
-    # request allows: the page is drawn from its leading categories
+    # request allows: the categories of most values are drawn and the rest
+    # pooled into one curve of all theirs
     ("density categories", "kde3d", {"values": list(range(2001)), "categories": [str(i) for i in range(2001)]},
-     None, "kde3d draws its first "),
+     None, "folded into 'Other'"),
 ]
 PER_CATEGORY = 120
 
@@ -364,9 +365,10 @@ def test_request_sizes_bounded(case, capfd):
     err = capfd.readouterr().err
     assert note in err
     if points is None:
-        drawn = re.search(r"draws its first (\d+) of", err)
+        # the categories drawn and the one curve of the rest
+        drawn = re.search(r"draws (\d+) of \d+ categories", err)
         assert drawn and len(page) <= min(max(1 << 20, 200 * len(json.dumps(payload))), 8 << 20)
-        points = PER_CATEGORY * int(drawn.group(1))
+        points = PER_CATEGORY * (int(drawn.group(1)) + 1)
     assert len(page_var(page, "X")) == points
 
 

@@ -292,10 +292,11 @@ def test_short_series_over_many_labels_stack_only_their_own_values(variant):
               "print(page.count('<path data-series='), hwm // 1024)", 4 * GIB)
     assert r.returncode == 0, r.stderr[-2000:]
     areas, peak_mb = map(int, r.stdout.split())
-    # past its budget the page keeps its leading series, each its own area, and says so
-    m = re.search(r"area keeps the first (\d+) of the 20000 in 'series' \((\d+) left out", r.stderr)
+    # past its budget the page draws the series it holds, each its own area,
+    # the rest folded into one 'Other' area, and says so
+    m = re.search(r"area draws (\d+) of 20000 series \((\d+) folded into 'Other'", r.stderr)
     assert m and int(m.group(1)) + int(m.group(2)) == 20000, r.stderr
-    assert areas == int(m.group(1)) and peak_mb < 1024
+    assert areas == int(m.group(1)) + 1 and peak_mb < 1024
 
 
 @pytest.mark.parametrize("variant", ["grouped", "stacked"])

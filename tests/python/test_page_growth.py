@@ -198,15 +198,22 @@ def test_a_cut_radial_web_joins_its_leading_peaks_and_keeps_every_point(capfd):
 
 
 def test_a_cut_stack_says_the_named_series_it_leaves_out_beside_its_points(capfd):
-    # more series than the cut keeps: their names go with them, said apart
+    # more series than the page holds: those of least weight fold into one
+    # 'Other', their names with them, and the fold is said
     payload = {"x_labels": [f"m{i}" for i in range(1000)], "series": [[1 + i % 5] * 1000 for i in range(250)],
                "series_names": [f"s{i}" for i in range(250)], "variant": "radial"}
     page = korvanth._korv_call("stackplot", json.dumps(payload, separators=COMPACT))
     err = capfd.readouterr().err
-    k = leading_drawn(err, "items")
-    assert f"korvanth: stackplot keeps the first {k} of the 250 in 'series' and 'series_names' ({250 - k} left " \
-           "out: the page would pass its size budget)" in err
-    assert f"s{k - 1}" in page and f">s{k}<" not in page and f'"s{k}"' not in page
+    m = re.search(r"korvanth: stackplot draws (\d+) of 250 series \((\d+) folded into 'Other': the page would pass "
+                  r"its size budget\)", err)
+    assert m, err
+    k = int(m.group(1))
+    assert k + int(m.group(2)) == 250 and 2 <= k < 250
+    named = set(re.findall(r">(s\d+)<", page))
+    folded = {f"s{i}" for i in range(250)} - named
+    assert len(named) == k and f"Other ({250 - k} items)" in page
+    weight = {f"s{i}": sum(v) for i, v in enumerate(payload["series"])}
+    assert min(weight[s] for s in named) >= max(weight[s] for s in folded)
 
 
 def test_a_cut_parallel_chart_says_the_named_series_it_leaves_out_beside_its_axes(capfd):

@@ -15,6 +15,7 @@ import re
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
+from functools import partial
 
 import numpy as np
 import pytest
@@ -30,10 +31,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CHILD = r"""
 import json, sys
 import catalog_kit
-call, path = sys.argv[1], sys.argv[2]
+call, path, out = sys.argv[1], sys.argv[2], sys.argv[3]
 text = open(path).read()
 page, err = catalog_kit.render_text(call, text)
-open(path + ".html", "w").write(page or "")
+open(out, "w").write(page or "")
 print(json.dumps({"err": err, "request": len(text)}))
 """
 
@@ -43,12 +44,20 @@ N = 100_000
 
 def draw(call, payload, build, path):
     path.write_text(json.dumps(payload))
+    out = draw_written(call, build, path, f"{path}.html")
+    out["page"] = open(out["page_path"]).read()
+    return out
+
+
+def draw_written(call, build, path, page_path):
+    """The call drawn from the request written at `path`: its stderr, the
+    request's length, and its page written at `page_path`."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], HERE]))
-    p = subprocess.run([sys.executable, "-c", CHILD, call, str(path)], capture_output=True, text=True, env=env,
-                       timeout=600)
+    p = subprocess.run([sys.executable, "-c", CHILD, call, str(path), page_path], capture_output=True, text=True,
+                       env=env, timeout=600)
     assert p.returncode == 0, p.stderr[-2000:]
     out = json.loads(p.stdout.strip().splitlines()[-1])
-    out["page"] = open(str(path) + ".html").read()
+    out["page_path"] = page_path
     return out
 
 
@@ -60,6 +69,14 @@ def elements(page, name, needs):
     """The attributes of every <name ...> of the page's svg holding `needs`."""
     svg = page[page.index("<svg"):page.rindex("</svg>")]
     return [attrs(t) for t in re.findall(rf"<{name}\b[^>]*>", svg) if needs in t]
+
+
+def page_note(page):
+    """What a thinned page says it drew: the lines of its svg's note, or a
+    3D scene's own note."""
+    scene = re.search(r"var NOTE='((?:[^'\\]|\\.)*)'", page)
+    svg = " ".join(unescape(t) for t in NOTE.findall(page))
+    return svg or (re.sub(r"\\(.)", r"\1", scene.group(1)) if scene else "")
 
 
 def unescape(s):
@@ -123,10 +140,10 @@ def check_tiles(payload, page):
 
 
 TREEMAP_VARIANTS = ("basic", "flat", "outlined", "gapped", "nested", "heat", "mono", "trend")
-CASES = [(f"treemap/{v} big first", "treemap", big_first(v, **({"comparisons": [N // 2] + [2] * (N - 1)}
-                                                               if v == "trend" else {})), check_tiles, "tiles")
+CASES = [(f"treemap/{v} big first", "treemap", partial(big_first, v, **({"comparisons": [N // 2] + [2] * (N - 1)}
+                                                                      if v == "trend" else {})), check_tiles, "tiles")
          for v in TREEMAP_VARIANTS] + [
-    (f"treemap/{v} grouped, big last", "treemap", big_last_grouped(v), check_tiles, "tiles")
+    (f"treemap/{v} grouped, big last", "treemap", partial(big_last_grouped, v), check_tiles, "tiles")
     for v in ("basic", "nested")]
 
 def number(text):
@@ -182,7 +199,18 @@ def check_bars(payload, page, value_ticks=None):
     if value_ticks:
         t = ticks(page, value_ticks)
         assert max(t) >= max(values) and min(t) <= min(values), t
-    if payload.get("variant", "basic") in ("basic", "circular") and "theme" not in payload:
+    groups = payload.get("color_groups")
+    if groups and payload.get("variant", "basic") in ("basic", "horizontal"):
+        # a bar of a colour group keeps the number and colour the whole page
+        # gives its group, whichever of its bars are drawn
+        first = {}
+        for i in order:
+            first.setdefault(groups[i], len(first))
+        palette = default_palette()
+        for m in marks:
+            g = first[groups[int(unescape(m["data-lbl"])[1:])]]
+            assert (int(m["data-series"]), m["fill"]) == (g, palette[g % len(palette)]), m
+    elif payload.get("variant", "basic") in ("basic", "circular") and "theme" not in payload:
         # a bar coloured by its place keeps the colour the whole page gives it
         palette = default_palette()
         for m in marks:
@@ -339,27 +367,34 @@ def check_rows(payload, page):
 
 
 BAR_CASES = [
-    ("bar/basic 10^6", "bar", rising(1_000_000), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
-    ("bar/basic sorted", "bar", rising(N, sort_order="desc"), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
-    ("bar/horizontal", "bar", rising(N, variant="horizontal"), check_bars, "bars"),
-    ("bar/diverging", "bar", rising(N, variant="diverging"), check_bars, "bars"),
-    ("bar/circular", "bar", rising(N, variant="circular"), check_bars, "bars"),
-    ("bar/circular_grouped", "bar", rising(N, variant="circular_grouped",
-                                           color_groups=[f"g{i * 5 // N}" for i in range(N)]), check_bars, "bars"),
-    ("bar/basic deluxe", "bar", rising(N, theme="deluxe"), check_bars, "bars"),
-    ("bar/stacked", "bar", series_payload("stacked"), check_stacks, "categories"),
-    ("bar/grouped", "bar", series_payload("grouped"), check_stacks, "categories"),
-    ("bar/relative", "bar", series_payload("relative"), check_stacks, "categories"),
-    ("bar/grouped_stacked", "bar", series_payload("grouped_stacked", offset_groups=[f"o{s % 3}" for s in range(300)]),
+    ("bar/basic 10^6", "bar", partial(rising, 1_000_000), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/basic sorted", "bar", partial(rising, N, sort_order="desc"), lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/horizontal", "bar", partial(rising, N, variant="horizontal"), check_bars, "bars"),
+    # groups interleaved, so the drawn bars alone would see them first in another order
+    ("bar/basic color_groups", "bar", partial(rising, N, color_groups=[f"g{(i * 7919) % 37}" for i in range(N)]),
+     lambda p, g: check_bars(p, g, "zk-yt"), "bars"),
+    ("bar/horizontal color_groups sorted", "bar",
+     partial(rising, N, variant="horizontal", sort_order="desc", color_groups=[f"g{(i * 7919) % 37}" for i in range(N)]),
+     check_bars, "bars"),
+    ("bar/diverging", "bar", partial(rising, N, variant="diverging"), check_bars, "bars"),
+    ("bar/circular", "bar", partial(rising, N, variant="circular"), check_bars, "bars"),
+    ("bar/circular_grouped", "bar", partial(rising, N, variant="circular_grouped",
+                                                  color_groups=[f"g{i * 5 // N}" for i in range(N)]), check_bars, "bars"),
+    ("bar/basic deluxe", "bar", partial(rising, N, theme="deluxe"), check_bars, "bars"),
+    ("bar/stacked", "bar", partial(series_payload, "stacked"), check_stacks, "categories"),
+    ("bar/grouped", "bar", partial(series_payload, "grouped"), check_stacks, "categories"),
+    ("bar/relative", "bar", partial(series_payload, "relative"), check_stacks, "categories"),
+    ("bar/grouped_stacked", "bar", partial(series_payload, "grouped_stacked", offset_groups=[f"o{s % 3}" for s in range(300)]),
      check_stacks, "categories"),
-    ("bar/multicategory", "bar", series_payload("multicategory", super_categories=[f"G{c // 100}" for c in range(1000)]),
+    ("bar/multicategory", "bar", partial(series_payload, "multicategory", super_categories=[f"G{c // 100}" for c in range(1000)]),
      check_stacks, "categories"),
-    ("bar/marimekko", "bar", series_payload("marimekko"), check_columns, "columns"),
-    ("bar/pictogram", "bar", rising(N, variant="pictogram"), check_icons, "items"),
-    ("bar/distribution", "bar", {"labels": [f"d{i}" for i in range(20000)],
-                                 "series": [[float(i % 7), float(i % 5 + 3), float(i % 3 * 2)] + [float(i)] * (i % 4)
-                                            for i in range(20000)], "variant": "distribution"}, check_groups, "groups"),
-    ("bar/population_pyramid", "bar", pyramid(N), check_rows, "categories"),
+    ("bar/marimekko", "bar", partial(series_payload, "marimekko"), check_columns, "columns"),
+    ("bar/pictogram", "bar", partial(rising, N, variant="pictogram"), check_icons, "items"),
+    ("bar/distribution", "bar", lambda: {"labels": [f"d{i}" for i in range(20000)],
+                                         "series": [[float(i % 7), float(i % 5 + 3), float(i % 3 * 2)] + [float(i)] * (i % 4)
+                                                    for i in range(20000)], "variant": "distribution"},
+     check_groups, "groups"),
+    ("bar/population_pyramid", "bar", partial(pyramid, N), check_rows, "categories"),
 ]
 CASES += BAR_CASES
 
@@ -368,9 +403,15 @@ CASES += BAR_CASES
 TIPS = "/usr/share/python3-plotly/datasets/tips.csv.gz"
 
 
+class NoDataset(Exception):
+    """A case's payload is made of a dataset that is not installed."""
+
+
 def tips_sorted(variant):
     """tips repeated 700 times, sorted by the bill: its leading rows are its cheapest"""
     import pandas as pd
+    if not os.path.exists(TIPS):
+        raise NoDataset("plotly's datasets are not installed")
     t = pd.concat([pd.read_csv(TIPS)] * 700).sort_values("total_bill", kind="stable")
     return {"labels": t["day"].tolist(), "values": t["total_bill"].tolist(), "variant": variant}
 
@@ -488,14 +529,408 @@ BOX_CASES = [
     ("boxplot/points tips x 700 sorted", "boxplot", lambda: tips_sorted("points"), check_box_stats, "points"),
     ("boxplot/basic shown points tips x 700", "boxplot", lambda: dict(tips_sorted("basic"), show_points=True),
      check_box_stats, "points"),
-] + [(f"boxplot/{v} many groups", "boxplot", many_groups(v), check_box_stats, "boxes")
+] + [(f"boxplot/{v} many groups", "boxplot", partial(many_groups, v), check_box_stats, "boxes")
      for v in ("basic", "notched", "points", "outliers", "violin", "horizontal")] + [
-    ("boxplot/letter_value many groups", "boxplot", many_groups("letter_value"), check_letter_values, "boxes"),
-    ("boxplot/strip many groups", "boxplot", many_groups("strip"), check_dots, "boxes"),
-    ("boxplot/swarm many groups", "boxplot", many_groups("swarm"), check_dots, "boxes"),
-    ("boxplot/grouped", "boxplot", grouped_boxes(), check_grouped_boxes, "series"),
+    ("boxplot/letter_value many groups", "boxplot", partial(many_groups, "letter_value"), check_letter_values, "boxes"),
+    ("boxplot/strip many groups", "boxplot", partial(many_groups, "strip"), check_dots, "boxes"),
+    ("boxplot/swarm many groups", "boxplot", partial(many_groups, "swarm"), check_dots, "boxes"),
+    ("boxplot/grouped", "boxplot", grouped_boxes, check_grouped_boxes, "series"),
 ]
 CASES += BOX_CASES
+
+# --- circle packs: the smallest circles fold among their siblings ---
+
+def big_under_root(variant, n=N):
+    # "Big" is half the whole, the rest small leaves beside it
+    return {"labels": ["root", "Big"] + [f"n{i}" for i in range(n - 1)], "parents": [""] + ["root"] * n,
+            "values": [0, n] + [1] * (n - 1), "variant": variant}
+
+
+def groups_big_last(variant, groups=300):
+    # leaves sorted small to large in groups under one top, the large one last
+    leaves = N - groups - 2
+    labels = ["top"] + [f"g{g}" for g in range(groups)] + [f"t{i}" for i in range(leaves)] + ["Big"]
+    parents = [""] + ["top"] * groups + [f"g{i % groups}" for i in range(leaves)] + ["g7"]
+    values = [0] * (groups + 1) + [1 + i // 1000 for i in range(leaves)] + [10 * N]
+    return {"labels": labels, "parents": parents, "values": values, "variant": variant}
+
+
+def flat_big_last(variant):
+    # values rising, every 97th missing, the large one last
+    values = [None if i % 97 == 5 else float(1 + i // 500) for i in range(N - 1)] + [float(10 * N)]
+    return {"labels": [f"c{i}" for i in range(N)], "values": values, "variant": variant}
+
+
+def circle_cards(page):
+    """(parent, label, value, radius) of every circle the page draws."""
+    out = []
+    for m in elements(page, "circle", "data-lbl="):
+        if "data-idx" not in m:
+            continue
+        parent, _, label = unescape(m["data-lbl"]).rpartition(" \u2014 ")
+        out.append((parent, label, float(m["data-v"]), float(m["r"])))
+    return out
+
+
+def folded_count(label):
+    m = re.fullmatch(r"Other \((\d+) items\)", label)
+    return int(m.group(1)) if m else None
+
+
+def check_tree_circles(payload, page):
+    """Every circle carded with its whole subtree's sum; each fold the sum
+    of its parent's smallest children that are not drawn, and their subtrees."""
+    labels, parents = payload["labels"], payload["parents"]
+    values = np.array([0.0 if v is None else v for v in payload["values"]], dtype=float)
+    kids = {}
+    for i, p in enumerate(parents):
+        kids.setdefault(p, []).append(i)
+    sums, sizes = values.copy(), np.ones(len(labels), dtype=int)
+    # children before their parents: the leaves, the groups, the top
+    at = {label: i for i, label in enumerate(labels)}
+    for i in sorted(range(len(labels)), key=lambda i: -depth_of(i, parents, at)):
+        if parents[i]:
+            sums[at[parents[i]]] += sums[i]
+            sizes[at[parents[i]]] += sizes[i]
+    circles = circle_cards(page)
+    drawn = {label for _, label, _, _ in circles}
+    held = 0
+    for parent, label, value, _ in circles:
+        k = folded_count(label)
+        if k is None:
+            assert math.isclose(value, sums[at[label]], rel_tol=1e-12), (label, value, sums[at[label]])
+            continue
+        rest = [i for i in kids[parent] if labels[i] not in drawn]
+        assert k == sum(sizes[i] for i in rest), (label, parent)
+        assert math.isclose(value, sums[rest].sum(), rel_tol=1e-12), (label, value, sums[rest].sum())
+        kept = [sums[i] for i in kids[parent] if labels[i] in drawn]
+        assert not kept or max(sums[rest]) <= min(kept), (label, parent)
+        held += k
+    big = at["Big"]
+    top = at[labels[0]]
+    # the large one's share is of the whole
+    assert pct(next(v for _, lb, v, _ in circles if lb == "Big") / next(v for _, lb, v, _ in circles if lb == labels[0])
+               * 100) == pct(sums[big] / sums[top] * 100)
+    return len(circles) - sum(folded_count(lb) is not None for _, lb, _, _ in circles), len(labels), held
+
+
+def depth_of(i, parents, at):
+    d = 0
+    while parents[i]:
+        i, d = at[parents[i]], d + 1
+    return d
+
+
+def check_flat_circles(payload, page):
+    """The greatest circles drawn, the rest one of their sum; every area a
+    share of the whole."""
+    values = np.array([math.nan if v is None else v for v in payload["values"]], dtype=float)
+    present = values[~np.isnan(values)]
+    circles = circle_cards(page)
+    others = [c for c in circles if folded_count(c[1]) is not None]
+    assert len(others) == 1
+    _, label, other_v, other_r = others[0]
+    drawn = {lb for _, lb, _, _ in circles}
+    rest = np.array([v for lb, v in zip(payload["labels"], values) if lb not in drawn and not math.isnan(v)])
+    assert math.isclose(other_v, rest.sum(), rel_tol=1e-12)
+    assert folded_count(label) == len(values) - (len(circles) - 1)
+    # the drawn carry the whole total, the large one its share of it
+    assert math.isclose(sum(v for _, _, v, _ in circles), present.sum(), rel_tol=1e-12)
+    big_v, big_r = next((v, r) for _, lb, v, r in circles if v == present.max())
+    assert rest.max() <= min(v for _, lb, v, _ in circles if lb != label)
+    assert abs((big_r / other_r) ** 2 - big_v / other_v) <= 2e-3 * big_v / other_v, (big_r, other_r)
+    return len(circles) - 1, len(values), folded_count(label)
+
+
+PACK_CASES = [(f"circle_pack/{v} big beside small", "circle_pack", partial(big_under_root, v), check_tree_circles, "circles")
+              for v in ("basic", "outlined", "leaf_focus", "gradient")] + [
+    ("circle_pack/basic groups, big last", "circle_pack", partial(groups_big_last, "basic"), check_tree_circles, "circles"),
+    ("circle_pack/basic 10^6", "circle_pack", partial(big_under_root, "basic", 1_000_000), check_tree_circles, "circles"),
+] + [(f"circle_pack/{v} rising, big last", "circle_pack", partial(flat_big_last, v), check_flat_circles, "circles")
+     for v in ("flat", "bubble")]
+CASES += PACK_CASES
+
+# --- venn sets: the largest drawn, each with its own size ---
+
+def sets_big_last(variant):
+    # sizes rising, every 89th missing, the largest set last
+    values = [None if i % 89 == 3 else float(1 + i // 1000) for i in range(N - 1)] + [float(10 * N)]
+    return {"labels": [f"s{i}" for i in range(N)], "values": values, "variant": variant}
+
+
+def check_sets(payload, page):
+    labels = payload["labels"]
+    values = np.array([math.nan if v is None else v for v in payload["values"]], dtype=float)
+    circles = [m for m in elements(page, "circle", "data-idx=")]
+    drawn = {unescape(m["data-lbl"]): m for m in circles}
+    at = {label: i for i, label in enumerate(labels)}
+    shown = np.array([values[at[d]] for d in drawn])
+    rest = np.array([v for lb, v in zip(labels, values) if lb not in drawn])
+    # the largest sets are drawn, the largest of all among them
+    assert labels[int(np.nanargmax(values))] in drawn
+    assert np.nanmax(rest) <= np.nanmin(shown)
+    whole_max = float(np.nanmax(values))
+    r0 = max((min(560, 420)) / 2 - 24, 40) * 0.72
+    palette = default_palette()
+    for name, m in drawn.items():
+        v = values[at[name]]
+        if not math.isnan(v):
+            assert float(m["data-v"]) == v, (name, m)
+        if payload["variant"] == "euler":
+            # a radius is the set's share of the whole's largest set
+            want = max(math.sqrt(v / max(whole_max, 1)) if not math.isnan(v) else 0.0, 0.35) * r0
+            assert abs(float(m["r"]) - want) <= 0.006, (name, m["r"], want)
+        if payload["variant"] == "basic":
+            # each set keeps the colour of its own place
+            assert m["fill"] == palette[at[name] % len(palette)], (name, m)
+    return len(drawn), len(labels), None
+
+
+VENN_CASES = [(f"venn/{v} rising, largest last", "venn", partial(sets_big_last, v), check_sets, "sets")
+              for v in ("basic", "euler", "filled", "minimal", "exclusive", "gradient")]
+CASES += VENN_CASES
+
+# --- word clouds: the largest words drawn, every share of the whole ---
+
+def grown_words(variant, n=N):
+    """The catalog's row grown (words of like sizes, as a cloud finds room
+    for), every 97th frequency missing and the largest word last."""
+    def payload():
+        import catalog_kit
+        call, p = catalog_kit.demo_call("wordcloud", variant)
+        p = catalog_kit.grown(catalog_kit.payload_with_variant("wordcloud", variant, p), n, distinct=True, spread=True)
+        f = p["frequencies"]
+        for i in range(5, len(f), 97):
+            f[i] = None
+        f[-1] = 10 * max(x for x in f if x is not None)
+        return p
+    return payload
+
+
+def check_words(payload, page):
+    words = payload["words"]
+    freq = {w: math.nan if f is None else max(float(f), 0.0) for w, f in zip(words, payload["frequencies"])}
+    present = np.array([f for f in freq.values() if not math.isnan(f)])
+    total = present.sum()
+    cards = {}
+    for m in elements(page, "(?:text|g|circle)", "data-kv-Pct="):
+        cards[unescape(m["data-lbl"])] = m
+    for w, m in cards.items():
+        assert float(m["data-v"]) == freq[w], (w, m)
+        assert m["data-kv-Pct"] == pct(freq[w] / total * 100), (w, m["data-kv-Pct"], freq[w] / total * 100)
+    assert words[-1] in cards
+    # the words drawn are among the largest the note keeps
+    kept = int(re.search(r"([\d,]+) of [\d,]+ words drawn", page_note(page)).group(1).replace(",", ""))
+    assert min(freq[w] for w in cards) >= np.sort(present)[::-1][kept - 1]
+    return len(cards), len(present), None
+
+
+def labelmap_points(n=1_000_000, clusters=40):
+    # x sorted, y skewed: the leading points are the left end of the map
+    rng = np.random.default_rng(7)
+    xs = np.sort(rng.random(n))
+    ys = rng.random(n) ** 2
+    return {"points_x": xs.tolist(), "points_y": ys.tolist(), "category_indices": [i * clusters // n for i in range(n)],
+            "cluster_labels": [f"cluster {c}" for c in range(clusters)], "variant": "labelmap"}
+
+
+def check_labelmap(payload, page):
+    """A sample of the points, each axis's ends among them; every cluster's
+    label stands at the centre of all its points on the whole map's scale."""
+    xs, ys = np.array(payload["points_x"]), np.array(payload["points_y"])
+    width, height, top = 900, 500, 12.0
+    px = lambda x: (x - xs.min()) / (xs.max() - xs.min()) * (width - 32.0) + 16.0
+    py = lambda y: (1.0 - (y - ys.min()) / (ys.max() - ys.min())) * (height - top - 16.0) + top
+    dots = re.findall(r'<circle cx="([^"]*)" cy="([^"]*)" r="1.6"', page)
+    cx, cy = np.array([float(a) for a, _ in dots]), np.array([float(b) for _, b in dots])
+    assert cx.min() == 16.0 and cx.max() == width - 16.0 and cy.min() == top and cy.max() == height - 16.0
+    cats = np.array(payload["category_indices"])
+    labels = re.findall(r'<line x1="([^"]*)" y1="([^"]*)"[^>]*/><text[^>]*>([^<]*)</text>', page)
+    assert labels
+    for x1, y1, name in labels:
+        c = payload["cluster_labels"].index(unescape(name))
+        assert abs(float(x1) - px(xs[cats == c].mean())) <= 0.006, name
+        assert abs(float(y1) - py(ys[cats == c].mean())) <= 0.006, name
+    return len(dots), len(xs), None
+
+
+WORD_CASES = [(f"wordcloud/{v} grown, largest last", "wordcloud", grown_words(v), check_words, "words")
+              for v in ("cosmos", "network")] + [
+    ("wordcloud/cosmos 10^6", "wordcloud", grown_words("cosmos", 1_000_000), check_words, "words"),
+    ("wordcloud/labelmap 10^6 points", "wordcloud", labelmap_points, check_labelmap, "points"),
+]
+CASES += WORD_CASES
+
+# --- funnels of many series: the rest folded into one "Other" series ---
+
+def funnel_series(variant, s_count=3000, stages=40):
+    # each series falls stage by stage; the last is the largest and falls least
+    series = [[float((100 - 2 * k) * (1 + (s * 7) % 5)) for k in range(stages)] for s in range(s_count - 1)]
+    series.append([float(40_000 - 50 * k) for k in range(stages)])
+    return {"labels": [f"stage {k}" for k in range(stages)], "series": series,
+            "series_names": [f"s{s}" for s in range(s_count)], "variant": variant}
+
+
+def funnel_paths(page):
+    """(series, attributes) of every stage or segment, in the page's order."""
+    return [(unescape(m["data-lbl"]), m) for m in elements(page, "path", "data-group=")]
+
+
+def folded_series(payload, paths):
+    names = payload["series_names"]
+    drawn = {n for n, _ in paths}
+    others = [n for n in drawn if n.startswith("Other (")]
+    assert len(others) == 1
+    folded = [i for i, n in enumerate(names) if n not in drawn]
+    assert folded_count(others[0]) == len(folded)
+    assert names[-1] in drawn
+    return others[0], folded
+
+
+def check_grouped_funnel(payload, page):
+    """Each row as wide as its whole total, of the widest row's; the folded
+    series' segment of their sum."""
+    series = np.array(payload["series"], dtype=float)
+    paths = funnel_paths(page)
+    rows = {}
+    for name, m in paths:
+        rows.setdefault(unescape(m["data-kv-Stage"]), []).append((name, m))
+    at = {label: k for k, label in enumerate(payload["labels"])}
+    totals = series.sum(axis=0)
+    scale = (800 - 280) / totals[[at[r] for r in rows]].max()
+    for row, segs in rows.items():
+        widths = [float(x[2]) - float(x[3]) for x in (re.findall(r"[ML]([-\d.]+),", m["d"]) for _, m in segs)]
+        k = at[row]
+        assert abs(sum(widths) - totals[k] * scale) <= 0.01 * len(widths) + 0.05, (row, sum(widths), totals[k] * scale)
+    other, folded = folded_series(payload, paths)
+    for name, m in paths:
+        if name == other:
+            k = at[unescape(m["data-kv-Stage"])]
+            assert math.isclose(float(m["data-v"]), series[folded, k].sum(), rel_tol=1e-12), m
+    return len({n for n, _ in paths}) - 1, len(series), len(folded)
+
+
+def check_compared_funnels(payload, page):
+    """Every funnel's stages carded as shares of its own first stage, the
+    folded series' of their sums."""
+    series = np.array(payload["series"], dtype=float)
+    paths = funnel_paths(page)
+    other, folded = folded_series(payload, paths)
+    at = {n: i for i, n in enumerate(payload["series_names"])}
+    stage = {}
+    for name, m in paths:
+        values = series[folded].sum(axis=0) if name == other else series[at[name]]
+        k = stage.get(name, 0)
+        stage[name] = k + 1
+        share = float(re.search(r"([\d.]+)%", unescape(m["data-kv-Info"])).group(1))
+        assert abs(share - values[k] / values[0] * 100) <= 0.05, (name, k, m["data-kv-Info"])
+    return len(stage) - 1, len(series), len(folded)
+
+
+FUNNEL_CASES = [
+    ("funnel/grouped many series, largest last", "funnel", partial(funnel_series, "grouped"), check_grouped_funnel, "series"),
+    ("funnel/compare many series, largest last", "funnel", partial(funnel_series, "compare"), check_compared_funnels, "series"),
+]
+CASES += FUNNEL_CASES
+
+# --- the polar-area pie: its largest petals on the whole's scale ---
+
+def petals_big_last():
+    values = [None if i % 89 == 3 else float(1 + i // 1000) for i in range(N - 1)] + [float(10 * N)]
+    return {"labels": [f"p{i}" for i in range(N)], "values": values, "variant": "nightingale"}
+
+
+def check_petals(payload, page):
+    labels = payload["labels"]
+    values = np.array([math.nan if v is None else v for v in payload["values"]], dtype=float)
+    at = {label: i for i, label in enumerate(labels)}
+    top = float(np.nanmax(values))
+    # the rings read the whole's largest value, five steps of a fifth
+    rings = [number(t) for t in re.findall(r'<text class="zk-gl"[^>]*>([^<]*)<', page)]
+    assert rings and max(rings) == top, rings
+    petals = {unescape(m["data-lbl"]): m for m in elements(page, "path", "data-idx=")}
+    shown = np.array([values[at[p]] for p in petals])
+    rest = np.array([v for lb, v in zip(labels, values) if lb not in petals and not math.isnan(v)])
+    assert rest.max() <= shown.min()
+    radius = max(30.0, 440 * 0.5 - 56)
+    palette = default_palette()
+    for name, m in petals.items():
+        v = values[at[name]]
+        assert float(m["data-v"]) == v
+        r = float(re.search(r" A([\d.]+),", m["d"]).group(1))
+        assert abs(r - radius * v / top) <= 0.006, (name, r, radius * v / top)
+        assert m["fill"] == palette[at[name] % len(palette)], (name, m["fill"])
+    return len(petals), len(labels), None
+
+
+CASES += [("pie/nightingale rising, largest last", "pie", petals_big_last, check_petals, "slices")]
+
+# --- the zoomable sunburst: segments fold among their siblings ---
+
+def script_arrays(page, names):
+    """The zoomable page's data arrays, by name."""
+    out = {}
+    for name in names:
+        m = re.search(rf"[ ,]{name}=(\[[^\]]*\])", page)
+        out[name] = json.loads(m.group(1))
+    return out
+
+
+def check_zoomable(payload, page):
+    """The root holds the whole total, the large one half of it, and the
+    fold of the small ones the sum of those it holds."""
+    values = np.array(payload["values"], dtype=float)
+    total = values.sum()
+    a = script_arrays(page, ("LAB", "VAL", "PCT", "Y"))
+    rows = list(zip(a["LAB"], [float(v) for v in a["VAL"]], a["PCT"], a["Y"]))
+    root = [r for r in rows if r[3] == 0]
+    assert len(root) == 1 and math.isclose(root[0][1], total, rel_tol=1e-12), (root, total)
+    big = next(r for r in rows if r[0] == "Big")
+    assert big[2] == pct(values[payload["labels"].index("Big")] / total * 100), big
+    assert math.isclose(sum(r[1] for r in rows if r[3] == 1), total, rel_tol=1e-12)
+    folds = [r for r in rows if folded_count(r[0]) is not None]
+    assert len(folds) == 1
+    drawn = {r[0] for r in rows}
+    rest = [v for lb, v in zip(payload["labels"], values) if lb not in drawn]
+    assert folded_count(folds[0][0]) == len(rest)
+    assert math.isclose(folds[0][1], sum(rest), rel_tol=1e-12)
+    return len(rows) - 1, len(values), len(rest)
+
+
+CASES += [("sunburst/zoomable big beside small 10^6", "sunburst", partial(big_under_root, "zoomable", 1_000_000),
+           check_zoomable, "segments")]
+
+# --- 3D radars: the series past the allowance one "Other" of their sums ---
+
+def radar_series(s_count=800, axes=1300):
+    # each series rises along its axes to its largest at the last; the last series the largest
+    # (whole numbers: the page's points outgrow the request past a canvas page's allowance)
+    series = [[1 + (j * 7 + s) % 50 + j // 100 for j in range(axes)] for s in range(s_count - 1)]
+    series.append([500 + j for j in range(axes)])
+    return {"axes": [f"a{j}" for j in range(axes)], "series": series,
+            "series_names": [f"s{s}" for s in range(s_count)], "ring_gap": 0.5}
+
+
+def check_radar(payload, page):
+    """Each drawn polygon on its own whole row's scale, the folded series'
+    of their sums."""
+    import charts3d_kit
+    v = charts3d_kit.page_vars(page, "X", "Y", "Z", "CL")
+    series, names = np.array(payload["series"], dtype=float), payload["series_names"]
+    other = [n for n in v["CL"] if folded_count(n) is not None]
+    assert len(other) == 1
+    folded = [i for i, n in enumerate(names) if n not in v["CL"]]
+    assert folded_count(other[0]) == len(folded) and names[-1] in v["CL"]
+    x, y, z = (np.array(v[k], dtype=float) for k in ("X", "Y", "Z"))
+    for layer, name in enumerate(v["CL"]):
+        row = series[folded].sum(axis=0) if name == other[0] else series[names.index(name)]
+        radii = np.hypot(x[y == layer], z[y == layer])
+        assert len(radii) == len(row), name
+        assert np.abs(radii - row / row.max()).max() <= 0.008, name
+    return len(v["CL"]) - 1, len(names), len(folded)
+
+
+CASES += [("radar3d/basic many series, largest last", "radar3d", radar_series, check_radar, "series")]
 
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
@@ -506,35 +941,53 @@ def rows():
     return {build: set(far_growth_kit.rows(where)) for build, where in BUILDS.items()}
 
 
-@pytest.fixture(scope="module")
-def drawn(tmp_path_factory):
-    where = tmp_path_factory.mktemp("thinned")
-    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
-
-    def one(key):
-        name, build = key
-        call, payload = cases[name]
-        if callable(payload):
-            if not os.path.exists(TIPS):
-                return {"skip": "plotly's datasets are not installed"}
+def draw_case(call, payload, build, path):
+    """draw() of a case, with its payload; one made on demand made first
+    (a skip where its dataset is not installed)."""
+    if callable(payload):
+        try:
             payload = payload()
-        out = draw(call, payload, build, where / f"{len(cases)}-{abs(hash(key))}.json")
-        out["payload"] = payload
-        return out
+        except NoDataset as e:
+            return {"skip": str(e)}
+    out = draw(call, payload, build, path)
+    out["payload"] = payload
+    return out
 
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(KEYS, pool.map(one, KEYS)))
 
-
-@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
-def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, rows, name, build):
-    _, call, payload, check, items = next(c for c in CASES if c[0] == name)
-    out = drawn[(name, build)]
+def read_in_place(call, payload, build, path, read_back):
+    """The verdict of one case drawn to path and read back by
+    read_back(payload, out), its files then removed: ("skip" | "fail" |
+    "pass", why), so a table of many cases holds none of their pages."""
+    import traceback
+    out = draw_case(call, payload, build, path)
     if "skip" in out:
-        pytest.skip(out["skip"])
-    payload = out["payload"]
-    if (call, payload.get("variant", "basic")) not in rows[build]:
-        pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
+        return "skip", out["skip"]
+    for done in (path, path.with_name(path.name + ".html")):
+        done.unlink()
+    try:
+        read_back(out["payload"], out)
+    except AssertionError:
+        return "fail", traceback.format_exc(limit=-3)[-4000:]
+    return "pass", ""
+
+
+def verdicts(keys, one):
+    """{key: one(key)}, four cases at a time."""
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(keys, pool.map(one, keys)))
+
+
+def judge(verdict):
+    verdict, why = verdict
+    if verdict == "skip":
+        pytest.skip(why)
+    assert verdict == "pass", why
+
+
+def read_back(name, payload, out):
+    """What the page of one case holds against its payload; fails as the
+    test would."""
+    _, _, _, check, items = next(c for c in CASES if c[0] == name)
     page, err = out["page"], out["err"]
     assert far_growth_kit.verdict(far_growth_kit.facts(json.dumps(payload), page, err)) is None
     own, total, held = check(payload, page)
@@ -545,13 +998,38 @@ def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     said = [(int(k), int(n)) for _, k, n, what, _, _ in lines if what == items]
     assert len(said) == 1 and said[0][1] == total, err[-600:]
     kept = said[0][0]
-    small = re.search(rf": (\d+) of \d+ {items} are less than", err)
+    small = re.search(rf": (\d+) of \d+ {items} (?:are less than|found no room)", err)
     assert own <= kept <= own + (int(small.group(1)) if small else 0), (own, kept, err[-600:])
     if held is not None:
         assert kept + held == total
-    # the note inside the svg says the same
-    note = " ".join(unescape(t) for t in NOTE.findall(page))
+    # the note inside the svg (a 3D scene's, under its plot) says the same
+    note = page_note(page)
     assert f"{kept:,} of {total:,} {items} drawn" in note, note
+
+
+@pytest.fixture(scope="module")
+def drawn(tmp_path_factory, rows):
+    """Each case drawn and read back in a worker of its own, four at a time:
+    only the verdict is kept."""
+    where = tmp_path_factory.mktemp("thinned")
+
+    def one(key):
+        name, build = key
+        _, call, payload, *_ = next(c for c in CASES if c[0] == name)
+        try:
+            payload = payload() if callable(payload) else payload
+        except NoDataset as e:
+            return "skip", str(e)
+        if (call, payload.get("variant", "basic")) not in rows[build]:
+            return "skip", f"the {build} build has no {call} variant {payload.get('variant')!r}"
+        return read_in_place(call, payload, build, where / f"{abs(hash(key))}.json", partial(read_back, name))
+
+    return verdicts(KEYS, one)
+
+
+@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
+def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, name, build):
+    judge(drawn[(name, build)])
 
 
 def test_an_svg_export_of_a_thinned_page_holds_its_note(tmp_path):
@@ -569,6 +1047,50 @@ def test_an_svg_export_of_a_thinned_page_holds_its_note(tmp_path):
     height = float(re.search(r'<svg\b[^>]*\sheight="([^"]+)"', svg).group(1))
     y = float(re.search(r'<text class="zk-note"[^>]*\sy="([^"]+)"', svg).group(1))
     assert y < height
+
+
+# --- 3D density curves past a scene's curves: the rest pooled into one ---
+
+DENSITY = [("kde3d", 120), ("violin3d", 100), ("ridgeline3d", 80)]
+
+
+@pytest.mark.parametrize("call,grid", DENSITY, ids=[c for c, _ in DENSITY])
+@pytest.mark.parametrize("build", BUILDS)
+def test_density_curves_past_a_scenes_curves_pool_the_rest_of_their_values(call, grid, build, tmp_path):
+    """3,000 categories, those of fewest values first, the widest spread
+    last: the categories of most values each draw a curve and one curve
+    'Other (N items)' holds all the others' values; the grid spans every
+    value, the pooled curve is the density of all of them."""
+    cats, values = [], []
+    for g in range(3000):
+        k = 1 + g % 3 + (40 if g == 2999 else 0)
+        cats += [f"c{g}"] * k
+        values += [float(g % 17 + i) * (30 if g == 2999 else 1) for i in range(k)]
+    payload = {"values": values, "categories": cats}
+    out = draw(call, payload, build, tmp_path / "density.json")
+    import charts3d_kit
+    v = charts3d_kit.page_vars(out["page"], "X", "Y", "Z", "CL")
+    names = v["CL"]
+    other = [n for n in names if folded_count(n) is not None]
+    assert len(other) == 1 and names[-1] == other[0] and "c2999" in names
+    drawn = set(names)
+    rest = np.array([x for c, x in zip(cats, values) if c not in drawn])
+    assert folded_count(other[0]) == 3000 - (len(names) - 1)
+    assert re.search(rf"{call.replace('3d', '')}.*draws {len(names) - 1} of 3000 categories", out["err"]) or \
+        f"draws {len(names) - 1} of 3000 categories" in out["err"], out["err"][-400:]
+    x, y, z = (np.array(v[k], dtype=float) for k in ("X", "Y", "Z"))
+    # the grid spans the whole data, padded by 12% of its range
+    lo, hi = min(values), max(values)
+    pad = max(hi - lo, 1.0) * 0.12
+    assert abs(x.min() - (lo - pad)) <= 0.006 and abs(x.max() - (hi + pad)) <= 0.006
+    # the pooled curve is the density of every value pooled in it
+    layer = len(names) - 1
+    gx, gz = x[y == layer], z[y == layer]
+    assert len(gx) == grid
+    h = 1.06 * rest.std(ddof=1) * len(rest) ** -0.2
+    zz = (gx[:, None] - rest[None, :]) / h
+    want = np.where(zz * zz < 16, np.exp(-zz * zz / 2), 0.0).sum(axis=1) * 0.3989422804014327 / (len(rest) * h)
+    assert np.abs(gz - want).max() <= 0.006
 
 
 def test_a_page_whose_whole_holds_its_budget_is_not_thinned():

@@ -17,6 +17,7 @@ enum ThinForm : unsigned {
   kSampleForm = 4u,    // points over statistics: a sample drawn, every statistic of all
   kBlockForm = 8u,     // cells: drawn in blocks
   kStepForm = 16u,     // consecutive steps merged, their running total kept
+  kLargestForm = 32u,  // items ranked by size (words, sets): the greatest drawn, the rest left out
 };
 
 struct ThinningRow {

@@ -6,6 +6,7 @@
 #include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "platform/diag.hpp"
 #include "services/common/compensated_sum.hpp"
@@ -31,7 +32,17 @@ void build_heatmap3d_chart(std::string_view json, std::string& out) {
       say_first_drawn("heatmap3d", {{"matrix", matrix.size()}, {d.categories ? "categories" : "labels", rows.size()}},
                       "rows");
     // More cells than the scene draws apart are drawn in blocks.
-    HeatmapBlocks b = heatmap_blocks(matrix, rows, cols, html::kSceneMarksDrawnWhole / kBoxFaces);
+    // Past the page's allowance too: no more blocks along an axis than it.
+    std::size_t most = html::kSceneMarksDrawnWhole / kBoxFaces;
+    HeatmapBlocks b = heatmap_blocks(matrix, rows, cols, most);
+    const std::size_t keep = draw_allowance();
+    const auto along = [&](std::size_t n, std::size_t k) { return (n + k - 1) / k; };
+    while (most > 1 && (along(b.columns, b.kx) > keep || along(b.rows, b.ky) > keep)) {
+      most /= 2;
+      b = heatmap_blocks(matrix, rows, cols, most);
+    }
+    note_thinned(along(b.columns, b.kx), b.columns, "columns", kBlockForm);
+    note_thinned(along(b.rows, b.ky), b.rows, "rows", kBlockForm);
     std::string script;
     if (b.kx > 1 || b.ky > 1) {
       const std::string cells = std::to_string(b.columns) + " columns and " + std::to_string(b.rows) + " rows";
@@ -135,4 +146,4 @@ Points3D heatmap_points(std::span<const std::vector<double>> matrix, std::span<c
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_heatmap3d_chart, ::korv::plot::stat3d::build_heatmap3d_chart)
-KORV_THINNING(build_heatmap3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_heatmap3d_chart, ::korv::kBlockForm)

@@ -9,6 +9,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/registry/page_thinning.hpp"
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
@@ -24,7 +25,7 @@ void build_kde3d_chart(std::string_view json, std::string& out) {
       groups = group_values_by_name("kde3d", "categories", *all.data.categories, values);
     else
       groups.push_back({"Series", values});
-    write_density_chart(out, all, std::move(groups), 120, KIND_KDE);
+    write_density_chart(out, all, std::move(groups), 120, KIND_KDE, "kde3d");
   });
 }
 
@@ -106,18 +107,43 @@ DensityPoints density_curves_3d(std::span<const ValueGroup> groups, std::size_t 
   return out;
 }
 
+void pool_density_groups(std::vector<ValueGroup>& groups, std::string_view family) {
+  const std::size_t keep = std::min(kMaxDensityGroups, draw_allowance()), n = groups.size();
+  if (n <= keep) {
+    note_thinned(n, n, "categories", kFoldForm);
+    return;
+  }
+  std::vector<double> sizes(n);
+  for (std::size_t i = 0; i < n; ++i) sizes[i] = static_cast<double>(groups[i].values.size());
+  const FoldPlan plan = plan_fold(sizes, keep);
+  ValueGroup pooled{other_label(plan.folded.size()), {}};
+  pooled.values.reserve(static_cast<std::size_t>(plan.sum));
+  for (const std::size_t i : plan.folded)
+    pooled.values.insert(pooled.values.end(), groups[i].values.begin(), groups[i].values.end());
+  groups = gather_kept(plan.kept, std::move(groups));
+  groups.push_back(std::move(pooled));
+  // A page's allowance thinned them, or the curves a scene holds: that is
+  // the family's own bound, said on its own line.
+  if (keep < kMaxDensityGroups) {
+    note_thinned(plan.kept.size(), n, "categories", kFoldForm);
+    return;
+  }
+  note_thinned(n, n, "categories", kFoldForm);
+  diag::write_line("korvanth: " + std::string(family) + " draws " + std::to_string(plan.kept.size()) + " of " +
+                     std::to_string(n) + " categories, the " + std::to_string(plan.kept.size()) +
+                     " of most values, and one curve '" + groups.back().name + "' of all the others' " +
+                     std::to_string(groups.back().values.size()) + " values (a scene holds " +
+                     std::to_string(kMaxDensityGroups) + " curves)\n");
+}
+
 void write_density_chart(std::string& out, const All& all, std::vector<ValueGroup> groups, std::size_t P,
-                         std::uint8_t kind) {
+                         std::uint8_t kind, std::string_view family) {
   const bool any = std::any_of(groups.begin(), groups.end(), [](const ValueGroup& g) { return !g.values.empty(); });
   if (!any) return;
   // The densities are those of the present values.
   for (ValueGroup& g : groups)
     if (any_missing(g.values)) g.values = present_values(g.values);
-  if (groups.size() > kMaxDensityGroups) {
-    groups.resize(kMaxDensityGroups);
-    diag::write_line("korvanth: density 3D chart cut to the first " + std::to_string(kMaxDensityGroups) +
-                     " categories\n");
-  }
+  pool_density_groups(groups, family);
   const DensityPoints pts = density_curves_3d(groups, P);
   std::vector<std::string> cl;
   cl.reserve(groups.size());
@@ -138,4 +164,4 @@ void write_density_chart(std::string& out, const All& all, std::vector<ValueGrou
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_kde3d_chart, ::korv::plot::stat3d::build_kde3d_chart)
-KORV_THINNING(build_kde3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_kde3d_chart, ::korv::kFoldForm)

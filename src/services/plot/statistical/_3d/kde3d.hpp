@@ -34,13 +34,17 @@ struct DensityPoints {
 double density_bandwidth(std::span<const double> v);
 DensityPoints density_curves_3d(std::span<const ValueGroup> groups, std::size_t grid_points);
 
-// Groups beyond this many are left out (with a stderr line): each draws a
-// whole curve of grid points.
+// A scene draws at most this many curves, each a whole curve of grid points.
 inline constexpr std::size_t kMaxDensityGroups = 2000;
+
+// Past those (or the page's allowance) the groups of most values are drawn,
+// in their order, and the rest pooled into one group "Other (N items)" of
+// all their values, so the grid spans every value (said on stderr).
+void pool_density_groups(std::vector<ValueGroup>& groups, std::string_view family);
 
 // The whole chart once the groups are known: empty text when no group holds
 // a value.
 void write_density_chart(std::string& out, const All& all, std::vector<ValueGroup> groups, std::size_t grid_points,
-                         std::uint8_t kind);
+                         std::uint8_t kind, std::string_view family = "density 3D chart");
 
 }  // namespace korv::plot::stat3d

@@ -52,6 +52,12 @@ struct HeatmapBlocks {
 HeatmapBlocks heatmap_blocks(std::span<const std::vector<double>> matrix, std::span<const std::string> row_labels,
                              std::span<const std::string> col_labels, std::size_t most);
 
+// The series a radar draws: all, or past the page's allowance the series of
+// greatest total (in their order) and one "Other (N items)" of the rest's
+// sums, held in `folded`; `names` follows them.
+std::span<const std::vector<double>> fold_radar_series(std::span<const std::vector<double>> series,
+                                                       std::vector<std::string>& names,
+                                                       std::vector<std::vector<double>>& folded);
 // Series s on layer Y = s, each scaled by its own maximum; m = min(rows, names).
 Points3D radar_points(std::span<const std::vector<double>> series, std::span<const std::string> names,
                       std::size_t axes);

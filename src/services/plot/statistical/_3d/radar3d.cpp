@@ -7,6 +7,8 @@
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 
 namespace korv::plot::stat3d {
@@ -40,7 +42,12 @@ void build_radar3d_chart(std::string_view json, std::string& out) {
     std::vector<std::string> names;
     if (all.options.series_names) names = *all.options.series_names;
     else names.assign(series.size(), std::string());
-    Points3D p = radar_points(series, names, d.axes->size());
+    // Past the page's allowance the series of greatest total are drawn and
+    // the rest folded into one "Other" series of their sums, each polygon
+    // on its own scale.
+    std::vector<std::vector<double>> folded;
+    const std::span<const std::vector<double>> drawn = fold_radar_series(series, names, folded);
+    Points3D p = radar_points(drawn, names, d.axes->size());
     const std::string script = radar_script(all.options.ring_gap.value_or(1.0));
     const Frame3D f = read_frame(all);
     std::string page;
@@ -51,6 +58,36 @@ void build_radar3d_chart(std::string_view json, std::string& out) {
 }
 
 }  // namespace
+
+std::span<const std::vector<double>> fold_radar_series(std::span<const std::vector<double>> series,
+                                                       std::vector<std::string>& names,
+                                                       std::vector<std::vector<double>>& folded) {
+  const std::size_t m = std::min(series.size(), names.size()), keep = draw_allowance();
+  if (m <= keep) {
+    note_thinned(m, m, "series", kFoldForm);
+    return series;
+  }
+  std::vector<double> totals(m);
+  for (std::size_t s = 0; s < m; ++s) totals[s] = present_sum(series[s]);
+  const FoldPlan plan = plan_fold(totals, keep);
+  std::vector<CompensatedSum> sums;
+  for (const std::size_t s : plan.folded) {
+    if (sums.size() < series[s].size()) sums.resize(series[s].size());
+    for (std::size_t j = 0; j < series[s].size(); ++j)
+      if (is_present(series[s][j])) sums[j] += series[s][j];
+  }
+  std::vector<std::string> kept_names;
+  for (const std::size_t s : plan.kept) {
+    folded.push_back(series[s]);
+    kept_names.push_back(std::move(names[s]));
+  }
+  folded.emplace_back();
+  for (const CompensatedSum& c : sums) folded.back().push_back(c.value());
+  kept_names.push_back(other_label(plan.folded.size()));
+  names = std::move(kept_names);
+  note_thinned(plan.kept.size(), m, "series", kFoldForm);
+  return folded;
+}
 
 Points3D radar_points(std::span<const std::vector<double>> series, std::span<const std::string> names,
                       std::size_t A) {
@@ -98,4 +135,4 @@ void mark_radar_height(std::string& page, std::int32_t height) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_radar3d_chart, ::korv::plot::stat3d::build_radar3d_chart)
-KORV_THINNING(build_radar3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_radar3d_chart, ::korv::kFoldForm)

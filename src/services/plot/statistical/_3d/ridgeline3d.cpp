@@ -14,7 +14,7 @@ void build_ridgeline3d_chart(std::string_view json, std::string& out) {
     std::vector<ValueGroup> groups;
     if (all.data.categories) groups = group_values_by_name("ridgeline3d", "categories", *all.data.categories, values);
     else if (all.data.labels) groups = group_values_by_name("ridgeline3d", "labels", *all.data.labels, values);
-    write_density_chart(out, all, std::move(groups), 80, KIND_RIDGELINE);
+    write_density_chart(out, all, std::move(groups), 80, KIND_RIDGELINE, "ridgeline3d");
   });
 }
 
@@ -22,4 +22,4 @@ void build_ridgeline3d_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_ridgeline3d_chart, ::korv::plot::stat3d::build_ridgeline3d_chart)
-KORV_THINNING(build_ridgeline3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_ridgeline3d_chart, ::korv::kFoldForm)

@@ -6,6 +6,7 @@
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
@@ -38,8 +39,10 @@ void build_candlestick3d_chart(std::string_view json, std::string& out) {
                      {"low", nums(d.low).size()}, {"close", nums(d.close).size()}},
                     "candles");
     // More candles than the scene draws apart are drawn in runs.
+    // (and past the page's allowance)
     const CandleRuns runs = candle_runs(labels, nums(d.open), nums(d.high), nums(d.low), nums(d.close),
-                                        html::kSceneMarksDrawnWhole / kCandleMarks);
+                                        std::min(html::kSceneMarksDrawnWhole / kCandleMarks, draw_allowance()));
+    note_thinned(runs.k > 1 ? runs.names.size() : runs.candles, runs.candles, "candles", kBlockForm);
     std::string script;
     std::span<const std::string> names = labels;
     if (runs.k > 1) {
@@ -169,6 +172,6 @@ Points3D stacked_points(std::size_t categories, std::span<const std::vector<doub
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_candlestick3d_chart, ::korv::plot::stat3d::build_candlestick3d_chart)
-KORV_THINNING(build_candlestick3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_candlestick3d_chart, ::korv::kBlockForm)
 KORV_REGISTER_CALL(build_stacked_bar3d_chart, ::korv::plot::stat3d::build_stacked_bar3d_chart)
 KORV_THINNING(build_stacked_bar3d_chart, ::korv::kLeadingCut)

@@ -9,6 +9,7 @@
 #include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/_3d/frame3d.hpp"
 #include "services/plot/statistical/_3d/points3d.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -44,7 +45,7 @@ struct Folded {
   std::string label;
 };
 Folded fold_thin(Points3D& p, std::span<const std::size_t> members, double rim, std::string_view items,
-                 std::vector<bool>& gone) {
+                 std::vector<bool>& gone, std::size_t keep) {
   CompensatedSum whole;
   for (std::size_t k : members) whole += p.z[k];
   const double total = whole.value();
@@ -52,7 +53,8 @@ Folded fold_thin(Points3D& p, std::span<const std::size_t> members, double rim, 
   if (!(total > 0.0)) return f;
   ThinParts t = thin_parts(
       members.size(),
-      [&](std::size_t m) { return p.z[members[m]] >= 0.0 ? p.z[members[m]] / total : std::numeric_limits<double>::quiet_NaN(); }, rim, items);
+      [&](std::size_t m) { return p.z[members[m]] >= 0.0 ? p.z[members[m]] / total : std::numeric_limits<double>::quiet_NaN(); }, rim, items,
+      keep);
   if (!t.count) return f;
   CompensatedSum sum;
   for (std::size_t m = 0; m < members.size(); ++m)
@@ -87,6 +89,34 @@ void drop_gone(Points3D& p, const std::vector<bool>& gone) {
   p.y.resize(w);
   p.z.resize(w);
   p.c.resize(w);
+}
+
+// A funnel's stages past the page's allowance: the greatest drawn in their
+// order, the rest one stage after them of their sum, each named by its own
+// label (the engine thins what a frame draws apart itself).
+void fold_stages(Points3D& p) {
+  const std::size_t n = p.x.size(), keep = draw_allowance();
+  if (n <= keep) {
+    note_thinned(n, n, "stages", kFoldForm);
+    return;
+  }
+  const FoldPlan plan = plan_fold(p.z, keep);
+  Points3D f;
+  for (const std::size_t k : plan.kept) {
+    f.x.push_back(static_cast<double>(f.x.size()));
+    f.z.push_back(p.z[k]);
+    f.c.push_back(p.c[k]);
+  }
+  f.x.push_back(static_cast<double>(f.x.size()));
+  f.z.push_back(plan.sum);
+  f.c.push_back(static_cast<double>(p.cl.size()));
+  p.cl.push_back(other_label(plan.folded.size()));
+  f.y = f.x;
+  p.x = std::move(f.x);
+  p.y = std::move(f.y);
+  p.z = std::move(f.z);
+  p.c = std::move(f.c);
+  note_thinned(plan.kept.size(), n, "stages", kFoldForm);
 }
 
 void write_share_chart(std::string& out, All& all, Points3D& p, std::uint8_t kind, std::string_view yl,
@@ -130,6 +160,7 @@ void build_funnel3d_chart(std::string_view json, std::string& out) {
                     "stages");
     Points3D p = share_points(texts(all.data.labels), nums(all.data.values),
                               all.options.sort_order ? std::string_view(*all.options.sort_order) : "none");
+    fold_stages(p);
     write_share_chart(out, all, p, KIND_FUNNEL, "Stage", "Value", "funnel3d");
   });
 }
@@ -174,7 +205,8 @@ void fold_thin_parts(Points3D& p, const Frame3D& f, std::uint8_t kind, std::stri
     // the engine's pie: radius 0.28 of the shorter side
     std::vector<std::size_t> all(n);
     for (std::size_t k = 0; k < n; ++k) all[k] = k;
-    const Folded d = fold_thin(p, all, kTau * 0.28 * shorter_side(f), "slices", gone);
+    const Folded d = fold_thin(p, all, kTau * 0.28 * shorter_side(f), "slices", gone, draw_allowance());
+    note_thinned(n - d.count, n, "slices", kFoldForm);
     if (!d.count) return;
     p.y.back() = p.x.back();  // a slice's Y is its place, as every slice's
     note = drawn_as_one("slice", d.label, 100.0 * d.share);
@@ -188,15 +220,22 @@ void fold_thin_parts(Points3D& p, const Frame3D& f, std::uint8_t kind, std::stri
     for (std::size_t k = 0; k < n; ++k) rings[static_cast<std::size_t>(p.y[k])].push_back(k);
     std::size_t count = 0, held = 0;
     Folded one;
+    // (the page's allowance shared by the rings, each in proportion)
+    std::vector<std::size_t> sizes;
+    for (const auto& ring : rings) sizes.push_back(ring.size());
+    const std::vector<std::size_t> keep = draw_allowance() == kNoAllowance
+                                              ? std::vector<std::size_t>(rings.size(), kNoAllowance)
+                                              : split_allowance(sizes, draw_allowance());
     for (std::size_t r = 0; r <= R; ++r) {
       if (rings[r].empty()) continue;
       const double rim = kTau * 0.3 * shorter_side(f) *
                          ((static_cast<double>(r) + 1) / (static_cast<double>(R) + 1) * 0.88 + 0.09);
-      Folded d = fold_thin(p, rings[r], rim, "segments", gone);
+      Folded d = fold_thin(p, rings[r], rim, "segments", gone, keep[r]);
       if (!d.count) continue;
       count += d.count;
       if (!held++) one = std::move(d);
     }
+    note_thinned(n - count, n, "segments", kFoldForm);
     if (!count) return;
     note = held == 1 ? drawn_as_one("segment", one.label, 100.0 * one.share, "its ring")
                      : "are narrower than a pixel and are drawn as one segment 'Other' in each of the " +
@@ -232,8 +271,8 @@ Points3D share_points(std::span<const std::string> labels, std::span<const doubl
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_sunburst3d_chart, ::korv::plot::stat3d::build_sunburst3d_chart)
-KORV_THINNING(build_sunburst3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_sunburst3d_chart, ::korv::kFoldForm)
 KORV_REGISTER_CALL(build_pie3d_chart, ::korv::plot::stat3d::build_pie3d_chart)
-KORV_THINNING(build_pie3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_pie3d_chart, ::korv::kFoldForm)
 KORV_REGISTER_CALL(build_funnel3d_chart, ::korv::plot::stat3d::build_funnel3d_chart)
-KORV_THINNING(build_funnel3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_funnel3d_chart, ::korv::kFoldForm)

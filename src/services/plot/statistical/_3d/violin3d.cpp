@@ -16,7 +16,7 @@ void build_violin3d_chart(std::string_view json, std::string& out) {
     if (names && !names->empty())
       groups = group_values_by_name("violin3d", all.data.categories ? "categories" : "labels", *names, values);
     else groups.push_back({"Series", values});
-    write_density_chart(out, all, std::move(groups), 100, KIND_VIOLIN);
+    write_density_chart(out, all, std::move(groups), 100, KIND_VIOLIN, "violin3d");
   });
 }
 
@@ -24,4 +24,4 @@ void build_violin3d_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot::stat3d
 
 KORV_REGISTER_CALL(build_violin3d_chart, ::korv::plot::stat3d::build_violin3d_chart)
-KORV_THINNING(build_violin3d_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_violin3d_chart, ::korv::kFoldForm)

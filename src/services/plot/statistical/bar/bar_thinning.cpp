@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <span>
@@ -107,6 +108,21 @@ void decimate_bars(BarRenderInput& in, std::size_t keep) {
     gather_categories(in, order, n);
     in.sort_order = "none";
     kept = plan_pixel_columns(n, category_pixels(in), keep, std::span<const double>(in.values).first(n));
+  }
+  if (in.color_groups.size() >= n) {
+    // Each colour group's first bar is kept, so the groups are numbered,
+    // coloured and listed as the whole page numbers them (a group first
+    // seen among the kept bars alone would take another's colour).
+    std::vector<std::size_t> firsts;
+    FirstSeen seen;
+    for (std::size_t i = 0; i < n && firsts.size() < keep / 4; ++i)
+      if (seen.add(in.color_groups[i]).second) firsts.push_back(i);
+    kept = plan_pixel_columns(n, category_pixels(in), keep - firsts.size(),
+                              std::span<const double>(in.values).first(n));
+    std::vector<std::size_t> merged;
+    merged.reserve(kept.size() + firsts.size());
+    std::set_union(kept.begin(), kept.end(), firsts.begin(), firsts.end(), std::back_inserter(merged));
+    kept = std::move(merged);
   }
   // a bar coloured by its place keeps its own colour (a theme's styled bars
   // take their own palette)

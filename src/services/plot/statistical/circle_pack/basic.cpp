@@ -4,37 +4,38 @@
 #include <cmath>
 #include <deque>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
+#include "services/plot/statistical/circle_pack/fold.hpp"
+#include "services/plot/statistical/common/label_index.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
 
 std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlined, bool leaf_focus, bool gradient) {
   using namespace circle_pack_detail;
-  const std::size_t n = std::min({spec.labels.size(), spec.parents.size(), spec.values.size()});
+  std::size_t n = std::min({spec.labels.size(), spec.parents.size(), spec.values.size()});
   std::string out;
   if (n == 0) return out;
 
-  std::unordered_map<std::string_view, std::size_t> index;
-  index.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) index[spec.labels[i]] = i;
+  const LabelIndex index(std::span<const std::string>(spec.labels).first(n));
   std::vector<std::vector<std::size_t>> children(n);
   std::vector<std::size_t> roots;
   for (std::size_t i = 0; i < n; ++i) {
     if (spec.parents[i].empty()) {
       roots.push_back(i);
-    } else if (const auto it = index.find(spec.parents[i]); it != index.end()) {
-      children[it->second].push_back(i);
+    } else if (const std::size_t at = index.find(spec.parents[i]); at != LabelIndex::npos) {
+      children[at].push_back(i);
     }
   }
 
@@ -65,6 +66,29 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   double total = 0.0;
   for (const std::size_t root : roots) total += agg[root];
 
+  // Past the page's allowance the smallest circles fold among their
+  // siblings: the rest is drawn from the folded forest, every value the whole's.
+  std::optional<PackNodes> folded = fold_pack_nodes(spec, n, children, roots, agg, seen);
+  std::vector<std::string_view> labels, parents;
+  std::span<const double> values(spec.values.data(), n);
+  const std::vector<HoverSlot>* slots = &spec.hover;
+  if (folded) {
+    n = folded->labels.size();
+    labels = std::move(folded->labels);
+    parents = std::move(folded->parents);
+    values = folded->values;
+    agg = std::move(folded->agg);
+    children = std::move(folded->children);
+    roots = std::move(folded->roots);
+    slots = &folded->hover;
+  } else {
+    labels.assign(spec.labels.begin(), spec.labels.begin() + static_cast<std::ptrdiff_t>(n));
+    parents.assign(spec.parents.begin(), spec.parents.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  const auto colour_of = [&](const PackCircle& c, std::size_t i) {
+    return folded && folded->merged[i] ? kMergedMarkColour : series_colour(spec.palette, static_cast<std::size_t>(c.group));
+  };
+
   std::vector<std::uint64_t> depth(n, 0), group(n, 0);
   {
     std::vector<char> queued(n, 0);
@@ -91,7 +115,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   std::vector<PackCircle> circles(n);
   for (std::size_t i = 0; i < n; ++i) {
     PackCircle& c = circles[i];
-    c.label = spec.labels[i];
+    c.label = labels[i];
     c.children = children[i];
     c.r = std::sqrt(agg[i] / share) * r0;
     c.depth = depth[i];
@@ -102,9 +126,9 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
 
   // A circle with its tooltip attributes and label takes up to about 300
   // bytes past the label's text, which it may write twice.
-  const std::string hover = html::hover_data_json(spec.hover);
+  const std::string hover = html::hover_data_json(*slots);
   std::size_t label_bytes = 0;
-  for (const std::string& l : spec.labels) label_bytes += l.size();
+  for (const std::string_view l : labels) label_bytes += l.size();
   const std::uint64_t id = next_chart_id();
   out = html::chart_page_buffer(spec.title, id, html::page_frame_size(spec.title) + capped_reserve(4096 + 2 * label_bytes, 400, n) + html::page_tail_size(hover.size()));
   write_svg_open(out, w, h);
@@ -113,7 +137,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     // One radial gradient per node, in node order: circle i is filled from cpg<i>.
     out.append("<defs>");
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t colour = series_colour(spec.palette, static_cast<std::size_t>(circles[i].group));
+      const std::uint32_t colour = colour_of(circles[i], i);
       text::put_i(out, "<radialGradient id=\"cpg", static_cast<std::int64_t>(i));
       text::put_hex(out, "\"><stop offset=\"0%\" stop-color=\"", colour);
       text::put_hex(out, "\" stop-opacity=\"0.9\"/><stop offset=\"100%\" stop-color=\"", colour);
@@ -129,7 +153,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   // Names largest first; one that would cross a name written before it is
   // left to its circle's card. A name that a later, smaller circle covers
   // is written after every circle, in the ink of the circles over it.
-  const auto drawn = [&](std::size_t i) { return !(is_missing(spec.values[i]) && !(agg[i] > 0)); };
+  const auto drawn = [&](std::size_t i) { return !(is_missing(values[i]) && !(agg[i] > 0)); };
   const auto font_of = [&](const PackCircle& c) { return std::max(std::min(c.r * 0.28, 13.0), 8.0); };
   const auto cover_opacity = [&](const PackCircle& c) {
     if (outlined || (leaf_focus && !c.children.empty())) return 0.0;
@@ -153,8 +177,7 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
     const PackCircle& c = circles[i];
     const double o = cover_opacity(c);
     if (o > 0.0) {
-      under.cover_circle(c.x, c.y, std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0),
-                        series_colour(spec.palette, static_cast<std::size_t>(c.group)), o);
+      under.cover_circle(c.x, c.y, std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0), colour_of(c, i), o);
       ++covers;
     }
     own_cover[i] = covers;
@@ -166,13 +189,13 @@ std::string render_circle_pack_hierarchy(const CirclePackSpec& spec, bool outlin
   for (const std::size_t i : order) {
     if (!drawn(i)) continue;
     const PackCircle& c = circles[i];
-    const std::uint32_t colour = series_colour(spec.palette, static_cast<std::size_t>(c.group));
+    const std::uint32_t colour = colour_of(c, i);
     const bool leaf = c.children.empty();
     text::put_f2(out, "<circle cx=\"", c.x);
     text::put_f2(out, "\" cy=\"", c.y);
     text::put_f2(out, "\" r=\"", std::isnan(c.r) ? 2.0 : std::max(c.r, 2.0));
     out.push_back('"');
-    append_pack_card(out, spec.parents[i], c.label, agg[i]);
+    append_pack_card(out, parents[i], c.label, agg[i]);
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     // An unfilled circle takes the pointer only on its stroke; pointer-events
     // makes its inside hover like the filled variants.

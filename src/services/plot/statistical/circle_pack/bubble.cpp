@@ -11,6 +11,7 @@
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
+#include "services/plot/statistical/circle_pack/fold.hpp"
 #include "services/plot/statistical/circle_pack/front_pack.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -85,7 +86,7 @@ std::string render_circle_pack_bubble(const CirclePackSpec& spec) {
     text::put_f2(out, "<circle cx=\"", x);
     text::put_f2(out, "\" cy=\"", y);
     text::put_f2(out, "\" r=\"", rho);
-    text::put_hex(out, "\" fill=\"", series_colour(spec.palette, i));
+    text::put_hex(out, "\" fill=\"", flat_circle_colour(spec, i));
     out.append("\" fill-opacity=\"0.82\" stroke=\"#fff\" stroke-width=\"1.5\"");
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     out.push_back('"');

@@ -14,6 +14,7 @@
 #include "services/registry/page_thinning.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
+#include "services/plot/statistical/circle_pack/fold.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
@@ -63,6 +64,8 @@ void build_circle_pack_into(std::string_view json, std::string& out) {
   spec.show_text = o.show_text.value_or(true);
   spec.padding = 2.0;
   spec.earlier_form = build::is_earlier();
+  // (the tree's circles fold among their siblings as it draws them)
+  if (spec.variant == CIRCLE_PACK_FLAT || spec.variant == CIRCLE_PACK_BUBBLE) fold_flat_circles(spec);
 
   std::string done = finish_chart_page(render_circle_pack(spec), o);
   if (out.empty()) out = std::move(done);
@@ -84,4 +87,4 @@ void build_circle_pack(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_circle_pack, ::korv::plot::build_circle_pack)
-KORV_THINNING(build_circle_pack, ::korv::kLeadingCut)
+KORV_THINNING(build_circle_pack, ::korv::kFoldForm)

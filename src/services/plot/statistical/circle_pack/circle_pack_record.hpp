@@ -38,6 +38,10 @@ struct CirclePackSpec {
   bool show_text = true;
   // The earlier build's page forms (set from the build facts by the command).
   bool earlier_form = false;
+  // Drawn under a page's allowance (fold.hpp): each item's place in the
+  // payload, and the item that stands for those folded.
+  std::vector<std::size_t> source;
+  std::size_t folded = static_cast<std::size_t>(-1);
 };
 
 struct PackCircle {

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/circle_pack/circle_pack_record.hpp"
 #include "services/plot/statistical/circle_pack/common.hpp"
+#include "services/plot/statistical/circle_pack/fold.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -85,7 +86,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
   std::size_t covers = 0;
   for (const std::size_t i : order) {
     if (!drawn(i)) continue;
-    seen.cover_circle(x[i], y[i], shown_r(i), series_colour(spec.palette, i), 0.75);
+    seen.cover_circle(x[i], y[i], shown_r(i), flat_circle_colour(spec, i), 0.75);
     own_cover[i] = ++covers;
   }
   auto name = [&](std::size_t i) {
@@ -97,7 +98,7 @@ std::string render_circle_pack_flat(const CirclePackSpec& spec) {
     text::put_f2(out, "<circle cx=\"", x[i]);
     text::put_f2(out, "\" cy=\"", y[i]);
     text::put_f2(out, "\" r=\"", shown_r(i));
-    text::put_hex(out, "\" fill=\"", series_colour(spec.palette, i));
+    text::put_hex(out, "\" fill=\"", flat_circle_colour(spec, i));
     out.append("\" fill-opacity=\"0.75\" stroke=\"#fff\" stroke-width=\"1.5\"");
     text::put_i(out, " data-idx=\"", static_cast<std::int64_t>(i));
     out.push_back('"');

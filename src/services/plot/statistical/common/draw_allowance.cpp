@@ -6,10 +6,12 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <queue>
 #include <unordered_map>
 
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
+#include "services/plot/html/js_3d/page_3d.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -99,6 +101,115 @@ FoldPlan plan_fold(std::span<const double> weights, std::size_t keep) {
   std::sort(p.kept.begin(), p.kept.end());
   std::sort(p.folded.begin(), p.folded.end());
   return p;
+}
+
+TreeFold plan_tree_fold(std::span<const std::size_t> parent, std::span<const char> placed,
+                        std::span<const double> values, std::size_t keep) {
+  const std::size_t n = parent.size();
+  TreeFold f;
+  f.kept.assign(n, 1);
+  f.drawn = n;
+  if (n <= keep) return f;
+  std::fill(f.kept.begin(), f.kept.end(), 0);
+  // each placed node's children, in input order
+  std::vector<std::size_t> first(n + 1, 0), kids;
+  for (std::size_t i = 0; i < n; ++i)
+    if (placed[i] && parent[i] < n) ++first[parent[i] + 1];
+  for (std::size_t i = 0; i < n; ++i) first[i + 1] += first[i];
+  kids.resize(first[n]);
+  {
+    std::vector<std::size_t> at(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+      if (placed[i] && parent[i] < n) kids[at[parent[i]]++] = i;
+  }
+  const auto group_of = [&](std::size_t i) { return !placed[i] ? kUnplacedGroup : parent[i]; };
+  // The greatest first, a child only once its parent is kept; each group
+  // with members left takes a node more.
+  std::vector<std::size_t> left(n, 0);
+  std::size_t roots_left = 0, unplaced_left = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (group_of(i) == kRootGroup) ++roots_left;
+    else if (group_of(i) == kUnplacedGroup) ++unplaced_left;
+  }
+  const auto smaller = [&](std::size_t a, std::size_t b) {
+    return values[a] < values[b] || (values[a] == values[b] && a > b);
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(smaller)> next(smaller);
+  for (std::size_t i = 0; i < n; ++i)
+    if (group_of(i) == kRootGroup || group_of(i) == kUnplacedGroup) next.push(i);
+  std::size_t drawn = (roots_left > 0) + (unplaced_left > 0);
+  while (!next.empty()) {
+    const std::size_t x = next.top();
+    const std::size_t g = group_of(x);
+    std::size_t& group_left = g == kRootGroup ? roots_left : g == kUnplacedGroup ? unplaced_left : left[g];
+    const bool has_kids = placed[x] && first[x + 1] > first[x];
+    const std::size_t more = 1 + (has_kids ? 1 : 0) - (group_left == 1 ? 1 : 0);
+    if (drawn + more > keep) break;
+    next.pop();
+    f.kept[x] = 1;
+    drawn += more;
+    --group_left;
+    if (has_kids) {
+      left[x] = first[x + 1] - first[x];
+      for (std::size_t k = first[x]; k < first[x + 1]; ++k) next.push(kids[k]);
+    }
+  }
+  // Each placed node's subtree size, children before their parents.
+  std::vector<std::size_t> order, size(n, 1);
+  for (std::size_t i = 0; i < n; ++i)
+    if (group_of(i) == kRootGroup) order.push_back(i);
+  for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::size_t c = first[order[k]]; c < first[order[k] + 1]; ++c) order.push_back(kids[c]);
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (parent[*it] < n) size[parent[*it]] += size[*it];
+  // The groups with members left out: the roots', each kept placed node's
+  // children's, the unplaced nodes'.
+  const auto fold = [&](std::size_t g, auto&& members) {
+    TreeFold::Group out;
+    out.parent = g;
+    for (const std::size_t m : members)
+      if (!f.kept[m]) out.members.push_back(m);
+    if (out.members.empty()) return;
+    if (out.members.size() == 1 && (g == kUnplacedGroup || size[out.members[0]] == 1)) {
+      f.kept[out.members[0]] = 1;
+      return;
+    }
+    CompensatedSum sum;
+    for (const std::size_t m : out.members) {
+      out.count += g == kUnplacedGroup ? 1 : size[m];
+      sum += values[m];
+    }
+    out.sum = sum.value();
+    f.groups.push_back(std::move(out));
+  };
+  std::vector<std::size_t> roots, unplaced;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (group_of(i) == kRootGroup) roots.push_back(i);
+    else if (group_of(i) == kUnplacedGroup) unplaced.push_back(i);
+  }
+  fold(kRootGroup, roots);
+  for (std::size_t i = 0; i < n; ++i)
+    if (f.kept[i] && placed[i] && first[i + 1] > first[i])
+      fold(i, std::span<const std::size_t>(kids).subspan(first[i], first[i + 1] - first[i]));
+  fold(kUnplacedGroup, unplaced);
+  f.drawn = static_cast<std::size_t>(std::count(f.kept.begin(), f.kept.end(), char{1}));
+  return f;
+}
+
+std::vector<std::size_t> plan_largest(std::span<const double> weights, std::size_t keep) {
+  std::vector<std::size_t> all(weights.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  if (all.size() <= keep) return all;
+  const auto before = [&](std::size_t a, std::size_t b) {
+    const bool pa = is_present(weights[a]), pb = is_present(weights[b]);
+    if (pa != pb) return pa;
+    if (pa && weights[a] != weights[b]) return weights[a] > weights[b];
+    return a < b;
+  };
+  std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(keep), all.end(), before);
+  all.resize(keep);
+  std::sort(all.begin(), all.end());
+  return all;
 }
 
 std::string other_label(std::size_t count, std::string_view items) {
@@ -555,6 +666,7 @@ std::string_view rest_of(ThinForm form) noexcept {
     case kSampleForm: return ", a sample; every statistic is of all of them";
     case kBlockForm: return "; the rest drawn in blocks";
     case kStepForm: return "; the rest merged into steps that keep the running total";
+    case kLargestForm: return "; the rest, each smaller, left out";
     default: return "";
   }
 }
@@ -640,6 +752,25 @@ std::vector<NoteLine> note_lines(std::string_view note, double width) {
   return out;
 }
 
+// A 3D scene's page holds its marks on a canvas and no svg: the note is
+// the scene's own (NOTE, which it shows under the plot), the door's first.
+bool write_scene_note(std::string& page, std::string_view note) {
+  const std::size_t canvas = page.find("<canvas");
+  if (canvas == std::string::npos) return false;
+  std::string text;
+  html::js_escape(text, note);
+  constexpr std::string_view kNote = "var NOTE='", kScript = "<script>(function(){";
+  if (const std::size_t at = page.find(kNote, canvas); at != std::string::npos) {
+    text.append(" \u00b7 ");
+    page.insert(at + kNote.size(), text);
+    return true;
+  }
+  const std::size_t open = page.find(kScript, canvas);
+  if (open == std::string::npos) return false;
+  page.insert(open + kScript.size(), std::string(kNote).append(text).append("';"));
+  return true;
+}
+
 }  // namespace
 
 std::string thinned_note(std::span<const Thinned> thinned) {
@@ -654,7 +785,18 @@ std::string thinned_note(std::span<const Thinned> thinned) {
 
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
   const RootSvg r = root_svg(page);
-  if (r.open == std::string::npos) return false;
+  if (r.open == std::string::npos && page.find("<svg") == std::string::npos && page.find("<iframe") == std::string::npos)
+    return write_scene_note(page, note);
+  if (r.open == std::string::npos) {
+    // a page of framed pages (a joint view) holds its note in a line under them
+    const std::size_t end = page.rfind("</body>");
+    if (end == std::string::npos || page.find("<iframe") == std::string::npos) return false;
+    std::string line = "<p class=\"zk-note\" style=\"margin:6px 0 0;font:10px Arial,sans-serif;color:#6b7280\">";
+    text::push_xml_escaped(line, note);
+    line.append("</p>");
+    page.insert(end, line);
+    return true;
+  }
   // (a copy: the page grows under it)
   const std::string tag_text = page.substr(r.open, r.open_end - r.open);
   const std::string_view tag = tag_text;

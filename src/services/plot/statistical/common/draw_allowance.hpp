@@ -100,6 +100,35 @@ FoldPlan plan_fold(std::span<const double> weights, std::size_t keep);
 // (the pie's sub-pixel slices: "Other (12 slices)").
 std::string other_label(std::size_t count, std::string_view items = "items");
 
+// A forest (circle packs, sunbursts, icicles): node i's parent is a node,
+// or kRootGroup for a root; a node no root reaches is unplaced. Where there
+// are more than `keep` nodes, the nodes of greatest value are kept, a child
+// only after its parent, and each group of siblings (a node's children, the
+// roots, the unplaced nodes) with members left out takes one node more, of
+// their subtrees: at most `keep` nodes are drawn. A single leaf left out of
+// its group is kept in that node's place.
+inline constexpr std::size_t kRootGroup = static_cast<std::size_t>(-1);
+inline constexpr std::size_t kUnplacedGroup = static_cast<std::size_t>(-2);
+struct TreeFold {
+  struct Group {
+    std::size_t parent = kRootGroup;  // the node whose children these are, or a group above
+    std::vector<std::size_t> members;  // the siblings left out, in input order
+    std::size_t count = 0;             // the nodes they hold, their subtrees' too
+    double sum = 0.0;                  // the compensated sum of their values
+  };
+  std::vector<char> kept;     // by node
+  std::vector<Group> groups;  // the roots', then by parent node, the unplaced last
+  std::size_t drawn = 0;      // nodes kept
+  bool folds() const noexcept { return !groups.empty(); }
+};
+TreeFold plan_tree_fold(std::span<const std::size_t> parent, std::span<const char> placed,
+                        std::span<const double> values, std::size_t keep);
+
+// Items ranked by their weight (words, sets), none standing for others:
+// the `keep` of greatest weight (ties to the earlier, a missing weight
+// after every present one), ascending; every item where they fit.
+std::vector<std::size_t> plan_largest(std::span<const double> weights, std::size_t keep);
+
 // The label of one item a thinned draw merges consecutive ones into (a
 // candle of a pixel column's rows, a waterfall's steps): "first to last",
 // in ASCII (a character past it in every mark would make the page's Python
@@ -259,7 +288,9 @@ std::vector<T> gather_grid_kept(std::span<const T> grid, std::size_t rows, std::
 // bars drawn; the rest folded into 'Other'"), in a strip of its own added
 // under the page's svg (so no mark, axis or text lies under it, and an
 // export of the svg holds it), and the whole values on the svg where
-// noted. False where the page holds no svg to write it in.
+// noted; a page of framed pages (a joint view) holds it in a line under
+// them; a 3D scene's page, which holds no svg, shows it as the scene's own
+// note. False where the page holds none of them to write it in.
 std::string thinned_note(std::span<const Thinned> thinned);
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole);
 

@@ -3,6 +3,7 @@
 // drawn as one or left out; the family says how many on stderr. A mark of
 // no size (a value of 0, or one already named as left out) is not counted.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,10 +33,20 @@ struct ThinParts {
   std::size_t count = 0;
   std::string label;
 };
+// Past `keep` parts (the page's allowance) the smallest join them, so at
+// most `keep` are drawn.
 template <class Share>
-ThinParts thin_parts(std::size_t n, Share&& share, double rim, std::string_view items) {
+ThinParts thin_parts(std::size_t n, Share&& share, double rim, std::string_view items,
+                     std::size_t keep = draw_allowance()) {
   ThinParts t;
-  auto thin = [&](std::size_t i) { return share(i) * rim < 1.0; };
+  std::vector<bool> past;
+  if (n > keep) {
+    std::vector<double> shares(n);
+    for (std::size_t i = 0; i < n; ++i) shares[i] = share(i);
+    past.assign(n, false);
+    for (const std::size_t i : plan_fold(shares, keep).folded) past[i] = !std::isnan(shares[i]);
+  }
+  auto thin = [&](std::size_t i) { return share(i) * rim < 1.0 || (!past.empty() && past[i]); };
   for (std::size_t i = 0; i < n; ++i) t.count += thin(i);
   if (t.count < 2) {
     t.count = 0;

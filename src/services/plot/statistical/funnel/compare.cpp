@@ -184,7 +184,7 @@ void render_funnel_compare(std::string& out, const FunnelRender& f) {
     const auto first_present = std::find_if(s.values.begin(), s.values.end(), is_present);
     const double first = first_present != s.values.end() ? *first_present : 0.0;
     double previous = first;
-    const std::uint32_t colour = series_colour(f.palette, i);
+    const std::uint32_t colour = funnel_series_colour(f, i);
     const double c = cols.centre(i);
     {
       // a side's name keeps over its own column and on the page, cut

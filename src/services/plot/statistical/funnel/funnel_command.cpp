@@ -69,6 +69,7 @@ void build_funnel_into(std::string_view json, std::string& out) {
   f.height = std::max(o.height.value_or(480), 0);
   f.show_text = o.show_text.value_or(true);
 
+  fold_funnel_series(f);
   std::string page;
   render_funnel(page, f);
   append_page(out, finish_chart_page(std::move(page), o));
@@ -82,4 +83,4 @@ void build_funnel(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_funnel, ::korv::plot::build_funnel)
-KORV_THINNING(build_funnel, ::korv::kLeadingCut)
+KORV_THINNING(build_funnel, ::korv::kFoldForm)

@@ -47,7 +47,18 @@ struct FunnelRender {
   std::int32_t height = 480;
   std::uint8_t variant = FUNNEL_BASIC;
   bool show_text = true;
+  // Series folded under a page's allowance (fold_funnel_series): each kept
+  // one's place in the payload (its colour); the last stands for the rest.
+  std::vector<std::size_t> series_place;
 };
+
+// The compared and grouped funnels past the page's allowance: the series of
+// greatest total drawn, in their order, the rest one series "Other (N
+// items)" of their stages' sums, so every row keeps its whole total and
+// every funnel its own numbers; the tooltips follow the kept series.
+void fold_funnel_series(FunnelRender& f);
+// The colour of series j: its own place's, grey for the folded ones.
+std::uint32_t funnel_series_colour(const FunnelRender& f, std::size_t j) noexcept;
 
 // Stages of a single-column funnel in display order, and its geometry.
 struct FunnelLayout {
@@ -67,7 +78,17 @@ struct FunnelLayout {
   std::int32_t center_x = 0;
   // Stages closer than their texts are tall show them on every k-th stage.
   std::size_t label_every = 1;
+  // Drawn under a page's allowance: each stage's place in the whole funnel
+  // (its colour), and the stage the rest are folded into (none: npos).
+  std::vector<std::size_t> place;
+  std::size_t folded = static_cast<std::size_t>(-1);
 };
+
+// The colour of the layout's stage i: its own place's, grey for the folded ones.
+std::uint32_t stage_colour(const FunnelRender& f, const FunnelLayout& L, std::size_t i) noexcept;
+// The width of stage i as a share of the widest stage: the folded ones'
+// sum is drawn no wider than the plot.
+double stage_ratio(const FunnelLayout& L, std::size_t i) noexcept;
 
 // The nine rows; the row position is the variant index.
 std::span<const ChartVariant> funnel_variants();

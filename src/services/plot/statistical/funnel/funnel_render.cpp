@@ -111,8 +111,8 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     const std::int32_t t = add32w(L.margin_top, mul32w(count32(j), pitch));
     const std::int32_t b = add32w(t, h);
     const std::int32_t mid = add32w(t, h / 2);
-    const double ratio = L.values[i] / M;
-    const std::uint32_t colour = series_colour(f.palette, i);
+    const double ratio = stage_ratio(L, i);
+    const std::uint32_t colour = stage_colour(f, L, i);
     // A missing stage keeps its row empty; the shapes around it join over it.
     if (is_missing(ratio)) continue;
     bool name = true;
@@ -177,7 +177,7 @@ void render_single_column(std::string& out, const FunnelRender& f) {
           break;
         }
         case FUNNEL_INVERTED: {
-          const double above = j == 0 || is_missing(L.values[i + 1]) ? ratio : L.values[i + 1] / M;
+          const double above = j == 0 || is_missing(L.values[i + 1]) ? ratio : stage_ratio(L, i + 1);
           p = open_shape(p, "path", i, L.labels[i], L.values[i]);
           p = put_trapezoid(p, c, t, b, px(above), px(ratio));
           p = put_fill(p, colour, "0.9");
@@ -206,7 +206,8 @@ void render_single_column(std::string& out, const FunnelRender& f) {
     p = raw_stage_value_label(p, val_x, mid, L.values[i], sub32w(f.width, val_x));
     // The drop sits between two stages, under the name: stages too close for
     // every label have no room for it.
-    if (v == FUNNEL_CONVERSION && L.label_every == 1 && i + 1 < n && L.values[i] > 0.0 &&
+    // (no stage converts into the folded ones)
+    if (v == FUNNEL_CONVERSION && L.label_every == 1 && i + 1 < n && i + 1 != L.folded && L.values[i] > 0.0 &&
         is_present(L.values[i + 1])) {
       const double d = (1.0 - L.values[i + 1] / L.values[i]) * 100.0;
       p = text::write_lit(p, "<text class=\"zk-val\" x=\"");

@@ -207,7 +207,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
     const std::uint64_t idx = k++;
     if (!sides) return;
     const FunnelSeries& g = f.series[j];
-    const std::uint32_t colour = series_colour(f.palette, j);
+    const std::uint32_t colour = funnel_series_colour(f, j);
     name_row(s);
     put_i(svg, "<path data-idx=\"", static_cast<std::int64_t>(idx));
     svg.append("\" data-lbl=\"");
@@ -258,7 +258,7 @@ void render_funnel_grouped(std::string& out, const FunnelRender& f) {
   const std::size_t keys = legend_rows_fit(m, 41.0, 20.0, static_cast<double>(H) - 4.0);
   for (std::size_t j = 0; j < keys; ++j) {
     const std::int32_t Y = add32w(50, mul32w(20, count32(j)));
-    const std::uint32_t colour = series_colour(f.palette, j);
+    const std::uint32_t colour = funnel_series_colour(f, j);
     // a key's swatch: the theme draws it as it draws the group's stages
     put_i(svg, "<rect class=\"zk-leg-sw\" x=\"", lx);
     put_i(svg, "\" y=\"", sub32w(Y, 9));

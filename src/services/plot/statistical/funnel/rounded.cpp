@@ -42,7 +42,7 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
   const std::int32_t c = L.center_x;
   double r_prev = 1.0;
   for (std::size_t i = 0; i < L.count; ++i) {
-    const double r = L.values[i] / L.max_value;
+    const double r = stage_ratio(L, i);
     if (is_missing(r)) continue;  // the row stays empty
     const std::int32_t wt = text::to_px(r_prev * static_cast<double>(L.plot_width));
     const std::int32_t wb = text::to_px(r * static_cast<double>(L.plot_width));
@@ -75,14 +75,14 @@ void render_funnel_rounded(std::string& out, const FunnelRender& f) {
       p = side_and_corner(p, add32w(xlb, 10), yb, xlb, yb, xlb, sub32w(yb, 10));
       p = side_and_corner(p, xlt, add32w(yt, 10), xlt, yt, add32w(xlt, 10), yt);
       p = text::write_lit(p, " Z\" fill=\"");
-      p = text::write_hex_rgb(p, series_colour(f.palette, i));
+      p = text::write_hex_rgb(p, stage_colour(f, L, i));
       w.p = text::write_lit(p, "\" opacity=\"0.92\"/>");
     }
     if (f.show_text && i % L.label_every == 0) {
       const std::int32_t ym = add32w(yt, half);
       text::Room w(svg, kStageLabelsMost);
       const double room = width_at_middle(wt, wb, L.stage_height, 11.0) - 8.0;
-      char* p = raw_stage_name_label(w.p, c, ym, L.labels[i], room, ink_on_mark(series_colour(f.palette, i), 1.0, "#ffffff", theme::MarkKind::Shape, 0.92),
+      char* p = raw_stage_name_label(w.p, c, ym, L.labels[i], room, ink_on_mark(stage_colour(f, L, i), 1.0, "#ffffff", theme::MarkKind::Shape, 0.92),
                                      L.stage_height);
       p = raw_stage_percent_label(p, x_left, ym, L.values[i], L.max_value);
       w.p = raw_stage_value_label(p, x_right, ym, L.values[i], sub32w(f.width, x_right));

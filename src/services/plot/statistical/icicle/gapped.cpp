@@ -22,7 +22,7 @@ std::size_t draw_icicle_gapped(std::string& svg, const IcicleTree& t) {
     svg.append("<rect");
     write_icicle_data_attrs(svg, t, p);
     write_rect_attrs(svg, r.x, r.y, r.w, r.h);
-    text::put_hex(svg, " rx=\"3\" fill=\"", t.palette[n.color_index % t.palette.size()]);
+    text::put_hex(svg, " rx=\"3\" fill=\"", icicle_branch_colour(t, p));
     svg.append("\"/>");
     write_icicle_label(svg, t, p, r, true);
   }

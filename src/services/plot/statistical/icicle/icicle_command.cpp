@@ -12,6 +12,7 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
 #include "services/plot/statistical/icicle/icicle_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
@@ -24,8 +25,11 @@ std::string render_icicle(const IcicleSpec& spec) {
   const auto tree = build_icicle_tree(spec.title, spec.labels, spec.parents, spec.values, spec.palette, spec.width,
                                       spec.height);
   if (!tree) return {};
-  PlotFrame f = open_svg_in_page(spec.title, icicle_svg_bytes(*tree, 330) + 6 * spec.title.size(),
-                                 html::hover_data_json(spec.hover));
+  // (past the page's allowance the tooltips follow the cells kept)
+  const std::string hover = tree->source.empty()
+                                ? html::hover_data_json(spec.hover)
+                                : html::hover_data_json(gather_kept(tree->source, std::vector<HoverSlot>(spec.hover)));
+  PlotFrame f = open_svg_in_page(spec.title, icicle_svg_bytes(*tree, 330) + 6 * spec.title.size(), hover);
   std::string& svg = f.out;
   write_icicle_svg_open(svg, spec, *tree);
   std::size_t small = 0;
@@ -90,4 +94,4 @@ void build_icicle(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_icicle, ::korv::plot::build_icicle)
-KORV_THINNING(build_icicle, ::korv::kLeadingCut)
+KORV_THINNING(build_icicle, ::korv::kFoldForm)

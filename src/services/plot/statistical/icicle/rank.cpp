@@ -61,7 +61,7 @@ std::size_t draw_icicle_rank(std::string& svg, const IcicleTree& t) {
       small += n.end > n.start;
       continue;
     }
-    write_icicle_rect_cell(svg, t, p, r, icicle_rank_color(rank[p]));
+    write_icicle_rect_cell(svg, t, p, r, t.nodes[p].merged ? icicle_branch_colour(t, p) : icicle_rank_color(rank[p]));
     write_icicle_label(svg, t, p, r, true);
   }
   return small;

@@ -7,7 +7,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -37,6 +39,30 @@ TextBox centred_box(double x, double baseline, double width, double font_px) noe
 
 }  // namespace
 
+void keep_largest_petals(PieRenderSpec& spec) {
+  if (spec.variant != PIE_NIGHTINGALE) return;
+  const std::size_t n = std::min(spec.labels.size(), spec.values.size()), keep = draw_allowance();
+  if (n <= keep) {
+    note_thinned(n, n, "slices", kLargestForm);
+    return;
+  }
+  const std::vector<std::size_t> order = sort_order(n, spec.values, spec.labels, spec.sort_order);
+  std::vector<std::size_t> rank(n);
+  for (std::size_t k = 0; k < n; ++k) rank[order[k]] = k;
+  // (a value with no petal ranks after every petal)
+  std::vector<double> sizes(n);
+  for (std::size_t i = 0; i < n; ++i) sizes[i] = is_slice(spec.values[i]) ? spec.values[i] : std::nan("");
+  const std::vector<std::size_t> kept = plan_largest(sizes, keep);
+  spec.labels.resize(n);
+  spec.values.resize(n);
+  spec.labels = gather_kept(kept, std::move(spec.labels));
+  spec.values = gather_kept(kept, std::move(spec.values));
+  spec.hover = gather_kept(kept, std::move(spec.hover));
+  spec.colour_rank.clear();
+  for (const std::size_t i : kept) spec.colour_rank.push_back(rank[i]);
+  note_thinned(kept.size(), n, "slices", kLargestForm);
+}
+
 void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   const PieItems items = sorted_pie_items(spec);
   const std::size_t n = items.values.size();
@@ -54,6 +80,9 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
   // every ring reads 0.
   const double ring_top = hi > 0.0 ? m : 0.0;
   const double step = 6.283185307179586 / static_cast<double>(n);
+  const auto colour_of = [&](std::size_t i) {
+    return series_colour(spec.palette, spec.colour_rank.empty() ? i : spec.colour_rank[items.order[i]]);
+  };
   const char* large = step > 3.141592653589793 ? "1" : "0";
 
   out.reserve(out.size() + std::min<std::size_t>(n, 1u << 16) * 280 + 2048);
@@ -163,7 +192,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
       put_f2(out, " L", cx + r * std::cos(a0));
       put_f2(out, ",", cy + r * std::sin(a0));
       write_pie_arc(out, cx, cy, r, a0, a1, large, '1');
-      text::put_hex(out, " Z\" fill=\"", series_colour(spec.palette, i));
+      text::put_hex(out, " Z\" fill=\"", colour_of(i));
       out.append("\" fill-opacity=\"0.85\" stroke=\"#1e293b\" stroke-width=\"1.2\"/>");
     }
 
@@ -239,7 +268,7 @@ void render_pie_nightingale(std::string& out, const PieRenderSpec& spec) {
         out.append("\" text-anchor=\"middle\" font-family=\"Arial,sans-serif\"");
         append_value_font(out, kValueShownPx);
         out.append(" fill=\"");
-        const std::uint32_t petal = seen_mark(series_colour(spec.palette, i), 0.85);
+        const std::uint32_t petal = seen_mark(colour_of(i), 0.85);
         // by its own tip it may reach back over its petal: it reads on both
         const bool on_page_only = !on_petal && each_point(b, [&](std::size_t k) { return k != i; });
         const std::array<std::uint32_t, 2> grounds{page_ground(), petal};

@@ -87,6 +87,7 @@ void build_into(std::string_view json, std::string& out, PieBuilder kind) {
       spec.gridlines = resolve_gridlines(o.gridlines);
       break;
   }
+  keep_largest_petals(spec);
   std::string page = render_pie_variant(spec);
   append_page(out, finish_chart_page(std::move(page), o));
 }
@@ -103,6 +104,8 @@ void build_donut_chart(std::string_view json, std::string& out) { run(json, out,
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_pie, ::korv::plot::build_pie)
-KORV_THINNING(build_pie, ::korv::kLeadingCut)
+KORV_THINNING(build_pie, ::korv::kFoldForm | ::korv::kLargestForm)
 KORV_REGISTER_CALL(build_pie_chart, ::korv::plot::build_pie_chart)
+KORV_THINNING(build_pie_chart, ::korv::kFoldForm)
 KORV_REGISTER_CALL(build_donut_chart, ::korv::plot::build_donut_chart)
+KORV_THINNING(build_donut_chart, ::korv::kFoldForm)

@@ -63,7 +63,16 @@ struct PieRenderSpec {
     std::string label;
   };
   mutable Merged merged;
+  // Drawn under a page's allowance: each item's place in the whole list's
+  // order (its colour).
+  std::vector<std::size_t> colour_rank;
 };
+
+// The polar-area pie past the page's allowance: the petals of greatest value
+// drawn, each in its own colour, on the whole list's scale, and the rest,
+// each smaller, left out (every petal has the same angle: none stands for
+// others).
+void keep_largest_petals(PieRenderSpec& spec);
 
 // The line of a page whose pies merged slices narrower than a pixel.
 void report_merged_slices(const PieRenderSpec& spec);

@@ -186,6 +186,7 @@ MergedSlices merge_thin_slices(const PieRenderSpec& spec, std::span<const double
         return is_slice(values[i]) ? total.share(values[i]) : std::numeric_limits<double>::quiet_NaN();
       },
       rim, "slices");
+  note_thinned(n - t.count, n, "slices", kFoldForm);
   if (!t.count) return m;
   CompensatedSum value, part;
   for (std::size_t i = 0; i < n; ++i)

@@ -66,4 +66,4 @@ void build_sunburst(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_sunburst, ::korv::plot::build_sunburst)
-KORV_THINNING(build_sunburst, ::korv::kLeadingCut)
+KORV_THINNING(build_sunburst, ::korv::kFoldForm)

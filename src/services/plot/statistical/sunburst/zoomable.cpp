@@ -237,7 +237,7 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
     text::append_fixed(a.x0, L.angles[i].start, 5);
     text::append_fixed(a.x1, L.angles[i].end, 5);
     text::append_uint(a.y, L.depth[i]);
-    const std::uint32_t base = L.palette[L.colour_group[i] % L.palette.size()];
+    const std::uint32_t base = L.colour(i);
     a.col.push_back('"');
     const std::uint32_t fill = shade(base, kShade[std::min<std::uint64_t>(L.depth[i], 4)]);
     text::append_hex_rgb(a.col, fill);
@@ -277,7 +277,7 @@ void render_zoomable_sunburst(std::string& out, const SunburstSpec& spec) {
   PlotFrame page = open_svg_in_page(
       spec.title, 512 + kZoomScript.size() + a.x0.size() * 2 + a.lab.size() + a.col.size() + a.val.size() * 3 +
                       a.x1.size() + a.y.size() + a.hc.size() + a.idx.size() + a.pct.size() + inks.size(),
-      html::hover_data_json(spec.hover));
+      html::hover_data_json(L.slots(spec)));
   // each ring a path of the script's: a page of many draws still
   page.script_marks = rings;
   std::string& body = page.out;

@@ -42,6 +42,10 @@ void append_set_size(std::string& out, double v) {
 
 }  // namespace
 
+std::uint32_t venn_set_colour(const VennInput& in, std::size_t i) noexcept {
+  return series_colour(in.palette, i < in.source.size() ? in.source[i] : i);
+}
+
 std::string render_venn(const VennInput& in) {
   std::string out;
   const std::size_t n = in.labels.size();
@@ -118,7 +122,7 @@ std::string render_venn(const VennInput& in) {
     // Circle i is filled from vg<i>: its colour fading outwards.
     out.append("<defs>");
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t col = series_colour(in.palette, i);
+      const std::uint32_t col = venn_set_colour(in, i);
       text::put_i(out, "<radialGradient id=\"vg", static_cast<std::int64_t>(i));
       text::put_hex(out, "\"><stop offset=\"0%\" stop-color=\"", col);
       text::put_hex(out, "\" stop-opacity=\"0.65\"/><stop offset=\"100%\" stop-color=\"", col);
@@ -170,7 +174,7 @@ std::string render_venn(const VennInput& in) {
   };
   for (std::size_t i = 0; i < n; ++i) {
     if (in.euler && missing(i)) continue;
-    const std::uint32_t col = series_colour(in.palette, i);
+    const std::uint32_t col = venn_set_colour(in, i);
     // the gradient's stops, 0.65 and 0.15, taken at their mean
     cover(i, col, in.filled ? 0.55 : in.minimal ? 0.0 : in.gradient ? 0.4 : in.exclusive ? 0.14 : 0.38);
     out.append("<circle");
@@ -214,7 +218,7 @@ std::string render_venn(const VennInput& in) {
     for (std::size_t i = 0; i < n; ++i) {
       const VennCircle& c = circles[i];
       // the regions drawn alone carry no data: the theme leaves them as drawn
-      const std::uint32_t col = series_colour(in.palette, i);
+      const std::uint32_t col = venn_set_colour(in, i);
       seen.cover_where(
           c.x - c.r, c.y - c.r, c.x + c.r, c.y + c.r, col, 0.7,
           [&](std::size_t k, double x, double y) { return drawn_alone[i] && holding[k] == 1 && inside(c, x, y); },
@@ -225,7 +229,7 @@ std::string render_venn(const VennInput& in) {
     for (std::size_t i = 0; i < n; ++i) {
       if (!drawn_alone[i]) continue;
       out.append("<path d=\"").append(alone[i].path);
-      text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
+      text::put_hex(out, "\" fill=\"", venn_set_colour(in, i));
       out.append("\" fill-opacity=\"0.7\" fill-rule=\"evenodd\"/>");
     }
   for (std::size_t i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/registry/build_facts.hpp"
@@ -74,6 +75,29 @@ void build_venn_into(std::string_view json, std::string& out) {
   name_missing("venn", in.euler ? "an Euler circle's area is its set's size; finite sizes are drawn"
                                 : "a set's circle shows its size",
                in.labels, std::span<const double>(in.values).first(std::min(in.labels.size(), in.values.size())));
+  // Past the page's allowance the largest sets are drawn, in their order,
+  // each with its own size: sets overlap, so no circle can stand for the
+  // rest, and the Euler scale is the largest set's, which is drawn.
+  std::vector<std::string> kept_labels;
+  std::vector<double> kept_values;
+  std::vector<std::size_t> kept;
+  const std::size_t sets = in.labels.size();
+  if (sets > draw_allowance()) {
+    std::vector<double> sizes(in.values.begin(), in.values.begin() + std::ptrdiff_t(std::min(sets, in.values.size())));
+    // (a set with no size given counts as one of 1, as the Euler scale reads it)
+    sizes.resize(sets, in.values.empty() ? 0.0 : 1.0);
+    kept = plan_largest(sizes, draw_allowance());
+    for (std::size_t i : kept) {
+      kept_labels.push_back(in.labels[i]);
+      if (i < in.values.size()) kept_values.push_back(in.values[i]);
+    }
+    // (the sets past the sizes given are the last: those kept keep no size)
+    in.labels = kept_labels;
+    in.values = kept_values;
+    in.hover = gather_kept(kept, std::move(in.hover));
+    in.source = kept;
+  }
+  note_thinned(in.labels.size(), sets, "sets", kLargestForm);
   in.width = o.width.value_or(560);
   in.height = o.height.value_or(420);
   std::string done = finish_chart_page(render_venn(in), o);
@@ -98,4 +122,4 @@ static reg::Registrar<ChartFamily> register_venn_family(chart_families, kVennFam
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_venn, ::korv::plot::build_venn)
-KORV_THINNING(build_venn, ::korv::kLeadingCut)
+KORV_THINNING(build_venn, ::korv::kLargestForm)

@@ -23,7 +23,12 @@ struct VennInput {
   // The earlier build: radial-gradient circles; no root role.
   bool gradient = false;
   bool earlier_form = false;
+  // Drawn under a page's allowance: each set's place in the payload (its colour).
+  std::span<const std::size_t> source;
 };
+
+// The colour of set i: its own place's.
+std::uint32_t venn_set_colour(const VennInput& in, std::size_t i) noexcept;
 
 struct VennCircle {
   double x = 0, y = 0, r = 0;

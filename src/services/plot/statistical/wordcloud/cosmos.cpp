@@ -13,6 +13,7 @@
 #include "services/plot/html/hover/css_value.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -60,7 +61,10 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     const double f = spec.frequencies[i];
     return is_missing(f) ? std::numeric_limits<double>::quiet_NaN() : f > 0.0 ? f : 0.0;
   };
-  auto drawn = [&](std::size_t i) { return !std::isnan(freq(i)); };
+  // Past the page's allowance the stars of the largest words are drawn, in
+  // their own places, and the rest, each smaller, left out.
+  std::vector<char> kept;
+  auto drawn = [&](std::size_t i) { return !std::isnan(freq(i)) && (kept.empty() || kept[i]); };
   // Radii are shares of the largest frequency and cards of the total, in
   // any unit; the total is taken scaled where it passes the largest double.
   double fmax = 0.0;
@@ -78,6 +82,16 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     const double x = freq(a), y = freq(b);
     return !std::isnan(x) && (std::isnan(y) || x > y);
   });
+  {
+    const std::size_t stars = static_cast<std::size_t>(
+        std::count_if(order.begin(), order.end(), [&](std::size_t i) { return !std::isnan(freq(i)); }));
+    const std::size_t keep = std::min(stars, draw_allowance());
+    note_thinned(keep, stars, "words", kLargestForm);
+    if (keep < stars) {
+      kept.assign(n, 0);
+      for (std::size_t k = 0; k < keep; ++k) kept[order[k]] = 1;
+    }
+  }
   const double rmax = std::min(26.0, std::max(10.0, 0.48 * spec.max_font));
   std::vector<double> xs(n), ys(n), rs(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -162,12 +176,16 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     double wmax = 1.0;
     for (double w : spec.edges_w)
       if (is_present(w)) wmax = std::max(wmax, w);
+    std::vector<std::size_t> links;
     for (std::size_t k = 0; k < spec.edges_i.size(); ++k) {
       const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
       if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(n) || b >= static_cast<std::int64_t>(n)) continue;
-      const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-      if (!drawn(ua) || !drawn(ub)) continue;
+      if (!drawn(static_cast<std::size_t>(a)) || !drawn(static_cast<std::size_t>(b))) continue;
       if (k < spec.edges_w.size() && is_missing(spec.edges_w[k])) continue;  // no weight, no edge
+      links.push_back(k);
+    }
+    for (const std::size_t k : heaviest_links(std::move(links), spec.edges_w)) {
+      const std::size_t ua = static_cast<std::size_t>(spec.edges_i[k]), ub = static_cast<std::size_t>(spec.edges_j[k]);
       // A weight list that ends early leaves the remaining edges at weight 1.
       const double wn = (k < spec.edges_w.size() ? spec.edges_w[k] : 1.0) / wmax;
       const double opacity = std::min(std::max(0.04, 0.38 * wn), 0.42);
@@ -267,8 +285,11 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     for (const std::size_t i : order) {
       if (!drawn(i)) continue;
       // The name's body, its x-height and a little of its letters' rise.
-      const double fs = font_of(i), base = baseline_of(i);
-      const double half = std::max(0.5 * name_text_width(spec.words[i], fs, true) - 0.1 * fs, 0.0);
+      const double fs = font_of(i), base = baseline_of(i), wide = name_text_width(spec.words[i], fs, true);
+      // a name that draws no letter (control characters) shows nothing:
+      // its star carries its card
+      if (!(wide > 0.0)) continue;
+      const double half = std::max(0.5 * wide - 0.1 * fs, 0.0);
       if (!room.free(xs[i] - half, base - 0.62 * fs, xs[i] + half, base + 0.1 * fs, 0.0)) continue;
       const double line = 0.5 * name_on_page_width(spec.words[i], fs, xs[i], TickAnchor::middle, W, true);
       const double lx0 = xs[i] - line, ly0 = base - 0.905 * fs, lx1 = xs[i] + line, ly1 = base + 0.212 * fs;

@@ -1,11 +1,13 @@
 // Label map: a point map coloured by cluster, with one bold label per named
 // cluster beside its centre of mass.
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/chart_options.hpp"
 #include "platform/text/escape.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -47,8 +49,28 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     std::int64_t kmax = 0;
     for (std::int32_t c : spec.category_indices) kmax = std::max<std::int64_t>(kmax, c);
     const std::int64_t K = kmax + 1;
+    // Past the page's allowance a sample of the points is drawn, those at
+    // each end of either axis kept; the ranges and centres are of them all.
+    std::vector<std::size_t> sample;
+    if (n > draw_allowance()) {
+      sample = plan_sample(std::span<const double>(spec.points_x).first(n), std::max<std::size_t>(draw_allowance(), 4) - 2);
+      std::size_t lo = n, hi = n;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!present(i)) continue;
+        if (lo == n || spec.points_y[i] < spec.points_y[lo]) lo = i;
+        if (hi == n || spec.points_y[i] > spec.points_y[hi]) hi = i;
+      }
+      for (const std::size_t e : {lo, hi})
+        if (e < n) sample.insert(std::lower_bound(sample.begin(), sample.end(), e), e);
+      sample.erase(std::unique(sample.begin(), sample.end()), sample.end());
+    }
+    std::size_t points = 0, sampled = 0;
+    for (std::size_t i = 0; i < n; ++i) points += present(i);
+    for (const std::size_t i : sample) sampled += present(i);
+    note_thinned(sample.empty() ? points : sampled, points, "points", kSampleForm);
     svg.append("<g class=\"zk-points\" pointer-events=\"none\">");
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0, count = sample.empty() ? n : sample.size(); j < count; ++j) {
+      const std::size_t i = sample.empty() ? j : sample[j];
       if (!present(i)) continue;
       put_f2(svg, "<circle cx=\"", px(spec.points_x[i]));
       put_f2(svg, "\" cy=\"", py(spec.points_y[i]));
@@ -75,10 +97,29 @@ void render_labelmap(std::string& out, const WordCloudSpec& spec) {
     svg.append("<g class=\"zk-labels\">");
     const double F = std::min(spec.max_font, std::max(spec.min_font, 11.0));
     const std::int64_t limit = std::min<std::int64_t>(K, static_cast<std::int64_t>(spec.cluster_labels.size()));
+    // Past the page's allowance the clusters of most points are named, the
+    // rest, each smaller, left out.
+    std::vector<char> named;
+    {
+      std::vector<double> counts;
+      for (const auto& [c, a] : acc) {
+        if (c >= limit) break;
+        counts.push_back(a.count == 0 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(a.count));
+      }
+      const std::size_t labelled = count_present(counts), keep = std::min(labelled, draw_allowance());
+      note_thinned(keep, labelled, "clusters", kLargestForm);
+      if (keep < labelled) {
+        named.assign(counts.size(), 0);
+        for (const std::size_t k : plan_largest(counts, keep)) named[k] = 1;
+      }
+    }
     LabelRoom room;
+    std::size_t at = 0;
     for (const auto& [c, a] : acc) {
       if (c >= limit) break;
-      if (a.count == 0) continue;
+      const bool shown = named.empty() || named[at];
+      ++at;
+      if (a.count == 0 || !shown) continue;
       const double cx = px(a.sx / static_cast<double>(a.count)), cy = py(a.sy / static_cast<double>(a.count));
       const std::string& label = spec.cluster_labels[static_cast<std::size_t>(c)];
       const double bw = label.empty() ? 14.0 : 14.0 + (word_box_width(label, F) - 8.0);

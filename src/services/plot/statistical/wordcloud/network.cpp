@@ -85,15 +85,19 @@ void render_network(std::string& out, const WordCloudSpec& spec) {
   }
   svg.append("<g class=\"zk-edges\" pointer-events=\"none\">");
   const std::size_t E = std::min(spec.edges_i.size(), spec.edges_j.size());
+  std::vector<std::size_t> links;
   for (std::size_t k = 0; k < E; ++k) {
     const std::int64_t a = spec.edges_i[k], b = spec.edges_j[k];
     if (a < 0 || b < 0 || a >= static_cast<std::int64_t>(N) || b >= static_cast<std::int64_t>(N)) continue;
-    const std::size_t ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
-    if (!shown[ua] || !shown[ub]) continue;
+    if (!shown[static_cast<std::size_t>(a)] || !shown[static_cast<std::size_t>(b)]) continue;
     // A weight list that ends early leaves the remaining edges at weight 1;
     // an edge whose weight is missing is not drawn.
+    if (k < spec.edges_w.size() && is_missing(spec.edges_w[k])) continue;
+    links.push_back(k);
+  }
+  for (const std::size_t k : heaviest_links(std::move(links), spec.edges_w)) {
+    const std::size_t ua = static_cast<std::size_t>(spec.edges_i[k]), ub = static_cast<std::size_t>(spec.edges_j[k]);
     const double w = k < spec.edges_w.size() ? spec.edges_w[k] : 1.0;
-    if (is_missing(w)) continue;
     const double sw = std::max(0.4, 0.9 * std::sqrt(std::fabs(w)) + 0.3);
     const double qx = (xs[ua] + xs[ub]) / 2.0 + 0.12 * (ys[ub] - ys[ua]);
     const double qy = (ys[ua] + ys[ub]) / 2.0 - 0.12 * (xs[ub] - xs[ua]);

@@ -162,4 +162,4 @@ std::uint8_t resolve_word_shape(std::string_view word) noexcept {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_wordcloud, ::korv::plot::build_wordcloud)
-KORV_THINNING(build_wordcloud, ::korv::kLeadingCut)
+KORV_THINNING(build_wordcloud, ::korv::kLargestForm | ::korv::kSampleForm)

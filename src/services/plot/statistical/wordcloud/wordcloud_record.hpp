@@ -90,7 +90,12 @@ std::span<const ChartVariant> wordcloud_variants();
 std::uint8_t resolve_wordcloud_variant(std::string_view word) noexcept;
 std::uint8_t resolve_word_shape(std::string_view word) noexcept;
 
+// Past the page's allowance it keeps the words of largest size (said):
+// their sizes, shares and colours stay the whole list's.
 std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec);
+// The links (edge positions, ascending) a page draws among those it may:
+// past the page's allowance the heaviest (a weight past `weights` is 1), said.
+std::vector<std::size_t> heaviest_links(std::vector<std::size_t> links, std::span<const double> weights);
 // Says on stderr how many of the words that have a size (a present
 // frequency) the spiral found no room for, given how many it `placed`.
 void say_words_without_room(const PreparedWords& pw, std::size_t placed);

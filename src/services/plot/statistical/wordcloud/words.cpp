@@ -7,6 +7,7 @@
 #include <numeric>
 #include <utility>
 
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
@@ -18,6 +19,18 @@ void say_words_without_room(const PreparedWords& pw, std::size_t placed) {
   const auto sized = static_cast<std::size_t>(
       std::count_if(pw.sizes.begin(), pw.sizes.end(), [](double s) { return std::isfinite(s); }));
   if (placed < sized) say_small_marks("wordcloud", sized - placed, pw.words.size(), "words", "found no room and are left out");
+}
+
+std::vector<std::size_t> heaviest_links(std::vector<std::size_t> links, std::span<const double> weights) {
+  const std::size_t keep = draw_allowance();
+  note_thinned(std::min(links.size(), keep), links.size(), "links", kLargestForm);
+  if (links.size() <= keep) return links;
+  std::vector<double> w(links.size());
+  for (std::size_t j = 0; j < links.size(); ++j) w[j] = links[j] < weights.size() ? weights[links[j]] : 1.0;
+  std::vector<std::size_t> out;
+  out.reserve(keep);
+  for (const std::size_t j : plan_largest(w, keep)) out.push_back(links[j]);
+  return out;
 }
 
 std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
@@ -64,10 +77,17 @@ std::optional<PreparedWords> prepare_words(const WordCloudSpec& spec) {
     const double x = sizes[a], y = sizes[b];
     return !std::isnan(x) && (std::isnan(y) || x > y);
   });
+  // Past the page's allowance the largest words are drawn and the rest,
+  // each smaller, left out: the scale and the total stay the whole list's.
+  const std::size_t sized = static_cast<std::size_t>(std::count_if(
+      idx.begin(), idx.end(), [&](std::size_t k) { return !is_missing(V[k]); }));
+  const std::size_t keep = std::min(sized, draw_allowance());
+  note_thinned(keep, sized, "words", kLargestForm);
   PreparedWords pw;
-  pw.words.reserve(n);
+  pw.words.reserve(std::min(n, keep));
   for (std::size_t k : idx) {
     if (is_missing(V[k])) continue;
+    if (pw.words.size() == keep) break;
     pw.words.push_back(L[k]);
     pw.frequencies.push_back(V[k]);
     pw.sizes.push_back(sizes[k]);

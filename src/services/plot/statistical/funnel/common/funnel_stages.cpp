@@ -5,7 +5,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
+#include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/hover_order.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -50,18 +52,40 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
   L.plot_width = sub32w(f.width, 160);
   L.plot_height = sub32w(f.height, 66);
   const std::size_t fit = stages_held(L.plot_height, L.stage_gap);
-  if (fit >= 1 && fit < n) {
+  // Past the page's allowance (or the stages the plot holds, within one)
+  // the greatest stages are drawn in their order and the rest folded into
+  // one after them: every share is of the whole funnel's largest stage.
+  const std::size_t allowance = draw_allowance();
+  const std::size_t keep = std::min(fit >= 1 ? fit : n, allowance);
+  double m = 0.0;
+  FoldPlan plan;
+  if (allowance != kNoAllowance && keep < n) {
+    std::vector<double> values(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      values[k] = f.values[L.order[k]];
+      if (is_present(values[k]) && values[k] > m) m = values[k];
+    }
+    plan = plan_fold(values, keep);
+    L.place = plan.kept;
+    for (std::size_t& k : plan.kept) k = L.order[k];
+    L.order = std::move(plan.kept);
+  } else if (fit >= 1 && fit < n) {
     say_stages_left_out(n - fit, n, L.plot_height, fit, "");
     L.order.resize(fit);
   }
+  note_thinned(L.order.size(), n, "stages", kFoldForm);
   L.count = L.order.size();
-  L.labels.reserve(L.count);
-  L.values.reserve(L.count);
-  double m = 0.0;
+  L.labels.reserve(L.count + 1);
+  L.values.reserve(L.count + 1);
   for (std::size_t i : L.order) {
     L.labels.push_back(f.labels[i]);
     L.values.push_back(f.values[i]);
     if (is_present(f.values[i]) && f.values[i] > m) m = f.values[i];
+  }
+  if (plan.folds()) {
+    L.folded = L.count++;
+    L.labels.push_back(other_label(plan.folded.size()));
+    L.values.push_back(plan.sum);
   }
   // The widest stage spans the plot however small the values; the floor is
   // only for a funnel with no stage above 0.
@@ -72,6 +96,68 @@ std::optional<FunnelLayout> funnel_stage_layout(const FunnelRender& f) {
   // Texts of 10 and 11 px read apart from 14 px on, as bar category rows do.
   L.label_every = label_step(static_cast<double>(L.stage_height) + L.stage_gap, 14.0);
   return L;
+}
+
+std::uint32_t stage_colour(const FunnelRender& f, const FunnelLayout& L, std::size_t i) noexcept {
+  if (i == L.folded) return kMergedMarkColour;
+  return series_colour(f.palette, i < L.place.size() ? L.place[i] : i);
+}
+
+double stage_ratio(const FunnelLayout& L, std::size_t i) noexcept {
+  const double r = L.values[i] / L.max_value;
+  return i == L.folded ? std::min(r, 1.0) : r;
+}
+
+void fold_funnel_series(FunnelRender& f) {
+  const std::uint8_t drawn = funnel_drawn_as(f);
+  if (drawn != FUNNEL_COMPARE && drawn != FUNNEL_GROUPED) return;
+  const std::size_t m = f.series.size(), keep = draw_allowance();
+  if (m <= keep) {
+    note_thinned(m, m, "series", kFoldForm);
+    return;
+  }
+  std::vector<double> totals(m);
+  for (std::size_t j = 0; j < m; ++j) totals[j] = present_sum(f.series[j].values);
+  FoldPlan plan = plan_fold(totals, keep);
+  FunnelSeries other;
+  other.name = other_label(plan.folded.size());
+  std::vector<CompensatedSum> sums;
+  for (const std::size_t j : plan.folded) {
+    const std::vector<double>& v = f.series[j].values;
+    if (sums.size() < v.size()) sums.resize(v.size());
+    for (std::size_t s = 0; s < v.size(); ++s)
+      if (is_present(v[s])) sums[s] += v[s];
+  }
+  for (const CompensatedSum& c : sums) other.values.push_back(c.value());
+  // The tooltips: a compared funnel's by series, stage after stage; a
+  // grouped one's by row, series after series.
+  std::vector<HoverSlot> hover;
+  if (!f.hover.empty()) {
+    if (drawn == FUNNEL_COMPARE) {
+      std::vector<std::size_t> from(m + 1, 0);
+      for (std::size_t j = 0; j < m; ++j) from[j + 1] = from[j] + f.series[j].values.size();
+      for (const std::size_t j : plan.kept)
+        for (std::size_t k = from[j]; k < from[j + 1] && k < f.hover.size(); ++k) hover.push_back(std::move(f.hover[k]));
+    } else {
+      // (the folded series' segments take no slot of theirs)
+      for (std::size_t s = 0; s * m < f.hover.size(); ++s) {
+        for (const std::size_t j : plan.kept)
+          hover.push_back(s * m + j < f.hover.size() ? std::move(f.hover[s * m + j]) : HoverSlot{});
+        hover.emplace_back();
+      }
+    }
+  }
+  f.hover = std::move(hover);
+  if (!f.category_series.empty()) f.category_series = gather_kept(plan.kept, std::move(f.category_series));
+  f.series = gather_kept(plan.kept, std::move(f.series));
+  f.series.push_back(std::move(other));
+  f.series_place = std::move(plan.kept);
+  note_thinned(f.series_place.size(), m, "series", kFoldForm);
+}
+
+std::uint32_t funnel_series_colour(const FunnelRender& f, std::size_t j) noexcept {
+  if (f.series_place.empty()) return series_colour(f.palette, j);
+  return j < f.series_place.size() ? series_colour(f.palette, f.series_place[j]) : kMergedMarkColour;
 }
 
 // Stage k's tooltip is the slot of its own input item: a sort moves the

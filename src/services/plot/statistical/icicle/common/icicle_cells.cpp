@@ -1,6 +1,7 @@
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/icicle/common/icicle_cells.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,8 @@ void write_icicle_svg_open(std::string& out, const IcicleSpec& spec, const Icicl
 
 std::uint32_t icicle_fill_color(const IcicleTree& tree, std::size_t p) {
   const IcicleNode& node = tree.nodes[p];
-  const std::uint32_t c = tree.palette[node.color_index % tree.palette.size()];
+  if (node.merged) return kMergedMarkColour;
+  const std::uint32_t c = icicle_branch_colour(tree, p);
   const double d = static_cast<double>(node.depth);
   const double f = std::min(0.15 * std::max(d - 1.0, 0.0), 0.62);
   std::uint32_t rgb = 0;

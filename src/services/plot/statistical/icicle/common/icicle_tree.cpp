@@ -2,12 +2,14 @@
 #include "services/plot/statistical/common/missing.hpp"
 #include "platform/diag.hpp"
 #include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/label_index.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
 
 namespace korv::plot {
 namespace {
@@ -21,7 +23,89 @@ double floor_sum(double s) { return s > 0.0 ? s : 1e-12; }
 
 // Below this a sum of subnormal values keeps too few digits for its shares.
 constexpr double kSmallestShared = 0x1p-960;
+// Past the page's allowance the smallest cells fold among their siblings
+// into one grey "Other (N items)" cell of their sum, after the kept ones:
+// every kept cell keeps its span and share of the whole.
+void fold_cells(IcicleTree& t, std::vector<std::vector<std::size_t>>& children) {
+  const std::size_t reached = t.order.size(), keep = draw_allowance();
+  if (reached <= keep) {
+    note_thinned(reached, reached, "cells", kFoldForm);
+    return;
+  }
+  std::vector<std::size_t> nodes(t.order);
+  std::sort(nodes.begin(), nodes.end());
+  std::vector<std::size_t> at(t.nodes.size(), kRootGroup);
+  for (std::size_t k = 0; k < reached; ++k) at[nodes[k]] = k;
+  std::vector<std::size_t> parent(reached, kRootGroup);
+  std::vector<double> values(reached);
+  for (std::size_t k = 0; k < reached; ++k) {
+    const IcicleNode& node = t.nodes[nodes[k]];
+    if (node.has_parent()) parent[k] = at[node.parent];
+    values[k] = node.value;
+  }
+  const TreeFold plan = plan_tree_fold(parent, std::vector<char>(reached, 1), values, keep);
+  IcicleTree f;
+  std::vector<std::size_t> to(reached, kRootGroup);
+  for (std::size_t k = 0; k < reached; ++k) {
+    if (!plan.kept[k]) continue;
+    to[k] = f.nodes.size();
+    f.nodes.push_back(std::move(t.nodes[nodes[k]]));
+    f.source.push_back(nodes[k]);
+  }
+  std::vector<std::vector<std::size_t>> kids(f.nodes.size());
+  for (std::size_t k = 0; k < reached; ++k) {
+    if (!plan.kept[k]) continue;
+    IcicleNode& node = f.nodes[to[k]];
+    node.parent = parent[k] == kRootGroup ? ICICLE_NO_PARENT : to[parent[k]];
+    if (node.has_parent()) kids[node.parent].push_back(to[k]);
+    else f.roots.push_back(to[k]);
+  }
+  for (const TreeFold::Group& g : plan.groups) {
+    IcicleNode node;
+    node.label = other_label(g.count);
+    node.value = g.sum;
+    node.merged = true;
+    node.parent = g.parent == kRootGroup ? ICICLE_NO_PARENT : to[g.parent];
+    const std::size_t at_node = f.nodes.size();
+    if (node.has_parent()) {
+      node.color_index = f.nodes[node.parent].color_index;
+      kids[node.parent].push_back(at_node);
+    } else {
+      f.roots.push_back(at_node);
+    }
+    f.nodes.push_back(std::move(node));
+    kids.emplace_back();
+  }
+  f.order = f.roots;
+  for (IcicleNode& node : f.nodes) node.depth = 0;
+  for (std::size_t k = 0; k < f.order.size(); ++k) {
+    const std::size_t p = f.order[k];
+    for (const std::size_t c : kids[p]) {
+      f.nodes[c].depth = f.nodes[p].depth + 1;
+      f.order.push_back(c);
+    }
+  }
+  f.max_depth = 0;
+  for (const std::size_t p : f.order) {
+    IcicleNode& node = f.nodes[p];
+    f.max_depth = std::max(f.max_depth, node.depth);
+    node.path_top = node.depth < ICICLE_PATH_DEPTH ? p : f.nodes[node.parent].path_top;
+  }
+  t.nodes = std::move(f.nodes);
+  t.roots = std::move(f.roots);
+  t.order = std::move(f.order);
+  t.max_depth = f.max_depth;
+  t.source = std::move(f.source);
+  children = std::move(kids);
+  note_thinned(plan.drawn, reached, "cells", kFoldForm);
+}
+
 }  // namespace
+
+std::uint32_t icicle_branch_colour(const IcicleTree& tree, std::size_t p) noexcept {
+  const IcicleNode& node = tree.nodes[p];
+  return node.merged ? kMergedMarkColour : tree.palette[node.color_index % tree.palette.size()];
+}
 
 std::span<const std::uint32_t> icicle_fallback_palette() { return kFallback; }
 
@@ -32,9 +116,7 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
   const std::size_t n = std::min({labels.size(), values.size(), parents.size()});
   if (n == 0) return std::nullopt;
 
-  std::unordered_map<std::string_view, std::size_t> index;
-  index.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) index[labels[i]] = i;  // the last position wins
+  const LabelIndex index(labels.first(n));  // the last position wins
 
   IcicleTree t;
   t.nodes.resize(n);
@@ -48,10 +130,10 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
       t.roots.push_back(m);
       continue;
     }
-    const auto it = index.find(parents[m]);
-    if (it == index.end()) continue;
-    children[it->second].push_back(m);
-    t.nodes[m].parent = it->second;
+    const std::size_t at = index.find(parents[m]);
+    if (at == LabelIndex::npos) continue;
+    children[at].push_back(m);
+    t.nodes[m].parent = at;
   }
   if (t.roots.empty()) return std::nullopt;
 
@@ -108,6 +190,14 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
                        "drawn to scale, and the sums read 1.8e308 in their tooltips\n");
   }
 
+  // Colours by branch, of the whole tree.
+  std::uint64_t colour = 0;
+  for (const std::size_t p : t.order) {
+    IcicleNode& node = t.nodes[p];
+    node.color_index = node.depth <= 1 ? colour++ : t.nodes[node.parent].color_index;
+  }
+  fold_cells(t, children);
+
   const double k_div = floor_sum(roots_sum());
   double c = 0;
   for (const std::size_t r : t.roots) {
@@ -125,12 +215,6 @@ std::optional<IcicleTree> build_icicle_tree(std::string_view title, std::span<co
       run = t.nodes[ch].value * w / l_div + run;
       t.nodes[ch].end = run;
     }
-  }
-
-  std::uint64_t colour = 0;
-  for (const std::size_t p : t.order) {
-    IcicleNode& node = t.nodes[p];
-    node.color_index = node.depth <= 1 ? colour++ : t.nodes[node.parent].color_index;
   }
 
   const bool titled = !title.empty();

@@ -28,6 +28,8 @@ struct IcicleNode {
   // Last position its data-path writes: itself, or its ancestor at depth
   // ICICLE_PATH_DEPTH - 1 (set by build_icicle_tree; unset means itself).
   std::size_t path_top = ICICLE_NO_PARENT;
+  // It stands for siblings folded past a page's allowance.
+  bool merged = false;
   bool has_parent() const noexcept { return parent != ICICLE_NO_PARENT; }
 };
 
@@ -43,7 +45,13 @@ struct IcicleTree {
   // Node values and the total in units of 2^unit: 0 but where the sums pass
   // the largest double (values near 1e308).
   int unit = 0;
+  // Drawn under a page's allowance: each kept node's input position (its
+  // tooltip), the folded ones after them.
+  std::vector<std::size_t> source;
 };
+
+// The branch colour of node p: its palette entry, grey for a fold.
+std::uint32_t icicle_branch_colour(const IcicleTree& tree, std::size_t p) noexcept;
 
 // Ten default colours and ten more, for an empty palette.
 std::span<const std::uint32_t> icicle_fallback_palette();

@@ -8,6 +8,9 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/label_index.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
@@ -23,35 +26,91 @@ double floor_total(double t) { return t > 0.0 ? t : 1e-12; }
 // Below this a sum of subnormal values keeps too few digits for its shares.
 constexpr double kSmallestShared = 0x1p-960;
 
-// Label -> the last node that bears it: open addressing over a power-of-two
-// table of node numbers, one allocation for the whole index.
-class LabelIndex {
- public:
-  explicit LabelIndex(const std::vector<std::string>& labels) : labels_(labels) {
-    std::size_t cap = 16;
-    while (cap < 2 * labels.size()) cap <<= 1;
-    slots_.assign(cap, kEmpty);
-    mask_ = cap - 1;
-    for (std::size_t i = 0; i < labels.size(); ++i) slots_[slot_of(labels[i])] = i;
-  }
-  // The node of `label`, or npos.
-  std::size_t find(std::string_view label) const noexcept { return slots_[slot_of(label)]; }
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
- private:
-  static constexpr std::size_t kEmpty = npos;
-  // The slot holding `label`, else the empty slot where it would go.
-  std::size_t slot_of(std::string_view label) const noexcept {
-    std::size_t h = std::hash<std::string_view>{}(label) & mask_;
-    while (slots_[h] != kEmpty && std::string_view(labels_[slots_[h]]) != label) h = (h + 1) & mask_;
-    return h;
+// Past the page's allowance the smallest segments fold among their
+// siblings into one grey "Other (N items)" segment of their sum, after the
+// kept ones: every kept segment keeps its angle and share of the whole.
+void fold_segments(SunburstLayout& L, const SunburstSpec& spec) {
+  const std::size_t reached = L.order.size(), keep = draw_allowance();
+  if (reached <= keep) {
+    note_thinned(reached, reached, "segments", kFoldForm);
+    return;
   }
-  const std::vector<std::string>& labels_;
-  std::vector<std::size_t> slots_;
-  std::size_t mask_ = 0;
-};
+  // the reached nodes in input order, their parents among them
+  std::vector<std::size_t> nodes(L.order);
+  std::sort(nodes.begin(), nodes.end());
+  std::vector<std::size_t> at(L.labels.size(), kRootGroup);
+  for (std::size_t k = 0; k < nodes.size(); ++k) at[nodes[k]] = k;
+  std::vector<std::size_t> parent(reached, kRootGroup);
+  for (const std::size_t u : L.order)
+    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c) parent[at[L.child_list[c]]] = at[u];
+  std::vector<double> values(reached);
+  for (std::size_t k = 0; k < reached; ++k) values[k] = L.values[nodes[k]];
+  const TreeFold plan = plan_tree_fold(parent, std::vector<char>(reached, 1), values, keep);
+
+  SunburstLayout F;
+  std::vector<std::size_t> to(reached, kRootGroup);
+  std::vector<HoverSlot> hover;
+  for (std::size_t k = 0; k < reached; ++k) {
+    if (!plan.kept[k]) continue;
+    const std::size_t i = nodes[k];
+    to[k] = F.labels.size();
+    F.labels.push_back(std::move(L.labels[i]));
+    F.values.push_back(L.values[i]);
+    F.colour_group.push_back(L.colour_group[i]);
+    if (i < spec.hover.size()) hover.push_back(spec.hover[i]);
+  }
+  F.merged.assign(F.labels.size(), 0);
+  // each kept node's children: the kept ones, then their fold
+  std::vector<std::vector<std::size_t>> kids(F.labels.size());
+  for (std::size_t k = 0; k < reached; ++k)
+    if (plan.kept[k] && parent[k] != kRootGroup) kids[to[parent[k]]].push_back(to[k]);
+  for (std::size_t k = 0; k < reached; ++k)
+    if (plan.kept[k] && parent[k] == kRootGroup) F.roots.push_back(to[k]);
+  for (const TreeFold::Group& g : plan.groups) {
+    const std::size_t node = F.labels.size();
+    F.labels.push_back(other_label(g.count));
+    F.values.push_back(g.sum);
+    F.colour_group.push_back(g.parent == kRootGroup ? F.roots.size() : F.colour_group[to[g.parent]]);
+    F.merged.push_back(1);
+    kids.emplace_back();
+    if (g.parent == kRootGroup) F.roots.push_back(node);
+    else kids[to[g.parent]].push_back(node);
+  }
+  const std::size_t m = F.labels.size();
+  F.child_begin.assign(m + 1, 0);
+  for (std::size_t i = 0; i < m; ++i) F.child_begin[i + 1] = F.child_begin[i] + kids[i].size();
+  for (const std::vector<std::size_t>& c : kids) F.child_list.insert(F.child_list.end(), c.begin(), c.end());
+  F.depth.assign(m, 0);
+  F.order = F.roots;
+  for (std::size_t k = 0; k < F.order.size(); ++k) {
+    const std::size_t u = F.order[k];
+    for (std::size_t c = F.child_begin[u]; c < F.child_begin[u + 1]; ++c) {
+      F.depth[F.child_list[c]] = F.depth[u] + 1;
+      F.order.push_back(F.child_list[c]);
+    }
+  }
+  for (const std::size_t u : F.order) F.max_depth = std::max(F.max_depth, F.depth[u]);
+  L.labels = std::move(F.labels);
+  L.values = std::move(F.values);
+  L.colour_group = std::move(F.colour_group);
+  L.merged = std::move(F.merged);
+  L.roots = std::move(F.roots);
+  L.child_begin = std::move(F.child_begin);
+  L.child_list = std::move(F.child_list);
+  L.depth = std::move(F.depth);
+  L.order = std::move(F.order);
+  L.max_depth = F.max_depth;
+  L.node_count = m;
+  L.hover = std::move(hover);
+  note_thinned(plan.drawn, reached, "segments", kFoldForm);
+}
 
 }  // namespace
+
+std::uint32_t SunburstLayout::colour(std::size_t i) const {
+  return folded(i) ? kMergedMarkColour : palette[colour_group[i] % palette.size()];
+}
 
 std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, double hole_fraction) {
   const std::size_t n = std::min({spec.labels.size(), spec.parents.size(), spec.values.size()});
@@ -137,7 +196,14 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
     t = sum_up();
   }
 
-  L.angles.assign(n, {});
+  L.colour_group.assign(n, 0);
+  for (std::size_t k = 0; k < L.roots.size(); ++k) L.colour_group[L.roots[k]] = k;
+  for (std::size_t u : L.order)
+    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c)
+      L.colour_group[L.child_list[c]] = L.colour_group[u];
+  fold_segments(L, spec);
+
+  L.angles.assign(L.labels.size(), {});
   L.total = floor_total(t);
   double a = kTop;
   for (std::size_t r : L.roots) {
@@ -157,12 +223,6 @@ std::optional<SunburstLayout> sunburst_partition(const SunburstSpec& spec, doubl
       L.angles[v].end = l;
     }
   }
-
-  L.colour_group.assign(n, 0);
-  for (std::size_t k = 0; k < L.roots.size(); ++k) L.colour_group[L.roots[k]] = k;
-  for (std::size_t u : L.order)
-    for (std::size_t c = L.child_begin[u]; c < L.child_begin[u + 1]; ++c)
-      L.colour_group[L.child_list[c]] = L.colour_group[u];
 
   const std::int32_t title_h = spec.title.empty() ? 0 : 28;
   const std::int64_t d = std::min<std::int64_t>(std::int64_t(spec.height) - title_h, spec.width);

@@ -48,6 +48,14 @@ struct SunburstLayout {
   // largest double.
   double value_of(double v) const { return std::min(std::ldexp(v, unit), std::numeric_limits<double>::max()); }
   bool has_children(std::size_t i) const { return child_begin[i + 1] > child_begin[i]; }
+
+  // Past a page's allowance the smallest segments fold among their siblings:
+  // the nodes that stand for them (grey), and the kept nodes' tooltips.
+  std::vector<char> merged;
+  std::optional<std::vector<HoverSlot>> hover;
+  bool folded(std::size_t i) const { return !merged.empty() && merged[i]; }
+  std::uint32_t colour(std::size_t i) const;
+  const std::vector<HoverSlot>& slots(const SunburstSpec& spec) const { return hover ? *hover : spec.hover; }
 };
 
 // Nothing when there is no node or no root.

@@ -210,7 +210,7 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
   const auto layout = sunburst_partition(spec, style.hole_fraction);
   if (!layout) return;
   const SunburstLayout& L = *layout;
-  const std::string hover = html::hover_data_json(spec.hover);
+  const std::string hover = html::hover_data_json(L.slots(spec));
   // Capped: the node count comes from the payload and the buffer grows anyway.
   PlotFrame page = open_svg_page(
       spec.title, static_cast<std::size_t>(std::min<std::uint64_t>(L.node_count, 1u << 20) * 320 + style.reserve_extra),
@@ -237,7 +237,7 @@ void draw_static_sunburst(std::string& out, const SunburstSpec& spec, const Segm
       inner = add32(base, 1);
       outer = std::max(add32(outer, -1), add32(base, 2));
     }
-    const std::uint32_t colour = style.mono ? L.palette[0] : L.palette[L.colour_group[i] % L.palette.size()];
+    const std::uint32_t colour = style.mono && !L.folded(i) ? L.palette[0] : L.colour(i);
     {
       text::Room w(svg, 5 + kDataAttrsMost + 6 * L.labels[i].size() + 4 + kSectorPathMost + 1);
       char* p = text::write_lit(w.p, "<path");
