@@ -41,9 +41,9 @@ text = open(ask["path"]).read()
 # the call's own peak, as the budget sweep counts it
 with open("/proc/self/clear_refs", "w") as f:
     f.write("5")
-before = budget_cut_kit._status("VmRSS")
+before = budget_cut_kit.status("VmRSS")
 page, err = catalog_kit.render_text(ask["call"], text)
-peak = budget_cut_kit._status("VmHWM") - before
+peak = budget_cut_kit.status("VmHWM") - before
 open(ask["path"] + ".html", "w").write(page or "")
 print(json.dumps({"err": err, "peak": peak}))
 """
