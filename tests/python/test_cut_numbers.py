@@ -45,58 +45,106 @@ SKIP = {}
 # to be struck out; cut_numbers_survey.py --families F,G draws those
 # families' whole population and writes their rows again.
 KNOWN = {
-    "arc_diagram/basic spread current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/basic spread earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/basic sorted current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/basic sorted earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/basic large last current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/basic large last earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/basic missing current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/basic missing earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/basic bare NaN current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/basic bare NaN earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/bilateral spread current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/bilateral spread earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/bilateral sorted current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/bilateral sorted earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/bilateral large last current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/bilateral large last earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/bilateral missing current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/bilateral missing earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/bilateral bare NaN current": "kept part's numbers: leading cut (cards 11759.00, 11760.00)",
-    "arc_diagram/bilateral bare NaN earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/directed spread current": "kept part's numbers: leading cut (cards 4330.00, 4331.00)",
-    "arc_diagram/directed sorted current": "kept part's numbers: leading cut (cards 4330.00, 4331.00)",
-    "arc_diagram/directed large last current": "kept part's numbers: leading cut (cards 4330.00, 4331.00)",
-    "arc_diagram/directed missing current": "kept part's numbers: leading cut (cards 4330.00, 4331.00)",
-    "arc_diagram/directed bare NaN current": "kept part's numbers: leading cut (cards 4330.00, 4331.00)",
-    "arc_diagram/gradient spread earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/gradient sorted earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/gradient large last earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/gradient missing earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/gradient bare NaN earlier": "kept part's numbers: leading cut (cards 11760.00, 5880.00)",
-    "arc_diagram/minimal spread current": "kept part's numbers: leading cut (cards 12400.00, 12402.00)",
-    "arc_diagram/minimal spread earlier": "kept part's numbers: leading cut (cards 12401.00, 12404.00)",
-    "arc_diagram/minimal sorted current": "kept part's numbers: leading cut (cards 12400.00, 12402.00)",
-    "arc_diagram/minimal sorted earlier": "kept part's numbers: leading cut (cards 12401.00, 12404.00)",
-    "arc_diagram/minimal large last current": "kept part's numbers: leading cut (cards 12400.00, 12402.00)",
-    "arc_diagram/minimal large last earlier": "kept part's numbers: leading cut (cards 12401.00, 12404.00)",
-    "arc_diagram/minimal missing current": "kept part's numbers: leading cut (cards 12400.00, 12402.00)",
-    "arc_diagram/minimal missing earlier": "kept part's numbers: leading cut (cards 12401.00, 12404.00)",
-    "arc_diagram/minimal bare NaN current": "kept part's numbers: leading cut (cards 12400.00, 12402.00)",
-    "arc_diagram/minimal bare NaN earlier": "kept part's numbers: leading cut (cards 12401.00, 12404.00)",
-    "arc_diagram/weighted spread current": "kept part's numbers: leading cut (cards 14700.00, 20573.00)",
-    "arc_diagram/weighted spread earlier": "kept part's numbers: leading cut (cards 14700.00, 20580.00)",
-    "arc_diagram/weighted sorted current": "kept part's numbers: leading cut (cards 18580.00, 18581.00)",
-    "arc_diagram/weighted sorted earlier": "kept part's numbers: leading cut (cards 18580.00, 18583.00)",
-    "arc_diagram/weighted large last current": "kept part's numbers: leading cut (cards 14700.00, 20573.00)",
-    "arc_diagram/weighted large last earlier": "kept part's numbers: leading cut (cards 14700.00, 20580.00)",
+    "arc_diagram/basic spread current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic spread earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic sorted current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic sorted earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic missing current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic missing earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/basic bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral spread current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral spread earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral sorted current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral sorted earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral missing current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral missing earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/bilateral bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/directed spread current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/directed sorted current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/directed large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/directed missing current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/directed bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/gradient spread earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/gradient sorted earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/gradient large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/gradient missing earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/gradient bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal spread current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal spread earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal sorted current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal sorted earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal missing current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal missing earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/minimal bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/weighted spread current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 22222.00",
+    "arc_diagram/weighted spread earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 22222.00",
+    "arc_diagram/weighted sorted current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 38269.00, 38270.00",
+    "arc_diagram/weighted sorted earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 38269.00, 38270.00",
+    "arc_diagram/weighted large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 22222.00",
+    "arc_diagram/weighted large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 22222.00",
     "arc_diagram/weighted missing current":
-        "kept part's numbers: leading cut (cards 13116.00, 16395.00; stderr counts 9832)",
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
     "arc_diagram/weighted missing earlier":
-        "kept part's numbers: leading cut (cards 13120.00, 16395.00; stderr counts 9833)",
-    "arc_diagram/weighted bare NaN current": "kept part's numbers: leading cut (cards 14700.00, 20573.00)",
-    "arc_diagram/weighted bare NaN earlier": "kept part's numbers: leading cut (cards 14700.00, 20580.00)",
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11111.00, 11112.00",
+    "arc_diagram/weighted bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11110.00, 22222.00",
+    "arc_diagram/weighted bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11110.00, 22222.00",
     "bar/diverging spread current": "thinned (bars decimated), numbers not its whole page's: texts -1.63, -11.33",
     "bar/diverging sorted current": "thinned (bars decimated), numbers not its whole page's: texts -2.48, -7.24",
     "bar/diverging large last current": "thinned (bars decimated), numbers not its whole page's: texts -1.63, -11.33",
@@ -378,71 +426,6 @@ KNOWN = {
         "thinned (candles decimated), numbers not its whole page's: cards 105519.48727381809, 105523.94434485241; card titles 1004, 1012",
     "candlestick/volume bare NaN current":
         "thinned (candles decimated), numbers not its whole page's: cards 160418.62030477563, 160431.2103899688; card titles 1004, 1012",
-    "chord/basic spread current": "kept part's numbers: leading cut (cards 1039.00, 1082.00)",
-    "chord/basic spread earlier": "kept part's numbers: leading cut (cards 1039.00, 1082.00)",
-    "chord/basic sorted current": "kept part's numbers: leading cut (cards 704.00, 717.00)",
-    "chord/basic sorted earlier": "kept part's numbers: leading cut (cards 704.00, 717.00)",
-    "chord/basic large last current": "kept part's numbers: leading cut (cards 1039.00, 1079.00)",
-    "chord/basic large last earlier": "kept part's numbers: leading cut (cards 1039.00, 1079.00)",
-    "chord/basic missing current": "kept part's numbers: leading cut (cards 640.00, 659.00)",
-    "chord/basic missing earlier": "kept part's numbers: leading cut (cards 640.00, 659.00)",
-    "chord/basic bare NaN current": "kept part's numbers: leading cut (cards 1039.00, 1076.00)",
-    "chord/basic bare NaN earlier": "kept part's numbers: leading cut (cards 1039.00, 1076.00)",
-    "chord/directed spread current": "kept part's numbers: leading cut (cards 1019.00, 1196.00)",
-    "chord/directed sorted current": "kept part's numbers: leading cut (cards 571.00, 603.00)",
-    "chord/directed large last current": "kept part's numbers: leading cut (cards 1012.00, 1188.00)",
-    "chord/directed missing current": "kept part's numbers: leading cut (cards 1001.00, 753.00)",
-    "chord/directed bare NaN current": "kept part's numbers: leading cut (cards 1019.00, 1196.00)",
-    "chord/gradient spread earlier": "kept part's numbers: leading cut (cards 674.00, 708.00)",
-    "chord/gradient sorted earlier": "kept part's numbers: leading cut (cards 302.00, 343.00)",
-    "chord/gradient large last earlier": "kept part's numbers: leading cut (cards 674.00, 708.00)",
-    "chord/gradient missing earlier": "kept part's numbers: leading cut (cards 472.00, 490.00)",
-    "chord/gradient bare NaN earlier": "kept part's numbers: leading cut (cards 674.00, 708.00)",
-    "chord/mono spread current": "kept part's numbers: leading cut (cards 1039.00, 1082.00)",
-    "chord/mono spread earlier": "kept part's numbers: leading cut (cards 1039.00, 1082.00)",
-    "chord/mono sorted current": "kept part's numbers: leading cut (cards 704.00, 717.00)",
-    "chord/mono sorted earlier": "kept part's numbers: leading cut (cards 704.00, 717.00)",
-    "chord/mono large last current": "kept part's numbers: leading cut (cards 1039.00, 1079.00)",
-    "chord/mono large last earlier": "kept part's numbers: leading cut (cards 1039.00, 1079.00)",
-    "chord/mono missing current": "kept part's numbers: leading cut (cards 640.00, 659.00)",
-    "chord/mono missing earlier": "kept part's numbers: leading cut (cards 640.00, 659.00)",
-    "chord/mono bare NaN current": "kept part's numbers: leading cut (cards 1039.00, 1076.00)",
-    "chord/mono bare NaN earlier": "kept part's numbers: leading cut (cards 1039.00, 1076.00)",
-    "chord/ribbon spread current": "kept part's numbers: leading cut (cards 1039.00, 1082.00)",
-    "chord/ribbon spread earlier": "kept part's numbers: leading cut (cards 1039.00, 1082.00)",
-    "chord/ribbon sorted current": "kept part's numbers: leading cut (cards 704.00, 717.00)",
-    "chord/ribbon sorted earlier": "kept part's numbers: leading cut (cards 704.00, 717.00)",
-    "chord/ribbon large last current": "kept part's numbers: leading cut (cards 1039.00, 1079.00)",
-    "chord/ribbon large last earlier": "kept part's numbers: leading cut (cards 1039.00, 1079.00)",
-    "chord/ribbon missing current": "kept part's numbers: leading cut (cards 640.00, 659.00)",
-    "chord/ribbon missing earlier": "kept part's numbers: leading cut (cards 640.00, 659.00)",
-    "chord/ribbon bare NaN current": "kept part's numbers: leading cut (cards 1039.00, 1076.00)",
-    "chord/ribbon bare NaN earlier": "kept part's numbers: leading cut (cards 1039.00, 1076.00)",
-    "dendrogram/basic spread earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/basic sorted earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/basic large last earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/basic missing earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/basic bare NaN earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/compact spread earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/compact sorted earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/compact large last earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/compact missing earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/compact bare NaN earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/elegant spread earlier": "kept part's numbers: leading cut (cards 3)",
-    "dendrogram/elegant sorted earlier": "kept part's numbers: leading cut (cards 3)",
-    "dendrogram/elegant large last earlier": "kept part's numbers: leading cut (cards 3)",
-    "dendrogram/elegant missing earlier": "kept part's numbers: leading cut (cards 3)",
-    "dendrogram/elegant bare NaN earlier": "kept part's numbers: leading cut (cards 3)",
-    "dendrogram/horizontal spread earlier": "kept part's numbers: leading cut (cards 1, 3)",
-    "dendrogram/horizontal sorted earlier": "kept part's numbers: leading cut (cards 1, 3)",
-    "dendrogram/horizontal large last earlier": "kept part's numbers: leading cut (cards 1, 3)",
-    "dendrogram/horizontal missing earlier": "kept part's numbers: leading cut (cards 1, 3)",
-    "dendrogram/horizontal bare NaN earlier": "kept part's numbers: leading cut (cards 1, 3)",
-    "dendrogram/vertical spread earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/vertical sorted earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/vertical large last earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/vertical missing earlier": "kept part's numbers: leading cut (cards 1)",
-    "dendrogram/vertical bare NaN earlier": "kept part's numbers: leading cut (cards 1)",
     "dumbbell/ranked spread current": "thinned (rows decimated), numbers not its whole page's: texts 17319, 20733",
     "dumbbell/ranked spread earlier": "thinned (rows decimated), numbers not its whole page's: texts 17319, 20733",
     "dumbbell/ranked sorted current": "thinned (rows decimated), numbers not its whole page's: texts 17075, 20488",
@@ -491,56 +474,92 @@ KNOWN = {
     "histogram/stacked missing earlier": "thinned (groups folded), numbers not its whole page's: texts 9600",
     "histogram/stacked bare NaN current": "thinned (groups folded), numbers not its whole page's: texts 17640",
     "histogram/stacked bare NaN earlier": "thinned (groups folded), numbers not its whole page's: texts 10124",
-    "hive/basic spread current": "kept part's numbers: leading cut (cards 3782.00, 3783.00)",
-    "hive/basic spread earlier": "kept part's numbers: leading cut (cards 3783.00, 3784.00)",
-    "hive/basic sorted current": "kept part's numbers: leading cut (cards 3774.00, 3775.00)",
-    "hive/basic sorted earlier": "kept part's numbers: leading cut (cards 3774.00, 3775.00)",
-    "hive/basic large last current": "kept part's numbers: leading cut (cards 3782.00, 3783.00)",
-    "hive/basic large last earlier": "kept part's numbers: leading cut (cards 3783.00, 3784.00)",
-    "hive/basic missing current": "kept part's numbers: leading cut (cards 2658.00, 2659.00; stderr counts 8856)",
-    "hive/basic missing earlier": "kept part's numbers: leading cut (cards 2659.00, 2660.00; stderr counts 8858)",
-    "hive/basic bare NaN current": "kept part's numbers: leading cut (cards 3782.00, 3783.00)",
-    "hive/basic bare NaN earlier": "kept part's numbers: leading cut (cards 3783.00, 3784.00)",
-    "hive/curved spread current": "kept part's numbers: leading cut (cards 3490.00, 3491.00)",
-    "hive/curved spread earlier": "kept part's numbers: leading cut (cards 3490.00, 3491.00)",
-    "hive/curved sorted current": "kept part's numbers: leading cut (cards 3482.00, 3483.00)",
-    "hive/curved sorted earlier": "kept part's numbers: leading cut (cards 3483.00, 3484.00)",
-    "hive/curved large last current": "kept part's numbers: leading cut (cards 3490.00, 3491.00)",
-    "hive/curved large last earlier": "kept part's numbers: leading cut (cards 3490.00, 3491.00)",
-    "hive/curved missing current": "kept part's numbers: leading cut (cards 2482.00, 2483.00; stderr counts 8269)",
-    "hive/curved missing earlier": "kept part's numbers: leading cut (cards 2483.00, 2484.00; stderr counts 8272)",
-    "hive/curved bare NaN current": "kept part's numbers: leading cut (cards 3490.00, 3491.00)",
-    "hive/curved bare NaN earlier": "kept part's numbers: leading cut (cards 3490.00, 3491.00)",
-    "hive/directed spread current": "kept part's numbers: leading cut (cards 3090.00, 3091.00)",
-    "hive/directed sorted current": "kept part's numbers: leading cut (cards 3075.00, 3076.00)",
-    "hive/directed large last current": "kept part's numbers: leading cut (cards 3090.00, 3091.00)",
-    "hive/directed missing current": "kept part's numbers: leading cut (cards 2281.00, 2282.00; stderr counts 7599)",
-    "hive/directed bare NaN current": "kept part's numbers: leading cut (cards 3090.00, 3091.00)",
-    "hive/gradient spread earlier": "kept part's numbers: leading cut (cards 3783.00, 3784.00)",
-    "hive/gradient sorted earlier": "kept part's numbers: leading cut (cards 3774.00, 3775.00)",
-    "hive/gradient large last earlier": "kept part's numbers: leading cut (cards 3783.00, 3784.00)",
-    "hive/gradient missing earlier": "kept part's numbers: leading cut (cards 2659.00, 2660.00; stderr counts 8858)",
-    "hive/gradient bare NaN earlier": "kept part's numbers: leading cut (cards 3783.00, 3784.00)",
-    "hive/minimal spread current": "kept part's numbers: leading cut (cards 3973.00, 3974.00)",
-    "hive/minimal spread earlier": "kept part's numbers: leading cut (cards 3974.00, 5961.00)",
-    "hive/minimal sorted current": "kept part's numbers: leading cut (cards 3964.00, 5946.00)",
-    "hive/minimal sorted earlier": "kept part's numbers: leading cut (cards 3964.00, 3965.00)",
-    "hive/minimal large last current": "kept part's numbers: leading cut (cards 3973.00, 3974.00)",
-    "hive/minimal large last earlier": "kept part's numbers: leading cut (cards 3974.00, 5961.00)",
-    "hive/minimal missing current": "kept part's numbers: leading cut (cards 2819.00, 2820.00; stderr counts 9392)",
-    "hive/minimal missing earlier": "kept part's numbers: leading cut (cards 2820.00, 5639.00; stderr counts 9394)",
-    "hive/minimal bare NaN current": "kept part's numbers: leading cut (cards 3973.00, 3974.00)",
-    "hive/minimal bare NaN earlier": "kept part's numbers: leading cut (cards 3974.00, 5961.00)",
-    "hive/weighted spread current": "kept part's numbers: leading cut (cards 3923.5001, 3935.98772)",
-    "hive/weighted spread earlier": "kept part's numbers: leading cut (cards 3923.5001, 3937.20)",
-    "hive/weighted sorted current": "kept part's numbers: leading cut (cards 3706.23115, 3706.25829)",
-    "hive/weighted sorted earlier": "kept part's numbers: leading cut (cards 3706.25829, 3706.36821)",
-    "hive/weighted large last current": "kept part's numbers: leading cut (cards 3923.5001, 3935.98772)",
-    "hive/weighted large last earlier": "kept part's numbers: leading cut (cards 3923.5001, 3937.20)",
-    "hive/weighted missing current": "kept part's numbers: leading cut (cards 2290.804, 4281.4056; stderr counts 9955)",
-    "hive/weighted missing earlier": "kept part's numbers: leading cut (cards 2290.804, 4283.7044; stderr counts 9958)",
-    "hive/weighted bare NaN current": "kept part's numbers: leading cut (cards 3923.5001, 3935.98772)",
-    "hive/weighted bare NaN earlier": "kept part's numbers: leading cut (cards 3923.5001, 3937.20)",
+    "hive/basic spread current": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic spread earlier": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic sorted current": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic sorted earlier": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic missing current":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic missing earlier":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic bare NaN current": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/basic bare NaN earlier": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved spread current": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved spread earlier": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved sorted current": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved sorted earlier": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved missing current":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved missing earlier":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/curved bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/directed spread current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/directed sorted current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/directed large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/directed missing current":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/directed bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/gradient spread earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/gradient sorted earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/gradient large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/gradient missing earlier":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/gradient bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal spread current": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal spread earlier": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal sorted current": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal sorted earlier": "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal missing current":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal missing earlier":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal bare NaN current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/minimal bare NaN earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 10000.00",
+    "hive/weighted spread current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11500.35",
+    "hive/weighted spread earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11500.35",
+    "hive/weighted sorted current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 15799.44998, 15800.11",
+    "hive/weighted sorted earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 15799.44998, 15800.11",
+    "hive/weighted large last current":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11500.35, 14999.50",
+    "hive/weighted large last earlier":
+        "thinned (nodes folded, links folded), numbers not its whole page's: cards 11500.35, 14999.50",
+    "hive/weighted missing current":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 12915.75, 12917.0833",
+    "hive/weighted missing earlier":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 12915.75, 12917.0833",
+    "hive/weighted bare NaN current":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00, 11500.35",
+    "hive/weighted bare NaN earlier":
+        "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00, 11500.35",
     "joint/kde_histogram spread current": "thinned (points sampled), numbers not its whole page's: texts 100000, 28373",
     "joint/kde_histogram sorted current": "thinned (points sampled), numbers not its whole page's: texts 100000, 28349",
     "joint/kde_histogram large last current":
@@ -748,25 +767,166 @@ KNOWN = {
     "lollipop/office missing earlier": "thinned (lollipops decimated), numbers not its whole page's: texts 4",
     "lollipop/office bare NaN current": "thinned (lollipops decimated), numbers not its whole page's: texts 4",
     "lollipop/office bare NaN earlier": "thinned (lollipops decimated), numbers not its whole page's: texts 4",
-    "plot_web/radial sorted current": "kept part's numbers: leading cut (cards 1%, 10%)",
-    "plot_web/radial sorted earlier": "kept part's numbers: leading cut (cards 1%, 10%)",
-    "plot_web/radial large last current": "kept part's numbers: leading cut (cards 1%, 10%)",
-    "plot_web/radial large last earlier": "kept part's numbers: leading cut (cards 1%, 10%)",
-    "plot_web/scatter spread current": "kept part's numbers: leading cut (texts 20687; stderr counts 46898, 55188)",
-    "plot_web/scatter spread earlier": "kept part's numbers: leading cut (texts 20702; stderr counts 46938, 55228)",
-    "plot_web/scatter sorted current":
-        "kept part's numbers: leading cut (cards 1%, 10%; texts 124.0, 218.0; stderr counts 70106, 78396)",
-    "plot_web/scatter sorted earlier":
-        "kept part's numbers: leading cut (cards 1%, 10%; texts 124.0, 218.0; stderr counts 70140, 78430)",
-    "plot_web/scatter large last current":
-        "kept part's numbers: leading cut (cards 1%, 10%; texts 184.0, 21426; stderr counts 48870, 57160)",
-    "plot_web/scatter large last earlier":
-        "kept part's numbers: leading cut (cards 1%, 10%; texts 184.0, 21443; stderr counts 48914, 57204)",
-    "plot_web/scatter missing current": "kept part's numbers: leading cut (texts 24001; stderr counts 39069, 47359)",
-    "plot_web/scatter missing earlier":
-        "kept part's numbers: leading cut (cards 059669, 05966922; texts 24015; stderr counts 39106, 47396)",
-    "plot_web/scatter bare NaN current": "kept part's numbers: leading cut (texts 20687; stderr counts 46897, 55187)",
-    "plot_web/scatter bare NaN earlier": "kept part's numbers: leading cut (texts 20702; stderr counts 46937, 55227)",
+    "orbita/basic spread current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/basic spread earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/basic sorted current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/basic sorted earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/basic large last current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/basic large last earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/basic missing current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/basic missing earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/basic bare NaN current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/basic bare NaN earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/bubble spread current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/bubble spread earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/bubble sorted current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/bubble sorted earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/bubble large last current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/bubble large last earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/bubble missing current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/bubble missing earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/bubble bare NaN current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/bubble bare NaN earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/classic spread current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/classic spread earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/classic sorted current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/classic sorted earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/classic large last current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/classic large last earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/classic missing current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/classic missing earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/classic bare NaN current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/classic bare NaN earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/delta spread current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/delta spread earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/delta sorted current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/delta sorted earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/delta large last current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/delta large last earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/delta missing current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/delta missing earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/delta bare NaN current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/delta bare NaN earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/glow spread current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/glow spread earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/glow sorted current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/glow sorted earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/glow large last current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/glow large last earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 1082.00, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/glow missing current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/glow missing earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/glow bare NaN current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/glow bare NaN earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.75, 5.25; card titles 1, 10; texts 12, 13",
+    "orbita/minimal spread current":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal spread earlier":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal sorted current":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal sorted earlier":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal large last current":
+        "thinned (labels in blocks), numbers not its whole page's: cards 1021.50, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal large last earlier":
+        "thinned (labels in blocks), numbers not its whole page's: cards 1021.50, 1142.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal missing current":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal missing earlier":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal bare NaN current":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/minimal bare NaN earlier":
+        "thinned (labels in blocks), numbers not its whole page's: cards 5.50, 6.50; card titles 1, 10; texts 12, 13",
+    "orbita/trail spread current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.833333333333333, 5.166666666666667; card titles 1, 10; texts 13, 19",
+    "orbita/trail spread earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.833333333333333, 5.166666666666667; card titles 1, 10; texts 13, 19",
+    "orbita/trail sorted current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.166666666666667; card titles 1, 10; texts 13, 19",
+    "orbita/trail sorted earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.166666666666667; card titles 1, 10; texts 13, 19",
+    "orbita/trail large last current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.833333333333333, 5.166666666666667; card titles 1, 10; texts 13, 19",
+    "orbita/trail large last earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.833333333333333, 5.166666666666667; card titles 1, 10; texts 13, 19",
+    "orbita/trail missing current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/trail missing earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 3.50, 4.50; card titles 1, 10; texts 12, 13",
+    "orbita/trail bare NaN current":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.833333333333333, 5.166666666666667; card titles 1, 10; texts 13, 19",
+    "orbita/trail bare NaN earlier":
+        "thinned (series in blocks, labels in blocks), numbers not its whole page's: cards 4.833333333333333, 5.166666666666667; card titles 1, 10; texts 13, 19",
+    "plot_web/radial spread current":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37376",
+    "plot_web/radial spread earlier":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37376",
+    "plot_web/radial sorted current":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37366",
+    "plot_web/radial sorted earlier":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37366",
+    "plot_web/radial large last current":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37366",
+    "plot_web/radial large last earlier":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37366",
+    "plot_web/radial missing current":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37370",
+    "plot_web/radial missing earlier":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37370",
+    "plot_web/radial bare NaN current":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37376",
+    "plot_web/radial bare NaN earlier":
+        "thinned (groups folded, points sampled), numbers not its whole page's: cards 37376",
     "radar/markers spread earlier": "thinned (series sampled, axes decimated), numbers not its whole page's: texts 215",
     "radar/markers sorted earlier": "thinned (series sampled, axes decimated), numbers not its whole page's: texts 207",
     "radar/markers large last earlier":
@@ -849,64 +1009,6 @@ KNOWN = {
     "ridgeline/spaced missing earlier": "thinned (ridges folded), numbers not its whole page's: texts 3498",
     "ridgeline/spaced bare NaN current": "thinned (ridges folded), numbers not its whole page's: texts 5239",
     "ridgeline/spaced bare NaN earlier": "thinned (ridges folded), numbers not its whole page's: texts 3497",
-    "sankey/basic spread current": "kept part's numbers: leading cut (cards 115482.00, 121560.00)",
-    "sankey/basic spread earlier": "kept part's numbers: leading cut (cards 126046.00, 132680.00)",
-    "sankey/basic sorted current": "kept part's numbers: leading cut (cards 27366.00, 27374.00)",
-    "sankey/basic sorted earlier": "kept part's numbers: leading cut (cards 30574.00, 30584.00)",
-    "sankey/basic large last current": "kept part's numbers: leading cut (cards 115862.00, 121960.00)",
-    "sankey/basic large last earlier": "kept part's numbers: leading cut (cards 126464.00, 133160.00)",
-    "sankey/basic missing current": "kept part's numbers: leading cut (cards 119046.00, 213440.00; stderr counts 8980)",
-    "sankey/basic missing earlier": "kept part's numbers: leading cut (cards 129063.00, 231355.00; stderr counts 9735)",
-    "sankey/basic bare NaN current": "kept part's numbers: leading cut (cards 115482.00, 121560.00)",
-    "sankey/basic bare NaN earlier": "kept part's numbers: leading cut (cards 126046.00, 132680.00)",
-    "sankey/gapped spread current": "kept part's numbers: leading cut (cards 115482.00, 121560.00)",
-    "sankey/gapped spread earlier": "kept part's numbers: leading cut (cards 126046.00, 132680.00)",
-    "sankey/gapped sorted current": "kept part's numbers: leading cut (cards 27366.00, 27374.00)",
-    "sankey/gapped sorted earlier": "kept part's numbers: leading cut (cards 30574.00, 30584.00)",
-    "sankey/gapped large last current": "kept part's numbers: leading cut (cards 115862.00, 121960.00)",
-    "sankey/gapped large last earlier": "kept part's numbers: leading cut (cards 126464.00, 133160.00)",
-    "sankey/gapped missing current":
-        "kept part's numbers: leading cut (cards 119046.00, 213440.00; stderr counts 8980)",
-    "sankey/gapped missing earlier":
-        "kept part's numbers: leading cut (cards 129063.00, 231355.00; stderr counts 9735)",
-    "sankey/gapped bare NaN current": "kept part's numbers: leading cut (cards 115482.00, 121560.00)",
-    "sankey/gapped bare NaN earlier": "kept part's numbers: leading cut (cards 126046.00, 132680.00)",
-    "sankey/gradient spread earlier": "kept part's numbers: leading cut (cards 106000.00, 190000.00)",
-    "sankey/gradient sorted earlier": "kept part's numbers: leading cut (cards 16886.00, 16894.00)",
-    "sankey/gradient large last earlier": "kept part's numbers: leading cut (cards 106000.00, 190000.00)",
-    "sankey/gradient missing earlier":
-        "kept part's numbers: leading cut (cards 167390.00, 17620.00; stderr counts 7041)",
-    "sankey/gradient bare NaN earlier": "kept part's numbers: leading cut (cards 106000.00, 190000.00)",
-    "sankey/minimal spread current": "kept part's numbers: leading cut (cards 103816.00, 109280.00)",
-    "sankey/minimal spread earlier": "kept part's numbers: leading cut (cards 112214.00, 118160.00)",
-    "sankey/minimal sorted current": "kept part's numbers: leading cut (cards 24264.00, 24266.00)",
-    "sankey/minimal sorted earlier": "kept part's numbers: leading cut (cards 26506.00, 26514.00)",
-    "sankey/minimal large last current": "kept part's numbers: leading cut (cards 103816.00, 109280.00)",
-    "sankey/minimal large last earlier": "kept part's numbers: leading cut (cards 112594.00, 118520.00)",
-    "sankey/minimal missing current":
-        "kept part's numbers: leading cut (cards 107810.00, 193300.00; stderr counts 8133)",
-    "sankey/minimal missing earlier":
-        "kept part's numbers: leading cut (cards 115964.00, 207890.00; stderr counts 8747)",
-    "sankey/minimal bare NaN current": "kept part's numbers: leading cut (cards 103816.00, 109280.00)",
-    "sankey/minimal bare NaN earlier": "kept part's numbers: leading cut (cards 112214.00, 118160.00)",
-    "sankey/ribbon spread current": "kept part's numbers: leading cut (cards 115482.00, 121560.00)",
-    "sankey/ribbon spread earlier": "kept part's numbers: leading cut (cards 126046.00, 132680.00)",
-    "sankey/ribbon sorted current": "kept part's numbers: leading cut (cards 27366.00, 27374.00)",
-    "sankey/ribbon sorted earlier": "kept part's numbers: leading cut (cards 30574.00, 30584.00)",
-    "sankey/ribbon large last current": "kept part's numbers: leading cut (cards 115862.00, 121960.00)",
-    "sankey/ribbon large last earlier": "kept part's numbers: leading cut (cards 126464.00, 133160.00)",
-    "sankey/ribbon missing current":
-        "kept part's numbers: leading cut (cards 119046.00, 213440.00; stderr counts 8980)",
-    "sankey/ribbon missing earlier":
-        "kept part's numbers: leading cut (cards 129063.00, 231355.00; stderr counts 9735)",
-    "sankey/ribbon bare NaN current": "kept part's numbers: leading cut (cards 115482.00, 121560.00)",
-    "sankey/ribbon bare NaN earlier": "kept part's numbers: leading cut (cards 126046.00, 132680.00)",
-    "sankey/sorted spread current": "kept part's numbers: leading cut (cards 115482.00, 121560.00)",
-    "sankey/sorted sorted current": "kept part's numbers: leading cut (cards 27366.00, 27374.00)",
-    "sankey/sorted large last current": "kept part's numbers: leading cut (cards 115748.00, 121840.00)",
-    "sankey/sorted missing current":
-        "kept part's numbers: leading cut (cards 119046.00, 213440.00; stderr counts 8980)",
-    "sankey/sorted bare NaN current": "kept part's numbers: leading cut (cards 115368.00, 121440.00)",
     "scatter/categorical spread earlier": "kept part's numbers: leading cut (texts 8232)",
     "scatter/categorical sorted current": "kept part's numbers: leading cut (texts 1.48, 1.77)",
     "scatter/categorical sorted earlier": "kept part's numbers: leading cut (texts 1.01, 1.71)",
