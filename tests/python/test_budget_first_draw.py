@@ -51,9 +51,9 @@ KNOWN = {
     # the grown example is a forest of 81,632 trees of 4 leaves: past the
     # allowance 22,836 of them are drawn closed, each one leaf holding its 4,
     # and the rest fold into 'Other', so no leaf is drawn as itself
-    f"dendrogram/{v} earlier": "a forest of more trees than the allowance draws its trees closed, none of its "
-                               "leaves as themselves"
-    for v in ("basic", "compact", "elegant", "horizontal", "radial", "vertical")
+    f"dendrogram/{v} earlier{d}": "a forest of more trees than the allowance draws its trees closed, none of its "
+                                  "leaves as themselves"
+    for v in ("basic", "compact", "elegant", "horizontal", "radial", "vertical") for d in ("", " bare NaN")
 }
 
 
