@@ -305,12 +305,10 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   draw_blocks_within_budget(out, R, C, kx, ky, [&] {
     if (kx == 1 && ky == 1) return draw_pivot(out, spec, t.cols, t.rows);
     const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
-    draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
-  });
-  if (kx > 1 || ky > 1) {
     say_total_blocks("heatmap pivot", R, C, kx, ky);
     say_block_names("heatmap pivot", spec.row_labels, cols, kx, ky);
-  }
+    draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
+  });
 }
 
 namespace {
