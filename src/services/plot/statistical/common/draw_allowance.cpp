@@ -626,6 +626,13 @@ std::string thinned_note(std::span<const Thinned> thinned) {
   return s;
 }
 
+std::string cut_note(std::size_t drawn, std::size_t total, bool newest) {
+  std::string s(newest ? "The last " : "The first ");
+  s.append(counted(drawn)).append(" of ").append(counted(total)).append(" items drawn; ");
+  s.append(newest ? "the older left out" : "the rest left out");
+  return s;
+}
+
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
   const RootSvg r = root_svg(page);
   if (r.open == std::string::npos && page.find("<svg") == std::string::npos) return write_scene_note(page, note);

@@ -243,6 +243,9 @@ std::vector<T> gather_grid_kept(std::span<const T> grid, std::size_t rows, std::
 // noted; a 3D scene's page, which holds no svg, shows it as the scene's
 // own note. False where the page holds neither to write it in.
 std::string thinned_note(std::span<const Thinned> thinned);
+// The note of a page cut to its first (a stream's: its newest) items:
+// "The first 26,458 of 100,000 items drawn; the rest left out".
+std::string cut_note(std::size_t drawn, std::size_t total, bool newest);
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole);
 
 }  // namespace korv::plot
