@@ -338,3 +338,69 @@ TEST(DrawAllowance, TheNoteLiesInAStripOfItsOwnUnderTheSvg) {
   EXPECT_FALSE(write_page_note(none, note, std::nullopt));
   EXPECT_EQ(none, "<html>no chart</html>");
 }
+
+// A graph's nodes fold within their groups: a group that fits its share of
+// the allowance is kept whole, the rest keep their greatest and fold the
+// others into one node of the group's own, ties to the earlier in input
+// order; links merge between the nodes drawn, each pair one link in the
+// order its first link comes, and links with no end or no weight drop.
+TEST(DrawAllowance, GraphFoldKeepsSmallGroupsWholeAndMergesLinksBetweenTheNodesDrawn) {
+  struct Case {
+    const char* what;
+    std::vector<double> weights;
+    std::vector<std::size_t> groups;
+    std::vector<std::int32_t> sources, targets;
+    std::vector<double> links;
+    std::size_t keep;
+    bool thinned;
+    std::vector<std::size_t> kept, node_of;
+    std::vector<std::pair<std::size_t, std::size_t>> others;  // (group, count)
+    std::vector<std::int32_t> out_sources, out_targets;
+    std::vector<double> out_weights;
+  };
+  const Case cases[] = {
+      {"within the allowance: every node as itself", {1, 2, 3}, {}, {0, 1}, {1, 2}, {4, 5}, 3, false, {0, 1, 2},
+       {0, 1, 2}, {}, {}, {}, {}},
+      {"the small groups whole, the large one folded; bad links dropped",
+       {5, 1, 2, 9, 3, 3, 7},
+       {0, 0, 0, 0, 1, 1, 2},
+       {0, 1, 3, 2, 7, -1, 0},
+       {4, 4, 5, 4, 0, 2, 6},
+       {1, 2, 4, kNaN, 5, 1, 0.5},
+       5,
+       true,
+       {3, 4, 5, 6},
+       {4, 4, 4, 0, 1, 2, 3},
+       {{0, 3}},
+       {4, 0, 4},
+       {1, 2, 3},
+       {3, 4, 0.5}},
+      {"interleaved groups fold each their own, ties to the earlier",
+       {5, 5, 5, 5, 5, 5},
+       {0, 1, 0, 1, 0, 1},
+       {2, 4, 3},
+       {3, 5, 1},
+       {1, 2, 4},
+       4,
+       true,
+       {0, 1},
+       {0, 1, 2, 3, 2, 3},
+       {{0, 2}, {1, 2}},
+       {2, 3},
+       {3, 1},
+       {3, 4}},
+  };
+  for (const Case& c : cases) {
+    const GraphFold f = plan_graph_fold(c.weights, c.groups, c.sources, c.targets, c.links, c.keep);
+    EXPECT_EQ(f.thinned, c.thinned) << c.what;
+    EXPECT_EQ(f.kept, c.kept) << c.what;
+    EXPECT_EQ(f.node_of, c.node_of) << c.what;
+    std::vector<std::pair<std::size_t, std::size_t>> others;
+    for (const GraphFold::Other& o : f.others) others.emplace_back(o.group, o.count);
+    EXPECT_EQ(others, c.others) << c.what;
+    if (!c.thinned) continue;
+    EXPECT_EQ(f.sources, c.out_sources) << c.what;
+    EXPECT_EQ(f.targets, c.out_targets) << c.what;
+    EXPECT_EQ(f.weights, c.out_weights) << c.what;
+  }
+}

@@ -36,27 +36,26 @@ PEAK = 16
 # Rows the sweep cannot grow this far, with the reason.
 SKIP = {}
 
-# Rows known to pass PEAK ("family/variant build"), with why. Strict, so a
-# mend shows here.
+# Rows known to pass PEAK or to draw none of a thinned list ("family/variant
+# build"), with why. Strict, so a mend shows here.
 KNOWN = {
     # a canvas page may hold 4 bytes a request byte (39 MB here): its shares
     # of 4^3 to 32^3 cells weigh the whole page at about 40 MB, within four
     # times that, so it is drawn whole first (its 72 MB page held 340-400 MB
     # of 277) and then cut
     "isosurface/basic current": "a canvas page weighed near what it may hold is drawn whole first",
+} | {
+    # the grown example is a forest of 81,632 trees of 4 leaves: past the
+    # allowance 22,836 of them are drawn closed, each one leaf holding its 4,
+    # and the rest fold into 'Other', so no leaf is drawn as itself
+    f"dendrogram/{v} earlier": "a forest of more trees than the allowance draws its trees closed, none of its "
+                               "leaves as themselves"
+    for v in ("basic", "compact", "elegant", "horizontal", "radial", "vertical")
 }
 
 
-def keys():
-    return far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP)
-
-
-def key_name(key):
-    f, v, build = key
-    return f"{f}/{v} {build}"
-
-
-KEYS = keys()
+KEYS = far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP)
+key_name = far_growth_kit.key_name
 
 
 @pytest.fixture(scope="module")
@@ -66,14 +65,12 @@ def drawn():
 
 
 def test_named_rows_are_catalog_rows():
-    names = {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
+    names = {f"{f}/{v}" for where in BUILDS.values() for f, v in far_growth_kit.rows(where)}
     assert set(SKIP) <= names
     assert {k.split(" ")[0] for k in KNOWN} <= names
 
 
-@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=KNOWN[key_name(k)],
-                                                                                  strict=True))
-                                 if key_name(k) in KNOWN else key_name(k) for k in KEYS])
+@pytest.mark.parametrize("key", far_growth_kit.key_params(KEYS, KNOWN))
 def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
     out = drawn[key]
     assert "error" not in out, out["error"]

@@ -127,8 +127,8 @@ NOT_SQUARE = "; missing cells read as 0, and rows and cells past the labels are 
 
 
 # (labels, matrix, groups drawn, stderr lines): a matrix that does not pair
-# with its labels is drawn as before but said; past the cap of groups the
-# diagram is cut to the first ones, and said.
+# with its labels is drawn as before but said; past the cap of groups those
+# of least flow fold into one, and it is said.
 @pytest.mark.parametrize("labels,matrix,drawn,said", [
     (list("ABCD"), SYM["matrix"], 4, []),
     (list("ABC"), SYM["matrix"], 3,
@@ -140,7 +140,8 @@ NOT_SQUARE = "; missing cells read as 0, and rows and cells past the labels are 
     # 20,000 groups of 5-cell rows took 6 GB and 22 s in their 20,000² sub-arcs
     ([f"g{i}" for i in range(20000)], [[1, 2, 3, 4, 5]] * 20000, 1000,
      ["korvanth: chord chart: the matrix is not square for its 20000 labels: row 0 has 5 cells" + NOT_SQUARE,
-      "korvanth: chord chart cut to the first 1000 of 20000 groups, the cap of groups whose n by n flows it lays out"]),
+      "korvanth: chord chart draws 999 of 20000 groups (19001 folded into 'Other': the cap of groups whose n by n "
+      "flows it lays out)"]),
     ([f"g{i}" for i in range(1000)], [[1] * 1000] * 1000, 1000, []),
 ])
 def test_a_matrix_that_does_not_fit_its_labels_is_said(labels, matrix, drawn, said, capfd):

@@ -145,11 +145,12 @@ def volume(n):
 
 
 # (call, payload) of families still cut to their leading items whose page
-# passes its budget: a matrix, a grid of cells in one list (x fastest).
-# (Bars past their budget thin their marks instead: test_thinned_pages.py;
-# lines, areas and stacks too, these rows' among them: test_thinned_series.py;
-# a heatmap's grid, row by row, holds its budget in blocks: test_cell_blocks.)
-CUT = [PLAIN[1], ("isosurface", volume(60))]
+# passes its budget: a grid of cells in one list (x fastest). (Bars past
+# their budget thin their marks instead: test_thinned_pages.py; lines, areas
+# and stacks too: test_thinned_series.py; a chord's matrix folds its groups:
+# test_thinned_flows.py; a heatmap's grid, row by row, holds its budget in
+# blocks: test_cell_blocks.)
+CUT = [("isosurface", volume(60))]
 
 
 @pytest.mark.parametrize("call,payload", CUT, ids=[c for c, _ in CUT])

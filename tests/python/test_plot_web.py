@@ -212,7 +212,7 @@ def cards(page):
             for s in slots]
 
 
-# (a scatter past 8,000 points or so draws its leading ones: the page ceiling)
+# (a scatter past 8,000 points or so draws a sample of them: the page ceiling)
 @pytest.mark.parametrize("variant, copies", [("scatter", 1300), ("radial", 1700)])
 def test_thousands_of_cards_write_their_fixed_parts_once_and_read_the_same(variant, copies):
     # the first of n copies of the points keep the example's cards, word for word
@@ -227,7 +227,7 @@ def test_thousands_of_cards_write_their_fixed_parts_once_and_read_the_same(varia
     assert len(json.dumps(hover_of(large))) < 450 * len(cards(large))
 
 
-def test_scatter_past_the_page_ceiling_draws_its_leading_points_and_says_so():
+def test_scatter_past_its_budget_draws_a_sample_of_its_points_and_says_so():
     import catalog_kit
     n = 40_000
     p = {"variant": "scatter", "labels": [f"P{i}" for i in range(n)], "categories": [f"K{i % 10}" for i in range(n)],
@@ -235,15 +235,20 @@ def test_scatter_past_the_page_ceiling_draws_its_leading_points_and_says_so():
          "sizes": [float(i % 50 + 2) for i in range(n)]}
     page, err = catalog_kit.render("plot_web", p)
     assert len(page.encode()) <= (8 << 20) * 1.1
-    drawn = sorted(int(i) for i in re.findall(r'<circle data-idx="([0-9]+)"', page))
-    said = re.search(r"web chart draws its first ([0-9]+) of 40000 points \(([0-9]+) left out", err)
-    assert said, err
-    assert drawn == list(range(int(said.group(1))))
-    assert int(said.group(1)) + int(said.group(2)) == n
-    # each drawn point keeps its card, named as the point
     slots = hover_of(page)
-    assert all(slots[i]["title"] == f"P{i}" and slots[i]["html"] for i in drawn[:50])
+    drawn = [slots[int(i)]["title"] for i in re.findall(r'<circle data-idx="([0-9]+)"', page)]
+    said = re.search(r"plot web draws ([0-9]+) of 40000 points \(([0-9]+) left out of a sample", err)
+    assert said, err
+    assert len(drawn) == int(said.group(1)) < n and int(said.group(1)) + int(said.group(2)) == n
+    # the sample spreads over the whole series and keeps each number's least and greatest
+    index = sorted(int(t[1:]) for t in drawn)
+    assert index[-1] > n * 0.9 and len(slots) == len(drawn)
+    for key in ("x", "y", "sizes"):
+        v = p[key]
+        assert f"P{v.index(min(v))}" in drawn and f"P{v.index(max(v))}" in drawn, key
+    # each drawn point keeps its own card
+    assert all(slots[i]["title"].startswith("P") and slots[i]["html"] for i in range(50))
     # a page within the budget draws every point and says nothing
     few = {k: v[:2000] if isinstance(v, list) else v for k, v in p.items()}
     page, err = catalog_kit.render("plot_web", few)
-    assert len(re.findall(r"<circle data-idx=", page)) == 2000 and "web chart draws" not in err
+    assert len(re.findall(r"<circle data-idx=", page)) == 2000 and "draws" not in err

@@ -1,6 +1,7 @@
 """Loopback helpers for the App tests: a served App on a free port, raw HTTP
 requests and a minimal WebSocket client written against RFC 6455."""
 import os
+import random
 import socket
 import struct
 import threading
@@ -11,12 +12,32 @@ TIMEOUT = 30.0  # generous: a loaded machine may be slow, never wrong
 UPGRADE = b"Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
 
 
+def _below_ephemeral():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
 def free_port():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    """A port free on loopback, below the range the kernel hands outgoing
+    connections: a port the kernel gave out (bind to 0) is soon some client
+    socket's own, and a server started on it then fails with "Address
+    already in use"."""
+    top = _below_ephemeral()
+    rng = random.Random(os.getpid() ^ time.monotonic_ns())
+    for _ in range(200):
+        port = rng.randrange(10000, top) if top > 10100 else 0
+        s = socket.socket()
+        try:
+            s.bind(("127.0.0.1", port))
+            return s.getsockname()[1]
+        except OSError:
+            continue
+        finally:
+            s.close()
+    raise OSError("no free port on loopback")
 
 
 def serve(app):

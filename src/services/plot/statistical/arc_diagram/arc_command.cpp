@@ -99,4 +99,4 @@ static reg::Registrar<ChartFamily> register_arc_family(chart_families, kArcFamil
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_arc_diagram, ::korv::plot::build_arc_diagram)
-KORV_THINNING(build_arc_diagram, ::korv::kLeadingCut)
+KORV_THINNING(build_arc_diagram, ::korv::kFoldForm)

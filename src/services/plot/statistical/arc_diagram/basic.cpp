@@ -2,6 +2,8 @@
 // curve bulging away from it.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -10,6 +12,7 @@
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -19,8 +22,10 @@
 #include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
+namespace {
 
-std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted, bool directed, bool minimal) {
+std::string draw_arc_diagram(const ArcInput& in, bool bilateral, bool weighted, bool directed, bool minimal,
+                             std::span<const double> node_totals) {
   std::string out;
   const std::size_t n = in.labels.size();
   if (n == 0) return out;
@@ -118,6 +123,7 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
     out.push_back('"');
     append_card_label(out, in.labels[i], {});
+    if (i < node_totals.size()) total[i] = node_totals[i];
     if (is_present(total[i])) {
       text::put_derived(out, " data-v=\"", total[i]);
       out.push_back('"');
@@ -134,6 +140,50 @@ std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
   return out;
+}
+
+}  // namespace
+
+std::string render_arc_diagram(const ArcInput& in, bool bilateral, bool weighted, bool directed, bool minimal) {
+  const std::size_t n = in.labels.size();
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance || n == 0) return draw_arc_diagram(in, bilateral, weighted, directed, minimal, {});
+  // Past the allowance the nodes of least weight fold into one "Other (N
+  // items)" node at the line's end and the links merge between the nodes
+  // drawn, each pair one link of their summed weight; a node's weight is its
+  // whole links', those within the fold too.
+  const std::size_t m = std::min(in.edges_i.size(), in.edges_j.size());
+  std::vector<double> weights(m), totals(n, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::int32_t a = in.edges_i[k], b = in.edges_j[k];
+    const double w = k < in.edges_w.size() ? in.edges_w[k] : 1.0;
+    const bool drawn = a != b && a >= 0 && b >= 0 && std::size_t(a) < n && std::size_t(b) < n && is_present(w);
+    weights[k] = drawn ? w : std::numeric_limits<double>::quiet_NaN();
+    if (!drawn) continue;
+    totals[std::size_t(a)] += w;
+    totals[std::size_t(b)] += w;
+  }
+  const GraphFold f = plan_graph_fold(totals, {}, in.edges_i.first(m), in.edges_j.first(m), weights, keep);
+  note_thinned(f.kept.size(), n, "nodes", kFoldForm);
+  note_folded_links(f);
+  if (!f.thinned) return draw_arc_diagram(in, bilateral, weighted, directed, minimal, {});
+  std::vector<double> drawn_totals(f.drawn_nodes(), 0.0);
+  for (std::size_t i = 0; i < n; ++i) drawn_totals[f.node_of[i]] += totals[i];
+  const std::vector<std::string> names = drawn_names(f, in.labels);
+  const std::vector<std::uint32_t> colours = drawn_colours(f, in.palette);
+  ArcInput drawn;
+  drawn.title = in.title;
+  if (!in.hover_slots.empty()) drawn.hover_slots = drawn_items(f, std::span<const HoverSlot>(in.hover_slots), HoverSlot{});
+  drawn.labels = names;
+  drawn.edges_i = f.sources;
+  drawn.edges_j = f.targets;
+  drawn.edges_w = f.weights;
+  drawn.palette = colours;
+  drawn.node_radius = in.node_radius;
+  drawn.width = in.width;
+  drawn.height = in.height;
+  drawn.earlier_form = in.earlier_form;
+  return draw_arc_diagram(drawn, bilateral, weighted, directed, minimal, drawn_totals);
 }
 
 }  // namespace korv::plot

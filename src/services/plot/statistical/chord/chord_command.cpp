@@ -4,12 +4,17 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/diag.hpp"
+#include "services/common/compensated_sum.hpp"
+#include "services/plot/statistical/chord/common/chord_layout.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
+#include "services/plot/statistical/common/page_budget.hpp"
 #include "services/registry/build_facts.hpp"
 #include "services/registry/call_registry.hpp"
 #include "services/registry/page_thinning.hpp"
@@ -83,6 +88,76 @@ void report_not_square(std::size_t labels, const std::vector<std::vector<double>
   diag::write_line(line);
 }
 
+// A ribbon's bytes at most, with its card: past the page's budget in them,
+// fewer groups.
+constexpr std::size_t kRibbonBytes = 260;
+
+// Past the draw's allowance (or the cap of groups) the groups of least flow
+// fold into one "Other (N items)" group, its row and column the sums of
+// theirs, so every group's total is its whole row and every flow is drawn;
+// fewer groups are kept while their ribbons pass what the page's budget
+// holds (n groups draw up to n^2 / 2).
+struct FoldedChord {
+  std::vector<std::string> labels;
+  std::vector<std::vector<double>> matrix;
+  std::vector<std::uint32_t> palette;
+};
+
+std::optional<FoldedChord> fold_chord_groups(ChordInput& in, std::span<const std::vector<double>> matrix,
+                                             std::span<const std::uint32_t> palette, std::size_t request_bytes) {
+  const std::size_t keep = draw_allowance();
+  const std::size_t n = std::min(in.labels.size(), matrix.size());
+  // outside a cut only the cap folds, the ribbons all drawn
+  const bool capped = keep == kNoAllowance;
+  if (capped && n <= kMaxChordGroups) return std::nullopt;
+  // each flow a link from its row's group to its column's
+  std::vector<double> totals(n);
+  std::vector<std::int32_t> from, to;
+  std::vector<double> flows;
+  std::size_t ribbons = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    CompensatedSum t;
+    // (cells past a short row read as 0: a row of 5 beside 20,000 groups is 5)
+    for (std::size_t j = 0, row = std::min(n, matrix[i].size()); j < row; ++j) {
+      const double v = chord_cell(matrix, i, j);
+      t += v;
+      if (!(v > 0)) continue;
+      from.push_back(std::int32_t(i));
+      to.push_back(std::int32_t(j));
+      flows.push_back(v);
+      ribbons += j >= i || !(chord_cell(matrix, j, i) > 0);
+    }
+    totals[i] = t.value();
+  }
+  const std::size_t most = std::min(keep, kMaxChordGroups);
+  const std::size_t room =
+      capped ? kNoAllowance / 2 : std::max<std::size_t>(page_budget(request_bytes) / kRibbonBytes, 2);
+  if (n <= most && ribbons <= room) {
+    note_thinned(n, n, "groups", kFoldForm);
+    note_thinned(ribbons, ribbons, "ribbons", kFoldForm);
+    return std::nullopt;
+  }
+  // (a pair's flows each way are two links: two a ribbon)
+  const GraphFold f = plan_graph_fold(totals, {}, from, to, flows, most, 2 * room);
+  if (capped)
+    diag::write_line("korvanth: chord chart draws " + std::to_string(f.kept.size()) + " of " + std::to_string(n) +
+                     " groups (" + std::to_string(n - f.kept.size()) +
+                     " folded into 'Other': the cap of groups whose n by n flows it lays out)\n");
+  const std::size_t d = f.drawn_nodes();
+  FoldedChord c;
+  c.labels = drawn_names(f, in.labels);
+  c.palette = drawn_colours(f, palette);
+  c.matrix.assign(d, std::vector<double>(d, 0.0));
+  std::size_t drawn = 0;
+  for (std::size_t k = 0; k < f.weights.size(); ++k) c.matrix[std::size_t(f.sources[k])][std::size_t(f.targets[k])] = f.weights[k];
+  for (std::size_t a = 0; a < d; ++a)
+    for (std::size_t b = a; b < d; ++b) drawn += c.matrix[a][b] > 0 || c.matrix[b][a] > 0;
+  if (!in.hover.empty()) in.hover = drawn_items(f, std::span<const HoverSlot>(in.hover), HoverSlot{});
+  note_thinned(f.kept.size(), n, "groups", kFoldForm);
+  note_thinned(drawn, ribbons, "ribbons", kFoldForm);
+  return c;
+}
+
 void build_chord_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   const ChartOptions& o = all.options;
@@ -93,13 +168,6 @@ void build_chord_into(std::string_view json, std::string& out) {
   std::vector<std::uint32_t> palette = resolve_palette(o);
   if (all.data.labels) in.labels = *all.data.labels;
   if (all.data.matrix && !in.labels.empty()) report_not_square(in.labels.size(), *all.data.matrix);
-  if (all.data.matrix && std::min(in.labels.size(), all.data.matrix->size()) > kMaxChordGroups) {
-    diag::write_line("korvanth: chord chart cut to the first " + std::to_string(kMaxChordGroups) + " of " +
-                     std::to_string(std::min(in.labels.size(), all.data.matrix->size())) +
-                     " groups, the cap of groups whose n by n flows it lays out\n");
-    in.labels = in.labels.first(kMaxChordGroups);
-    all.data.matrix->resize(kMaxChordGroups);
-  }
   if (all.data.matrix) {
     // the first row that holds a negative flow names them; every row leaves its own out
     bool named = false;
@@ -116,6 +184,12 @@ void build_chord_into(std::string_view json, std::string& out) {
   in.height = o.height.value_or(700);
   if (v == CHORD_MONO) palette = chord_mono_palette(in.labels.size());
   in.palette = palette;
+  const std::optional<FoldedChord> folded = fold_chord_groups(in, in.matrix, palette, json.size());
+  if (folded) {
+    in.labels = folded->labels;
+    in.matrix = folded->matrix;
+    in.palette = folded->palette;
+  }
   std::string done =
       finish_chart_page(
           render_chord(in, v == CHORD_RIBBON, v == CHORD_ARC, v == CHORD_DIRECTED, v == CHORD_GRADIENT), o);
@@ -148,4 +222,4 @@ ChordVariant resolve_chord_variant(std::string_view word) noexcept {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_chord, ::korv::plot::build_chord)
-KORV_THINNING(build_chord, ::korv::kLeadingCut)
+KORV_THINNING(build_chord, ::korv::kFoldForm)

@@ -7,14 +7,17 @@
 #include <limits>
 #include <numeric>
 #include <queue>
+#include <unordered_map>
 
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
+#include "services/plot/statistical/common/small_marks.hpp"
 
 namespace korv::plot {
 
@@ -492,6 +495,160 @@ std::vector<std::size_t> split_allowance(std::span<const std::size_t> sizes, std
 
 namespace {
 
+// One pass of the graph fold: the nodes of each group under its share of
+// `keep`, and the links merged between the nodes drawn.
+void fold_graph_nodes(GraphFold& f, std::span<const double> node_weights, std::span<const std::size_t> groups,
+                      std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                      std::span<const double> weights, std::size_t keep) {
+  const std::size_t n = node_weights.size();
+  const auto group_of = [&](std::size_t i) { return i < groups.size() ? groups[i] : 0; };
+  std::size_t group_count = 0;
+  for (std::size_t i = 0; i < n; ++i) group_count = std::max(group_count, group_of(i) + 1);
+  // each group's nodes, in input order, one list beside its starts
+  std::vector<std::size_t> sizes(group_count, 0), start(group_count + 1, 0), members(n);
+  for (std::size_t i = 0; i < n; ++i) ++sizes[group_of(i)];
+  for (std::size_t g = 0; g < group_count; ++g) start[g + 1] = start[g] + sizes[g];
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) members[at[group_of(i)]++] = i;
+  }
+  // a group that fits its even share is kept whole, and the rest share
+  // what it leaves (a column of 7 continents beside 10^5 countries keeps
+  // its 7); none below the 2 that hold a node and its fold
+  std::vector<std::size_t> quota(sizes), by_size(group_count);
+  std::iota(by_size.begin(), by_size.end(), std::size_t{0});
+  std::stable_sort(by_size.begin(), by_size.end(), [&](std::size_t a, std::size_t b) { return sizes[a] < sizes[b]; });
+  std::size_t left = keep;
+  for (std::size_t r = 0; r < group_count; ++r) {
+    const std::size_t g = by_size[r];
+    quota[g] = std::min(sizes[g], std::max<std::size_t>(left / (group_count - r), 2));
+    left -= std::min(left, quota[g]);
+  }
+  f.kept.clear();
+  f.others.clear();
+  f.node_of.assign(n, 0);
+  std::vector<char> kept(n, 0);
+  std::vector<std::size_t> folded_into(n, 0);
+  std::vector<double> w;
+  for (std::size_t g = 0; g < group_count; ++g) {
+    const std::span<const std::size_t> m(members.data() + start[g], sizes[g]);
+    if (m.size() <= quota[g]) {
+      for (std::size_t i : m) kept[i] = 1;
+      continue;
+    }
+    w.clear();
+    for (std::size_t i : m) w.push_back(node_weights[i]);
+    const FoldPlan plan = plan_fold(w, quota[g]);
+    for (std::size_t k : plan.kept) kept[m[k]] = 1;
+    for (std::size_t k : plan.folded) folded_into[m[k]] = f.others.size();
+    f.others.push_back({g, plan.folded.size()});
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (kept[i]) {
+      f.node_of[i] = f.kept.size();
+      f.kept.push_back(i);
+    }
+  for (std::size_t i = 0; i < n; ++i)
+    if (!kept[i]) f.node_of[i] = f.kept.size() + folded_into[i];
+  // each pair of drawn ends one link, in the order its first link comes
+  f.sources.clear();
+  f.targets.clear();
+  f.weights.clear();
+  std::vector<CompensatedSum> sums;
+  std::unordered_map<std::uint64_t, std::size_t> pair;
+  const std::size_t m = std::min({sources.size(), targets.size(), weights.size()});
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::int32_t s = sources[k], t = targets[k];
+    if (s < 0 || t < 0 || std::size_t(s) >= n || std::size_t(t) >= n || !is_present(weights[k])) continue;
+    const std::size_t a = f.node_of[std::size_t(s)], b = f.node_of[std::size_t(t)];
+    const auto [it, fresh] = pair.try_emplace((std::uint64_t(a) << 32) | std::uint64_t(b), sums.size());
+    if (fresh) {
+      f.sources.push_back(std::int32_t(a));
+      f.targets.push_back(std::int32_t(b));
+      sums.emplace_back();
+    }
+    sums[it->second] += weights[k];
+  }
+  f.weights.reserve(sums.size());
+  for (const CompensatedSum& s : sums) f.weights.push_back(s.value());
+}
+
+}  // namespace
+
+GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
+                          std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                          std::span<const double> weights, std::size_t keep) {
+  return plan_graph_fold(node_weights, groups, sources, targets, weights, keep, keep);
+}
+
+GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
+                          std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                          std::span<const double> weights, std::size_t keep, std::size_t link_keep) {
+  GraphFold f;
+  const std::size_t n = node_weights.size();
+  const std::size_t m = std::min({sources.size(), targets.size(), weights.size()});
+  std::size_t links = 0;
+  for (std::size_t k = 0; k < m; ++k)
+    links += sources[k] >= 0 && targets[k] >= 0 && std::size_t(sources[k]) < n && std::size_t(targets[k]) < n &&
+             is_present(weights[k]);
+  f.links = links;
+  keep = std::max<std::size_t>(keep, 2);
+  link_keep = std::max<std::size_t>(link_keep, 2);
+  if ((n <= keep && links <= link_keep) || n >= (std::size_t(1) << 31)) {
+    f.kept.resize(n);
+    std::iota(f.kept.begin(), f.kept.end(), std::size_t{0});
+    f.node_of = f.kept;
+    return f;
+  }
+  f.thinned = true;
+  // links merged past the allowance are a pair of nodes each: fewer nodes
+  // hold fewer of them
+  std::size_t nodes = std::min(n, keep), over = 0;
+  for (int turn = 0; turn < 8; ++turn) {
+    fold_graph_nodes(f, node_weights, groups, sources, targets, weights, nodes);
+    if (f.weights.size() <= link_keep || nodes <= 2) break;
+    over = nodes;
+    const double fewer = double(nodes) * std::sqrt(double(link_keep) / double(f.weights.size())) * 0.95;
+    nodes = std::clamp(std::size_t(fewer), std::size_t(2), nodes - 1);
+  }
+  // the links of fewer nodes can fall far short (the heaviest nodes need
+  // not link to each other): halfway back toward the fewest past it, while
+  // the links fit
+  for (int turn = 0; turn < 6 && over > nodes + 1 && f.weights.size() <= link_keep / 2; ++turn) {
+    GraphFold more;
+    more.thinned = true;
+    const std::size_t mid = nodes + (over - nodes) / 2;
+    fold_graph_nodes(more, node_weights, groups, sources, targets, weights, mid);
+    if (more.weights.size() <= link_keep) {
+      f = std::move(more);
+      nodes = mid;
+    } else {
+      over = mid;
+    }
+  }
+  return f;
+}
+
+void note_folded_links(const GraphFold& f) {
+  note_thinned(f.thinned ? f.weights.size() : f.links, f.links, "links", kFoldForm);
+}
+
+std::vector<std::string> drawn_names(const GraphFold& f, std::span<const std::string> names) {
+  std::vector<std::string> out = drawn_items(f, names, std::string());
+  for (std::size_t j = 0; j < f.others.size(); ++j) out[f.kept.size() + j] = other_label(f.others[j].count);
+  return out;
+}
+
+std::vector<std::uint32_t> drawn_colours(const GraphFold& f, std::span<const std::uint32_t> palette) {
+  std::vector<std::uint32_t> out;
+  out.reserve(f.drawn_nodes());
+  for (std::size_t i : f.kept) out.push_back(series_colour(palette, i));
+  out.resize(f.drawn_nodes(), kMergedMarkColour);
+  return out;
+}
+
+namespace {
+
 // 54541 as "54,541"
 std::string counted(std::size_t n) {
   std::string digits = std::to_string(n), out;
@@ -635,8 +792,18 @@ std::string cut_note(std::size_t drawn, std::size_t total, bool newest) {
 
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
   const RootSvg r = root_svg(page);
-  if (r.open == std::string::npos && page.find("<svg") == std::string::npos) return write_scene_note(page, note);
-  if (r.open == std::string::npos) return false;
+  if (r.open == std::string::npos && page.find("<svg") == std::string::npos && page.find("<iframe") == std::string::npos)
+    return write_scene_note(page, note);
+  if (r.open == std::string::npos) {
+    // a page of framed pages (a joint view) holds its note in a line under them
+    const std::size_t end = page.rfind("</body>");
+    if (end == std::string::npos || page.find("<iframe") == std::string::npos) return false;
+    std::string line = "<p class=\"zk-note\" style=\"margin:6px 0 0;font:10px Arial,sans-serif;color:#6b7280\">";
+    text::push_xml_escaped(line, note);
+    line.append("</p>");
+    page.insert(end, line);
+    return true;
+  }
   // (a copy: the page grows under it)
   const std::string tag_text = page.substr(r.open, r.open_end - r.open);
   const std::string_view tag = tag_text;

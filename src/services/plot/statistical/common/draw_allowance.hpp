@@ -209,6 +209,54 @@ std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t
 // below the two items that hold its span (or its own size).
 std::vector<std::size_t> split_allowance(std::span<const std::size_t> sizes, std::size_t keep);
 
+// A graph's nodes and links past the allowance: the nodes of each group
+// (a column, an axis; one group where there is none) share it, those of
+// least weight folding into one node of the group's own, and the links are
+// merged between the nodes drawn, each pair one link of their summed
+// weights; fewer nodes are kept while the links so merged pass it. A link
+// with an end outside the nodes or a missing weight is no link. Nothing
+// folds or merges where the nodes and links fit it.
+struct GraphFold {
+  std::vector<std::size_t> kept;     // the input nodes drawn as themselves, ascending
+  std::vector<std::size_t> node_of;  // an input node's drawn node: kept ones first, then one a folding group
+  struct Other {
+    std::size_t group = 0, count = 0;
+  };
+  std::vector<Other> others;  // drawn node kept.size() + j stands for others[j].count nodes
+  std::vector<std::int32_t> sources, targets;
+  std::vector<double> weights;
+  std::size_t links = 0;  // the input's links with both ends and a weight
+  bool thinned = false;
+  std::size_t drawn_nodes() const noexcept { return kept.size() + others.size(); }
+};
+GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
+                          std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                          std::span<const double> weights, std::size_t keep);
+// What a fold's links became, noted as "links" (their merged pairs, or all
+// of them where nothing folded).
+void note_folded_links(const GraphFold& f);
+// The same with the links held to `link_keep` (a family whose links are
+// marks of another measure than its nodes: a chord's ribbons).
+GraphFold plan_graph_fold(std::span<const double> node_weights, std::span<const std::size_t> groups,
+                          std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                          std::span<const double> weights, std::size_t keep, std::size_t link_keep);
+
+// A list beside a fold's nodes, an item a drawn node: a kept node's own
+// (where the list reaches it), `fill` for a folded one.
+template <class T>
+std::vector<T> drawn_items(const GraphFold& f, std::span<const T> list, const T& fill) {
+  std::vector<T> out;
+  out.reserve(f.drawn_nodes());
+  for (std::size_t i : f.kept) out.push_back(i < list.size() ? list[i] : fill);
+  out.resize(f.drawn_nodes(), fill);
+  return out;
+}
+// The drawn nodes' names: a folded one "Other (N items)".
+std::vector<std::string> drawn_names(const GraphFold& f, std::span<const std::string> names);
+// The drawn nodes' colours where a node takes its place's: a kept node the
+// colour of its own place, a folded one grey.
+std::vector<std::uint32_t> drawn_colours(const GraphFold& f, std::span<const std::uint32_t> palette);
+
 // A list's items at the planned indices (moved out of it).
 template <class T>
 std::vector<T> gather_kept(std::span<const std::size_t> kept, std::vector<T>&& list) {
@@ -240,8 +288,9 @@ std::vector<T> gather_grid_kept(std::span<const T> grid, std::size_t rows, std::
 // bars drawn; the rest folded into 'Other'"), in a strip of its own added
 // under the page's svg (so no mark, axis or text lies under it, and an
 // export of the svg holds it), and the whole values on the svg where
-// noted; a 3D scene's page, which holds no svg, shows it as the scene's
-// own note. False where the page holds neither to write it in.
+// noted; a page of framed pages (a joint view) holds it in a line under
+// them; a 3D scene's page, which holds no svg, shows it as the scene's own
+// note. False where the page holds none of them to write it in.
 std::string thinned_note(std::span<const Thinned> thinned);
 // The note of a page cut to its first (a stream's: its newest) items:
 // "The first 26,458 of 100,000 items drawn; the rest left out".

@@ -74,4 +74,4 @@ void build_dendrogram(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_dendrogram, ::korv::plot::build_dendrogram)
-KORV_THINNING(build_dendrogram, ::korv::kLeadingCut)
+KORV_THINNING(build_dendrogram, ::korv::kFoldForm)

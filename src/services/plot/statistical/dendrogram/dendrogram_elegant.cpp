@@ -83,7 +83,7 @@ std::string render_dendrogram_elegant(const DendrogramSpec& spec) {
     out.append(" font-family=\"Arial,sans-serif\" font-size=\"10\" fill=\"#374151\">");
     if (write_node_name(out, at, n.label, 10.0, room)) out.append("</text>");
   }
-  finish_dendrogram_page(out, spec, id);
+  finish_dendrogram_page(out, spec, id, *tree);
   return out;
 }
 

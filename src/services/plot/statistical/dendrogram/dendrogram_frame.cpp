@@ -127,7 +127,7 @@ std::vector<std::size_t> leaf_counts(const std::vector<DendrogramNode>& nodes) {
       stack.pop_back();
       if (state[i] == 2) continue;
       state[i] = 2;
-      std::size_t sum = nodes[i].children.empty() ? 1 : 0;
+      std::size_t sum = nodes[i].children.empty() ? std::max<std::size_t>(nodes[i].folded, 1) : 0;
       for (std::size_t c : nodes[i].children)
         if (c < n && state[c] == 2) sum = sat_add(sum, count[c]);
       count[i] = sum;
@@ -136,8 +136,6 @@ std::vector<std::size_t> leaf_counts(const std::vector<DendrogramNode>& nodes) {
   return count;
 }
 
-namespace {
-// The first (or last) leaf under node k, along its first (or last) children.
 std::size_t end_leaf(const std::vector<DendrogramNode>& nodes, std::size_t k, bool last) {
   for (std::size_t steps = 0; steps < nodes.size() && !nodes[k].children.empty(); ++steps) {
     const std::size_t c = last ? nodes[k].children.back() : nodes[k].children.front();
@@ -146,7 +144,6 @@ std::size_t end_leaf(const std::vector<DendrogramNode>& nodes, std::size_t k, bo
   }
   return k;
 }
-}  // namespace
 
 void append_node_card(std::string& out, const std::vector<DendrogramNode>& nodes,
                       std::span<const std::size_t> counts, std::size_t k) {
@@ -156,7 +153,7 @@ void append_node_card(std::string& out, const std::vector<DendrogramNode>& nodes
   } else {
     append_span_label(out, nodes[end_leaf(nodes, k, false)].label, nodes[end_leaf(nodes, k, true)].label);
   }
-  if (!node.children.empty()) {
+  if (!node.children.empty() || node.folded) {
     put_i(out, " data-kv-members=\"", static_cast<std::int64_t>(counts[k]));
     out.push_back('"');
   }
@@ -182,9 +179,17 @@ bool write_node_name(std::string& out, std::size_t text_at, std::string_view nam
   return true;
 }
 
-void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id) {
+void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id,
+                            const DendrogramTree& tree) {
   out.append("</svg>");
-  html::write_page_tail(out, chart_id, html::hover_data_json(spec.hover));
+  if (tree.source.empty() || spec.hover.empty()) {
+    html::write_page_tail(out, chart_id, html::hover_data_json(spec.hover));
+    return;
+  }
+  std::vector<HoverSlot> slots(tree.source.size());
+  for (std::size_t k = 0; k < slots.size(); ++k)
+    if (tree.source[k] < spec.hover.size()) slots[k] = spec.hover[tree.source[k]];
+  html::write_page_tail(out, chart_id, html::hover_data_json(slots));
 }
 
 }  // namespace korv::plot

@@ -161,7 +161,7 @@ std::string render_dendrogram_radial(const DendrogramSpec& spec) {
     }
     if (write_node_name(out, at, n.label, name_px, p.room)) out.append("</text>");
   }
-  finish_dendrogram_page(out, spec, id);
+  finish_dendrogram_page(out, spec, id, *tree);
   return out;
 }
 

@@ -52,17 +52,24 @@ struct DendrogramNode {
   double height = 0.0;
   std::uint64_t cluster = 0;
   bool unclustered = false;
+  // the leaves of a subtree drawn as this one leaf past the page's allowance
+  std::size_t folded = 0;
 };
 
 struct DendrogramTree {
   std::vector<DendrogramNode> nodes;
   std::vector<std::size_t> roots;
+  // a folded tree's node k is the whole tree's node source[k] (empty: none folded)
+  std::vector<std::size_t> source;
 };
 
 std::span<const ChartVariant> dendrogram_variants();
 std::uint8_t resolve_dendrogram_variant(std::string_view word) noexcept;
 
-// Clustering of the matrix rows when there are any, else the parent links.
+// Clustering of the matrix rows when there are any, else the parent links;
+// past the draw's allowance of leaves the subtrees of fewest leaves are
+// drawn each as one leaf that holds them, at its own height, so every
+// height and count is the whole tree's.
 std::optional<DendrogramTree> build_dendrogram_tree(const DendrogramSpec& spec);
 void layout_dendrogram(DendrogramTree& tree, double width, double height, double left, double right, double top,
                        double bottom);
@@ -99,8 +106,11 @@ std::vector<char> named_leaves(const std::vector<DendrogramNode>& nodes, std::sp
                                double font_px, bool across);
 // The kept ones of `shown`.
 std::vector<std::size_t> kept_leaves(std::span<const std::size_t> shown, const std::vector<char>& named);
-// Per node, the leaves under it (a leaf counts itself once).
+// Per node, the leaves under it (a leaf counts itself once, a folded one the
+// leaves it holds).
 std::vector<std::size_t> leaf_counts(const std::vector<DendrogramNode>& nodes);
+// The first (or last) leaf under node k, along its first (or last) children.
+std::size_t end_leaf(const std::vector<DendrogramNode>& nodes, std::size_t k, bool last);
 // The card of node k's mark, its name written or not (each attribute with
 // its leading space): a leaf its name and height; a join its name (or its
 // first and last members') with its members' count and its height.
@@ -111,8 +121,10 @@ void append_node_card(std::string& out, const std::vector<DendrogramNode>& nodes
 // title holding it whole. Where not even a start fits, the element is taken
 // back out and false returned (the node's card still names it).
 bool write_node_name(std::string& out, std::size_t text_at, std::string_view name, double font_px, double room);
-// Closes the svg and writes the page tail with the hover data.
-void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id);
+// Closes the svg and writes the page tail with the hover data (a folded
+// tree's nodes take their whole tree's nodes' slots).
+void finish_dendrogram_page(std::string& out, const DendrogramSpec& spec, std::uint64_t chart_id,
+                            const DendrogramTree& tree);
 
 std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horizontal, bool compact);
 std::string render_dendrogram_radial(const DendrogramSpec& spec);

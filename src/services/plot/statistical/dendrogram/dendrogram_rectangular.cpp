@@ -181,7 +181,7 @@ std::string render_dendrogram_rectangular(const DendrogramSpec& spec, bool horiz
     if (write_node_name(out, at, n.label, name_px, horizontal ? spec.width - n.x - 9.0 : rooms[k]))
       out.append("</text>");
   }
-  finish_dendrogram_page(out, spec, id);
+  finish_dendrogram_page(out, spec, id, *tree);
   return out;
 }
 

@@ -4,12 +4,17 @@
 #include <functional>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <queue>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/linkage.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/dendrogram/dendrogram_record.hpp"
 
 namespace korv::plot {
@@ -147,9 +152,105 @@ std::vector<DendrogramNode> collect_leaf_nodes(std::span<const std::string> labe
   return out;
 }
 
+namespace {
+
+// Past `keep` leaves the tree is cut where its subtrees fit: from its roots
+// down, the subtree of most leaves opens into its children while the
+// leaves drawn fit, and each subtree left closed is drawn as one leaf of
+// its own height, holding its leaves. Nodes no root reaches (a cycle of
+// parent links) are left out with them.
+void fold_tree(DendrogramTree& tree, std::size_t keep) {
+  const Nodes& nodes = tree.nodes;
+  const std::size_t n = nodes.size();
+  const std::vector<std::size_t> counts = leaf_counts(nodes);
+  std::size_t leaves = 0;
+  for (std::size_t r : tree.roots) leaves += counts[r];
+  if (leaves <= keep) return note_thinned(leaves, leaves, "leaves", kFoldForm);
+  // Past `keep` trees, those of fewest leaves fold into one "Other (N
+  // items)" leaf after them, as high as the highest of them.
+  std::vector<double> sizes;
+  for (std::size_t r : tree.roots) sizes.push_back(double(counts[r]));
+  const FoldPlan roots = plan_fold(sizes, keep);
+  // the open subtrees, by most leaves
+  const auto fewer = [&](std::size_t a, std::size_t b) { return counts[a] < counts[b] || (counts[a] == counts[b] && a > b); };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(fewer)> closed(fewer);
+  std::vector<char> kept(n, 0), open(n, 0);
+  for (std::size_t k : roots.kept) {
+    kept[tree.roots[k]] = 1;
+    closed.push(tree.roots[k]);
+  }
+  std::size_t drawn = roots.kept.size() + (roots.folds() ? 1 : 0);
+  while (!closed.empty()) {
+    const std::size_t k = closed.top();
+    std::size_t kids = 0;
+    for (std::size_t c : nodes[k].children) kids += c < n && nodes[c].parent == k;
+    if (kids == 0) {
+      closed.pop();
+      continue;
+    }
+    if (drawn - 1 + kids > keep) break;
+    closed.pop();
+    open[k] = 1;
+    drawn += kids - 1;
+    for (std::size_t c : nodes[k].children)
+      if (c < n && nodes[c].parent == k && !kept[c]) {
+        kept[c] = 1;
+        closed.push(c);
+      }
+  }
+  std::vector<std::size_t> index(n, n);
+  DendrogramTree cut;
+  for (std::size_t i = 0; i < n; ++i)
+    if (kept[i]) {
+      index[i] = cut.source.size();
+      cut.source.push_back(i);
+    }
+  cut.nodes.reserve(cut.source.size());
+  std::size_t shown = 0;
+  for (std::size_t i : cut.source) {
+    DendrogramNode node = nodes[i];
+    node.parent = node.parent && *node.parent < n && kept[*node.parent] ? std::optional(index[*node.parent])
+                                                                          : std::nullopt;
+    node.children.clear();
+    if (open[i]) {
+      for (std::size_t c : nodes[i].children)
+        if (c < n && kept[c] && nodes[c].parent == i) node.children.push_back(index[c]);
+    } else if (!nodes[i].children.empty()) {
+      // a closed subtree: named by its own name, else by its end leaves
+      node.folded = counts[i];
+      if (node.label.empty()) span_name(node.label, nodes[end_leaf(nodes, i, false)].label,
+                                           nodes[end_leaf(nodes, i, true)].label);
+    } else {
+      ++shown;
+    }
+    cut.nodes.push_back(std::move(node));
+  }
+  for (std::size_t k : roots.kept) cut.roots.push_back(index[tree.roots[k]]);
+  if (roots.folds()) {
+    DendrogramNode other;
+    other.height = -std::numeric_limits<double>::infinity();
+    for (std::size_t k : roots.folded) {
+      other.folded += counts[tree.roots[k]];
+      if (is_present(nodes[tree.roots[k]].height)) other.height = std::max(other.height, nodes[tree.roots[k]].height);
+    }
+    if (!std::isfinite(other.height)) other.height = 0.0;
+    other.label = other_label(other.folded);
+    other.unclustered = true;
+    cut.roots.push_back(cut.nodes.size());
+    cut.source.push_back(n);
+    cut.nodes.push_back(std::move(other));
+  }
+  note_thinned(shown, leaves, "leaves", kFoldForm);
+  tree = std::move(cut);
+}
+
+}  // namespace
+
 std::optional<DendrogramTree> build_dendrogram_tree(const DendrogramSpec& spec) {
-  if (!spec.matrix.empty()) return build_clustered(spec);
-  return build_linked(spec);
+  std::optional<DendrogramTree> tree = !spec.matrix.empty() ? build_clustered(spec) : build_linked(spec);
+  const std::size_t keep = draw_allowance();
+  if (tree && keep != kNoAllowance) fold_tree(*tree, keep);
+  return tree;
 }
 
 bool root_path_less(const std::vector<DendrogramNode>& nodes, std::size_t a, std::size_t b) {

@@ -2,6 +2,8 @@
 // the axis of their category, edges underneath.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -11,6 +13,7 @@
 #include "services/plot/statistical/common/arrowhead.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
 #include "services/plot/statistical/common/legend.hpp"
@@ -31,9 +34,53 @@ void pt(std::string& out, double x, double y) {
   text::append_two_decimals(out, y);
 }
 
-}  // namespace
+// Where each node stands: its axis (kNoAxis for none) and its place along
+// it from 0 to 1, or missing (no place: neither it nor its links drawn).
+struct HivePlaces {
+  std::vector<std::size_t> axis;
+  std::vector<double> t;
+  std::vector<char> missing;
+};
 
-std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool directed, bool minimal) {
+HivePlaces place_hive_nodes(const HiveInput& in) {
+  const std::size_t n = in.axes.size(), N = in.labels.size();
+  HivePlaces p;
+  // First axis of each name, looked up once per category.
+  std::unordered_map<std::string_view, std::size_t> axis_of_name;
+  axis_of_name.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) axis_of_name.emplace(in.axes[k], k);
+  p.axis.assign(N, kNoAxis);
+  for (std::size_t i = 0; i < std::min(N, in.categories.size()); ++i) {
+    const auto it = axis_of_name.find(in.categories[i]);
+    if (it != axis_of_name.end()) p.axis[i] = it->second;
+  }
+  std::vector<std::size_t> count(n, 0), place(N, 0);
+  for (std::size_t i = 0; i < N; ++i)
+    if (p.axis[i] != kNoAxis) place[i] = count[p.axis[i]]++;
+  // A node whose value is missing has no place on its axis: neither it nor
+  // its links are drawn.
+  p.missing.assign(N, 0);
+  for (std::size_t i = 0; i < std::min(N, in.values.size()); ++i) p.missing[i] = is_missing(in.values[i]);
+  p.t.assign(N, 0.0);
+  for (std::size_t i = 0; i < N; ++i) {
+    if (p.axis[i] == kNoAxis || p.missing[i]) continue;
+    const std::size_t k = count[p.axis[i]];
+    if (k == 1) {
+      p.t[i] = 0.5;
+    } else {
+      double t = i < in.values.size() ? in.values[i] : double(place[i] + 1) / double(k);
+      t = std::clamp(t, 0.0, 1.0);
+      if (std::isnan(t)) t = 0.0;
+      p.t[i] = t;
+    }
+  }
+  return p;
+}
+
+// The page of nodes at `places`; a node's weight is `node_totals`' where
+// given, else its links' drawn.
+std::string draw_hive(const HiveInput& in, const HivePlaces& places, bool curved, bool weighted, bool directed,
+                      bool minimal, std::span<const double> node_totals) {
   std::string out;
   const std::size_t n = in.axes.size();
   if (n == 0) return out;
@@ -47,35 +94,12 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     cs[k] = std::cos(a);
     sn[k] = std::sin(a);
   }
-  // First axis of each name, looked up once per category.
-  std::unordered_map<std::string_view, std::size_t> axis_of_name;
-  axis_of_name.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) axis_of_name.emplace(in.axes[k], k);
-  std::vector<std::size_t> axis(N, kNoAxis);
-  for (std::size_t i = 0; i < std::min(N, in.categories.size()); ++i) {
-    const auto it = axis_of_name.find(in.categories[i]);
-    if (it != axis_of_name.end()) axis[i] = it->second;
-  }
-  std::vector<std::size_t> count(n, 0), place(N, 0);
-  for (std::size_t i = 0; i < N; ++i)
-    if (axis[i] != kNoAxis) place[i] = count[axis[i]]++;
+  const std::vector<std::size_t>& axis = places.axis;
+  const std::vector<char>& missing = places.missing;
   std::vector<double> px(N, 0.0), py(N, 0.0);
-  // A node whose value is missing has no place on its axis: neither it nor
-  // its links are drawn.
-  std::vector<char> missing(N, 0);
-  for (std::size_t i = 0; i < std::min(N, in.values.size()); ++i) missing[i] = is_missing(in.values[i]);
   for (std::size_t i = 0; i < N; ++i) {
     if (axis[i] == kNoAxis || missing[i]) continue;
-    const std::size_t k = count[axis[i]];
-    double rho;
-    if (k == 1) {
-      rho = r0 + 0.5 * (R - r0);
-    } else {
-      double t = i < in.values.size() ? in.values[i] : double(place[i] + 1) / double(k);
-      t = std::clamp(t, 0.0, 1.0);
-      if (std::isnan(t)) t = 0.0;
-      rho = r0 + t * (R - r0);
-    }
+    const double rho = r0 + places.t[i] * (R - r0);
     px[i] = cx + rho * cs[axis[i]];
     py[i] = cy + rho * sn[axis[i]];
   }
@@ -182,6 +206,7 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
     text::put_i(out, "\" data-idx=\"", static_cast<std::int64_t>(i));
     out.push_back('"');
     append_card_label(out, axis[i] == kNoAxis ? std::string_view() : std::string_view(in.axes[axis[i]]), in.labels[i]);
+    if (i < node_totals.size()) total[i] = node_totals[i];
     if (is_present(total[i])) {
       text::put_derived(out, " data-v=\"", total[i]);
       out.push_back('"');
@@ -191,6 +216,95 @@ std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool di
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
   return out;
+}
+
+}  // namespace
+
+std::string render_hive(const HiveInput& in, bool curved, bool weighted, bool directed, bool minimal) {
+  HivePlaces places = place_hive_nodes(in);
+  const std::size_t keep = draw_allowance();
+  const std::size_t n = in.axes.size(), N = in.labels.size();
+  if (keep == kNoAllowance || n == 0) return draw_hive(in, places, curved, weighted, directed, minimal, {});
+  // Past the allowance the axes of least weight fold into one "Other (N
+  // items)" axis that holds their nodes, each axis's nodes of least weight
+  // into one node at their mean place, and the links merge between the
+  // nodes drawn: every node keeps the weight of its whole links.
+  std::vector<std::size_t> sub, sub_of(N, kNoAxis);  // the nodes that have a place
+  for (std::size_t i = 0; i < N; ++i) {
+    if (places.missing[i]) continue;
+    sub_of[i] = sub.size();
+    sub.push_back(i);
+  }
+  const std::size_t E = std::min(in.sources.size(), in.targets.size());
+  std::vector<std::int32_t> s(E, -1), t(E, -1);
+  std::vector<double> w(E, std::numeric_limits<double>::quiet_NaN()), totals(sub.size(), 0.0);
+  for (std::size_t e = 0; e < E; ++e) {
+    const std::int32_t a = in.sources[e], b = in.targets[e];
+    if (a < 0 || b < 0 || std::size_t(a) >= N || std::size_t(b) >= N) continue;
+    if (sub_of[std::size_t(a)] == kNoAxis || sub_of[std::size_t(b)] == kNoAxis) continue;
+    const double we = e < in.weights.size() ? in.weights[e] : 1.0;
+    if (is_missing(we)) continue;
+    s[e] = std::int32_t(sub_of[std::size_t(a)]);
+    t[e] = std::int32_t(sub_of[std::size_t(b)]);
+    w[e] = we;
+    totals[std::size_t(s[e])] += we;
+    totals[std::size_t(t[e])] += we;
+  }
+  // an axis weighs its nodes' links
+  std::vector<double> per_axis(n, 0.0);
+  for (std::size_t k = 0; k < sub.size(); ++k)
+    if (places.axis[sub[k]] != kNoAxis) per_axis[places.axis[sub[k]]] += totals[k];
+  const GraphFold axes = plan_graph_fold(per_axis, {}, {}, {}, {}, keep);
+  note_thinned(axes.kept.size(), n, "axes", kFoldForm);
+  // nodes without an axis are a group of their own, after the axes drawn
+  const std::size_t no_axis = axes.drawn_nodes();
+  std::vector<std::size_t> groups(sub.size());
+  for (std::size_t k = 0; k < sub.size(); ++k)
+    groups[k] = places.axis[sub[k]] == kNoAxis ? no_axis : axes.node_of[places.axis[sub[k]]];
+  const GraphFold f = plan_graph_fold(totals, groups, s, t, w, keep);
+  note_thinned(f.kept.size(), sub.size(), "nodes", kFoldForm);
+  note_folded_links(f);
+  if (!axes.thinned && !f.thinned) return draw_hive(in, places, curved, weighted, directed, minimal, {});
+  const std::size_t D = f.drawn_nodes();
+  HivePlaces drawn_places;
+  drawn_places.axis.resize(D);
+  drawn_places.t.assign(D, 0.0);
+  drawn_places.missing.assign(D, 0);
+  std::vector<double> drawn_totals(D, 0.0);
+  std::vector<std::size_t> members(D, 0);
+  std::vector<std::string> labels(D);
+  for (std::size_t k = 0; k < sub.size(); ++k) {
+    const std::size_t d = f.node_of[k];
+    drawn_totals[d] += totals[k];
+    drawn_places.t[d] += places.t[sub[k]];
+    ++members[d];
+  }
+  for (std::size_t d = 0; d < D; ++d) {
+    drawn_places.t[d] /= double(std::max<std::size_t>(members[d], 1));
+    const std::size_t g = d < f.kept.size() ? groups[f.kept[d]] : f.others[d - f.kept.size()].group;
+    drawn_places.axis[d] = g == no_axis ? kNoAxis : g;
+    labels[d] = d < f.kept.size() ? in.labels[sub[f.kept[d]]] : other_label(f.others[d - f.kept.size()].count);
+  }
+  const std::vector<std::string> axis_names = drawn_names(axes, in.axes);
+  const std::vector<std::uint32_t> colours = drawn_colours(axes, in.palette);
+  HiveInput drawn;
+  drawn.title = in.title;
+  if (!in.hover.empty()) {
+    drawn.hover.resize(D);
+    for (std::size_t d = 0; d < f.kept.size(); ++d)
+      if (sub[f.kept[d]] < in.hover.size()) drawn.hover[d] = in.hover[sub[f.kept[d]]];
+  }
+  drawn.axes = axis_names;
+  drawn.labels = labels;
+  drawn.sources = f.sources;
+  drawn.targets = f.targets;
+  drawn.weights = f.weights;
+  drawn.palette = colours;
+  drawn.inner_r = in.inner_r;
+  drawn.outer_r = in.outer_r;
+  drawn.width = in.width;
+  drawn.height = in.height;
+  return draw_hive(drawn, drawn_places, curved, weighted, directed, minimal, drawn_totals);
 }
 
 }  // namespace korv::plot

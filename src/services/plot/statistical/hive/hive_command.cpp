@@ -109,4 +109,4 @@ static reg::Registrar<ChartFamily> register_hive_family(chart_families, kHiveFam
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_hive, ::korv::plot::build_hive)
-KORV_THINNING(build_hive, ::korv::kLeadingCut)
+KORV_THINNING(build_hive, ::korv::kFoldForm)

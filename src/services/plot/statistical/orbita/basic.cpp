@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +13,9 @@
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
+#include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -29,7 +34,25 @@ using text::put_hex;
 using text::put_i;
 using text::put_v;
 
-std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool glow, bool delta, bool minimal) {
+namespace {
+
+// The largest value (0 at least) and the least (0 at most) of every value.
+struct ValueEnds {
+  double m = 0.0, least = 0.0;
+};
+
+ValueEnds value_ends(std::span<const double> values) {
+  ValueEnds e;
+  for (double v : values)
+    if (is_present(v)) {
+      e.m = std::max(e.m, v);
+      e.least = std::min(e.least, v);
+    }
+  return e;
+}
+
+std::string draw_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool glow, bool delta, bool minimal,
+                        ValueEnds ends) {
   const std::size_t s_count = spec.series_names.size();
   const std::size_t l_count = spec.labels.size();
   std::string page;
@@ -39,12 +62,7 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   const double w = spec.width, h = spec.height;
   const double t = spec.title.empty() ? 0.0 : 22.0;
   const double cx = w * 0.5, cy = (h + t) * 0.5;
-  double m = 0.0, least = 0.0;
-  for (double v : spec.matrix)
-    if (is_present(v)) {
-      m = std::max(m, v);
-      least = std::min(least, v);
-    }
+  const double m = ends.m, least = ends.least;
   const double div = fitted_top(m);  // values below 1e-9 fill the orbit too
   // A trail point lies within 0.2 of a gap of its orbit: the largest value
   // outside, the least (0 where none is below it) inside, so that a negative
@@ -230,6 +248,54 @@ std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool 
   page.append("</svg>");
   html::write_page_tail(page, id, hover);
   return page;
+}
+
+// Past the draw's allowance of series or labels, consecutive ones are drawn
+// in blocks, named by their ends: a block's dot is the mean of its present
+// values, and the sizes and trails keep the whole matrix's largest and
+// least value.
+std::optional<OrbitaSpec> orbita_blocks(const OrbitaSpec& spec) {
+  const std::size_t keep = draw_allowance();
+  const std::size_t S = spec.series_names.size(), L = spec.labels.size();
+  if (keep == kNoAllowance || S == 0 || L == 0 || spec.matrix.size() / S < L) return std::nullopt;
+  const std::size_t ks = (S + keep - 1) / keep, kl = (L + keep - 1) / keep;
+  const std::size_t bs = (S + ks - 1) / ks, bl = (L + kl - 1) / kl;
+  note_thinned(bs, S, "series", kBlockForm);
+  note_thinned(bl, L, "labels", kBlockForm);
+  if (ks == 1 && kl == 1) return std::nullopt;
+  OrbitaSpec b;
+  b.title = spec.title;
+  b.series_names = run_names(spec.series_names, ks);
+  b.labels = run_names(spec.labels, kl);
+  b.inner_r = spec.inner_r;
+  b.orbit_gap = spec.orbit_gap;
+  b.width = spec.width;
+  b.height = spec.height;
+  b.show_labels = spec.show_labels;
+  // a block of series takes its first series' colour
+  for (std::size_t a = 0; a < bs; ++a) b.palette.push_back(series_colour(spec.palette, a * ks));
+  b.matrix.assign(bs * bl, 0.0);
+  std::vector<CompensatedSum> sums(bs * bl);
+  std::vector<std::size_t> counts(bs * bl, 0);
+  for (std::size_t s = 0; s < S; ++s)
+    for (std::size_t j = 0; j < L; ++j) {
+      const double v = spec.matrix[s * L + j];
+      if (!is_present(v)) continue;
+      const std::size_t at = (s / ks) * bl + j / kl;
+      sums[at] += v;
+      ++counts[at];
+    }
+  for (std::size_t k = 0; k < b.matrix.size(); ++k)
+    b.matrix[k] = counts[k] ? sums[k].value() / double(counts[k]) : std::numeric_limits<double>::quiet_NaN();
+  return b;
+}
+
+}  // namespace
+
+std::string render_orbita(const OrbitaSpec& spec, bool bubble, bool trail, bool glow, bool delta, bool minimal) {
+  const ValueEnds ends = value_ends(spec.matrix);
+  const std::optional<OrbitaSpec> blocks = orbita_blocks(spec);
+  return draw_orbita(blocks ? *blocks : spec, bubble, trail, glow, delta, minimal, ends);
 }
 
 }  // namespace korv::plot

@@ -68,4 +68,4 @@ void build_orbita(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_orbita, ::korv::plot::build_orbita)
-KORV_THINNING(build_orbita, ::korv::kLeadingCut)
+KORV_THINNING(build_orbita, ::korv::kBlockForm)

@@ -1,6 +1,8 @@
 // The parallel categories renderer: bars per axis from the flow layout,
 // ribbons between neighbouring axes.
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
@@ -9,6 +11,7 @@
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/label_room.hpp"
 #include "services/plot/statistical/common/view_box.hpp"
@@ -19,11 +22,45 @@
 #include "services/plot/statistical/common/ink.hpp"
 
 namespace korv::plot {
+namespace {
+
+// Past the draw's allowance each axis's categories of fewest rows fold into
+// one "Other (N items)" bar at its foot and the ribbons merge between the
+// bars drawn, so every bar counts the whole table's rows. The colours the
+// bars take by their place.
+std::vector<std::uint32_t> fold_categories(ParcatsGraph& g, std::span<const std::uint32_t> palette) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return {};
+  const std::size_t n = g.labels.size(), m = g.weights.size();
+  const GraphFold f = fold_flow_graph(n, g.sources, g.targets, g.weights, keep);
+  note_thinned(f.kept.size(), n, "categories", kFoldForm);
+  note_thinned(f.thinned ? f.weights.size() : m, m, "ribbons", kFoldForm);
+  if (!f.thinned) return {};
+  ParcatsGraph drawn;
+  drawn.labels = drawn_names(f, g.labels);
+  // ribbons in the order of their two bars, as counted
+  std::vector<std::size_t> order(f.weights.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(f.sources[a], f.targets[a]) < std::pair(f.sources[b], f.targets[b]);
+  });
+  for (std::size_t k : order) {
+    drawn.sources.push_back(f.sources[k]);
+    drawn.targets.push_back(f.targets[k]);
+    drawn.weights.push_back(f.weights[k]);
+  }
+  g = std::move(drawn);
+  return drawn_colours(f, palette);
+}
+
+}  // namespace
 
 std::string render_parcats(const ParcatsInput& in, bool highlight) {
   std::string out;
-  const ParcatsGraph g = count_parcats(in.axes, in.rows);
+  ParcatsGraph g = count_parcats(in.axes, in.rows);
   if (g.labels.empty() || g.weights.empty()) return out;
+  const std::vector<std::uint32_t> folded = fold_categories(g, in.palette);
+  const std::span<const std::uint32_t> palette = folded.empty() ? in.palette : std::span<const std::uint32_t>(folded);
   // Rows that end before the last axis cross no axis pair: said, not dropped unseen.
   std::size_t short_rows = 0;
   for (const auto& row : in.rows) short_rows += row.size() < in.axes ? 1 : 0;
@@ -71,7 +108,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     text::put_derived(out, "\" data-y=\"", w);
     out.push_back('"');
     add_cell_card(out, s, t);
-    text::put_hex(out, " fill=\"", series_colour(in.palette, s));
+    text::put_hex(out, " fill=\"", series_colour(palette, s));
     if (!highlight) out.append("\" fill-opacity=\"0.45");
     else if (w >= best[s]) out.append("\" fill-opacity=\"0.78\" stroke=\"#fff\" stroke-width=\"0.75\" stroke-opacity=\"0.6");
     else out.append("\" fill-opacity=\"0.10");
@@ -89,7 +126,7 @@ std::string render_parcats(const ParcatsInput& in, bool highlight) {
     text::put_f2(out, "\" y=\"", L.y[i]);
     text::put_i(out, "\" width=\"", in.bar_width);
     text::put_f2(out, "\" height=\"", std::max(L.h[i], 4.0));
-    text::put_hex(out, "\" fill=\"", series_colour(in.palette, i));
+    text::put_hex(out, "\" fill=\"", series_colour(palette, i));
     text::put_i(out, "\" rx=\"3\" data-idx=\"", static_cast<std::int64_t>(i));
     // The page carries no hover slots: the category names the bar's tooltip.
     out.append("\" data-lbl=\"");

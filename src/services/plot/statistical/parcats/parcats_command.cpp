@@ -60,4 +60,4 @@ static reg::Registrar<ChartFamily> register_parcats_family(chart_families, kParc
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_parcats, ::korv::plot::build_parcats)
-KORV_THINNING(build_parcats, ::korv::kLeadingCut)
+KORV_THINNING(build_parcats, ::korv::kFoldForm)

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
@@ -79,9 +81,9 @@ std::size_t joined_peaks(std::span<const std::size_t> peak, std::size_t none, st
   return k;
 }
 
-}  // namespace
-
-void render_web_radial(std::string& out, const WebChartInput& in) {
+// `threads_held`: the groups are already as few as the threads between
+// their peaks fit the page.
+void draw_web_radial(std::string& out, const WebChartInput& in, bool threads_held) {
   out.clear();
   const std::size_t n = web::point_count(in);
   if (n == 0) return;
@@ -147,7 +149,9 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   std::size_t svg_bytes = capped_reserve(8192, 640, n);
   for (std::size_t g = 0; g < gc; ++g) svg_bytes = sat_add(svg_bytes, 600 + 6 * G.names[g].size());
   const std::size_t rest = sat_add(html::page_frame_size(in.title) + html::page_tail_size(hover.size(), {}, tips), svg_bytes);
-  const std::size_t joined = joined_peaks(peak, n, rest, in.request_bytes);
+  std::size_t joined = 0;
+  for (std::size_t p : peak) joined += p != n;
+  if (!threads_held) joined = joined_peaks(peak, n, rest, in.request_bytes);
 
   const std::uint64_t id = next_chart_id();
   out = html::chart_page_buffer(in.title, id, sat_add(rest, capped_reserve(0, kThreadBytes, sat_mul(joined, joined) / 2)));
@@ -300,6 +304,78 @@ void render_web_radial(std::string& out, const WebChartInput& in) {
   svg.append("</svg>");
   web::push_web_card_style(svg);
   html::write_page_tail(out, id, hover, {}, tips);
+}
+
+// Past the draw's allowance the groups of fewest points fold into one
+// "Other (N items)" spoke, as few groups kept as the threads between their
+// peaks fit it, and a sample of the points is drawn that keeps the least
+// and greatest x, y and size and each group's point of greatest y (its
+// peak, and its spoke): every range, card and peak is the whole web's.
+std::optional<WebChartInput> thinned_web(const WebChartInput& in, std::size_t n) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return std::nullopt;
+  const web::Groups G = web::group_points(in, n);
+  const std::size_t gc = G.names.size();
+  std::vector<double> sizes(gc, 0.0);
+  std::size_t present = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!web::point_present(in, i)) continue;
+    ++present;
+    sizes[G.of_point[i]] += 1.0;
+  }
+  std::size_t spokes = 2;
+  while ((spokes + 1) * spokes / 2 <= keep && spokes < keep) ++spokes;
+  const GraphFold f = plan_graph_fold(sizes, {}, {}, {}, {}, spokes);
+  note_thinned(f.kept.size(), gc, "groups", kFoldForm);
+  // each drawn group keeps its spoke and its peak: its point of greatest y,
+  // the last of equals in x order, as the page finds a peak
+  std::vector<std::size_t> best(f.drawn_nodes(), n);
+  for (std::size_t g = 0; g < gc; ++g)
+    for (std::size_t i : G.members[g]) {
+      std::size_t& b = best[f.node_of[g]];
+      if (web::point_present(in, i) && (b == n || in.y_values[i] >= in.y_values[b])) b = i;
+    }
+  std::vector<std::size_t> peaks;
+  for (std::size_t b : best)
+    if (b != n) peaks.push_back(b);
+  const std::vector<std::size_t> drawn = web::drawn_points(in, n, peaks);
+  if (!f.thinned && drawn.size() == present) return std::nullopt;
+  WebChartInput out;
+  out.title = in.title;
+  out.x_label = in.x_label;
+  out.y_label = in.y_label;
+  out.size_label = in.size_label;
+  out.min_r = in.min_r;
+  out.max_r = in.max_r;
+  out.width = in.width;
+  out.height = in.height;
+  out.x_log = in.x_log;
+  out.request_bytes = in.request_bytes;
+  const bool with_size = in.sizes.size() >= n;
+  const std::vector<std::string> names = drawn_names(f, std::vector<std::string>(G.names.begin(), G.names.end()));
+  const std::vector<std::uint32_t> colours = drawn_colours(f, in.palette);
+  // the groups take their colours in the order the drawn points first name them
+  std::vector<char> named(f.drawn_nodes(), 0);
+  for (std::size_t i : drawn) {
+    out.x_values.push_back(in.x_values[i]);
+    out.y_values.push_back(in.y_values[i]);
+    if (with_size) out.sizes.push_back(in.sizes[i]);
+    out.labels.push_back(in.labels[i]);
+    const std::size_t g = f.node_of[G.of_point[i]];
+    out.groups.push_back(names[g]);
+    if (!named[g]) {
+      named[g] = 1;
+      out.palette.push_back(colours[g]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void render_web_radial(std::string& out, const WebChartInput& in) {
+  const std::optional<WebChartInput> thinned = thinned_web(in, web::point_count(in));
+  draw_web_radial(out, thinned ? *thinned : in, thinned.has_value());
 }
 
 }  // namespace korv::plot

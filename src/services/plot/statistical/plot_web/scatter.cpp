@@ -130,12 +130,6 @@ void median_note(std::string& card, const web::CardLabels& labels, double x, dou
 
 }  // namespace
 
-// A drawn point at its largest: its halo, gauge, circle, the thread to its
-// neighbour and its card.
-constexpr std::size_t kPointBytes = 1000;
-// The page beside its points: frame, zones, axes, key, card style, script.
-constexpr std::size_t kScatterRest = 96 << 10;
-
 void render_web_scatter(std::string& out, const WebChartInput& in) {
   out.clear();
   const std::size_t n = web::point_count(in);
@@ -162,14 +156,12 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
   order.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
     if (web::point_present(in, i)) order.push_back(i);
-  // Past the page's budget only the leading points are drawn, and a line
-  // says so; the median stays that of every point.
-  const std::size_t budget = page_budget(in.request_bytes);
-  const std::size_t drawable = std::max<std::size_t>((budget > kScatterRest ? budget - kScatterRest : 0) / kPointBytes, 1);
+  // Past the draw's allowance a sample of the points is drawn, the least and
+  // greatest of each number kept; the ranges, ticks and median are every
+  // point's.
+  const std::vector<std::size_t> drawn = web::drawn_points(in, n, {});
   std::vector<char> shown(n, 0);
-  for (std::size_t i = 0, k = 0; i < n && k < drawable; ++i)
-    if (web::point_present(in, i)) shown[i] = 1, ++k;
-  report_leading_drawn("web chart", "draws", std::min(drawable, order.size()), order.size(), "points");
+  for (std::size_t i : drawn) shown[i] = 1;
   web::sort_by_value(order, in.x_values);
   const double median = order.empty() ? 0.0 : in.x_values[order[order.size() / 2]];
   const web::Groups G = web::group_points(in, n);
@@ -185,8 +177,12 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     return px(fs * (in.max_r - in.min_r) + in.min_r);
   };
 
-  const web::CardLabels labels = web::card_labels(in, n);
-  std::vector<HoverSlot> slots(n);
+  // (a sample's cards are its points' alone, a point's data-idx its card's)
+  const bool sampled = drawn.size() < order.size();
+  const web::CardLabels labels = web::card_labels(in, sampled ? drawn.size() : n);
+  std::vector<HoverSlot> slots(sampled ? drawn.size() : n);
+  std::vector<std::size_t> slot_of(n);
+  for (std::size_t k = 0; k < drawn.size(); ++k) slot_of[drawn[k]] = sampled ? k : drawn[k];
   for (std::size_t i = 0; i < n; ++i) {
     if (!shown[i]) continue;
     std::string card;
@@ -199,9 +195,10 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
       web::card_row(card, labels, 2, in.sizes[i], sr.spread() ? span_part(in.sizes[i], sr.lo, sr.hi) * 100 : 50,
                     "#0891b2");
     median_note(card, labels, in.x_values[i], median);
-    slots[i].title = in.labels[i];
-    slots[i].html = std::move(card);
-    slots[i].html_refs = !labels.tips.empty();
+    HoverSlot& slot = slots[slot_of[i]];
+    slot.title = in.labels[i];
+    slot.html = std::move(card);
+    slot.html_refs = !labels.tips.empty();
   }
 
   const std::string hover = html::hover_data_json(slots);
@@ -283,7 +280,7 @@ void render_web_scatter(std::string& out, const WebChartInput& in) {
     text::put_i(svg, "\" r=\"", add32(r, 6));
     svg.append("\" fill=\"none\" stroke=\"#");
     web::append_hex6(svg, c);
-    text::put_i(svg, "18\" stroke-width=\"6\"/><circle data-idx=\"", static_cast<std::int64_t>(i));
+    text::put_i(svg, "18\" stroke-width=\"6\"/><circle data-idx=\"", static_cast<std::int64_t>(slot_of[i]));
     text::put_i(svg, "\" cx=\"", x);
     text::put_i(svg, "\" cy=\"", y);
     text::put_i(svg, "\" r=\"", r);

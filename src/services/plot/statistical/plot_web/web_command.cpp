@@ -93,4 +93,4 @@ static reg::Registrar<ChartFamily> register_web_family(chart_families, kWebFamil
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_plot_web, ::korv::plot::build_plot_web)
-KORV_THINNING(build_plot_web, ::korv::kLeadingCut)
+KORV_THINNING(build_plot_web, ::korv::kFoldForm | ::korv::kSampleForm)

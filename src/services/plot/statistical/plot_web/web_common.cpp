@@ -2,12 +2,14 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
@@ -87,6 +89,42 @@ Groups group_points(const WebChartInput& in, std::size_t n) {
   for (auto& m : g.members)
     if (m.size() > 1) sort_by_value(m, in.x_values);
   return g;
+}
+
+std::vector<std::size_t> drawn_points(const WebChartInput& in, std::size_t n, std::span<const std::size_t> also) {
+  std::vector<double> x(n, std::numeric_limits<double>::quiet_NaN());
+  std::vector<std::size_t> present;
+  present.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (point_present(in, i)) {
+      x[i] = scaled_x(in, in.x_values[i]);
+      present.push_back(i);
+    }
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return present;
+  if (present.size() <= keep) {
+    note_thinned(present.size(), present.size(), "points", kSampleForm);
+    return present;
+  }
+  std::vector<std::size_t> out = plan_sample(x, keep);
+  // the least and greatest y and size beside x's, which the sample holds
+  const auto extremes = [&](std::span<const double> v) {
+    std::size_t lo = n, hi = n;
+    for (std::size_t i : present) {
+      if (i >= v.size()) continue;
+      if (lo == n || v[i] < v[lo]) lo = i;
+      if (hi == n || v[i] > v[hi]) hi = i;
+    }
+    for (std::size_t i : {lo, hi})
+      if (i != n) out.push_back(i);
+  };
+  extremes(in.y_values);
+  extremes(in.sizes);
+  out.insert(out.end(), also.begin(), also.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  note_thinned(out.size(), present.size(), "points", kSampleForm);
+  return out;
 }
 
 std::uint32_t group_colour(const WebChartInput& in, std::size_t g) { return series_colour(in.palette, g); }

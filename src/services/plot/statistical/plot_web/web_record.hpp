@@ -44,6 +44,10 @@ struct Groups {
   std::vector<std::vector<std::size_t>> members;  // point order, then sorted by raw x
 };
 Groups group_points(const WebChartInput& in, std::size_t n);
+// The points drawn, ascending: every present one, or past the draw's
+// allowance a sample of them that keeps the least and greatest x, y and
+// size and the points of `also`; said with note_thinned.
+std::vector<std::size_t> drawn_points(const WebChartInput& in, std::size_t n, std::span<const std::size_t> also);
 std::uint32_t group_colour(const WebChartInput& in, std::size_t g);
 // The name with "_" shown as a space, escaped for markup.
 void push_display_name(std::string& out, std::string_view name);

@@ -8,6 +8,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -19,8 +20,9 @@
 #include "services/plot/statistical/sankey/sankey_record.hpp"
 
 namespace korv::plot {
+namespace {
 
-std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
+std::string draw_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   std::string out;
   const std::size_t n = in.labels.size();
   const std::size_t m = std::min({in.sources.size(), in.targets.size(), in.weights.size()});
@@ -158,6 +160,40 @@ std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
   out.append("</svg>");
   html::write_page_tail(out, id, hover);
   return out;
+}
+
+}  // namespace
+
+std::string render_sankey(const SankeyInput& in, bool minimal, bool sorted) {
+  const std::size_t n = in.labels.size();
+  const std::size_t m = std::min({in.sources.size(), in.targets.size(), in.weights.size()});
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance || n == 0 || m == 0) return draw_sankey(in, minimal, sorted);
+  // Past the allowance each column's nodes of least flow fold into one
+  // "Other (N items)" node at its foot and links merge between the nodes
+  // drawn, so every node carries the whole graph's flow.
+  const GraphFold f = fold_flow_graph(n, in.sources, in.targets, in.weights.first(m), keep);
+  note_thinned(f.kept.size(), n, "nodes", kFoldForm);
+  note_folded_links(f);
+  if (!f.thinned) return draw_sankey(in, minimal, sorted);
+  const std::vector<std::string> names = drawn_names(f, in.labels);
+  const std::vector<std::uint32_t> colours = drawn_colours(f, in.palette);
+  // (field by field: the whole request's hover slots are not copied)
+  SankeyInput drawn;
+  drawn.title = in.title;
+  drawn.width = in.width;
+  drawn.height = in.height;
+  drawn.node_width = in.node_width;
+  drawn.node_gap = in.node_gap;
+  drawn.gradient = in.gradient;
+  drawn.earlier_form = in.earlier_form;
+  drawn.labels = names;
+  drawn.palette = colours;
+  if (!in.hover.empty()) drawn.hover = drawn_items(f, std::span<const HoverSlot>(in.hover), HoverSlot{});
+  drawn.sources = f.sources;
+  drawn.targets = f.targets;
+  drawn.weights = f.weights;
+  return draw_sankey(drawn, minimal, sorted);
 }
 
 }  // namespace korv::plot

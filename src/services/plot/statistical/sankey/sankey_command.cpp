@@ -65,4 +65,4 @@ void build_sankey(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_sankey, ::korv::plot::build_sankey)
-KORV_THINNING(build_sankey, ::korv::kLeadingCut)
+KORV_THINNING(build_sankey, ::korv::kFoldForm)

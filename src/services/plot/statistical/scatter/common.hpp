@@ -109,8 +109,13 @@ struct PointFrame {
   AxisMap yr;
 };
 PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change);
+// The bytes of n points' marks and texts, as a point frame reserves them.
+std::size_t point_bytes(const ScatterSpec& spec, std::size_t n);
 // Opens a point's group with its index, x, y and, when it has one, its label.
 void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i);
+// The name point i's card opens with, where the payload gives one
+// (`" data-lbl="...`, after an attribute whose value is still open).
+void put_point_name(std::string& out, std::span<const std::string> names, std::size_t i);
 
 // The colour of ungrouped points: color_hex, else #636efa.
 constexpr std::uint32_t point_colour(std::uint32_t color_hex) noexcept {

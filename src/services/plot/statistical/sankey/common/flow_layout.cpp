@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
@@ -79,16 +80,13 @@ double scale_holding(std::vector<double>& flows, std::size_t count, double floor
 
 }  // namespace
 
-FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sources,
-                             std::span<const std::int32_t> targets, std::span<const double> weights,
-                             std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
-                             std::int32_t node_width, std::int32_t node_gap, bool sort_by_value) {
+FlowLayout flow_columns(std::uint64_t n, std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                        std::span<const double> weights) {
   FlowLayout L;
   L.n_nodes = n;
   L.col.assign(n, 0);
-  L.y.assign(n, 0);
-  L.h.assign(n, 0);
-  L.x.assign(n, 0);
+  L.through.assign(n, 0.0);
+  L.n_cols = 1;
   if (n == 0) return L;
   const std::size_t m = std::min({sources.size(), targets.size(), weights.size()});
 
@@ -128,17 +126,6 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
   for (std::uint64_t c : L.col) max_col = std::max(max_col, c);
   L.n_cols = max_col + 1;
 
-  std::vector<std::vector<std::size_t>> cols(L.n_cols);
-  for (std::size_t i = 0; i < n; ++i) cols[L.col[i]].push_back(i);
-
-  if (L.n_cols >= 2) {
-    const std::int64_t div = std::max<std::int64_t>(1, static_cast<std::int32_t>(L.n_cols - 1));
-    const std::int32_t step = static_cast<std::int32_t>((std::int64_t(width) - node_width) / div);
-    for (std::size_t i = 0; i < n; ++i) L.x[i] = double(left) + double(L.col[i]) * double(step);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) L.x[i] = left;
-  }
-
   // A node is as tall as the flow through it: the larger of what comes in
   // and what goes out, so a node that passes a flow on is drawn at that flow
   // once, not at in + out.
@@ -146,7 +133,6 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
   std::vector<double> inflow(n, 0.0);
   std::vector<char> sides(n, 0);  // 1 out, 2 in
   std::vector<double>& value = L.through;
-  value.assign(n, 0.0);
   L.unit = flow_unit(weights.first(m));
   for (std::size_t k = 0; k < m; ++k) {
     if (!valid(sources[k], n) || !valid(targets[k], n)) continue;
@@ -164,6 +150,30 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     else value[i] = std::max(a, b);
     // A node of no flow stays at 0 and is drawn at the least height: a
     // floor of 1 would draw it above every flow of data below 1.
+  }
+  return L;
+}
+
+FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sources,
+                             std::span<const std::int32_t> targets, std::span<const double> weights,
+                             std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                             std::int32_t node_width, std::int32_t node_gap, bool sort_by_value) {
+  FlowLayout L = flow_columns(n, sources, targets, weights);
+  L.y.assign(n, 0);
+  L.h.assign(n, 0);
+  L.x.assign(n, 0);
+  if (n == 0) return L;
+  const std::vector<double>& value = L.through;
+
+  std::vector<std::vector<std::size_t>> cols(L.n_cols);
+  for (std::size_t i = 0; i < n; ++i) cols[L.col[i]].push_back(i);
+
+  if (L.n_cols >= 2) {
+    const std::int64_t div = std::max<std::int64_t>(1, static_cast<std::int32_t>(L.n_cols - 1));
+    const std::int32_t step = static_cast<std::int32_t>((std::int64_t(width) - node_width) / div);
+    for (std::size_t i = 0; i < n; ++i) L.x[i] = double(left) + double(L.col[i]) * double(step);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) L.x[i] = left;
   }
 
   if (sort_by_value)
@@ -250,6 +260,16 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
     }
   }
   return L;
+}
+
+GraphFold fold_flow_graph(std::uint64_t n, std::span<const std::int32_t> sources,
+                          std::span<const std::int32_t> targets, std::span<const double> weights, std::size_t keep) {
+  // a link of no weight keeps its place in the columns, as drawn whole
+  std::vector<double> placed(weights.begin(), weights.end());
+  for (double& w : placed) w = present_or(w, 0.0);
+  const FlowLayout L = flow_columns(n, sources, targets, placed);
+  std::vector<std::size_t> groups(L.col.begin(), L.col.end());
+  return plan_graph_fold(L.through, groups, sources, targets, weights, keep);
 }
 
 double flow_band_thickness(const FlowLayout& L, std::size_t s, std::size_t t, double w) noexcept {

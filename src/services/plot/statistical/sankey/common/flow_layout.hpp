@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "services/plot/statistical/common/draw_allowance.hpp"
+
 namespace korv::plot {
 
 struct FlowLayout {
@@ -31,6 +33,18 @@ FlowLayout layout_flow_nodes(std::uint64_t n, std::span<const std::int32_t> sour
                              std::span<const std::int32_t> targets, std::span<const double> weights,
                              std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
                              std::int32_t node_width, std::int32_t node_gap, bool sort_by_value);
+
+// The columns of the nodes and the flow through each (col, through, unit,
+// n_cols), as the layout places them.
+FlowLayout flow_columns(std::uint64_t n, std::span<const std::int32_t> sources, std::span<const std::int32_t> targets,
+                        std::span<const double> weights);
+
+// Past `keep` nodes or links, the nodes of least flow of each column fold
+// into one node at its foot, and the links merge between the nodes drawn
+// (plan_graph_fold): columns, and so every node's flow, stay the whole
+// graph's.
+GraphFold fold_flow_graph(std::uint64_t n, std::span<const std::int32_t> sources,
+                          std::span<const std::int32_t> targets, std::span<const double> weights, std::size_t keep);
 
 // The thickness of a band of weight w from node s to node t: the same at
 // both ends, so a band keeps one thickness along its length, and within
