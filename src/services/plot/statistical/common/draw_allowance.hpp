@@ -205,6 +205,17 @@ struct DrawnItems {
 // Points over statistics: at most `keep` of n, an even stride between the
 // least and greatest present value, which are always kept.
 std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep);
+// Points on a plane (scatters, bubbles): at most about `keep` of the first
+// n, a point being present where each of the first `place` keys is. For
+// each key the present points of its least and greatest value are kept (a
+// key past `place` among those it holds too), so every span and scale is
+// the whole's; for each group list its groups' first points (up to a
+// quarter of `keep`), so groups are numbered and coloured as the whole
+// numbers them; an even stride over the present ones for the rest.
+// Ascending; every present point where they fit.
+std::vector<std::size_t> plan_point_sample(std::size_t n, std::span<const std::span<const double>> keys,
+                                           std::size_t place, std::span<const std::span<const std::string>> groups,
+                                           std::size_t keep);
 // An allowance shared by lists of these sizes, each in proportion, none
 // below the two items that hold its span (or its own size).
 std::vector<std::size_t> split_allowance(std::span<const std::size_t> sizes, std::size_t keep);
