@@ -131,6 +131,74 @@ def check_split(payload, page):
     return len(halves), len(sizes)
 
 
+def scattered(variant, n=N, **extra):
+    """Points along a sorted x, the least y late, one x missing, their
+    categories and styles first seen late, the largest colour value last."""
+    x = [float(i) for i in range(n)]
+    y = [float((i * 7919) % 1000) for i in range(n)]
+    y[n - n // 5] = -3000.0
+    x[5] = None
+    colours = [float(i % 100) for i in range(n)]
+    colours[-1] = 1e4
+    groups = [sorted_groups(i, n) for i in range(n)]
+    out = {"variant": variant, "x": x, "y": y, "labels": [f"p{i}" for i in range(n)], **extra}
+    out["color_groups" if out.pop("by_colour_groups", False) else "categories"] = groups
+    if variant in ("continuous_hue", "sized", "gradient"):
+        out["color_values"] = colours
+    if variant == "dual_style":
+        out["categories2"] = [f"s{i * 5 // n}" for i in range(n)]
+    return out
+
+
+def points_present(payload):
+    n = min(len(payload["x"]), len(payload["y"]))
+    return [i for i in range(n) if payload["x"][i] is not None and payload["y"][i] is not None]
+
+
+def texts_with(page, attrs_text):
+    return [unescape(t) for t in re.findall(rf'<text {attrs_text}>([^<]*)</text>', page)]
+
+
+def check_points(payload, page):
+    at = points_present(payload)
+    x = np.array([payload["x"][i] for i in at])
+    y = np.array([payload["y"][i] for i in at])
+    variant = payload["variant"]
+    marks = [m for m in elements(page, "(?:g|circle)", "data-idx=") if "data-x" in m]
+    got_x = np.array([float(m["data-x"]) for m in marks])
+    got_y = np.array([float(m["data-y"]) for m in marks])
+    assert (got_x.min(), got_x.max(), got_y.min(), got_y.max()) == (x.min(), x.max(), y.min(), y.max())
+    if variant != "facet":
+        for cls, v in (("zk-xt", x), ("zk-yt", y)):
+            first, last = tick_ends(page, cls)
+            span = v.max() - v.min()
+            assert v.min() - 0.12 * span <= first <= v.min() and v.max() <= last <= v.max() + 0.12 * span, (cls, first, last)
+    check_whole_values(list(y), page)
+    named = payload.get("categories") or payload["color_groups"]
+    groups = list(first_seen(named))
+    keys = {"categorical": 'x="786" y="\\d+" font-family="Arial,sans-serif" font-size="10" fill="#374151"',
+            "symbols": 'x="772" y="\\d+" font-family="Arial,sans-serif" font-size="11" fill="#1a202c"',
+            "facet": 'x="\\d+" y="\\d+" text-anchor="middle" font-family="-apple-system,Arial,sans-serif" '
+                     'font-size="11" font-weight="700" fill="#374151"',
+            "dual_style": 'x="762" y="\\d+" font-family="Arial,sans-serif" font-size="11" fill="#1a202c"'}
+    if variant in keys:
+        # every category of the whole, in the order first seen (the dual
+        # style's key then its styles)
+        want = groups + (list(first_seen(payload["categories2"])) if variant == "dual_style" else [])
+        assert texts_with(page, keys[variant]) == want, texts_with(page, keys[variant])
+    if variant == "categorical":
+        whole = first_seen(named)
+        for m in marks:
+            assert int(m["data-series"]) == whole[unescape(m["data-lbl"])], m
+    if variant in ("continuous_hue", "sized"):
+        # the colour bar's or the size key's ends: the least and the greatest colour value
+        c = np.array(payload["color_values"])
+        shown = [number(t) for t in texts_with(page, 'x="8[25]2" y="\\d+" font-family="Arial,sans-serif" '
+                                                     'font-size="1[01]" fill="#(?:6b7280|1a202c)"')]
+        assert (min(shown), max(shown)) == (c.min(), c.max()), shown
+    return len(marks), len(at)
+
+
 CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bubbles, "bubbles")
          for v, extra in [("basic", {}), ("categorical", {"groups": sorted_groups}), ("labeled", {}),
                           ("negative", {}), ("outlined", {"groups": sorted_groups}),
@@ -139,6 +207,11 @@ CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bu
     ("bubble/gradient colour values", "bubble",
      partial(places, variant="gradient", color_values=[float(i) for i in range(N)]), check_bubbles, "bubbles"),
     ("bubble/split", "bubble", split_cells, check_split, "bubbles"),
+] + [(f"scatter/{v}", "scatter", partial(scattered, v), check_points, "points")
+     for v in ("categorical", "labeled", "facet", "symbols", "dual_style", "continuous_hue", "sized", "rug",
+               "gradient")] + [
+    ("scatter/categorical by color_groups", "scatter", partial(scattered, "categorical", by_colour_groups=True),
+     check_points, "points"),
 ]
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 

@@ -493,15 +493,24 @@ std::vector<std::size_t> plan_point_sample(std::size_t n, std::span<const std::s
   for (std::size_t i = 0; i < n; ++i)
     if (present(i)) at.push_back(i);
   std::vector<std::size_t> must;
-  for (const std::span<const double> key : keys) {
+  auto ends = [&](std::span<const double> key, auto&& each) {
     std::size_t lo = n, hi = n;
-    for (std::size_t i : at) {
-      if (i >= key.size() || !is_present(key[i])) continue;
+    each([&](std::size_t i) {
+      if (i >= key.size() || !is_present(key[i])) return;
       if (lo == n || key[i] < key[lo]) lo = i;
       if (hi == n || key[i] > key[hi]) hi = i;
-    }
+    });
     for (std::size_t e : {lo, hi})
       if (e < n) must.push_back(e);
+  };
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    ends(keys[k], [&](auto&& f) {
+      for (std::size_t i : at) f(i);
+    });
+    if (k >= place)
+      ends(keys[k], [&](auto&& f) {
+        for (std::size_t i = 0; i < n; ++i) f(i);
+      });
   }
   for (const std::span<const std::string> list : groups) {
     FirstSeen seen;

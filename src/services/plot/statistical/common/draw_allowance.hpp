@@ -208,8 +208,8 @@ std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t
 // Points on a plane (scatters, bubbles): at most about `keep` of the first
 // n, a point being present where each of the first `place` keys is. For
 // each key the present points of its least and greatest value are kept (a
-// key past `place` among those it holds too), so every span and scale is
-// the whole's; for each group list its groups' first points (up to a
+// key past `place`, a colour's, also its ends among every point, as a scale
+// of all its values reads them), so every span and scale is the whole's; for each group list its groups' first points (up to a
 // quarter of `keep`), so groups are numbered and coloured as the whole
 // numbers them; an even stride over the present ones for the rest.
 // Ascending; every present point where they fit.
