@@ -199,6 +199,37 @@ def check_points(payload, page):
     return len(marks), len(at)
 
 
+def trending(variant, n=N):
+    """Points rising along a sorted x, the last fifth falling away, so a fit
+    of the leading points is not the whole's."""
+    x = [float(i) for i in range(n)]
+    y = [0.01 * i + (i * 7919) % 1000 - (3.0 * (i - 0.8 * n) if i > 0.8 * n else 0.0) for i in range(n)]
+    x[5] = None
+    return {"variant": variant, "x": x, "y": y}
+
+
+def check_fit(payload, page):
+    at = points_present(payload)
+    x = np.array([payload["x"][i] for i in at])
+    y = np.array([payload["y"][i] for i in at])
+    slope, intercept = np.polyfit(x, y, 1)
+    marks = elements(page, "g", "data-idx=")
+    if payload["variant"] == "regression":
+        eq = re.search(r'monospace[^>]*>y = (-?[\d.]+)x \+ (-?[\d.]+)   R\u00b2 = ([\d.]+)<', page)
+        r2 = 1 - np.sum((y - (slope * x + intercept)) ** 2) / np.sum((y - y.mean()) ** 2)
+        assert [float(v) for v in eq.groups()] == [round(slope, 3), round(intercept, 3), round(r2, 3)], eq.groups()
+        check_span(page, "zk-yt", y)
+        check_whole_values(list(y), page)
+    else:
+        # the residual axis holds the whole fit's largest residual, padded by 9 % of its span
+        m = float(np.max(np.abs(y - (slope * x + intercept))))
+        first, last = tick_ends(page, "zk-yt")
+        assert math.isclose(first, -1.18 * m, rel_tol=0.001) and math.isclose(last, 1.18 * m, rel_tol=0.001), (first, m)
+    first, last = tick_ends(page, "zk-xt")
+    assert first <= x.min() and last >= x.max(), (first, last)
+    return len(marks), len(at)
+
+
 CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bubbles, "bubbles")
          for v, extra in [("basic", {}), ("categorical", {"groups": sorted_groups}), ("labeled", {}),
                           ("negative", {}), ("outlined", {"groups": sorted_groups}),
@@ -207,7 +238,8 @@ CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bu
     ("bubble/gradient colour values", "bubble",
      partial(places, variant="gradient", color_values=[float(i) for i in range(N)]), check_bubbles, "bubbles"),
     ("bubble/split", "bubble", split_cells, check_split, "bubbles"),
-] + [(f"scatter/{v}", "scatter", partial(scattered, v), check_points, "points")
+] + [(f"scatter/{v}", "scatter", partial(trending, v), check_fit, "points") for v in ("regression", "residual")] + [
+    (f"scatter/{v}", "scatter", partial(scattered, v), check_points, "points")
      for v in ("categorical", "labeled", "facet", "symbols", "dual_style", "continuous_hue", "sized", "rug",
                "gradient")] + [
     ("scatter/categorical by color_groups", "scatter", partial(scattered, "categorical", by_colour_groups=True),

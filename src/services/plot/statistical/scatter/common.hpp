@@ -109,8 +109,12 @@ struct PointFrame {
   AxisMap yr;
 };
 PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change);
-// Opens a point's group with its index, x, y and, when it has one, its label.
-void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i);
+// Opens point i's group with its index (idx on a thinned page), x, y and,
+// when it has one, its label.
+void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i, std::size_t idx);
+inline void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i) {
+  open_point_group(out, spec, i, i);
+}
 
 // The colour of ungrouped points: color_hex, else #636efa.
 constexpr std::uint32_t point_colour(std::uint32_t color_hex) noexcept {

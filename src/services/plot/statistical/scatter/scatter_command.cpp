@@ -84,12 +84,11 @@ std::vector<HoverSlot> decimate_series_hover(const DecimationPlan& plan, std::si
 // Past the page's allowance a chart of points draws a sample of them: the
 // points at each end of x, y and the colour values kept, and each hue's,
 // style's and symbol's first, so the ticks, the colour and size scales, the
-// facets and the keys are the whole's. A fitted curve is of all the points,
-// so its variants are cut as before.
+// facets and the keys are the whole's. A fitted curve and its residuals
+// are of all the points: those variants draw the sample over all of them.
 void sample_points(ScatterSpec& s) {
-  if (draw_allowance() == kNoAllowance || !s.series.empty() || s.variant == SCATTER_REGRESSION ||
-      s.variant == SCATTER_RESIDUAL)
-    return;
+  if (draw_allowance() == kNoAllowance || !s.series.empty()) return;
+  const bool fitted = s.variant == SCATTER_REGRESSION || s.variant == SCATTER_RESIDUAL;
   const std::size_t n = point_count(s);
   std::vector<std::span<const double>> keys = {s.x, s.y};
   if (!s.color_values.empty()) keys.push_back(s.color_values);
@@ -104,7 +103,12 @@ void sample_points(ScatterSpec& s) {
     placed.reserve(present);
     for (std::size_t i = 0; i < n; ++i)
       if (point_present(s, i)) placed.push_back(s.y[i]);
-    note_whole_values(placed);
+    if (s.variant != SCATTER_RESIDUAL) note_whole_values(placed);
+    s.hover_slots = gather_kept(kept, std::move(s.hover_slots));
+    if (fitted) {
+      s.drawn = DrawnItems(std::move(kept), n);
+      return note_thinned(drawn, present, "points", kSampleForm);
+    }
     s.x = gather_kept(kept, std::move(s.x));
     s.y = gather_kept(kept, std::move(s.y));
     s.labels = gather_kept(kept, std::move(s.labels));
@@ -112,7 +116,6 @@ void sample_points(ScatterSpec& s) {
     s.style = gather_kept(kept, std::move(s.style));
     s.color_values = gather_kept(kept, std::move(s.color_values));
     s.symbols = gather_kept(kept, std::move(s.symbols));
-    s.hover_slots = gather_kept(kept, std::move(s.hover_slots));
   }
   note_thinned(kept.empty() ? present : drawn, present, "points", kSampleForm);
 }
