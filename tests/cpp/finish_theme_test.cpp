@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -459,7 +461,7 @@ TEST(ApplyThemeEffect, AMarksFilterRegionHoldsWhatItPaintsPastIt) {
          const std::size_t k = i % 66, g = i / 66;
          return "<circle data-idx=\"" + num(i) + "\" cx=\"" + num(2 + 80 * (k % 11) + g % 50) + "\" cy=\"" +
                 num(2 + 80 * (k / 11) + g % 50) + "\" r=\"2\"/>";
-       }), "neon", "<filter id='neon-p12' x='-4%' y='-7%' width='107%' height='114%'>"},
+       }), "neon", "<filter id='neon-p12' x='-4%' y='-6%' width='107%' height='112%'>"},
   };
   for (const auto& c : cases) EXPECT_EQ(region(kp::apply_theme_effect(plot_of(c.marks), c.word)), c.want) << c.name;
 }
@@ -492,10 +494,15 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
   // circles of radius 300: a region of 620 x 480 px, clipped to the svg
   const auto big = [](int i) { return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"450\" cy=\"240\" r=\"300\"/>"; };
   // a group of one small circle paints a pass and its grown box, as its own
-  // filter would: three such circles leave, short of twice the budget, px
-  // for one group on top of the run's own at `two`, for none at `heavy`
-  const double one = th::kPassArea + 30.0 * 30.0;
-  const double light = 1, two = 2 * th::kPaintBudget / (4.5 * one), heavy = 2 * th::kPaintBudget / (3.5 * one);
+  // filter would; the splits of three such circles (what their filters
+  // paint weighed past twice the budget, less as its fourth power) pay at
+  // `short` for one and a half groups on top of the run's own, at `heavy`
+  // for less than one
+  const double one = th::kPassArea + 30.0 * 30.0, past = 2 * th::kPaintBudget;
+  const auto paying = [&](double marks, double groups) {
+    return past / (marks * one) * std::pow(marks / groups, 1.0 / 5);
+  };
+  const double light = 1, short_ = paying(3, 1.5), heavy = paying(3, 0.8);
   const struct {
     std::string marks;
     double weight;
@@ -512,16 +519,20 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
       // than in their shared box
       {at(0, 100, 100) + at(1, 300, 100) + at(2, 110, 100), light, {"0", "1", "2"}},
       {at(0, 100, 100) + at(1, 110, 100) + at(2, 300, 300) + at(3, 100, 105), light, {"0", "1", "2", "3"}},
-      // stacked on one spot: a group each, as many as the budget pays for
+      // stacked on one spot: a group each where the budget pays for it
       {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), light, {"0", "1", "2"}},
-      // the last marks first: they are the ones seen
-      {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), two, {"01", "2"}},
+      // where it pays for fewer, every group holds as many marks as it does
+      // pay for, from the last mark down: no mark keeps a group of its own
+      // above a crowd that shares one
+      {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), short_, {"0", "12"}},
       {at(0, 100, 100) + at(1, 100, 100) + at(2, 100, 100), heavy, {"012"}},
       // no weight: one group
       {at(0, 100, 100) + at(1, 100, 100), 0, {"01"}},
-      // marks over most of the plot: each group paints 620 x 480 px, and
-      // what their own filters leave short of twice the budget pays for five
-      {big(0) + big(1) + big(2) + big(3) + big(4) + big(5) + big(6) + big(7), 30, {"012", "3", "4", "5", "6", "7"}},
+      // marks over most of the plot: each group paints 620 x 480 px; within
+      // twice the budget, what their own filters paint pays for a group
+      // each, past it for groups of three
+      {big(0) + big(1) + big(2) + big(3) + big(4) + big(5) + big(6) + big(7), 30, {"0", "1", "2", "3", "4", "5", "6", "7"}},
+      {big(0) + big(1) + big(2) + big(3) + big(4) + big(5) + big(6) + big(7), 60, {"01", "234", "567"}},
       // marks apart by more than a double spans: one group
       {"<circle data-idx=\"0\" cx=\"-1e308\" cy=\"0\" r=\"5\"/><circle data-idx=\"1\" cx=\"1e308\" cy=\"0\" r=\"5\"/>"
        "<circle data-idx=\"2\" cx=\"1e308\" cy=\"0\" r=\"5\"/>",
@@ -530,6 +541,125 @@ TEST(ThemedMarks, MarksWhoseFiltersMeetGoToGroupsInTheirOrder) {
   for (const auto& c : cases) {
     const std::string page = plot_of(c.marks);
     EXPECT_EQ(groups_of(th::ThemedMarks(page, "zkp12", 10).grouped(0, th::FilterCost{c.weight})), c.want) << c.marks;
+  }
+}
+
+TEST(ThemedMarks, AGroupOfOneMarkLeavesTheShapesThatHoldDataOutOfItsFilter) {
+  // a lollipop: each circle after its stem, a line no mark rule matches;
+  // a filter a mark leaves the stems unfiltered, and so does a group of one
+  // mark, where a group of several keeps them in their place among its
+  // marks (each stem once drew its next circle's group's glow)
+  const auto pop = [](int i, int x) {
+    const std::string id = std::to_string(i), cx = std::to_string(x);
+    return "<line data-idx=\"" + id + "\" x1=\"" + cx + "\" y1=\"300\" x2=\"" + cx + "\" y2=\"100\"/>" +
+           "<circle data-idx=\"" + id + "\" cx=\"" + cx + "\" cy=\"100\" r=\"5\"/>";
+  };
+  const struct {
+    std::string marks;
+    std::vector<std::string> want;
+  } cases[] = {
+      {pop(0, 100) + pop(1, 110) + pop(2, 120), {"0", "1", "2"}},
+      {pop(0, 100) + pop(1, 300) + pop(2, 500), {"01122"}},
+      {pop(0, 100) + pop(1, 300) + pop(2, 310), {"0112", "2"}},
+  };
+  for (const auto& c : cases) {
+    const std::string out = th::ThemedMarks(plot_of(c.marks), "zkp12", 10).grouped(0, th::FilterCost{1});
+    EXPECT_EQ(groups_of(out), c.want) << c.marks;
+    // every stem is on the page once, in its place
+    std::string ids;
+    for (std::size_t i = out.find("<line data-idx=\""); i != std::string::npos; i = out.find("<line data-idx=\"", i + 1))
+      ids += out[i + 16];
+    EXPECT_EQ(ids, "012") << out;
+  }
+}
+
+TEST(ThemedMarks, AGroupHoldsTheOpacityItsMarksShare) {
+  // a mark's opacity applies over what its own filter paints: in a group
+  // it applies over the group's, or its glow and shadow are drawn from a
+  // mark already faded
+  const auto at = [](int i, int x, const char* opacity) {
+    return "<circle data-idx=\"" + std::to_string(i) + "\" cx=\"" + std::to_string(x) + "\" cy=\"100\" r=\"5\"" +
+           (*opacity ? std::string(" opacity=\"") + opacity + "\"" : std::string()) + " fill-opacity=\"0.5\"/>";
+  };
+  const std::string open = "<g class=\"" + std::string(th::kShapeGroupClass);
+  const struct {
+    std::string marks;
+    std::vector<std::string> want;  // each group's tag and marks, as written
+  } cases[] = {
+      // apart (one group): one opacity for both
+      {at(0, 100, "0.55") + at(1, 300, "0.55"),
+       {open + "\" opacity=\"0.55\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/>"
+               "<circle data-idx=\"1\" cx=\"300\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>"}},
+      // apart with opacities of their own: they keep them
+      {at(0, 100, "0.55") + at(1, 300, "0.8"),
+       {open + "\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" opacity=\"0.55\" fill-opacity=\"0.5\"/>"
+               "<circle data-idx=\"1\" cx=\"300\" cy=\"100\" r=\"5\" opacity=\"0.8\" fill-opacity=\"0.5\"/></g>"}},
+      // meeting: a group each, each with its mark's opacity
+      {at(0, 100, "0.55") + at(1, 110, "0.8"),
+       {open + "\" opacity=\"0.55\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>",
+        open + "\" opacity=\"0.8\"><circle data-idx=\"1\" cx=\"110\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>"}},
+      // one without: none moves
+      {at(0, 100, "0.55") + at(1, 300, ""),
+       {open + "\"><circle data-idx=\"0\" cx=\"100\" cy=\"100\" r=\"5\" opacity=\"0.55\" fill-opacity=\"0.5\"/>"
+               "<circle data-idx=\"1\" cx=\"300\" cy=\"100\" r=\"5\" fill-opacity=\"0.5\"/></g>"}},
+  };
+  for (const auto& c : cases) {
+    const std::string out = th::ThemedMarks(plot_of(c.marks), "zkp12", 10).grouped(0, th::FilterCost{1});
+    std::vector<std::string> got;
+    for (std::size_t g = out.find(open); g != std::string::npos; g = out.find(open, g + 1))
+      got.push_back(out.substr(g, out.find("</g>", g) + 4 - g));
+    EXPECT_EQ(got, c.want) << c.marks;
+  }
+}
+
+TEST(ThemedMarks, PastWhatTheBudgetPaysAGroupAMarkEveryGroupHoldsOneCount) {
+  // n circles in a row 4 px apart under a filter reaching 10 px: each meets
+  // the next five, so a group a mark is the picture of a filter a mark
+  const auto row = [](std::size_t n, int y) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+      out += "<circle data-idx=\"" + std::to_string(i % 10) + "\" cx=\"" + std::to_string(40 + 4 * i) + "\" cy=\"" +
+             std::to_string(y) + "\" r=\"5\"/>";
+    return out;
+  };
+  const std::string open = "<g class=\"" + std::string(th::kShapeGroupClass) + "\">";
+  const struct {
+    std::size_t marks;
+    double weight;
+    bool panels;  // the row drawn twice, in a panel each: a run each
+  } cases[] = {{200, 1, false},   {200, 150, false}, {200, 190, false}, {200, 230, false}, {200, 300, false},
+               {200, 400, false}, {60, 700, false},  {60, 900, false},  {190, 240, false}, {100, 190, true},
+               {100, 300, true},  {100, 800, true}};
+  for (const auto& c : cases) {
+    const std::string page = plot_of(c.panels ? "<g>" + row(c.marks, 100) + "<text>a</text></g><g>" + row(c.marks, 300) +
+                                                    "<text>b</text></g>"
+                                              : row(c.marks, 200));
+    const th::ThemedMarks marks(page, "zkp12", 10);
+    const th::FilterCost cost{c.weight};
+    const std::string out = marks.grouped(0, cost);
+    // the marks in each group, from the lowest up
+    std::vector<std::size_t> held;
+    for (std::size_t at = out.find(open); at != std::string::npos; at = out.find(open, at + 1)) {
+      const std::size_t end = out.find("</g>", at);
+      std::size_t n = 0;
+      for (std::size_t i = out.find("<circle", at); i < end; i = out.find("<circle", i + 1)) ++n;
+      held.push_back(n);
+    }
+    ASSERT_FALSE(held.empty()) << c.weight;
+    const std::size_t most = *std::max_element(held.begin(), held.end());
+    const std::string said = ::testing::PrintToString(held) + " at weight " + std::to_string(c.weight);
+    // every group above a run's lowest holds one count (each run the same
+    // share of the splits), the lowest what is left
+    const std::size_t runs = c.panels ? 2 : 1, per = held.size() / runs;
+    ASSERT_EQ(per * runs, held.size()) << said;
+    for (std::size_t k = 0; k < held.size(); ++k) {
+      if (k % per) EXPECT_EQ(held[k], most) << said;
+      else EXPECT_LE(held[k], most) << said;
+    }
+    // a group a mark where the splits paint within what the marks' own
+    // filters would (up to twice the budget), fewer past it
+    const bool paid = marks.paint().weighed(cost) <= 2 * th::kPaintBudget;
+    EXPECT_EQ(most == 1, paid) << said;
   }
 }
 
@@ -575,33 +705,40 @@ TEST(ThemedMarks, ElementsOfMarksAndTextsMergeWhereTheirGroupsWouldPaintPastTheB
   // budget pays for, where 3 paint 0.2 M
   const th::FilterCost cost{20, 35, 28, 0.3};
   // a group of one ridge paints a pass and its box grown by the reach
-  const auto most = static_cast<std::size_t>(th::kPaintBudget /
-                                             (cost.weight * (th::kPassArea + (800 + 70.0) * (8 + 70.0))));
+  const double ridge = cost.weight * (th::kPassArea + (800 + 70.0) * (8 + 70.0));
   const std::string panels = "<g>" + ridges(40) + "<text>panel a</text></g><g>" + ridges(40, 40) +
                              "<text>panel b</text></g>";
   const struct {
     const char* name;
     std::string marks;
-    std::size_t least_groups, most_groups, texts_in_groups;
+    // the groups: at least, and at most as many a run as the splits pay for
+    // (and the run's own), runs
+    std::size_t least_groups, runs, texts_in_groups;
   } cases[] = {
       // within the budget: a group a ridge, its name drawn after it
-      {"a few ridges", ridges(3), 3, 3, 0},
+      {"a few ridges", ridges(3), 3, 1, 0},
       // past it: the ridges are one run, drawn in as many groups as the
-      // budget pays for, their names after them
-      {"many ridges", ridges(80), 2, most + 1, 0},
+      // splits pay for, their names after them
+      {"many ridges", ridges(80), 2, 1, 0},
+      // far past it the splits pay for no group of as many ridges as a
+      // group would need to hold: one group
+      {"ridges far past the budget", ridges(400), 1, 1, 0},
       // the lowest elements that bring it within merge: each panel's ridges,
       // not the panels
-      {"ridges in panels", panels, 2, 2 * most + 2, 0},
+      {"ridges in panels", panels, 2, 2, 0},
   };
   for (const auto& c : cases) {
     const std::string page = plot_of(c.marks);
-    const std::string out = th::ThemedMarks(page, "zkp12", cost.reach).grouped(0, cost);
+    const th::ThemedMarks marks(page, "zkp12", cost.reach);
+    const std::string out = marks.grouped(0, cost);
     const GroupsRead r = read_groups(out);
+    const auto most = std::min(read_groups(page).texts,
+                               static_cast<std::size_t>(th::split_budget(marks.paint().weighed(cost)) / ridge) + c.runs);
     EXPECT_EQ(r.texts, read_groups(page).texts) << c.name;
     // a name keeps its place among the names
     EXPECT_LT(out.find(">r1<"), out.find(">r2<")) << c.name;
     EXPECT_GE(r.groups, c.least_groups) << c.name;
-    EXPECT_LE(r.groups, c.most_groups) << c.name;
+    EXPECT_LE(r.groups, most) << c.name;
     EXPECT_EQ(r.texts_in_groups, c.texts_in_groups) << c.name;
   }
   // a name drawn after the group keeps its ridge's presentation, not its data

@@ -43,7 +43,7 @@ print(json.dumps(out))
 """
 
 
-def _status(key):
+def status(key):
     with open("/proc/self/status") as f:
         return int(re.search(key + r":\s+(\d+) kB", f.read()).group(1)) << 10
 
@@ -56,11 +56,11 @@ def drawn(call, text):
     import far_growth_kit
     with open("/proc/self/clear_refs", "w") as f:
         f.write("5")
-    before = _status("VmRSS")
+    before = status("VmRSS")
     t0 = time.perf_counter()
     page, err = catalog_kit.render_text(call, text)
     wall = time.perf_counter() - t0
-    peak = _status("VmHWM") - before
+    peak = status("VmHWM") - before
     page = page or ""
     m = KEPT.search(err)
     out = far_growth_kit.facts(text, page, err)

@@ -165,20 +165,57 @@ _COUNT = re.compile(r"\d+")
 PANEL_LISTS = {"facet_by", "subplot_titles"}
 
 
-def card_report(row):
+# The lists that name a row's items one by one: where a row reads one and
+# its example gives no names, the card sweeps give it.
+ITEM_NAMES = ("labels",)
+
+
+def _reads():
+    if not _READS:
+        import korvanth
+        _READS.update(json.loads(korvanth._required_params_json()))
+    return _READS
+
+
+_READS = {}
+
+
+def item_names_given(family, variant, payload):
+    """(payload, key) with a name for each item of its longest list of
+    numbers under the first list of ITEM_NAMES the row reads, where its
+    example gives no names; (payload, None) where it gives some or reads
+    none of those lists."""
+    import crowd_kit
+    reads = set(_reads().get(family, {}).get(variant, ()))
+    key = next((k for k in ITEM_NAMES if k in reads and k not in payload), None)
+    lists = [v for v in payload.values() if isinstance(v, list) and v
+             and all(isinstance(x, (int, float)) and not isinstance(x, bool) for x in v)]
+    if key is None or crowd_kit.given_names(payload) or not lists:
+        return payload, None
+    n = max(len(v) for v in lists)
+    return dict(payload, **{key: [f"{family} item {i + 1}" for i in range(n)]}), key
+
+
+def card_report(row, named=False):
     """What the cards of a catalog row's example say of the names its payload
     gives (those of the lists its page reads): the cards titled with the
     script's fallback "Point N", the cards that name none of the names, the
     cards that show no value (where no line's points carry cards of their
     own: there a mark of a whole series names it, its points give the
-    values), and per list of names those on no card."""
+    values), and per list of names those on no card. With `named`, the
+    example takes names for its items where the row reads a list of them it
+    does not give (item_names_given), and that list counts as read: a page
+    that takes them and shows them nowhere fails."""
     import catalog_kit
     import crowd_kit
     family, variant = row.split("/")
     call, payload = catalog_kit.demo_call(family, variant)
     payload = catalog_kit.payload_with_variant(family, variant, payload)
+    given = None
+    if named:
+        payload, given = item_names_given(family, variant, payload)
     page, _ = catalog_kit.render(call, payload)
-    paths = crowd_kit.read_paths(page, payload) - PANEL_LISTS
+    paths = (crowd_kit.read_paths(page, payload) | ({given} if given else set())) - PANEL_LISTS
     names = crowd_kit.given_names(payload, paths)
     shown = cards(page)
     report = {"names": len(names), "cards": len(shown), "fallback": [], "unnamed": [], "valueless": [],

@@ -104,14 +104,16 @@ def rows(module_dir):
     return [tuple(r) for r in out]
 
 
-def strided_rows(builds, stride, seed, skip=()):
+def strided_rows(builds, stride, seed, skip=(), rows_of=None):
     """(family, variant, build) of every stride-th catalog row of each build
-    of `builds` ({build: module dir}), from an offset of its own that seed
-    moves, leaving out the rows named in skip ("family/variant")."""
+    of `builds` ({build: module dir}, its rows read by rows_of(dir), rows by
+    default), from an offset of its own that seed moves, leaving out the rows
+    named in skip ("family/variant")."""
+    rows_of = rows_of or rows
     out = []
     for b, (build, where) in enumerate(builds.items()):
         at = (seed + b * stride // 2) % stride
-        out += [(f, v, build) for f, v in rows(where)[at::stride] if f"{f}/{v}" not in skip]
+        out += [(f, v, build) for f, v in rows_of(where)[at::stride] if f"{f}/{v}" not in skip]
     return out
 
 
@@ -162,3 +164,16 @@ def same_page(a, b):
     def plain(page):
         return PAGE_ID.sub(r"\1#", re.sub(r"(zkp|c3d)\d+", "id", page))
     return plain(a) == plain(b)
+
+
+def key_name(key):
+    f, v, build = key
+    return f"{f}/{v} {build}"
+
+
+def key_params(keys, known):
+    """The keys' names as test parameters, those named in known strict xfails
+    with their reason."""
+    import pytest
+    return [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=known[key_name(k)], strict=True))
+            if key_name(k) in known else key_name(k) for k in keys]

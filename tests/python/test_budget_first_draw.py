@@ -47,16 +47,8 @@ KNOWN = {
 }
 
 
-def keys():
-    return far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP)
-
-
-def key_name(key):
-    f, v, build = key
-    return f"{f}/{v} {build}"
-
-
-KEYS = keys()
+KEYS = far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP)
+key_name = far_growth_kit.key_name
 
 
 @pytest.fixture(scope="module")
@@ -71,9 +63,7 @@ def test_named_rows_are_catalog_rows():
     assert {k.split(" ")[0] for k in KNOWN} <= names
 
 
-@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=KNOWN[key_name(k)],
-                                                                                  strict=True))
-                                 if key_name(k) in KNOWN else key_name(k) for k in KEYS])
+@pytest.mark.parametrize("key", far_growth_kit.key_params(KEYS, KNOWN))
 def test_a_page_far_past_its_budget_is_cut_without_its_whole_draw(drawn, key):
     out = drawn[key]
     assert "error" not in out, out["error"]

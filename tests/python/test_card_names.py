@@ -3,7 +3,12 @@ its payload names. A card is read from what the page writes, the way the
 page script composes it (card_kit.cards); where the payload gives names
 (those of the lists the page reads), no card falls back to "Point N", every
 card names one of them and shows a value, every name of those lists is on
-some card, and a count (a card's N) reads as a whole number. One child interpreter a build reads every row."""
+some card, and a count (a card's N) reads as a whole number. A row that
+reads a list naming its items which its example does not give is also
+drawn with names for them (card_kit.item_names_given): a page that takes
+them and shows them on no card fails (ternary and scatter points once read
+"Point N" with their labels given). One child interpreter a build reads
+every row."""
 import json
 
 import pytest
@@ -37,7 +42,8 @@ def check_tables():
     rows = {f"{f}/{v}" for f, v in catalog_kit.rows()}
     families = {f for f, _ in catalog_kit.rows()}
     assert {k for k in SKIP if "/" in k} <= rows and {k for k in SKIP if "/" not in k} <= families
-    assert {k.split(" ")[0] for k in KNOWN} <= rows and {k.split(" ")[1] for k in KNOWN if " " in k} <= set(FILES)
+    assert {k.split(" ")[0] for k in KNOWN} <= rows
+    assert {w for k in KNOWN for w in k.split(" ")[1:]} <= set(FILES) | {"named"}
     assert not {k.split(" ")[0] for k in KNOWN} & set(SKIP) and set(NO_VALUE) <= families
 
 
@@ -49,10 +55,13 @@ for f, v in catalog_kit.rows():
     row = f"{f}/{v}"
     if f in skip or row in skip:
         continue
-    try:
-        out[row] = card_kit.card_report(row)
-    except Exception as e:
-        out[row] = {"error": repr(e)[:400]}
+    for key, named in ((row, False), (row + " named", True)):
+        if named and card_kit.item_names_given(f, v, catalog_kit.demo_call(f, v)[1])[1] is None:
+            continue
+        try:
+            out[key] = card_kit.card_report(row, named)
+        except Exception as e:
+            out[key] = {"error": repr(e)[:400]}
 print(json.dumps(out))
 """
 
@@ -66,15 +75,18 @@ def reports(which):
 
 
 def params():
+    import card_kit
     out = []
     for which in BUILDS:
         for f, v in catalog_kit.rows():
             row = f"{f}/{v}"
             if f in SKIP or row in SKIP:
                 continue
-            why = KNOWN.get(f"{row} {which}") or KNOWN.get(row)
-            marks = [pytest.mark.xfail(reason=why, strict=True)] if why else []
-            out.append(pytest.param(which, row, marks=marks, id=f"{which or 'current'}-{row}"))
+            named = card_kit.item_names_given(f, v, catalog_kit.demo_call(f, v)[1])[1] is not None
+            for key in [row] + ([row + " named"] if named else []):
+                why = KNOWN.get(f"{key} {which}") or KNOWN.get(key)
+                marks = [pytest.mark.xfail(reason=why, strict=True)] if why else []
+                out.append(pytest.param(which, key, marks=marks, id=f"{which or 'current'}-{key}"))
     return out
 
 
@@ -86,7 +98,7 @@ def test_tabled_rows_are_catalog_rows():
 def test_every_card_names_the_item_its_payload_names(which, row):
     got = reports(which)
     if row not in got:
-        pytest.skip(f"{row} is not in the catalog of the {which} build")
+        pytest.skip(f"{row} is not in the catalog of the {which} build, or reads no list naming its items there")
     out = got[row]
     assert "error" not in out, out["error"]
     assert out["fallback"] == [], f"cards say {out['fallback']} where the payload names {out['names']} items"

@@ -268,27 +268,37 @@ def test_deluxe_stacked_keeps_the_plain_pages_segments_cards_and_key():
     assert read(glossy) == read(plain) and [n for n, _ in read(plain)[1]] == ["a", "b", "c"]
 
 
-def drawn_items(err, n):
-    """How many leading items a page drew: all, unless it says it cut them to
-    fit its size budget."""
-    cut = re.search(r"draws its first (\d+) of %d items" % n, err)
+def drawn_groups(err, n):
+    """How many groups a page drew as themselves: all, unless past its size
+    budget it folded the others into one 'Other (N items)'."""
+    cut = re.search(r"histogram draws (\d+) of %d groups" % n, err)
     return int(cut.group(1)) if cut else n
 
 
 def test_stacked_many_groups_stay_paired(capfd):
     n = 30000   # groups x bins beyond the dense table (past the page's budget:
-    vals = [i % 97 for i in range(n)]   # the page is drawn from the leading ones)
+    vals = [i % 97 for i in range(n)]   # the groups of fewest values fold into one)
     groups = [f"g{i}" for i in range(n)]
     capfd.readouterr()
-    m = marks(svg_of(hist({"values": vals, "color_groups": groups, "variant": "stacked", "bins": 200})))
-    k = drawn_items(capfd.readouterr().err, n)
-    assert len(m) == k and k > 1000
-    assert sum(int(e.get("data-kv-Count")) for e in m) == k
-    assert m[0].get("data-lbl") == "g0"
+    root = svg_of(hist({"values": vals, "color_groups": groups, "variant": "stacked", "bins": 200}))
+    m = marks(root)
+    k = drawn_groups(capfd.readouterr().err, n)
+    assert 1000 < k < n
+    other = f"Other ({n - k} items)"
+    own = [e for e in m if e.get("data-lbl") != other]
+    # each group drawn as itself holds its one value, in its value's bin
+    assert len(own) == k and len({e.get("data-lbl") for e in own}) == k
+    assert own[0].get("data-lbl") == "g0"
+    bins = {int(e.get("data-idx")) for e in m}
+    assert all(int(e.get("data-kv-Count")) == 1 for e in own)
+    assert all(int(e.get("data-idx")) == round(vals[int(e.get("data-lbl")[1:])] * 199 / 96) for e in own[:300])
+    # and the folded groups' counts are the rest, every count drawn once
+    assert sum(int(e.get("data-kv-Count")) for e in m) == n and len(bins) == len(set(vals))
     # The overlay of as many groups: one series each, every count drawn once.
     o = marks(svg_of(hist({"values": vals, "color_groups": groups, "variant": "overlay", "bins": 200})))
-    k = drawn_items(capfd.readouterr().err, n)
-    assert len(o) == k and len({e.get("data-series") for e in o}) == k
+    k = drawn_groups(capfd.readouterr().err, n)
+    assert 1000 < k < n and len({e.get("data-series") for e in o}) == k + 1
+    assert sum(int(e.get("data-kv-Count")) for e in o) == n
 
 
 def stacks_of(root):
@@ -316,7 +326,8 @@ def test_stacked_bins_are_as_tall_as_their_counts(groups, each, capfd):
     capfd.readouterr()
     page = hist({"values": vals, "color_groups": [f"g{i // each}" for i in range(n)], "variant": "stacked"})
     stacks = stacks_of(svg_of(page))
-    assert sum(c for _, _, c, _ in stacks.values()) == drawn_items(capfd.readouterr().err, n)
+    # every value counted, past the budget too (the groups of fewest folded into one)
+    assert sum(c for _, _, c, _ in stacks.values()) == n and "draws its first" not in capfd.readouterr().err
     most = max(c for _, _, c, _ in stacks.values())
     tallest = max(bottom - top for top, bottom, _, _ in stacks.values())
     for key, (top, bottom, count, n) in stacks.items():
@@ -374,15 +385,17 @@ def test_gridlines_follow_the_thread_default():
 
 
 def test_the_catalog_row_grown_to_a_hundred_thousand_values_draws_its_bins_whole(capfd):
-    # 28,176 values the page keeps in some 24,000 groups of one or two: the
-    # segments rounded one by one were all 0 px under an axis to 7,400
+    # 100,000 values in some 25,000 groups of one or two, the groups of
+    # fewest folded into one: the segments rounded one by one were all 0 px
+    # under an axis to 7,400
     import catalog_kit
     call, payload = catalog_kit.demo_call("histogram", "stacked")
     grown = catalog_kit.grown(catalog_kit.payload_with_variant("histogram", "stacked", payload), 100_000,
                               distinct=True, spread=True)
     capfd.readouterr()
     stacks = stacks_of(svg_of(hist(grown)))
-    assert sum(c for _, _, c, _ in stacks.values()) == drawn_items(capfd.readouterr().err, len(grown["values"]))
+    assert sum(c for _, _, c, _ in stacks.values()) == len(grown["values"])
+    assert "draws its first" not in capfd.readouterr().err
     most = max(c for _, _, c, _ in stacks.values())
     tallest = max(bottom - top for top, bottom, _, _ in stacks.values())
     assert tallest > 200

@@ -44,9 +44,7 @@ def keys():
     return far_growth_kit.strided_rows(BUILDS, STRIDE, SEED, SKIP)
 
 
-def key_name(key):
-    f, v, build = key
-    return f"{f}/{v} {build}"
+key_name = far_growth_kit.key_name
 
 
 def instants(key):

@@ -4,6 +4,7 @@ import re
 import pytest
 
 import korvanth
+from card_kit import cards
 from pagekit import NS, svg_of
 
 BASE = {"x": [0.7, 0.2, 0.1, 0.4, 0.33], "y": [0.2, 0.6, 0.1, 0.3, 0.33], "z": [0.1, 0.2, 0.8, 0.3, 0.34]}
@@ -92,6 +93,16 @@ def test_labeled_cut_and_escape():
     cards = [(c.get("data-lbl"), c.get("data-x"), c.get("data-y"), c.get("data-z")) for c in circles(root)]
     assert cards[:4] == [("A" * 19, "0.70", "0.20", "0.10"), ("é" * 9, "0.20", "0.60", "0.20"),
                          (None, "0.10", "0.10", "0.80"), ("<&", "0.40", "0.30", "0.30")]
+
+
+@pytest.mark.parametrize("variant", ["basic", "bubble", "labeled"])
+def test_every_point_card_names_its_label_and_shows_its_parts(variant):
+    labels = ["oak", "birch", "", "<ash>", "elm"]
+    page = ternary(dict(BASE, variant=variant, labels=labels, color_values=[5, 20, 45, 12, 30]))
+    shown = cards(page)
+    assert [c[0] for c in shown] == ["oak", "birch", "Point 3", "<ash>", "elm"]
+    parts = [tuple(v for _, v in c[1]) for c in shown]
+    assert parts == [("%.2f" % a, "%.2f" % b, "%.2f" % c) for a, b, c in zip(BASE["x"], BASE["y"], BASE["z"])]
 
 
 def test_lengths_and_empty():

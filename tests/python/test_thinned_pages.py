@@ -403,9 +403,15 @@ CASES += BAR_CASES
 TIPS = "/usr/share/python3-plotly/datasets/tips.csv.gz"
 
 
+class NoDataset(Exception):
+    """A case's payload is made of a dataset that is not installed."""
+
+
 def tips_sorted(variant):
     """tips repeated 700 times, sorted by the bill: its leading rows are its cheapest"""
     import pandas as pd
+    if not os.path.exists(TIPS):
+        raise NoDataset("plotly's datasets are not installed")
     t = pd.concat([pd.read_csv(TIPS)] * 700).sort_values("total_bill", kind="stable")
     return {"labels": t["day"].tolist(), "values": t["total_bill"].tolist(), "variant": variant}
 
@@ -935,49 +941,55 @@ def rows():
     return {build: set(far_growth_kit.rows(where)) for build, where in BUILDS.items()}
 
 
-@pytest.fixture(scope="module")
-def drawn(tmp_path_factory):
-    """Each case's request made once and written, drawn in each build; the
-    requests and pages stay on disk, so the process holds one case at a
-    time (a hundred requests of up to 10^6 items held together took GBs)."""
-    where = tmp_path_factory.mktemp("thinned")
-    names = [name for name, *_ in CASES]
-    cases = {name: (call, payload) for name, call, payload, *_ in CASES}
-
-    def one(at):
-        name = names[at]
-        call, payload = cases[name]
+def draw_case(call, payload, build, path):
+    """draw() of a case, with its payload; one made on demand made first
+    (a skip where its dataset is not installed)."""
+    if callable(payload):
         try:
             payload = payload()
-        except FileNotFoundError:
-            return {build: {"skip": "plotly's datasets are not installed"} for build in BUILDS}
-        path = where / f"{at}.json"
-        path.write_text(json.dumps(payload))
-        del payload
-        out = {}
-        for build in BUILDS:
-            out[build] = draw_written(call, build, path, f"{path}.{build}.html")
-            out[build]["path"] = path
-        return out
-
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        every = dict(zip(names, pool.map(one, range(len(names)))))
-    return {(name, build): every[name][build] for name, build in KEYS}
+        except NoDataset as e:
+            return {"skip": str(e)}
+    out = draw(call, payload, build, path)
+    out["payload"] = payload
+    return out
 
 
-@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
-def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, rows, name, build):
-    _, call, payload, check, items = next(c for c in CASES if c[0] == name)
-    out = drawn[(name, build)]
+def read_in_place(call, payload, build, path, read_back):
+    """The verdict of one case drawn to path and read back by
+    read_back(payload, out), its files then removed: ("skip" | "fail" |
+    "pass", why), so a table of many cases holds none of their pages."""
+    import traceback
+    out = draw_case(call, payload, build, path)
     if "skip" in out:
-        pytest.skip(out["skip"])
-    text = out["path"].read_text()
-    payload = json.loads(text)
-    if (call, payload.get("variant", "basic")) not in rows[build]:
-        pytest.skip(f"the {build} build has no {call} variant {payload.get('variant')!r}")
-    page, err = open(out["page_path"]).read(), out["err"]
-    assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
-    del text
+        return "skip", out["skip"]
+    for done in (path, path.with_name(path.name + ".html")):
+        done.unlink()
+    try:
+        read_back(out["payload"], out)
+    except AssertionError:
+        return "fail", traceback.format_exc(limit=-3)[-4000:]
+    return "pass", ""
+
+
+def verdicts(keys, one):
+    """{key: one(key)}, four cases at a time."""
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        return dict(zip(keys, pool.map(one, keys)))
+
+
+def judge(verdict):
+    verdict, why = verdict
+    if verdict == "skip":
+        pytest.skip(why)
+    assert verdict == "pass", why
+
+
+def read_back(name, payload, out):
+    """What the page of one case holds against its payload; fails as the
+    test would."""
+    _, _, _, check, items = next(c for c in CASES if c[0] == name)
+    page, err = out["page"], out["err"]
+    assert far_growth_kit.verdict(far_growth_kit.facts(json.dumps(payload), page, err)) is None
     own, total, held = check(payload, page)
     assert "draws its first" not in err, err[-600:]
     # one line a thinned list, the tiles' among them: those it drew as
@@ -993,6 +1005,31 @@ def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(draw
     # the note inside the svg (a 3D scene's, under its plot) says the same
     note = page_note(page)
     assert f"{kept:,} of {total:,} {items} drawn" in note, note
+
+
+@pytest.fixture(scope="module")
+def drawn(tmp_path_factory, rows):
+    """Each case drawn and read back in a worker of its own, four at a time:
+    only the verdict is kept."""
+    where = tmp_path_factory.mktemp("thinned")
+
+    def one(key):
+        name, build = key
+        _, call, payload, *_ = next(c for c in CASES if c[0] == name)
+        try:
+            payload = payload() if callable(payload) else payload
+        except NoDataset as e:
+            return "skip", str(e)
+        if (call, payload.get("variant", "basic")) not in rows[build]:
+            return "skip", f"the {build} build has no {call} variant {payload.get('variant')!r}"
+        return read_in_place(call, payload, build, where / f"{abs(hash(key))}.json", partial(read_back, name))
+
+    return verdicts(KEYS, one)
+
+
+@pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
+def test_a_thinned_page_keeps_the_whole_datas_numbers_and_says_what_it_drew(drawn, name, build):
+    judge(drawn[(name, build)])
 
 
 def test_an_svg_export_of_a_thinned_page_holds_its_note(tmp_path):

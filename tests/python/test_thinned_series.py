@@ -15,11 +15,13 @@ import html
 import json
 import math
 import re
+from functools import partial
 
 import numpy as np
 import pytest
 
-from test_thinned_pages import BUILDS, NOTE, check_whole_values, draw, number, rows, thinned_lines  # noqa: F401
+from test_thinned_pages import (BUILDS, NOTE, check_whole_values, judge, number, read_in_place, rows,  # noqa: F401
+                                thinned_lines, verdicts)
 
 N5, N6 = 100_000, 1_000_000
 
@@ -688,8 +690,6 @@ def read_back(name, payload, out):
 def series_pages(tmp_path_factory, rows):
     """Each case drawn and read back in a worker of its own, four at a time:
     only the verdict is kept (pages and payloads of a million items each)."""
-    import traceback
-    from concurrent.futures import ThreadPoolExecutor
     where = tmp_path_factory.mktemp("thinned-series")
 
     def one(key):
@@ -698,23 +698,11 @@ def series_pages(tmp_path_factory, rows):
         payload = make()
         if row_of(call, payload) not in rows[build]:
             return "skip", "the {} build has no {} variant {!r}".format(build, *row_of(call, payload))
-        path = where / f"{abs(hash(key))}.json"
-        out = draw(call, payload, build, path)
-        for done in (path, path.with_name(path.name + ".html")):
-            done.unlink()
-        try:
-            read_back(name, payload, out)
-        except AssertionError:
-            return "fail", traceback.format_exc(limit=-3)[-4000:]
-        return "pass", ""
+        return read_in_place(call, payload, build, where / f"{abs(hash(key))}.json", partial(read_back, name))
 
-    with ThreadPoolExecutor(max_workers=4) as pool:
-        return dict(zip(KEYS, pool.map(one, KEYS)))
+    return verdicts(KEYS, one)
 
 
 @pytest.mark.parametrize("name,build", KEYS, ids=[f"{n} {b}" for n, b in KEYS])
 def test_a_thinned_series_keeps_the_whole_datas_numbers_and_says_what_it_drew(series_pages, name, build):
-    verdict, why = series_pages[(name, build)]
-    if verdict == "skip":
-        pytest.skip(why)
-    assert verdict == "pass", why
+    judge(series_pages[(name, build)])

@@ -14,7 +14,14 @@ spaced apart; "overlap", the bubbles of a catalog row lying over one
 another) on each side of the theme's switch to group filters: the same
 marks on the left of the plot (the shared marks), and on the right as many
 more as the page takes to switch. Prints for each word the two files and their
-marks, or why there is no switch below the layout's most marks."""
+marks, or why there is no switch below the layout's most marks.
+
+  python3 tests/python/theme_pages_kit.py past < {"family", "variant", "words", "factors", "dir"}
+
+writes, for each word, the row grown (distinct items) to each factor times
+the least size at which the theme gives its filters to groups of marks:
+prints for each word that size and the files, or why the row has none
+below PAST_MOST items."""
 import json
 import os
 import sys
@@ -87,14 +94,19 @@ def last_before(lo, hi, past):
     return lo
 
 
+def grouped_page(page):
+    """Whether the theme gave its filters to groups of the page's marks."""
+    return '<g class="zk-tf' in page
+
+
 def switch_pages(layout, word, folder):
     import re
     call = "bubble" if layout in ("overlap", "crowd") else layout
     crowd = None
     if layout == "crowd":
-        alone = lambda k: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, 0, k), theme=word))[0]
+        alone = lambda k: grouped_page(catalog_kit.render(call, dict(switch_payload(layout, 0, k), theme=word))[0])
         crowd = last_before(1, CROWD, alone) if alone(CROWD) else CROWD
-    grouped = lambda n: '<g class="zk-tf' in catalog_kit.render(call, dict(switch_payload(layout, n, crowd), theme=word))[0]
+    grouped = lambda n: grouped_page(catalog_kit.render(call, dict(switch_payload(layout, n, crowd), theme=word))[0])
     shared = len(switch_payload(layout, 0, crowd)["x"])
     most = MOST[layout] - shared
     if not grouped(most):
@@ -109,8 +121,40 @@ def switch_pages(layout, word, folder):
         name = os.path.join(folder, f"switch-{layout}-{word}-{side}.html")
         with open(name, "w", encoding="utf-8") as f:
             f.write(page)
-        out[side] = {"file": name, "marks": shared + n, "grouped": '<g class="zk-tf' in page,
+        out[side] = {"file": name, "marks": shared + n, "grouped": grouped_page(page),
                      "circles": len(re.findall(r"<circle\b[^>]*data-idx=", page))}
+    return out
+
+
+# The most items a row is grown to when its switch is looked for: past it a
+# page is a canvas, a cut page or one too large to open in a few seconds.
+PAST_MOST = 20000
+
+
+def past_pages(family, variant, words, factors, folder):
+    call, payload = catalog_kit.demo_call(family, variant)
+    payload = catalog_kit.payload_with_variant(family, variant, payload)
+    least = catalog_kit.leaves(payload)
+    out = []
+    for word in words:
+        def page(n):
+            return catalog_kit.render(call, dict(catalog_kit.grown(payload, n, distinct=True), theme=word))[0]
+        if grouped_page(page(least)):
+            out.append({"word": word, "none": "grouped at the catalog's own size"})
+            continue
+        if not grouped_page(page(PAST_MOST)):
+            out.append({"word": word, "none": f"no switch below {PAST_MOST} items"})
+            continue
+        switch = last_before(least, PAST_MOST, lambda n: grouped_page(page(n))) + 1
+        got = {"word": word, "switch": switch, "pages": []}
+        for k in factors:
+            n = round(switch * k)
+            text = page(n)
+            name = os.path.join(folder, f"past-{family}-{variant}-{word}-{k}.html")
+            with open(name, "w", encoding="utf-8") as f:
+                f.write(text)
+            got["pages"].append({"factor": k, "items": n, "file": name, "grouped": grouped_page(text)})
+        out.append(got)
     return out
 
 
@@ -138,6 +182,9 @@ if __name__ == "__main__":
     if sys.argv[1:] == ["switch"]:
         ask = json.loads(sys.stdin.read())
         print(json.dumps([switch_pages(ask["layout"], w, ask["dir"]) for w in ask["words"]]))
+    elif sys.argv[1:] == ["past"]:
+        ask = json.loads(sys.stdin.read())
+        print(json.dumps(past_pages(ask["family"], ask["variant"], ask["words"], ask["factors"], ask["dir"])))
     elif sys.argv[1:] == ["words"]:
         print(json.dumps(theme_words()))
     elif sys.argv[1:] == ["rows"]:

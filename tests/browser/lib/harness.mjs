@@ -197,6 +197,21 @@ export async function pointOnMark(page, selector, { wait = 15000 } = {}) {
   return p;
 }
 
+// A point where the page's ordinal-th data mark is the topmost data mark
+// under the pointer, or null where it is drawn under others everywhere.
+export async function topmostPointOnMark(page, ordinal) {
+  const at = await pointOnMark(page, `[data-idx] >> nth=${ordinal}`, { wait: 0 }).catch(() => null);
+  const topmost = at && await page.evaluate(({ x, y, k }) => {
+    const el = document.querySelectorAll('[data-idx]')[k];
+    for (const h of document.elementsFromPoint(x, y)) {
+      const m = h.closest('[data-idx]');
+      if (m) return m === el;
+    }
+    return false;
+  }, { ...at, k: ordinal });
+  return topmost ? at : null;
+}
+
 function findPointOnMark(page, selector) {
   return page.locator(selector).first().evaluate((el) => {
     const tip = document.getElementById('zk-tip');

@@ -3,11 +3,17 @@
 // Chromium: the cards offered there include the one card_kit reads from the
 // page for it (so the Python sweep over every row reads what a reader sees),
 // and each is named by one of the payload's names (a band by its series'
-// common start), never "Point N".
+// common start), never "Point N". The card sweep does the same for every
+// catalog row of every build whose payload names its items, a row that
+// reads a list naming them which its example does not give taking names
+// for them (card_kit.item_names_given: ternary points given labels once
+// read "Point 1" ... "Point 7"): up to MOST marks a page, each where it is
+// the topmost mark. CI takes every STRIDE-th page (offsets of their own a
+// build, moved by KORV_SWEEP_SEED); KORV_SWEEP_WHOLE=1 takes them all.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, hoverEachMark, assertNoErrors, haveModule, moduleDir, haveEarlierModule,
-  earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
+import { launch, openPage, hoverEachMark, topmostPointOnMark, offeredCards, assertNoErrors, haveModule, moduleDir,
+  haveEarlierModule, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
 
 const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) => haveEarlierModule(w))
   .map((w) => [w, earlierModuleDir(w)])];
@@ -43,11 +49,55 @@ for row in json.loads(sys.stdin.read()):
 print(json.dumps(out))
 `;
 
+const WHOLE = process.env.KORV_SWEEP_WHOLE === '1';
+const SEED = Number(process.env.KORV_SWEEP_SEED || 0);
+const STRIDE = WHOLE ? 1 : 20;
+const MOST = 16;
+
+// Pages the card sweep does not hover, and why.
+const SWEEP_SKIP = {
+  script: 'drawn on a WebGL canvas from its data arrays: its cards are the page script\'s own',
+  framed: 'its charts are framed pages of their own (srcdoc), each a catalog row of its family',
+};
+
+// [{row, html, names, marks: [{ordinal, idx}]}] of every row whose
+// payload names its items, in the build the code runs in, and the rows the
+// sweep leaves out with why.
+const SWEEP = `
+import json, sys
+import catalog_kit, card_kit, crowd_kit
+stride, at, most = json.loads(sys.stdin.read())
+out, left = [], []
+for k, (f, v) in enumerate(catalog_kit.rows()):
+    row = f"{f}/{v}"
+    if f in catalog_kit.SCRIPT_DRAWN:
+        left.append([row, "script"])
+        continue
+    call, payload = catalog_kit.demo_call(f, v)
+    payload = catalog_kit.payload_with_variant(f, v, payload)
+    payload, given = card_kit.item_names_given(f, v, payload)
+    page = catalog_kit.render(call, payload)[0]
+    if "srcdoc=" in page:
+        left.append([row, "framed"])
+        continue
+    names = sorted(crowd_kit.given_names(payload))
+    if not names or k % stride != at:
+        continue
+    marks = [{"ordinal": n, "idx": m.group(3)} for n, m in enumerate(card_kit._MARK.finditer(page))]
+    step = max(1, len(marks) // most)
+    out.append({"row": row + (" named" if given else ""), "html": page, "names": names, "marks": marks[::step][:most]})
+print(json.dumps({"pages": out, "left": left}))
+`;
+
 let browser;
 const pages = {};
+const swept = {};
 before(async () => {
   if (!haveModule) return;
-  for (const [build, dir] of BUILDS) pages[build] = pythonJsonIn(dir, MAKE, JSON.stringify(ROWS));
+  BUILDS.forEach(([build, dir], b) => {
+    pages[build] = pythonJsonIn(dir, MAKE, JSON.stringify(ROWS));
+    swept[build] = pythonJsonIn(dir, SWEEP, JSON.stringify([STRIDE, (SEED + b * 5) % STRIDE, MOST]));
+  });
   browser = await launch();
 });
 after(async () => { if (browser) await browser.close(); });
@@ -73,4 +123,41 @@ for (const [build] of BUILDS) {
       await close();
     });
   }
+}
+
+// What a hovered card must be: not the fallback, and named by an item.
+const cardFaults = (label, titles, names) => titles.flatMap((t) => [
+  ...(/^Point \d+$/.test(t) ? [`${label}: the card says "${t}"`] : []),
+  ...(names.some((n) => t.includes(n) || n.startsWith(t)) ? [] : [`${label}: "${t}" names no item`]),
+]);
+
+test('the card sweep leaves out only what its table names', { skip: !haveModule }, () => {
+  for (const [build] of BUILDS) assert.deepEqual(swept[build].left.filter(([, why]) => !(why in SWEEP_SKIP)), [], build);
+});
+
+for (const [build] of BUILDS) {
+  test(`${build}: the card sweep: every hovered card of a row whose payload names its items names its item`,
+    { skip: !haveModule, timeout: 1800000 }, async () => {
+      const faults = [];
+      let hovered = 0;
+      for (const p of swept[build].pages) {
+        const { page, errors, close } = await openPage(browser, { html: p.html, viewport: { width: 1200, height: 900 } });
+        for (const m of p.marks) {
+          await page.mouse.move(1, 1);
+          // a mark drawn under others everywhere is not what the pointer finds
+          const at = await topmostPointOnMark(page, m.ordinal);
+          if (!at) continue;
+          await page.mouse.move(at.x, at.y);
+          const titles = (await offeredCards(page)).map((c) => c.title);
+          hovered += 1;
+          const label = `${p.row} mark ${m.ordinal} (data-idx ${m.idx})`;
+          if (!titles.length) faults.push(`${label}: no card`);
+          faults.push(...cardFaults(label, titles, p.names));
+        }
+        assertNoErrors(errors);
+        await close();
+      }
+      assert.ok(swept[build].pages.length === 0 || hovered > 0, `${build}: no mark could be hovered`);
+      assert.deepEqual(faults.slice(0, 20), [], `${faults.length} cards`);
+    });
 }

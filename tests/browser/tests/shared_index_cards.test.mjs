@@ -8,8 +8,8 @@
 // where it is the topmost mark and the card shown must be its own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, pointOnMark, offeredCards, assertNoErrors, haveModule, moduleDir, haveEarlierModule,
-  earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
+import { launch, openPage, topmostPointOnMark, offeredCards, assertNoErrors, haveModule, moduleDir,
+  haveEarlierModule, earlierModuleDir, pythonJsonIn } from '../lib/harness.mjs';
 
 const BUILDS = [['current', moduleDir], ...['earlier', 'earlier2'].filter((w) => haveEarlierModule(w))
   .map((w) => [w, earlierModuleDir(w)])];
@@ -80,17 +80,9 @@ for (const [build] of BUILDS) {
         else {
           for (const t of p.targets) {
             await page.mouse.move(1, 1);
-            const at = await pointOnMark(page, `[data-idx] >> nth=${t.ordinal}`, { wait: 0 }).catch(() => null);
             // a mark drawn under others everywhere is not what the pointer finds
-            const topmost = at && await page.evaluate(({ x, y, k }) => {
-              const el = document.querySelectorAll('[data-idx]')[k];
-              for (const h of document.elementsFromPoint(x, y)) {
-                const m = h.closest('[data-idx]');
-                if (m) return m === el;
-              }
-              return false;
-            }, { ...at, k: t.ordinal });
-            if (!topmost) continue;
+            const at = await topmostPointOnMark(page, t.ordinal);
+            if (!at) continue;
             await page.mouse.move(at.x, at.y);
             const cards = await offeredCards(page);
             hovered += 1;

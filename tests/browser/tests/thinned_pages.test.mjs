@@ -1,7 +1,8 @@
 // Pages past their budget drawn thinner than their data, in Chromium: the
 // mean and median lines of Chart methods read the whole data's values, not
-// the marks drawn (a bar page of 10^5 values keeps each pixel column's
-// first, last, least and greatest, whose mean is far from the data's), and
+// the marks drawn (a bar page of 10^5 values, or event rows of as many
+// events, keeps each pixel column's first, last, least and greatest, whose
+// mean is far from the data's), and
 // the page's note lies inside its svg, clear of every mark and text. Both
 // builds.
 import { test, before, after } from 'node:test';
@@ -19,10 +20,28 @@ n = 100000
 # of each column's extremes, reads another mean than the data's
 values = [float(i % 1000) + i / 50.0 for i in range(n)]
 values[n // 2] = 1e5
-page = korvanth._korv_call("bar", json.dumps({"labels": [f"L{i}" for i in range(n)], "values": values}))
-print(json.dumps({"html": korvanth.Chart(page).mean().median().html, "bars": page.count("<rect data-idx="),
-                  "mean": float(np.mean(values)), "median": float(np.median(values))}))
+# events rising in five rows, every row's pixel columns kept: their mean is
+# their columns', not the data's
+events = sorted(float(i % 977) ** 1.5 for i in range(n))
+cases = {"bars": ("bar", {"labels": [f"L{i}" for i in range(n)], "values": values}, values),
+         "events": ("eventplot", {"x": events, "categories": [f"r{i % 5}" for i in range(n)]}, events)}
+out = {}
+for name, (call, payload, whole) in cases.items():
+    try:
+        page = korvanth._korv_call(call, json.dumps(payload))
+    except ValueError:  # a family the build has not
+        continue
+    out[name] = {"html": korvanth.Chart(page).mean().median().html,
+                 "marks": page.count("<rect data-idx=") + page.count("<line data-idx="),
+                 "mean": float(np.mean(whole)), "median": float(np.median(whole))}
+print(json.dumps(out))
 `;
+
+// (what each case's page note says it drew)
+const NOTES = {
+  bars: /^[\d,]+ of 100,000 bars drawn: each pixel column's first, last, least and greatest$/,
+  events: /^[\d,]+ of 100,000 events drawn: each pixel column's first, last, least and greatest$/,
+};
 
 const BUILDS = [['current', moduleDir, haveModule], ['earlier', earlierModuleDir(), haveEarlierModule()]];
 
@@ -35,10 +54,11 @@ before(async () => {
 });
 after(async () => { if (browser) await browser.close(); });
 
-for (const [name, , have] of BUILDS) {
-  test(`${name}: a thinned bar page's mean and median lines read the whole data`, { skip: !haveModule || !have },
-    async () => {
-      const m = made[name];
+for (const [name, , have] of BUILDS) for (const kind of Object.keys(NOTES)) {
+  test(`${name}: a thinned page of ${kind}: its mean and median lines read the whole data`,
+    { skip: !haveModule || !have }, async (t) => {
+      const m = made[name][kind];
+      if (!m) return t.skip(`the ${name} build draws no ${kind}`);
       const { page, errors, close } = await openPage(browser, { html: m.html });
       const r = await page.evaluate(() => {
         const svg = document.querySelector('svg');
@@ -59,8 +79,8 @@ for (const [name, , have] of BUILDS) {
       });
       assert.equal(r.mean, `μ ${m.mean.toFixed(2)}`);
       assert.equal(r.median, `Med ${m.median.toFixed(2)}`);
-      assert.ok(m.bars < 10000, `the page is thinned (${m.bars} bars)`);
-      assert.match(r.note, /^[\d,]+ of 100,000 bars drawn: each pixel column's first, last, least and greatest$/);
+      assert.ok(m.marks < 10000, `the page is thinned (${m.marks} marks)`);
+      assert.match(r.note, NOTES[kind]);
       assert.ok(r.inside, 'the note lies inside the svg');
       assert.equal(r.under, 0, 'no mark, line or text lies under the note');
       assertNoErrors(errors);

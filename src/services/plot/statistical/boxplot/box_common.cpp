@@ -12,7 +12,7 @@
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/hover_room.hpp"
-#include "services/plot/statistical/common/draw_allowance.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -92,24 +92,16 @@ OrderedBoxes boxes_of_groups(LabelGroups g, std::string_view sort_mode) {
 
 // Past the page's allowance the groups of fewest values pool into one, whose
 // statistics are of all of theirs; the hover slots of the others follow.
-std::vector<HoverSlot> fold_groups(LabelGroups& g, std::span<const HoverSlot> hover) {
-  std::vector<double> counts(g.groups.size());
-  for (std::size_t i = 0; i < g.groups.size(); ++i) counts[i] = double(count_present(g.groups[i]));
-  const FoldPlan plan = plan_fold(counts, draw_allowance());
+std::vector<HoverSlot> pool_groups(LabelGroups& g, const FoldPlan& plan, std::span<const HoverSlot> hover) {
   LabelGroups out;
-  std::vector<HoverSlot> slots;
   for (std::size_t i : plan.kept) {
     out.names.push_back(std::move(g.names[i]));
     out.groups.push_back(std::move(g.groups[i]));
-    if (i < hover.size()) slots.push_back(hover[i]);
   }
-  std::vector<double> pooled;
-  for (std::size_t i : plan.folded) pooled.insert(pooled.end(), g.groups[i].begin(), g.groups[i].end());
   out.names.push_back(other_label(plan.folded.size()));
-  out.groups.push_back(std::move(pooled));
-  note_thinned(plan.kept.size(), g.groups.size(), "boxes", kFoldForm);
+  out.groups.push_back(pooled_values(plan.folded, [&](std::size_t i) { return std::span<const double>(g.groups[i]); }));
   g = std::move(out);
-  return slots;
+  return copies_kept(plan.kept, hover);
 }
 
 }  // namespace
@@ -123,36 +115,6 @@ std::span<const double> drawn_outliers(const OrderedBoxes& boxes, std::size_t i)
   return i < boxes.stats.size() ? std::span<const double>(boxes.stats[i].outliers) : std::span<const double>();
 }
 
-std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double>> lists, std::string_view items,
-                                              bool own_lists) {
-  const std::size_t keep = draw_allowance();
-  std::vector<std::size_t> sizes;
-  std::size_t total = 0, longest = 0;
-  for (const std::vector<double>& l : lists) {
-    sizes.push_back(count_present(l));
-    total += sizes.back();
-    longest = std::max(longest, sizes.back());
-  }
-  if (keep == kNoAllowance) return {};
-  if ((own_lists ? longest : total) <= keep) {
-    note_thinned(own_lists ? longest : total, own_lists ? longest : total, items, kSampleForm);
-    return {};
-  }
-  std::vector<std::size_t> quota = sizes;
-  if (own_lists)
-    for (std::size_t& q : quota) q = std::min(q, keep);
-  else
-    quota = split_allowance(sizes, keep);
-  std::vector<std::vector<double>> out(lists.size());
-  std::size_t drawn = 0;
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    for (std::size_t k : plan_sample(lists[i], quota[i])) out[i].push_back(lists[i][k]);
-    drawn += out[i].size();
-  }
-  note_thinned(drawn, total, items, kSampleForm);
-  return out;
-}
-
 OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const double> values,
                            std::string_view sort_mode) {
   return boxes_of_groups(group_by_label(labels, values), sort_mode);
@@ -161,11 +123,12 @@ OrderedBoxes ordered_boxes(std::span<const std::string> labels, std::span<const 
 OrderedBoxes ordered_boxes(const BoxPlotSpec& spec) {
   LabelGroups g = group_by_label(spec.labels, spec.label_ends, spec.values);
   if (draw_allowance() == kNoAllowance) return boxes_of_groups(std::move(g), spec.sort_order);
-  const bool folds = g.groups.size() > draw_allowance();
-  if (!folds) note_thinned(g.groups.size(), g.groups.size(), "boxes", kFoldForm);
-  std::vector<HoverSlot> hover = folds ? fold_groups(g, spec.hover_slots) : std::vector<HoverSlot>{};
+  std::vector<double> counts(g.groups.size());
+  for (std::size_t i = 0; i < g.groups.size(); ++i) counts[i] = double(count_present(g.groups[i]));
+  const std::optional<FoldPlan> plan = plan_pooled_groups(counts, "boxes");
+  std::vector<HoverSlot> hover = plan ? pool_groups(g, *plan, spec.hover_slots) : std::vector<HoverSlot>{};
   OrderedBoxes boxes = boxes_of_groups(std::move(g), spec.sort_order);
-  boxes.folded = folds;
+  boxes.folded = plan.has_value();
   boxes.hover = std::move(hover);
   std::vector<std::vector<double>> outliers;
   for (const BoxStats& s : boxes.stats) outliers.push_back(s.outliers);

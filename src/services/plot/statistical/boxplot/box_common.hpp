@@ -12,6 +12,7 @@
 
 #include "services/plot/statistical/boxplot/box_record.hpp"
 #include "services/plot/statistical/boxplot/box_stats.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/common/frame.hpp"
@@ -42,14 +43,6 @@ struct OrderedBoxes {
 const std::vector<HoverSlot>& box_hover_slots(const BoxPlotSpec& spec, const OrderedBoxes& boxes) noexcept;
 // The outliers of display box i drawn as points.
 std::span<const double> drawn_outliers(const OrderedBoxes& boxes, std::size_t i) noexcept;
-// The dots drawn of each of these lists: every one, or past the page's
-// allowance a sample of each, its least and greatest kept, noted as `items`
-// ("points"): of the allowance each, where the request held them as lists
-// of their own (series), else their share of it (one list of values, its
-// labels naming the boxes). Empty where every dot is drawn.
-std::vector<std::vector<double>> sampled_dots(std::span<const std::vector<double>> lists, std::string_view items,
-                                              bool own_lists);
-
 // Only the first min(#labels, #values) pairs count; labels match byte for byte.
 LabelGroups group_by_label(std::span<const std::string> labels, std::span<const double> values);
 // The same over labelled runs of values (BoxPlotSpec::label_ends); empty

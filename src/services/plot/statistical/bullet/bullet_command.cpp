@@ -53,6 +53,9 @@ void build_bullet_into(std::string_view json, std::string& out) {
   spec.height = o.height.value_or(300);
   spec.show_text = o.show_text.value_or(false);
 
+  // past the page's budget its rows are thinned, every number kept its own
+  BulletLists thinned;
+  thin_bullet(spec, thinned);
   std::string page;
   render_bullet(page, spec);
   std::string done = finish_chart_page(std::move(page), o);
@@ -74,4 +77,4 @@ void build_bullet(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_bullet, ::korv::plot::build_bullet)
-KORV_THINNING(build_bullet, ::korv::kLeadingCut)
+KORV_THINNING(build_bullet, ::korv::kDecimateForm)

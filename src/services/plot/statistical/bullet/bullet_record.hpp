@@ -58,6 +58,16 @@ struct BulletRows {
   std::int32_t plot_width = 0;
 };
 
+// The labels and measures a thinned chart draws, which its spec's spans read.
+struct BulletLists {
+  std::vector<std::string> labels;
+  std::vector<double> values;
+};
+// Past the page's budget (drawn under an allowance): the rows decimated
+// along the page, every list beside them at the rows kept; `lists` holds
+// the labels and measures drawn.
+void thin_bullet(BulletSpec& spec, BulletLists& lists);
+
 // nullopt when labels or values are empty.
 std::optional<BulletRows> build_bullet_rows(const BulletSpec& spec);
 // The scale maximum of row i: its positive max_vals entry, else

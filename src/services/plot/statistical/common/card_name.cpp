@@ -1,10 +1,13 @@
 #include "services/plot/statistical/common/card_name.hpp"
 
+#include <algorithm>
+
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/reserve.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 
 namespace korv::plot {
@@ -136,8 +139,16 @@ void append_span_label(std::string& out, std::string_view first, std::string_vie
   append_joined_label(out, first, kSpan, last);
 }
 
+std::size_t card_text_most(std::string_view s) noexcept { return 6 * kept(s).size(); }
+
+std::size_t card_texts_most(std::span<const std::string> texts) noexcept {
+  std::size_t sum = 0;
+  for (const std::string& t : texts) sum = sat_add(sum, card_text_most(t));
+  return sum;
+}
+
 CardList::CardList(std::size_t bytes) {
-  out_.reserve(bytes < 2 ? 2 : bytes);
+  out_.reserve(std::clamp<std::size_t>(bytes, 2, kReserveCap));
   out_.push_back('[');
 }
 

@@ -50,11 +50,20 @@ void span_name(std::string& out, std::string_view first, std::string_view last);
 std::vector<std::string> run_names(std::span<const std::string> names, std::size_t k);
 void append_span_label(std::string& out, std::string_view first, std::string_view last);
 
+// The most bytes a card writes of a text (its name, a row's key): cut as
+// every card text is, escaped for JSON at six bytes a byte. A card repeats
+// a column's or an axis's title once a mark, so an estimate from the whole
+// title multiplied by the marks reserves what no page writes.
+std::size_t card_text_most(std::string_view s) noexcept;
+std::size_t card_texts_most(std::span<const std::string> texts) noexcept;
+
 // Cards written as a page's hover data (card k for the mark whose data-idx
 // is k), straight into one text reserved up front: each card its name, then
 // rows of a key and its values as the data writes them.
 class CardList {
  public:
+  // `bytes`: the estimate of what the cards write (card_text_most), capped
+  // as every reserve is.
   explicit CardList(std::size_t bytes);
   void open(std::string_view owner, std::string_view item);
   // A row's values are joined by a dash ("3 – 5").

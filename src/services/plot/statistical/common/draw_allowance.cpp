@@ -690,8 +690,18 @@ std::string thinned_note(std::span<const Thinned> thinned) {
 
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
   const RootSvg r = root_svg(page);
-  if (r.open == std::string::npos && page.find("<svg") == std::string::npos) return write_scene_note(page, note);
-  if (r.open == std::string::npos) return false;
+  if (r.open == std::string::npos && page.find("<svg") == std::string::npos && page.find("<iframe") == std::string::npos)
+    return write_scene_note(page, note);
+  if (r.open == std::string::npos) {
+    // a page of framed pages (a joint view) holds its note in a line under them
+    const std::size_t end = page.rfind("</body>");
+    if (end == std::string::npos || page.find("<iframe") == std::string::npos) return false;
+    std::string line = "<p class=\"zk-note\" style=\"margin:6px 0 0;font:10px Arial,sans-serif;color:#6b7280\">";
+    text::push_xml_escaped(line, note);
+    line.append("</p>");
+    page.insert(end, line);
+    return true;
+  }
   // (a copy: the page grows under it)
   const std::string tag_text = page.substr(r.open, r.open_end - r.open);
   const std::string_view tag = tag_text;

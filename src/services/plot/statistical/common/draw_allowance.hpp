@@ -251,8 +251,9 @@ std::vector<T> gather_grid_kept(std::span<const T> grid, std::size_t rows, std::
 // bars drawn; the rest folded into 'Other'"), in a strip of its own added
 // under the page's svg (so no mark, axis or text lies under it, and an
 // export of the svg holds it), and the whole values on the svg where
-// noted; a 3D scene's page, which holds no svg, shows it as the scene's
-// own note. False where the page holds neither to write it in.
+// noted; a page of framed pages (a joint view) holds it in a line under
+// them; a 3D scene's page, which holds no svg, shows it as the scene's own
+// note. False where the page holds none of them to write it in.
 std::string thinned_note(std::span<const Thinned> thinned);
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole);
 

@@ -24,6 +24,16 @@ constexpr std::uint32_t series_colour(std::span<const std::uint32_t> palette, st
   return palette.empty() ? DEFAULT_PALETTE[i % DEFAULT_PALETTE.size()] : palette[i % palette.size()];
 }
 
+// The colours of the items at `places` (a thinned draw's kept items), each
+// its own place's: drawn item k takes the palette's entry k.
+inline std::vector<std::uint32_t> colours_at(std::span<const std::uint32_t> palette,
+                                             std::span<const std::size_t> places) {
+  std::vector<std::uint32_t> out;
+  out.reserve(places.size());
+  for (std::size_t i : places) out.push_back(series_colour(palette, i));
+  return out;
+}
+
 // The colour of a chart drawn in one colour: the `color` asked for (0 asks
 // for none), else the first series colour.
 constexpr std::uint32_t one_colour(std::optional<std::uint32_t> asked, std::span<const std::uint32_t> palette) noexcept {

@@ -78,6 +78,8 @@ void build_dumbbell_into(std::string_view json, std::string& out) {
   chart.gridlines = resolve_gridlines(o.gridlines);
   chart.show_text = o.show_text.value_or(false);
 
+  // past the page's budget its rows are thinned, every number kept the whole's
+  thin_dumbbell(chart);
   std::string done = finish_chart_page(render_dumbbell(chart), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);
@@ -97,4 +99,4 @@ void build_dumbbell(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_dumbbell, ::korv::plot::build_dumbbell)
-KORV_THINNING(build_dumbbell, ::korv::kLeadingCut)
+KORV_THINNING(build_dumbbell, ::korv::kDecimateForm)

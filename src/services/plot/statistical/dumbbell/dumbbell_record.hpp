@@ -41,6 +41,10 @@ struct DumbbellChart {
   std::uint8_t variant = DUMBBELL_BASIC;
   bool gridlines = false;
   bool show_text = false;
+  // Drawn thinner than its rows (past the page's budget): each drawn row's
+  // place among all `whole_rows` rows, from the first drawn.
+  std::vector<std::size_t> places;
+  std::size_t whole_rows = 0;
 };
 
 // The rows in drawing order; every list holds exactly `count` entries.
@@ -73,6 +77,11 @@ struct DumbbellFrame {
   std::int32_t plot_width = 0;
   std::int32_t plot_height = 0;
 };
+
+// Past the page's budget (drawn under an allowance): the rows along the
+// axis decimated to its pixels, each column's first, last, least and
+// greatest start and end kept, so the axis and the ranks are all rows'.
+void thin_dumbbell(DumbbellChart& chart);
 
 // Variant word to catalog index; unknown words give basic.
 std::uint8_t match_dumbbell_variant(std::string_view word) noexcept;

@@ -14,7 +14,8 @@ void write_ranked_row(DumbbellFrame& f, const DumbbellChart& c, const DumbbellRo
     text::put_i(o, f.look->rank_open, add32(f.left, -110));
     text::put_i(o, "\" y=\"", add32(p.y, 4));
     o.append("\" font-family=\"Arial,sans-serif\" font-size=\"12\" font-weight=\"700\" fill=\"#6366F1\">#");
-    text::append_uint(o, static_cast<std::uint64_t>(p.n - p.i));
+    const bool thinned = c.places.size() == p.n;
+    text::append_uint(o, static_cast<std::uint64_t>(thinned ? c.whole_rows - c.places[p.i] : p.n - p.i));
     o.append("</text>");
   }
   write_dumbbell_row_label(f, r.labels, p, 16);

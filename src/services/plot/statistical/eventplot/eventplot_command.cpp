@@ -40,4 +40,4 @@ void build_eventplot(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_eventplot, ::korv::plot::build_eventplot)
-KORV_THINNING(build_eventplot, ::korv::kLeadingCut)
+KORV_THINNING(build_eventplot, ::korv::kFoldForm | ::korv::kDecimateForm | ::korv::kSampleForm)

@@ -32,6 +32,11 @@ struct EventRows {
   std::vector<std::vector<double>> groups;
   double lo = 0.0;
   double hi = 0.0;
+  // Past the page's allowance the rows of fewest events pool into one row
+  // "Other (N items)" of all of theirs, named in `other`, and each row's
+  // events keep the card numbers the whole page gives them.
+  std::string other;
+  std::vector<std::vector<std::size_t>> ids;
 };
 
 std::span<const ChartVariant> eventplot_variants();

@@ -10,6 +10,7 @@
 #include "services/plot/html/hover/background.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/card_name.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
@@ -56,6 +57,86 @@ std::optional<EventRows> group_events(const EventplotRender& r) {
 }
 
 namespace {
+
+// Past the page's allowance the rows of fewest events pool into one.
+void pool_event_rows(EventRows& rows) {
+  std::vector<double> counts;
+  if (draw_allowance() != kNoAllowance)
+    for (const std::vector<double>& g : rows.groups) counts.push_back(double(count_present(g)));
+  const std::optional<FoldPlan> plan = plan_pooled_groups(counts, "rows");
+  if (!plan) return;
+  // each event's card number on the whole page: its row's first, then its place
+  std::vector<std::size_t> first(rows.groups.size() + 1, 0);
+  for (std::size_t i = 0; i < rows.groups.size(); ++i) first[i + 1] = first[i] + rows.groups[i].size();
+  const auto ids_of = [&](std::span<const std::size_t> from) {
+    std::vector<std::size_t> ids;
+    for (std::size_t i : from)
+      for (std::size_t k = first[i]; k < first[i + 1]; ++k) ids.push_back(k);
+    return ids;
+  };
+  EventRows out;
+  out.lo = rows.lo;
+  out.hi = rows.hi;
+  for (std::size_t i : plan->kept) {
+    out.names.push_back(rows.names[i]);
+    out.groups.push_back(std::move(rows.groups[i]));
+    out.ids.push_back(ids_of(std::span<const std::size_t>(&i, 1)));
+  }
+  out.other = other_label(plan->folded.size());
+  out.groups.push_back(pooled_values(plan->folded, [&](std::size_t i) { return std::span<const double>(rows.groups[i]); }));
+  out.ids.push_back(ids_of(plan->folded));
+  rows = std::move(out);
+  rows.names.push_back(rows.other);
+}
+
+// The events drawn of each row: every one (an empty list), or past the
+// page's allowance each pixel column's least and greatest of its row, and
+// where the row's share of the allowance holds fewer, a sample of those
+// keeping the row's least and greatest; noted, with the whole values the
+// mean and median lines read.
+std::vector<std::vector<std::size_t>> thinned_events(const EventRows& rows, const auto& px) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return {};
+  std::vector<std::size_t> sizes;
+  std::size_t total = 0;
+  for (const std::vector<double>& g : rows.groups) total += sizes.emplace_back(count_present(g));
+  const std::vector<std::size_t> quota = split_allowance(sizes, keep);
+  std::vector<std::vector<std::size_t>> out(rows.groups.size());
+  std::vector<std::pair<std::int64_t, std::size_t>> at;
+  std::vector<double> kept;
+  std::size_t drawn = 0;
+  bool sampled = false;
+  for (std::size_t i = 0; i < rows.groups.size(); ++i) {
+    const std::vector<double>& g = rows.groups[i];
+    at.clear();
+    for (std::size_t k = 0; k < g.size(); ++k)
+      if (!is_missing(g[k])) at.emplace_back(static_cast<std::int64_t>(std::floor(px(g[k]))), k);
+    // by pixel column, then by value: each column's first and last
+    std::sort(at.begin(), at.end(), [&](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : g[a.second] < g[b.second];
+    });
+    std::vector<std::size_t>& shown = out[i];
+    for (std::size_t j = 0; j < at.size(); ++j)
+      if (j == 0 || j + 1 == at.size() || at[j].first != at[j - 1].first || at[j].first != at[j + 1].first)
+        shown.push_back(at[j].second);
+    std::sort(shown.begin(), shown.end());
+    if (shown.size() > quota[i]) {
+      kept.assign(g.size(), NAN);
+      for (std::size_t k : shown) kept[k] = g[k];
+      shown = plan_sample(kept, quota[i]);
+      sampled = true;
+    }
+    drawn += shown.size();
+  }
+  note_thinned(drawn, total, "events", sampled ? kSampleForm : kDecimateForm);
+  if (drawn < total) {
+    std::vector<double> all;
+    all.reserve(total);
+    for (const std::vector<double>& g : rows.groups) all.insert(all.end(), g.begin(), g.end());
+    note_whole_values(all);
+  }
+  return out;
+}
 
 // Row names stand this far left of the plot.
 constexpr std::int32_t kRowNameGap = 6;
@@ -138,16 +219,20 @@ void write_row_density(std::string& o, std::span<const double> values, const Axi
 }  // namespace
 
 std::string render_eventplot(const EventplotRender& r) {
-  const std::optional<EventRows> rows = group_events(r);
+  std::optional<EventRows> rows = group_events(r);
   if (!rows) return {};
+  pool_event_rows(*rows);
   const std::string hover = html::hover_data_json(r.hover);
   // About 130 bytes a tick, 14 more on a connecting line; a row's label and
   // density curve about 1 KB.
-  std::size_t svg = capped_reserve(8192, 220, r.x_values.size());
+  // (past the page's allowance, as many as it holds)
+  const std::size_t most = draw_allowance();
+  std::size_t svg = capped_reserve(8192, 220, std::min(r.x_values.size(), most));
   // (and a row's name on each of its ticks' cards, cut there)
   for (std::size_t i = 0; i < rows->names.size(); ++i)
     svg = sat_add(svg, sat_add(1200 + 6 * rows->names[i].size(),
-                               sat_mul(rows->groups[i].size(), 6 * std::min(rows->names[i].size(), kTipTextCut))));
+                               sat_mul(std::min(rows->groups[i].size(), most),
+                                       6 * std::min(rows->names[i].size(), kTipTextCut))));
   PlotFrame f;
   f.out = alloc::take_page_buffer(sat_add(html::page_frame_size(r.title) + html::page_tail_size(hover.size()), svg));
   f.chart_id = next_chart_id();
@@ -177,6 +262,7 @@ std::string render_eventplot(const EventplotRender& r) {
   const std::size_t name_every = across_name_step(row_h, 10.0);
   // ticks count on across rows: a slot shared by two rows shows one card
   std::size_t first_idx = 0;
+  const std::vector<std::vector<std::size_t>> shown = thinned_events(*rows, px);
   for (std::size_t i = 0; i < rows->names.size(); ++i) {
     const std::uint32_t colour = series_colour(r.palette, i);
     const double yc = static_cast<double>(f.top) + (static_cast<double>(i) + 0.5) * row_h;
@@ -186,7 +272,13 @@ std::string render_eventplot(const EventplotRender& r) {
     if (named) write_row_label(o, f.left, yc, rows->names[i], names.room);
     if (r.variant == EVENT_DENSITY) write_row_density(o, g, map, px, base, row_h, colour);
     if (r.variant == EVENT_CONNECTED && count_present(g) >= 2) {
-      sorted = present_values(g);
+      // (through the events drawn, past the page's allowance)
+      if (shown.empty()) {
+        sorted = present_values(g);
+      } else {
+        sorted.clear();
+        for (std::size_t k : shown[i]) sorted.push_back(g[k]);
+      }
       std::stable_sort(sorted.begin(), sorted.end(), [](double a, double b) { return a < b; });
       o.append("<polyline points=\"");
       for (std::size_t k = 0; k < sorted.size(); ++k) {
@@ -200,10 +292,12 @@ std::string render_eventplot(const EventplotRender& r) {
     }
     const bool rug = r.variant == EVENT_DENSITY;
     const double y1 = rug ? base - t : yc - h, y2 = rug ? base : yc + h;
-    for (std::size_t k = 0; k < g.size(); ++k) {
+    const std::size_t count = shown.empty() ? g.size() : shown[i].size();
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t k = shown.empty() ? j : shown[i][j];
       if (is_missing(g[k])) continue;  // no tick; the others keep their indices
       const double x = px(g[k]);
-      put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(first_idx + k));
+      put_i(o, "<line data-idx=\"", static_cast<std::int64_t>(rows->ids.empty() ? first_idx + k : rows->ids[i][k]));
       put_v(o, "\" data-y=\"", g[k]);
       // every tick's card names its row, written beside it or not
       o.append("\" data-lbl=\"");

@@ -114,6 +114,8 @@ void build_gauge_into(std::string_view json, std::string& out) {
   spec.width = std::max(o.width.value_or(400), 0);
   spec.height = std::max(o.height.value_or(300), 0);
   spec.earlier_form = build::is_earlier();
+  // past the page's budget its history is thinned, every number kept the whole's
+  thin_gauge_history(spec);
 
   std::string done = finish_chart_page(render_gauge_page(spec), o);
   if (out.empty()) out = std::move(done);
@@ -135,4 +137,4 @@ void build_gauge(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_gauge, ::korv::plot::build_gauge)
-KORV_THINNING(build_gauge, ::korv::kLeadingCut)
+KORV_THINNING(build_gauge, ::korv::kDecimateForm)

@@ -22,6 +22,10 @@ GaugeDrawer gauge_drawer(std::uint8_t variant) noexcept;
 
 // The whole sparkline page (before the finisher) into `page`.
 void build_gauge_sparkline(std::string& page, const GaugeSpec& spec);
+// Past the page's budget (drawn under an allowance) a sparkline's history
+// is decimated to the card's pixel columns, each one's first, last, least
+// and greatest, with the change's ends and each gap's start kept.
+void thin_gauge_history(GaugeSpec& spec);
 
 // The page of any variant, before the finisher.
 std::string render_gauge_page(const GaugeSpec& spec);

@@ -31,6 +31,10 @@ struct GaugeSpec {
   std::vector<HoverSlot> hover;
   std::string caption;
   std::vector<double> history;
+  // Drawn thinner than its history (past the page's budget): each drawn
+  // point's place among all `history_points`.
+  std::vector<std::size_t> history_at;
+  std::size_t history_points = 0;
   std::string base_style = "basic";
   double value = 0.0;
   double min_val = 0.0;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 
 namespace korv::plot {
 namespace {
@@ -96,6 +97,31 @@ CategoryCodes encode_categories(std::span<const std::string> labels, std::size_t
     out.codes.push_back(it->second);
   }
   return out;
+}
+
+std::vector<std::size_t> fold_color_groups(CategoryCodes& codes, std::span<const double> values) {
+  std::vector<double> counts;
+  if (draw_allowance() != kNoAllowance) {
+    counts.assign(codes.categories.size(), 0.0);
+    for (std::size_t j = 0; j < values.size() && j < codes.codes.size(); ++j)
+      if (std::isfinite(values[j])) counts[codes.codes[j]] += 1.0;
+  }
+  const std::optional<FoldPlan> plan = plan_pooled_groups(counts, "groups");
+  if (!plan) return {};
+  const auto other = static_cast<std::uint32_t>(plan->kept.size());
+  std::vector<std::uint32_t> code(codes.categories.size(), other);
+  std::vector<std::string> names;
+  std::vector<std::size_t> whole;
+  for (std::size_t i : plan->kept) {
+    code[i] = static_cast<std::uint32_t>(names.size());
+    names.push_back(std::move(codes.categories[i]));
+    whole.push_back(i);
+  }
+  names.push_back(other_label(plan->folded.size()));
+  whole.push_back(codes.categories.size());
+  for (std::uint32_t& c : codes.codes) c = code[c];
+  codes.categories = std::move(names);
+  return whole;
 }
 
 }  // namespace korv::plot

@@ -42,5 +42,11 @@ HistogramBins count_into_edges(std::span<const double> values, std::span<const d
 
 // Code i is the category of labels[i] (the empty text past the end).
 CategoryCodes encode_categories(std::span<const std::string> labels, std::size_t n);
+// Past the page's allowance the groups of fewest finite values fold into one
+// "Other (N items)", so each bin's count is still of all values: the
+// codes and categories become those drawn, and the answer is each drawn
+// group's place in the whole (the folded one's past them all). Empty
+// where every group is drawn.
+std::vector<std::size_t> fold_color_groups(CategoryCodes& codes, std::span<const double> values);
 
 }  // namespace korv::plot

@@ -119,4 +119,4 @@ void build_histogram(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_histogram, ::korv::plot::build_histogram)
-KORV_THINNING(build_histogram, ::korv::kLeadingCut)
+KORV_THINNING(build_histogram, ::korv::kFoldForm)

@@ -40,12 +40,16 @@ std::string render_histogram_overlay(const HistogramRender& r) {
 
   std::vector<OverlaySeries> series;
   std::vector<std::vector<double>> members;
+  // each group drawn keeps its colour and card numbers, past the page's
+  // allowance the groups of fewest values folded into one
+  std::vector<std::size_t> whole_of;
   if (grouped) {
-    const CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
+    CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
+    whole_of = fold_color_groups(codes, r.values);
     members.resize(codes.categories.size());
     for (std::size_t i = 0; i < r.values.size(); ++i) members[codes.codes[i]].push_back(r.values[i]);
     for (std::size_t k = 0; k < codes.categories.size(); ++k)
-      series.push_back({codes.categories[k], members[k], series_colour(r.palette, k)});
+      series.push_back({codes.categories[k], members[k], series_colour(r.palette, whole_of.empty() ? k : whole_of[k])});
   } else if (paired) {
     series.push_back({r.series_names ? r.series_names->first : "A", r.values, r.color});
     series.push_back({r.series_names ? r.series_names->second : "B", r.overlay_values, r.overlay_color});
@@ -78,7 +82,7 @@ std::string render_histogram_overlay(const HistogramRender& r) {
       const std::uint64_t c = counts[i];
       if (c == 0) continue;
       const std::int32_t bh = text::to_px(static_cast<double>(ph) * (static_cast<double>(c) / maxc));
-      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>(si * b + i));
+      put_i(o, "<rect data-idx=\"", static_cast<std::int64_t>((whole_of.empty() ? si : whole_of[si]) * b + i));
       put_i(o, "\" data-series=\"", static_cast<std::int64_t>(si));
       o.append("\" data-lbl=\"");
       text::push_xml_escaped(o, s.name);

@@ -18,7 +18,12 @@ using text::put_i;
 
 std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
   if (r.values.empty()) return {};
-  const CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
+  CategoryCodes codes = encode_categories(r.color_groups, r.values.size());
+  const std::vector<std::size_t> whole_of = fold_color_groups(codes, r.values);
+  // a group drawn keeps the colour its place in the whole gives it
+  const auto colour = [&](std::size_t group) {
+    return series_colour(r.palette, whole_of.empty() ? group : whole_of[group]);
+  };
   const HistogramBins hb = compute_histogram_bins(r.values, r.bins);
   if (hb.counts.empty()) return {};
   const std::size_t b = hb.counts.size();
@@ -106,14 +111,13 @@ std::string render_histogram_stacked(const HistogramRender& r, bool glossy) {
     put_i(o, "\" y=\"", text::to_px(span.top()));
     put_i(o, "\" width=\"", bw);
     put_i(o, "\" height=\"", text::to_px(span.extent()));
-    put_hex(o, "\" fill=\"", series_colour(r.palette, sg.group));
+    put_hex(o, "\" fill=\"", colour(sg.group));
     o.append(glossy ? "\" fill-opacity=\"0.85\" rx=\"3\" filter=\"url(#dlxhf)\"/>"
                     : "\" fill-opacity=\"0.85\" stroke=\"#fff\" stroke-width=\"0.4\"/>");
   }
   write_edge_labels(o, hb.edges, left, slot, add32(bottom, 14), "#6b7280");
   write_key_column(o, KeyColumn{add32(r.width, -120), top + 4.0, 20.0, static_cast<double>(f.height), 18}, g,
-                   [&](std::size_t gi) -> std::string_view { return codes.categories[gi]; },
-                   [&](std::size_t gi) { return series_colour(r.palette, gi); });
+                   [&](std::size_t gi) -> std::string_view { return codes.categories[gi]; }, colour);
   return close_hist_page(std::move(f));
 }
 

@@ -110,6 +110,7 @@ void build_kde_chart(std::string_view json, std::string& out) {
     DensitySpec spec = density_spec_from_input(all);
     spec.request_bytes = json.size();
     if (spec.variant == KDE_GRADIENT) read_gradient_points(json, spec);
+    pool_density_series(spec);
     std::string page;
     render_kde(page, spec);
     std::string done = finish_chart_page(std::move(page), all.options);
@@ -125,4 +126,4 @@ void build_kde_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_kde_chart, ::korv::plot::build_kde_chart)
-KORV_THINNING(build_kde_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_kde_chart, ::korv::kFoldForm | ::korv::kSampleForm)

@@ -11,6 +11,11 @@ namespace korv::plot {
 // The render record of a parsed payload.
 DensitySpec density_spec_from_input(const All& all);
 
+// Past the page's allowance the series (or the maps' layers) of fewest
+// values pool into one "Other (N items)" of all of theirs, the hover slots
+// of the others follow them.
+void pool_density_series(DensitySpec& spec);
+
 // The chart handler: appends the finished page; never throws.
 void build_kde_chart(std::string_view json, std::string& out);
 

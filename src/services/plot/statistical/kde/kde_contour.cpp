@@ -18,7 +18,7 @@ void render_kde_contour(std::string& out, const DensitySpec& spec) {
   const DensityWindow w = density_window(layers, 0.1);
   MapRoom room(spec, layers);
   MapTitle title;
-  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(158760), w, title);
+  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(kContourMapBytes), w, title);
   const double cw = f.plot_width / static_cast<double>(kSide);
   const double ch = f.plot_height / static_cast<double>(kSide);
   std::string size;

@@ -25,7 +25,7 @@ void render_kde_levels(std::string& out, const DensitySpec& spec) {
   const DensityWindow w = density_window(layers, 0.12);
   MapRoom room(spec, layers);
   MapTitle title;
-  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(225000), w, title);
+  PlotFrame f = open_map_frame(spec, layers.size(), room.reserve(kLevelsMapBytes), w, title);
   const double cw = f.plot_width / static_cast<double>(kSide);
   const double ch = f.plot_height / static_cast<double>(kSide);
   std::string size;

@@ -14,6 +14,7 @@
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
 #include "services/plot/statistical/common/axis_names.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
@@ -75,6 +76,47 @@ std::vector<DensityLayer> drawable(std::vector<DensityLayer> layers, double band
   for (const DensityLayer& l : layers)
     if (has_density(l, bandwidth)) return layers;
   return {};
+}
+
+// The points drawn of each layer: every one (an empty list), or past the
+// page's allowance a share of it in proportion, each layer's least and
+// greatest x and y kept; the maps and the whole values are of them all.
+std::vector<std::vector<std::size_t>> sampled_points(std::span<const DensityLayer> layers) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return {};
+  std::vector<std::size_t> sizes;
+  std::size_t total = 0;
+  for (const DensityLayer& l : layers) total += sizes.emplace_back(complete_count(l));
+  if (total <= keep) {
+    note_thinned(total, total, "points", kSampleForm);
+    return {};
+  }
+  const std::vector<std::size_t> quota = split_allowance(sizes, keep);
+  std::vector<std::vector<std::size_t>> out(layers.size());
+  std::vector<double> x, ys;
+  ys.reserve(total);
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i < layers.size(); ++i) {
+    const DensityLayer& l = layers[i];
+    x.assign(l.x.size(), NAN);
+    std::size_t lo = l.x.size(), hi = l.x.size();
+    for (std::size_t m = 0; m < l.x.size(); ++m) {
+      if (!complete(l, m)) continue;
+      x[m] = l.x[m];
+      ys.push_back(l.y[m]);
+      if (lo == l.x.size() || l.y[m] < l.y[lo]) lo = m;
+      if (hi == l.x.size() || l.y[m] > l.y[hi]) hi = m;
+    }
+    std::vector<std::size_t>& shown = out[i];
+    shown = plan_sample(x, quota[i]);
+    if (lo != l.x.size()) shown.insert(shown.end(), {lo, hi});
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    drawn += shown.size();
+  }
+  note_thinned(drawn, total, "points", kSampleForm);
+  note_whole_values(ys);
+  return out;
 }
 
 }  // namespace
@@ -230,25 +272,43 @@ void map_density(std::vector<double>& cells, const DensityLayer& layer, const De
   double c = 0.15915494309189535 / (static_cast<double>(n) * (hx * hy));
   if (!(c > 0.0 && std::isfinite(c * static_cast<double>(n)))) c = 1.0;
   const double last = side - 1;
+  std::vector<double> gx(s), gy(s);
   for (std::size_t r = 0; r < s; ++r) {
     // (the product passes the largest double for spans above a 41st of it)
     const double ry = static_cast<double>(r) * w.yspan;
-    const double gy = std::isfinite(ry) ? ry / last + w.y0 : w.y_at(r / last);
-    for (std::size_t col = 0; col < s; ++col) {
-      const double cx = static_cast<double>(col) * w.xspan;
-      const double gx = std::isfinite(cx) ? cx / last + w.x0 : w.x_at(col / last);
-      double sum = 0.0;
-      for (std::size_t m = 0; m < layer.x.size(); ++m) {
-        if (!complete(layer, m)) continue;
-        const double dx = (gx - layer.x[m]) / hx;
+    gy[r] = std::isfinite(ry) ? ry / last + w.y0 : w.y_at(r / last);
+    const double cx = static_cast<double>(r) * w.xspan;
+    gx[r] = std::isfinite(cx) ? cx / last + w.x0 : w.x_at(r / last);
+  }
+  // Each point adds to the cells within the kernel's cut-off around it,
+  // found among a few rows and columns of its own (every one where the
+  // window's span passes the largest double): each cell sums the same terms
+  // in the same order as a sum over all points, at a few cells a point.
+  const double reach = std::sqrt(30.0) * (1.0 + 1e-9);
+  const auto cells_near = [&](double v, double h, double lo, double span, std::size_t& from, std::size_t& to) {
+    from = 0;
+    to = s;
+    if (!std::isfinite(span) || !(span > 0.0)) return;
+    const double a = std::floor((v - reach * h - lo) / span * last) - 1.0;
+    const double b = std::ceil((v + reach * h - lo) / span * last) + 1.0;
+    if (!(a == a) || !(b == b)) return;  // NaN: every cell
+    from = static_cast<std::size_t>(std::clamp(a, 0.0, last + 1.0));
+    to = static_cast<std::size_t>(std::clamp(b + 1.0, 0.0, last + 1.0));
+  };
+  for (std::size_t m = 0; m < layer.x.size(); ++m) {
+    if (!complete(layer, m)) continue;
+    std::size_t c0, c1, r0, r1;
+    cells_near(layer.x[m], hx, w.x0, w.xspan, c0, c1);
+    cells_near(layer.y[m], hy, w.y0, w.yspan, r0, r1);
+    for (std::size_t r = r0; r < r1; ++r)
+      for (std::size_t col = c0; col < c1; ++col) {
+        const double dx = (gx[col] - layer.x[m]) / hx;
         const double dx2 = dx * dx;
         if (!(dx2 < 30.0)) continue;  // the whole term is cut off already
-        const double dy = (gy - layer.y[m]) / hy;
+        const double dy = (gy[r] - layer.y[m]) / hy;
         const double d = dx2 + dy * dy;
-        if (d < 30.0) sum += c * std::exp(-0.5 * d);
+        if (d < 30.0) cells[r * s + col] += c * std::exp(-0.5 * d);
       }
-      cells[r * s + col] = sum;
-    }
   }
 }
 
@@ -256,9 +316,14 @@ MapRoom::MapRoom(const DensitySpec& spec, std::span<const DensityLayer> layers) 
   // Beside the maps: a point's circle and its card, a legend row, the
   // page's tail.
   constexpr std::size_t kPointBytes = 160, kLegendBytes = 200, kTailBytes = 16384;
-  std::size_t rest = sat_add(kTailBytes, spec.title.size());
-  for (const DensityLayer& l : layers)
-    rest = sat_add(rest, sat_add(sat_mul(l.x.size(), kPointBytes), kLegendBytes + l.name.size()));
+  std::size_t rest = sat_add(kTailBytes, spec.title.size()), points = 0;
+  for (const DensityLayer& l : layers) {
+    rest = sat_add(rest, kLegendBytes + l.name.size());
+    points = sat_add(points, l.x.size());
+  }
+  // (past the page's allowance a sample of them, each layer's extremes kept)
+  if (draw_allowance() != kNoAllowance) points = std::min(points, sat_add(draw_allowance(), 2 * layers.size()));
+  rest = sat_add(rest, sat_mul(points, kPointBytes));
   const std::size_t budget = page_budget(spec.request_bytes);
   room_ = budget > rest ? budget - rest : 0;
 }
@@ -288,14 +353,17 @@ std::uint32_t blend_from_white(std::uint32_t colour, double t) noexcept {
 std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<const DensityLayer> layers,
                             const DensityWindow& w, std::string_view point_opacity, const MapTitle& title) {
   std::string& o = f.out;
-  std::int64_t k = 0;
+  std::int64_t first = 0;
   // A point's card names its layer, from the names written once, and its x and y.
   write_card_names(o, {}, 0, layers.size(), [&](std::size_t i) { return layers[i].name; });
+  const std::vector<std::vector<std::size_t>> shown = sampled_points(layers);
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const std::uint32_t colour = layer_colour(spec.palette, i);
-    for (std::size_t m = 0; m < layers[i].x.size(); ++m, ++k) {
+    const std::size_t count = shown.empty() ? layers[i].x.size() : shown[i].size();
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t m = shown.empty() ? j : shown[i][j];
       if (!complete(layers[i], m)) continue;  // not drawn; the others keep their indices
-      text::put_i(o, "<circle data-idx=\"", k);
+      text::put_i(o, "<circle data-idx=\"", first + static_cast<std::int64_t>(m));
       text::put_v(o, "\" data-x=\"", layers[i].x[m]);
       text::put_v(o, "\" data-y=\"", layers[i].y[m]);
       o.push_back('"');
@@ -308,6 +376,7 @@ std::string close_map_frame(PlotFrame&& f, const DensitySpec& spec, std::span<co
       o.append(point_opacity);
       o.append("\"/>");
     }
+    first += static_cast<std::int64_t>(layers[i].x.size());
   }
   if (layers.size() >= 2) {
     constexpr std::int64_t kLeast = 70;

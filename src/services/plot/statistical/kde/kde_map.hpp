@@ -27,6 +27,9 @@ struct DensityLayer {
 // all points on one line without a bandwidth option).
 std::vector<DensityLayer> density_layers(const DensitySpec& spec);
 
+// The most a map writes: a contour's 42 x 42 cells, a levels map's 50 x 50.
+inline constexpr std::uint64_t kContourMapBytes = 158760, kLevelsMapBytes = 225000;
+
 // Layer colour: the palette, or the first six default colours.
 std::uint32_t layer_colour(std::span<const std::uint32_t> palette, std::size_t i) noexcept;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The render record of one density chart, filled by the entry and read by
 // every density renderer.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct DensitySpec {
   std::uint8_t variant = 0;
   bool gridlines = false;
   bool filled = true;
+  // Past the page's allowance the series of fewest values pool into one,
+  // `series[pooled]` ("Other (N items)"), of all of theirs; the values of
+  // each series it pools, for the charts that pile their densities.
+  std::size_t pooled = SIZE_MAX;
+  std::vector<std::vector<double>> pooled_parts;
 };
 
 }  // namespace korv::plot

@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "platform/text/numtext.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/kde/kde_groups.hpp"
 #include "services/plot/statistical/kde/kde_renderers.hpp"
 
 namespace korv::plot {
+namespace {
+
+// Thinned so that no series writes more than 399 ticks.
+std::size_t rug_step(std::size_t n) noexcept { return n > 200 ? n / 200 : 1; }
+
+}  // namespace
 
 void render_kde_rug(std::string& out, const DensitySpec& spec) {
   auto prep = prepare_density(spec, 40);
@@ -35,6 +42,16 @@ void render_kde_rug(std::string& out, const DensitySpec& spec) {
       12 / static_cast<std::int32_t>(std::min<std::size_t>(s_count, std::numeric_limits<std::int32_t>::max()));
   const std::int32_t base = add32(add32(f.top, f.plot_height), 6);
   std::string x_text;
+  std::vector<std::vector<std::size_t>> ticks_drawn;
+  if (draw_allowance() != kNoAllowance) {
+    std::vector<std::span<const double>> lists;
+    std::vector<std::size_t> whole;
+    for (const DensitySeries& s : prep->series) {
+      lists.emplace_back(s.values);
+      whole.push_back((s.values.size() + rug_step(s.values.size()) - 1) / rug_step(s.values.size()));
+    }
+    ticks_drawn = sampled_rugs(lists, whole);
+  }
   for (std::size_t i = 0; i < s_count; ++i) {
     const std::int32_t y1 = add32(base, static_cast<std::int32_t>(static_cast<std::uint32_t>(i) *
                                                                   static_cast<std::uint32_t>(band)));
@@ -43,10 +60,10 @@ void render_kde_rug(std::string& out, const DensitySpec& spec) {
     text::append_hex_rgb(o, series_colour(spec.palette, i));
     o.append("\" stroke-width=\"1\" stroke-opacity=\"0.55\">");
     const auto& values = prep->series[i].values;
-    // Thinned so that no series writes more than 399 ticks.
-    const std::size_t step = values.size() > 200 ? values.size() / 200 : 1;
-    for (std::size_t j = 0; j < values.size(); j += step) {
-      const double v = values[j];
+    const std::size_t step = rug_step(values.size());
+    const std::size_t count = ticks_drawn.empty() ? (values.size() + step - 1) / step : ticks_drawn[i].size();
+    for (std::size_t t = 0; t < count; ++t) {
+      const double v = values[ticks_drawn.empty() ? t * step : ticks_drawn[i][t]];
       if (!std::isfinite(v)) continue;
       x_text.clear();
       text::append_two_decimals(x_text, sc.x(v));

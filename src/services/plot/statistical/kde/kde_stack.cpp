@@ -13,12 +13,28 @@
 namespace korv::plot {
 namespace {
 
+// The densities of the series a pooled layer holds, each its own, summed:
+// the pile and every share are the whole's.
+std::vector<double> piled_density(std::span<const std::vector<double>> parts, const DensityPrep& prep) {
+  std::vector<double> sum(prep.grid.points.size(), 0.0), d, scaled;
+  for (const std::vector<double>& part : parts) {
+    scaled.assign(part.begin(), part.end());
+    for (double& v : scaled) v = std::ldexp(v, prep.grid.unit);
+    kde_density_into(d, scaled, prep.grid.points, prep.bandwidth);
+    for (std::size_t j = 0; j < sum.size() && j < d.size(); ++j) sum[j] += d[j];
+  }
+  return sum;
+}
+
 void render_layers(std::string& out, const DensitySpec& spec, bool shares) {
   auto prep = prepare_density(spec, 60);
   if (!prep) return;
   const auto& grid = prep->grid.points;
   const std::size_t g = grid.size();
-  const auto dens = series_densities(*prep, prep->bandwidth);
+  auto dens = series_densities(*prep, prep->bandwidth);
+  if (!spec.pooled_parts.empty())
+    for (std::size_t i = 0; i < dens.size(); ++i)
+      if (prep->order[i] == spec.pooled) dens[i] = piled_density(spec.pooled_parts, *prep);
   std::vector<double> total;
   if (shares) {
     total.assign(g, 0.0);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,12 @@ struct LollipopChart {
   LollipopVariant variant = LOLLIPOP_BASIC;
   bool gridlines = false;
   bool show_values = false;
+  // Drawn thinner than its rows (past the page's budget): the numbers the
+  // variants compute from every row, taken before the rows were thinned.
+  std::optional<double> whole_mean;         // the diverging mean line
+  std::vector<double> moving_mean;          // the trend line at each drawn row
+  std::vector<std::size_t> panel_rows;      // the office panels' rows, by first seen
+  std::vector<double> panel_means;          // and their mean lines
 };
 
 struct LollipopRows {
@@ -153,6 +160,15 @@ void write_lollipop_row_label(PlotFrame& frame, std::int32_t x, std::int32_t y, 
 // Value label beside a horizontal head: "start" at or above 0, else "end".
 void write_lollipop_side_value(PlotFrame& frame, std::int32_t tip, std::int32_t y, double v,
                                LollipopTexts* texts = nullptr);
+
+// The mean of the present values, 0 where none is.
+double lollipop_mean(std::span<const double> values) noexcept;
+// The trend variant's moving mean of the present values about each row (a
+// window with none is NaN: the line breaks there).
+std::vector<double> lollipop_moving_mean(std::span<const double> values);
+// Past the page's budget (drawn under an allowance): every number taken
+// from all rows, then the rows along the axis decimated to its pixels.
+void thin_lollipop(LollipopChart& chart);
 
 // The page text, or "" when the chart has no rows.
 void render_lollipop(std::string& out, const LollipopChart& chart);

@@ -100,6 +100,8 @@ void build_lollipop_into(std::string_view json, std::string& out) {
   chart.gridlines = resolve_gridlines(o.gridlines);
   chart.show_values = o.show_values.value_or(false);
 
+  // past the page's budget its rows are thinned, every number kept the whole's
+  thin_lollipop(chart);
   std::string page;
   render_lollipop(page, chart);
   std::string done = finish_chart_page_unrotated(std::move(page), o);
@@ -130,4 +132,4 @@ LollipopVariant match_lollipop_variant(std::string_view word) noexcept {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_lollipop_chart, ::korv::plot::build_lollipop_chart)
-KORV_THINNING(build_lollipop_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_lollipop_chart, ::korv::kDecimateForm)

@@ -2,6 +2,7 @@
 // stems when the chart has no usable groups.
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,10 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     panels[it->second].members.push_back(i);
   }
   const std::size_t G = panels.size();
+  // a thinned page's panels keep the widths and mean lines of all their rows
+  const bool whole = chart.panel_rows.size() == G && chart.panel_means.size() == G;
+  double rows_in_panels = double(n);
+  if (whole) rows_in_panels = double(std::accumulate(chart.panel_rows.begin(), chart.panel_rows.end(), std::size_t{0}));
   double gap = 0.012 * PW;
   double usable = PW - double(G > 0 ? G - 1 : 0) * gap;
   // With very many groups the gaps alone would overfill the plot and turn
@@ -84,7 +89,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
   for (std::size_t g = 0; g < G; ++g) {
     const Panel& p = panels[g];
     const double ng = double(p.members.size());
-    const double w = ng / double(n) * usable;
+    const double w = (whole ? double(chart.panel_rows[g]) : ng) / rows_in_panels * usable;
     const double x_end = x + w;
     // The panel's mean line is that of its present values; none, no line.
     // (summed in units of a power of two where the sum passes the largest
@@ -92,7 +97,8 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     panel_values.clear();
     for (std::size_t i : p.members)
       if (is_present(rows->values[i])) panel_values.push_back(rows->values[i]);
-    const std::int32_t ym = ypos(present_mean(panel_values));
+    const double panel_mean = whole ? chart.panel_means[g] : present_mean(panel_values);
+    const std::int32_t ym = ypos(panel_mean);
     const std::uint32_t c = chart.palette.empty() ? 0x636EFAu : chart.palette[g % chart.palette.size()];
     const double cx = (x + x_end) * 0.5;
     put_f2(o, "<rect x=\"", x);
@@ -101,7 +107,7 @@ void render_lollipop_office(std::string& out, const LollipopChart& chart) {
     put_i(o, "\" height=\"", std::max(PH, 0));
     put_hex(o, "\" fill=\"", c);
     o.append("\" opacity=\"0.04\"/>");
-    if (!panel_values.empty()) {
+    if (whole ? !std::isnan(panel_mean) : !panel_values.empty()) {
       put_f2(o, "<line x1=\"", x + 4.0);
       put_i(o, "\" y1=\"", ym);
       put_f2(o, "\" x2=\"", x_end - 4.0);

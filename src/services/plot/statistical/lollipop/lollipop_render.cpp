@@ -10,6 +10,13 @@
 
 namespace korv::plot {
 
+double lollipop_mean(std::span<const double> shown) noexcept {
+  const std::size_t present = count_present(shown);
+  double mean = present == 0 ? 0.0 : present_sum(shown) / double(present);
+  if (!std::isfinite(mean) && present > 0) mean = present_mean(shown);  // a sum past the largest double
+  return mean;
+}
+
 LollipopScale zero_scale(const LollipopRows& rows) noexcept {
   const double lo = rows.min_value < 0.0 ? rows.min_value : 0.0;
   const double hi = rows.max_value > 0.0 ? rows.max_value : 0.0;
@@ -195,10 +202,7 @@ void render_diverging(std::string& out, const LollipopChart& chart) {
   PlotFrame f = open_lollipop_frame(chart, 64, 42, 20, lollipop_bottom_margin(n));
   const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height, B = add32(T, PH);
   // The mean and the spread are those of the present values.
-  const std::span<const double> shown = std::span<const double>(rows->values).first(n);
-  const std::size_t present = count_present(shown);
-  double mean = present == 0 ? 0.0 : present_sum(shown) / double(present);
-  if (!std::isfinite(mean) && present > 0) mean = present_mean(shown);  // a sum past the largest double
+  const double mean = chart.whole_mean ? *chart.whole_mean : lollipop_mean(std::span<const double>(rows->values).first(n));
   // Deviations past the largest double (values near +-1e308 on both sides)
   // are taken in halves, unit 1; a spread floored only where it is 0.
   int unit = 0;

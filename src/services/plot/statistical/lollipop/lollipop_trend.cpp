@@ -37,6 +37,21 @@ std::uint32_t trend_colour(double v, double peak) noexcept {
 
 }  // namespace
 
+std::vector<double> lollipop_moving_mean(std::span<const double> values) {
+  const std::size_t n = values.size();
+  if (n < 3) return {};
+  const std::size_t w = std::min<std::size_t>(7, std::max<std::size_t>(3, n / 12)) / 2;
+  std::vector<double> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t a = i >= w ? i - w : 0;
+    const std::size_t b = std::min(n, i + w + 1);
+    // (summed in units of a power of two where the sum passes the largest
+    // double)
+    out[i] = present_mean(values.subspan(a, b - a));
+  }
+  return out;
+}
+
 void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   auto rows = prepare_lollipop_rows(chart);
   if (!rows) return out.clear();
@@ -64,18 +79,15 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   write_lollipop_y_ticks(f, sc);
   write_axis_lines(f.out, L, T, PW, PH);
   std::string& o = f.out;
-  if (n >= 3) {
-    const std::size_t w = std::min<std::size_t>(7, std::max<std::size_t>(3, n / 12)) / 2;
+  // (a thinned page's line is the whole rows' moving mean at the rows drawn)
+  std::vector<double> own;
+  if (chart.moving_mean.size() != n) own = lollipop_moving_mean(rows->values);
+  const std::span<const double> moving = chart.moving_mean.size() == n ? chart.moving_mean : own;
+  if (moving.size() == n && (n >= 3 || !chart.moving_mean.empty())) {
     o.append("<path fill=\"none\" stroke=\"#94a3b8\" stroke-width=\"1.6\" stroke-dasharray=\"5,3\" opacity=\"0.7\" d=\"");
-    // The moving mean of the present values in each window; a window with
-    // none breaks the line.
     bool pen = false, any = false;
     for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t a = i >= w ? i - w : 0;
-      const std::size_t b = std::min(n, i + w + 1);
-      // (summed in units of a power of two where the sum passes the largest
-      // double)
-      const double mean = present_mean(std::span<const double>(rows->values).subspan(a, b - a));
+      const double mean = moving[i];
       if (std::isnan(mean)) {
         pen = false;
         continue;

@@ -40,6 +40,8 @@ void build_pulse_into(std::string_view json, std::string& out) {
   spec.hover = parse_hover_slots(o);
   spec.width = o.width.value_or(560);
   spec.height = o.height.value_or(560);
+  // past the page's budget its spokes are thinned, every number kept the whole's
+  thin_pulse(spec, variant);
 
   std::string done = finish_chart_page(render_pulse_page(spec, variant), o);
   if (out.empty()) out = std::move(done);
@@ -60,4 +62,4 @@ void build_pulse(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_pulse, ::korv::plot::build_pulse)
-KORV_THINNING(build_pulse, ::korv::kLeadingCut)
+KORV_THINNING(build_pulse, ::korv::kDecimateForm)

@@ -38,6 +38,10 @@ std::string_view pulse_default_variant();
 // Row index of the word; unknown words give PULSE_RADIAL.
 std::uint8_t match_pulse_variant(std::string_view word) noexcept;
 
+// Past the page's budget (drawn under an allowance): the spokes round the
+// ring decimated to its pixels, the largest value among those kept.
+void thin_pulse(PulseSpec& spec, std::uint8_t variant);
+
 // Each returns the whole page, or "" when there is nothing to draw (and then
 // takes no chart id).
 std::string render_pulse_radial(const PulseSpec& spec, bool filled, bool outlined);

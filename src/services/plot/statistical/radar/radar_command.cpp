@@ -36,13 +36,13 @@ void open_radar_group(std::string& svg, std::size_t i, std::string_view name) {
 std::string radar_cards_json(const RadarSpec& spec, std::size_t cards, std::size_t lists_per_card) {
   if (!spec.hover.empty() || cards == 0 || lists_per_card == 0) return html::hover_data_json(spec.hover);
   const std::size_t q = spec.axes.size();
-  // Escaped for JSON a text takes at most six bytes a byte; a value at most
-  // 26 with its quotes, and a row 8 more.
+  // Each card its series' name and a row an axis, as a card writes them; a
+  // value at most 26 with its quotes, and a row 8 more.
   std::size_t names = 0;
-  for (const RadarSeries& s : spec.series) names = sat_add(names, s.name.size());
+  for (const RadarSeries& s : spec.series) names = sat_add(names, card_text_most(s.name));
   const std::size_t row = sat_add(sat_mul(lists_per_card, 30), 8);
-  CardList list(sat_add(sat_add(sat_mul(6, names), sat_mul(cards, 32)),
-                        sat_mul(cards, sat_add(sat_mul(6, text_bytes(spec.axes)), sat_mul(q, row)))));
+  CardList list(sat_add(sat_add(names, sat_mul(cards, 32)),
+                        sat_mul(cards, sat_add(card_texts_most(spec.axes), sat_mul(q, row)))));
   for (std::size_t k = 0; k < cards; ++k) {
     const RadarSeries* first = &spec.series[k * lists_per_card];
     list.open(lists_per_card == 1 ? first->name : band_label(first->name), {});
@@ -158,7 +158,9 @@ RadarSpec radar_spec_from_input(All& all) {
 void build_radar_chart(std::string_view json, std::string& out) {
   try {
     All all = parse_chart_input(json);
-    const RadarSpec spec = radar_spec_from_input(all);
+    RadarSpec spec = radar_spec_from_input(all);
+    // past the page's budget its series and axes are thinned, its scale kept the whole's
+    thin_radar(spec);
     std::string page;
     render_radar(page, spec);
     std::string done = finish_chart_page(std::move(page), all.options);
@@ -176,4 +178,4 @@ void build_radar_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_radar_chart, ::korv::plot::build_radar_chart)
-KORV_THINNING(build_radar_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_radar_chart, ::korv::kFoldForm | ::korv::kDecimateForm | ::korv::kSampleForm)

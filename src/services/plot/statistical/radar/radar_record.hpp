@@ -49,6 +49,10 @@ std::span<const ChartVariant> radar_variants();
 // Index 0..7 of a variant word; anything unknown is basic.
 std::uint8_t match_radar_variant(std::string_view word) noexcept;
 
+// Past the page's budget (drawn under an allowance): the series sampled
+// (a stacked radar's folded), the axes round the ring decimated, the
+// ring's scale the whole's.
+void thin_radar(RadarSpec& spec);
 // The whole page of the record's variant; empty when there is nothing to draw.
 void render_radar(std::string& page, const RadarSpec& spec);
 void render_radar_band(std::string& page, const RadarSpec& spec);

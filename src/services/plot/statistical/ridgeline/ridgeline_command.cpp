@@ -45,4 +45,4 @@ void build_ridgeline_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_ridgeline_chart, ::korv::plot::build_ridgeline_chart)
-KORV_THINNING(build_ridgeline_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_ridgeline_chart, ::korv::kFoldForm | ::korv::kSampleForm)

@@ -8,6 +8,7 @@
 #include "services/plot/statistical/common/collect.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/ridgeline/ridgeline_record.hpp"
@@ -44,6 +45,34 @@ double ridge_bandwidth(std::span<const double> sample, double option, double spa
   return h >= 1e-12 ? h : 1e-12;
 }
 
+// Past the page's allowance the categories of fewest values pool into one
+// row of all of theirs: `names` and `groups` become the rows drawn.
+std::optional<FoldPlan> pool_ridge_rows(std::vector<std::string>& names, std::vector<std::vector<double>>& groups) {
+  std::vector<double> counts;
+  if (draw_allowance() != kNoAllowance)
+    for (const std::vector<double>& g : groups) counts.push_back(double(count_present(g)));
+  std::optional<FoldPlan> plan = plan_pooled_groups(counts, "ridges");
+  if (!plan) return plan;
+  std::vector<std::string> kept_names;
+  std::vector<std::vector<double>> kept;
+  for (std::size_t i : plan->kept) {
+    kept_names.push_back(std::move(names[i]));
+    kept.push_back(std::move(groups[i]));
+  }
+  kept_names.push_back(other_label(plan->folded.size()));
+  kept.push_back(pooled_values(plan->folded, [&](std::size_t i) { return std::span<const double>(groups[i]); }));
+  names = std::move(kept_names);
+  groups = std::move(kept);
+  return plan;
+}
+
+// The sort key of each category: the mean of its present values.
+std::vector<double> row_means(std::span<const std::vector<double>> groups) {
+  std::vector<double> means(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) means[g] = present_mean(groups[g]);
+  return means;
+}
+
 }  // namespace
 
 std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool spaced) {
@@ -60,14 +89,25 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
     }
     groups[it->second].push_back(spec.values[i]);
   }
-  std::vector<double> means(names.size());
-  // The sort key of a category is the mean of its present values.
-  for (std::size_t g = 0; g < groups.size(); ++g)
-    means[g] = present_mean(groups[g]);
-  const std::vector<std::size_t> order = sort_order(names.size(), means, names, spec.sort_order);
+  // each row's card slot is the one the whole page's row of its category takes
+  std::vector<std::size_t> whole_row;
+  if (draw_allowance() != kNoAllowance && !spec.hover.empty() && groups.size() > draw_allowance()) {
+    const std::vector<std::size_t> whole = sort_order(names.size(), row_means(groups), names, spec.sort_order);
+    whole_row.resize(whole.size());
+    for (std::size_t c = 0; c < whole.size(); ++c) whole_row[whole[c]] = c;
+  }
+  const std::optional<FoldPlan> pooled = pool_ridge_rows(names, groups);
+  const std::vector<std::size_t> order = sort_order(names.size(), row_means(groups), names, spec.sort_order);
   RidgeLayout L;
   L.names = gather_labels(order, names);
   L.values = gather_value_vectors(order, groups);
+  if (pooled && !spec.hover.empty()) {
+    L.hover.emplace();
+    for (std::size_t r : order) {
+      const std::size_t at = r < pooled->kept.size() && !whole_row.empty() ? whole_row[pooled->kept[r]] : SIZE_MAX;
+      L.hover->push_back(at < spec.hover.size() ? spec.hover[at] : HoverSlot{});
+    }
+  }
 
   double mn = INFINITY, mx = -INFINITY;
   for (std::size_t i = 0; i < a; ++i) {
@@ -137,6 +177,19 @@ std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool sp
   L.plot_height = add32(sub32(spec.height, L.top), -44);
   L.axis_y = add32(spec.height, -44);
   return L;
+}
+
+std::size_t ridge_rug_step(std::size_t n) noexcept { return n <= 200 ? 1 : (n + 199) / 200; }
+
+std::vector<std::vector<std::size_t>> ridge_rug_ticks(const RidgeLayout& L) {
+  if (draw_allowance() == kNoAllowance) return {};
+  std::vector<std::span<const double>> lists;
+  std::vector<std::size_t> whole;
+  for (const std::vector<double>& v : L.values) {
+    lists.emplace_back(v);
+    whole.push_back((v.size() + ridge_rug_step(v.size()) - 1) / ridge_rug_step(v.size()));
+  }
+  return sampled_rugs(lists, whole);
 }
 
 std::vector<std::size_t> ridge_draw_order(std::size_t n, std::span<const std::uint64_t> priority) {

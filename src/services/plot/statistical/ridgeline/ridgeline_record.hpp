@@ -70,6 +70,10 @@ struct RidgeLayout {
   RealSlots rows;
   std::int32_t ridge_height = 0;
   std::int32_t axis_y = 0;
+  // Past the page's allowance the categories of fewest values pool into one
+  // row "Other (N items)" of all of theirs: the hover slots the whole page
+  // gives the rows drawn, in their order.
+  std::optional<std::vector<HoverSlot>> hover;
 };
 
 std::span<const ChartVariant> ridgeline_variants();
@@ -77,6 +81,12 @@ std::uint8_t resolve_ridgeline_variant(std::string_view word) noexcept;
 
 // nullopt without a category-value pair or without a finite paired value.
 std::optional<RidgeLayout> build_ridge_layout(const RidgelineSpec& spec, bool spaced);
+// The ticks each row's rug draws: every step-th of its values, at most 200
+// (an empty list); past the page's allowance as many or its share of the
+// allowance, fewer, each rug keeping its least and greatest value.
+std::vector<std::vector<std::size_t>> ridge_rug_ticks(const RidgeLayout& L);
+// The stride of a rug of n values.
+std::size_t ridge_rug_step(std::size_t n) noexcept;
 // n-1 .. 0, then each listed position below n moved to the end.
 std::vector<std::size_t> ridge_draw_order(std::size_t n, std::span<const std::uint64_t> priority);
 // The whole page, or the empty text.

@@ -149,7 +149,7 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
   if (v == RIDGE_RUG)
     for (const std::vector<double>& vals : L.values)
       svg_bytes = sat_add(svg_bytes, 128 * std::min<std::size_t>(vals.size(), 200));
-  PlotFrame f = open_svg_in_page(spec.title, svg_bytes, html::hover_data_json(spec.hover));
+  PlotFrame f = open_svg_in_page(spec.title, svg_bytes, html::hover_data_json(L.hover ? *L.hover : spec.hover));
   std::string& o = f.out;
   write_ridge_frame(o, spec, L);
 
@@ -165,6 +165,8 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
   // Rows closer than a line of names: every k-th is named, and a ridge
   // whose name is left out or cut carries it on its card.
   const std::size_t name_every = across_name_step(L.rows.size, 11.0);
+  const std::vector<std::vector<std::size_t>> rug =
+      v == RIDGE_RUG ? ridge_rug_ticks(L) : std::vector<std::vector<std::size_t>>{};
   for (std::size_t c : ridge_draw_order(n, spec.priority)) {
     const std::uint32_t colour = v == RIDGE_HEATMAP && spec.palette.empty() ? ramp_colour(c, n)
                                                                             : series_colour(spec.palette, c);
@@ -227,8 +229,10 @@ std::string render_ridgeline(const RidgelineSpec& spec) {
     write_ridge_polyline(o, pts, colour, stroke);
     if (v == RIDGE_RUG) {
       const std::vector<double>& vals = L.values[c];
-      const std::size_t step = vals.size() <= 200 ? 1 : (vals.size() + 199) / 200;
-      for (std::size_t i = 0; i < vals.size(); i += step) {
+      const std::size_t step = ridge_rug_step(vals.size());
+      const std::size_t count = rug.empty() ? (vals.size() + step - 1) / step : rug[c].size();
+      for (std::size_t t = 0; t < count; ++t) {
+        const std::size_t i = rug.empty() ? t * step : rug[c][t];
         if (!std::isfinite(vals[i])) continue;
         put_f2(o, "<line x1=\"", X(vals[i]));
         L.rows.put(o, "\" y1=\"", b);

@@ -274,17 +274,21 @@ std::string close_scatter_frame(PlotFrame&& frame) {
   return close_svg_with_tail(std::move(frame), hover_json);
 }
 
-PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change) {
-  const PaddedRange xr = padded(point_extremes(spec, n, true), 0.06);
-  const PaddedRange yr = padded(point_extremes(spec, n, false), 0.08);
-  ScatterFrameSpec fs;
-  fs.plot_width = add32(spec.width, width_change);
+std::size_t point_bytes(const ScatterSpec& spec, std::size_t n) {
   // A point's mark and data; each of its texts in an attribute and maybe a
   // legend row.
   std::size_t svg = capped_reserve(18096, 220, n);
   for (const auto* texts : {&spec.hue, &spec.style, &spec.labels, &spec.symbols})
     for (std::size_t i = 0; i < std::min(n, texts->size()); ++i) svg = sat_add(svg, 300 + 12 * (*texts)[i].size());
-  fs.reserve = svg;
+  return svg;
+}
+
+PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change) {
+  const PaddedRange xr = padded(point_extremes(spec, n, true), 0.06);
+  const PaddedRange yr = padded(point_extremes(spec, n, false), 0.08);
+  ScatterFrameSpec fs;
+  fs.plot_width = add32(spec.width, width_change);
+  fs.reserve = point_bytes(spec, n);
   fs.xr = xr;
   fs.yr = yr;
   PlotFrame f = open_scatter_frame(spec, fs);
@@ -296,11 +300,14 @@ void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i, 
   text::put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(idx));
   text::put_v(out, "\" data-x=\"", spec.x[i]);
   text::put_v(out, "\" data-y=\"", spec.y[i]);
-  if (i < spec.labels.size()) {
-    out.append("\" data-lbl=\"");
-    text::push_xml_escaped(out, spec.labels[i]);
-  }
+  put_point_name(out, spec.labels, i);
   out.append("\">");
+}
+
+void put_point_name(std::string& out, std::span<const std::string> names, std::size_t i) {
+  if (i >= names.size()) return;
+  out.append("\" data-lbl=\"");
+  text::push_xml_escaped(out, names[i]);
 }
 
 std::uint32_t mix_colour(std::uint32_t low, std::uint32_t high, double t) noexcept {

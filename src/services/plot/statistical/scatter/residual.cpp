@@ -43,7 +43,7 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
   const double ypad = axis_span(-m, m) * 0.09;
   ScatterFrameSpec fs;
   fs.plot_width = add32(spec.width, -76);
-  fs.reserve = n * 220 + 18096;
+  fs.reserve = point_bytes(spec, n);
   fs.xr = padded(point_extremes(spec, n, true), 0.06);
   fs.yr = {saturated_add(-m, -ypad), saturated_add(m, ypad)};
   fs.y_first = true;
@@ -65,6 +65,7 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(spec.drawn.thinned() ? d : i));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_lbl(o, "\" data-kv-Residual=\"", r[i]);
+    put_point_name(o, spec.labels, i);
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(l, xr, spec.x[i]), scale_py(t, yr, r[i]), spec.point_size,
                          c, c, spec.stroke_width, 0.7);

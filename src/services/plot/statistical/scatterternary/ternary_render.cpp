@@ -26,12 +26,11 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
   const TernaryFrame f = place_ternary_frame(W, H, !spec.title.empty(), !spec.x_label.empty());
   const bool bubble = spec.variant == TERNARY_BUBBLE;
   const bool labeled = spec.variant != TERNARY_BASIC && !bubble;
-  // About 130 bytes a point, 250 labelled, and a label written and on its
-  // card (cut there).
-  std::size_t bytes = 4096 + (labeled ? 320 : 170) * std::min<std::size_t>(n, 1u << 22);
-  if (labeled)
-    for (std::size_t i = 0; i < std::min(n, spec.labels.size()); ++i)
-      bytes = sat_add(bytes, 6 * (spec.labels[i].size() + std::min(spec.labels[i].size(), kTipTextCut)));
+  // About 230 bytes a point with its card's three parts, 320 labelled, and
+  // a label on its card (cut there) and written beside a labelled point.
+  std::size_t bytes = 4096 + (labeled ? 320 : 230) * std::min<std::size_t>(n, 1u << 22);
+  for (std::size_t i = 0; i < std::min(n, spec.labels.size()); ++i)
+    bytes = sat_add(bytes, 6 * (std::min(spec.labels[i].size(), kTipTextCut) + (labeled ? spec.labels[i].size() : 0)));
   PlotFrame page = open_svg_in_page(spec.title, bytes, html::hover_data_json(spec.hover_slots));
   std::string& svg = page.out;
   write_ternary_svg_open(svg, spec.title, spec.width, spec.height);
@@ -99,15 +98,14 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     const double cx = (b / s + (a / s) * 0.5) * f.side + f.left;
     const double cy = ((a / s) * -TERNARY_H) * f.side + f.base;
     text::put_i(svg, "<circle data-idx=\"", static_cast<std::int64_t>(i));
-    if (labeled) {
-      // a named point's card: its name and its three parts, its caption drawn or not
-      text::put_v(svg, "\" data-x=\"", a);
-      text::put_v(svg, "\" data-y=\"", b);
-      text::put_v(svg, "\" data-z=\"", c);
-      if (i < spec.labels.size() && !spec.labels[i].empty()) {
-        svg.append("\" data-lbl=\"");
-        append_card_name(svg, spec.labels[i], {});
-      }
+    // a point's card: its name where the payload gives one (a caption drawn
+    // or not) and its three parts
+    text::put_v(svg, "\" data-x=\"", a);
+    text::put_v(svg, "\" data-y=\"", b);
+    text::put_v(svg, "\" data-z=\"", c);
+    if (i < spec.labels.size() && !spec.labels[i].empty()) {
+      svg.append("\" data-lbl=\"");
+      append_card_name(svg, spec.labels[i], {});
     }
     text::put_f2(svg, "\" cx=\"", cx);
     text::put_f2(svg, "\" cy=\"", cy);

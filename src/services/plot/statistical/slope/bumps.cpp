@@ -34,10 +34,15 @@ void render_slope_bumps(std::string& out, const SlopeRenderSpec& spec) {
   if (!l) return;
   std::string& svg = f.out;
   const std::size_t n = l->count;
-  const std::vector<std::uint32_t> rl = bump_ranks(l->left_values), rr = bump_ranks(l->right_values);
-  const double steps = static_cast<double>(static_cast<std::int32_t>(std::min<std::size_t>(n - 1, INT32_MAX)));
+  // (a thinned chart's rows keep their ranks among all rows)
+  const bool thinned = spec.left_ranks.size() == n && spec.right_ranks.size() == n;
+  const std::vector<std::uint32_t> own_l = thinned ? std::vector<std::uint32_t>{} : bump_ranks(l->left_values);
+  const std::vector<std::uint32_t> own_r = thinned ? std::vector<std::uint32_t>{} : bump_ranks(l->right_values);
+  const std::span<const std::uint32_t> rl = thinned ? spec.left_ranks : own_l, rr = thinned ? spec.right_ranks : own_r;
+  const std::size_t ranked = thinned ? spec.whole_rows : n;
+  const double steps = static_cast<double>(static_cast<std::int32_t>(std::min<std::size_t>(ranked - 1, INT32_MAX)));
   auto y_rank = [&](std::uint32_t r) {
-    if (n < 2) return sat_add32(l->top, l->plot_height / 2);
+    if (ranked < 2) return sat_add32(l->top, l->plot_height / 2);
     return sat_add32(l->top, to_px((static_cast<double>(r) - 1.0) * l->plot_height / steps));
   };
   const std::int32_t c = to_px(static_cast<double>(static_cast<std::int64_t>(l->x_right) - l->x_left) * 0.35);

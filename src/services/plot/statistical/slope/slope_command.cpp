@@ -98,9 +98,10 @@ namespace {
 // Each row's card where the payload gives none: its name and its value in
 // each column that has one.
 std::string row_cards_json(const SlopeRenderSpec& spec, const SlopeLayout& l) {
-  // JSON takes at most six bytes a byte of a text; a value 32 with its row.
-  const std::size_t titles = 6 * (spec.left_title.size() + spec.right_title.size()) + 80;
-  CardList list(sat_add(sat_mul(6, text_bytes(l.labels)), sat_mul(l.count, titles + 32)));
+  // each card a row's name and the two column titles as a card writes
+  // them, a value 32 bytes with its row
+  const std::size_t titles = card_text_most(spec.left_title) + card_text_most(spec.right_title) + 80;
+  CardList list(sat_add(card_texts_most(l.labels), sat_mul(l.count, titles + 32)));
   for (std::size_t i = 0; i < l.count; ++i) {
     list.open(l.labels[i], {});
     if (is_present(l.left_values[i])) list.row(spec.left_title, l.left_values[i]);
@@ -174,6 +175,9 @@ void build_into(std::string_view json, std::string& out) {
                   {{"labels", spec.labels.size()}, {"left", spec.left_values.size()},
                    {"right", spec.right_values.size()}},
                   "rows");
+  // past the page's budget its rows are thinned, every number kept the whole's
+  SlopeRows thinned;
+  thin_slope(spec, thinned);
   append_page(out, finish_chart_page(render_slope(spec), o));
 }
 
@@ -186,4 +190,4 @@ void build_slope(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_slope, ::korv::plot::build_slope)
-KORV_THINNING(build_slope, ::korv::kLeadingCut)
+KORV_THINNING(build_slope, ::korv::kDecimateForm)

@@ -37,7 +37,22 @@ struct SlopeRenderSpec {
   std::int32_t height = 500;
   SlopeVariant variant = SLOPE_BASIC;
   bool show_text = true;
+  // Drawn thinner than its rows (past the page's budget): each drawn row's
+  // rank in each column among all `whole_rows` rows.
+  std::vector<std::uint32_t> left_ranks, right_ranks;
+  std::size_t whole_rows = 0;
 };
+
+// The lists a thinned slope chart draws, which its spec's spans read.
+struct SlopeRows {
+  std::vector<std::string> labels;
+  std::vector<double> left, right;
+};
+// Past the page's budget (drawn under an allowance): the rows in the
+// order drawn, decimated to the pixel rows of the plot keeping each one's
+// first, last, least and greatest value in each column and change, the
+// three greatest changes and the bump ranks of all rows; `rows` holds them.
+void thin_slope(SlopeRenderSpec& spec, SlopeRows& rows);
 
 std::span<const ChartVariant> slope_variants();
 SlopeVariant resolve_slope_variant(std::string_view word) noexcept;

@@ -376,8 +376,11 @@ struct ThemedMarks::Tree {
   mutable double share_x = 0, share_y = 0;  // the groups' regions past each side, a share of their box
   void place_gap(Scratch& run, std::size_t first, std::span<const SV> lead) const;
   void group_starts(const Scratch& run, std::span<const std::uint32_t> marks, std::vector<std::uint8_t>& starts) const;
-  // the px the groups that split runs may still paint past one group a run
-  mutable double split_left = 0;
+  // the share of what splitting every stretch as a filter a mark would
+  // paint that the splits may (1: all of it), and, while `measuring`, what
+  // that would paint (px past one group a stretch), read in a first pass
+  mutable double split_share = 0, split_whole = 0;
+  mutable bool measuring = false;
   // a stretch's marks and where they start groups, kept from run to run
   mutable std::vector<std::uint32_t> stretch;
   mutable std::vector<std::uint8_t> stretch_starts;
@@ -529,8 +532,12 @@ void append_unfiltered(std::string& out, SV page, std::size_t from, std::size_t 
   out.append(part.substr(p));
 }
 
-void open_group(std::string& out, Role kind) {
-  out.append("<g class=\"").append(kind == Role::Bar ? kBarGroupClass : kShapeGroupClass).append("\">");
+// A group, with the opacity its marks share: a mark's opacity applies over
+// what its own filter paints, so in a group it applies over the group's.
+void open_group(std::string& out, Role kind, SV opacity) {
+  out.append("<g class=\"").append(kind == Role::Bar ? kBarGroupClass : kShapeGroupClass);
+  if (!opacity.empty()) out.append("\" opacity=\"").append(opacity);
+  out.append("\">");
 }
 
 }  // namespace
@@ -635,30 +642,63 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
     }
     return b + sh == 0 ? kind : b >= sh ? Role::Bar : Role::Shape;
   };
+  // the opacity attribute of a piece's own tag, empty where it has none (or
+  // is an element merged whole, its texts drawn apart)
+  const auto own_opacity = [&](const Piece& p) -> SV {
+    if (merge && role(nodes[p.node]) == Role::Mixed) return {};
+    const std::size_t gt = tag_end(page, nodes[p.node].begin);
+    return gt == npos ? SV{} : attr_value(page.substr(nodes[p.node].begin, gt - nodes[p.node].begin), "opacity");
+  };
+  // the opacity every mark of marks[first...last) shares
+  const auto shared_opacity = [&](std::size_t first, std::size_t last) {
+    const SV o = own_opacity(run[marks[first]]);
+    for (std::size_t i = first + 1; i < last && !o.empty(); ++i)
+      if (own_opacity(run[marks[i]]) != o) return SV{};
+    return o;
+  };
+  // a mark of a group whose opacity (if any) the group holds
+  const auto put_mark = [&](const Piece& p, SV opacity) {
+    group.add(boxes[p.node]);
+    if (merge && role(nodes[p.node]) == Role::Mixed) {
+      // its texts are drawn after the group, as a run's own texts are
+      append_unfiltered(out, page, p.begin, nodes[p.node].begin);
+      std::size_t pos = nodes[p.node].begin;
+      append_untexted(out, p.node, pos);
+      append_unfiltered(out, page, pos, nodes[p.node].end);
+    } else if (!opacity.empty()) {
+      // the group holds the mark's opacity
+      const std::size_t begin = nodes[p.node].begin;
+      const std::size_t at = begin + attr_at(page.substr(begin, tag_end(page, begin) - begin), "opacity");
+      const std::size_t q = page.find('"', page.find('"', at) + 1);
+      append_unfiltered(out, page, p.begin, at - 1);
+      append_unfiltered(out, page, q + 1, p.end);
+    } else {
+      append_unfiltered(out, page, p.begin, p.end);
+    }
+  };
   const auto put_stretch = [&] {
     if (marks.empty()) return;
     group_starts(run, marks, starts);
-    open_group(out, group_kind(0));
-    for (std::size_t i = 0; i < marks.size(); ++i) {
-      if (starts[i]) {
-        out.append("</g>");
-        close_group();
-        open_group(out, group_kind(i));
-      }
-      const Piece& p = run[marks[i]];
-      group.add(boxes[p.node]);
-      if (merge && role(nodes[p.node]) == Role::Mixed) {
-        // its texts are drawn after the group, as a run's own texts are
-        append_unfiltered(out, page, p.begin, nodes[p.node].begin);
-        std::size_t pos = nodes[p.node].begin;
-        append_untexted(out, p.node, pos);
-        append_unfiltered(out, page, pos, nodes[p.node].end);
-      } else {
-        append_unfiltered(out, page, p.begin, p.end);
-      }
+    for (std::size_t a = 0; a < marks.size();) {
+      std::size_t b = a + 1;
+      while (b < marks.size() && !starts[b]) ++b;
+      // A group of one mark leaves the shapes that hold data beside it (a
+      // lollipop's stem) out of its filter, as a filter a mark leaves them;
+      // in a group of several they keep their place among its marks.
+      std::size_t first = a, last = b, held = 0;
+      for (std::size_t i = a; i < b; ++i)
+        if (mark_like(piece_role(nodes[run[marks[i]].node], merge))) first = i, ++held;
+      if (held == 1) last = first + 1;
+      else first = a;
+      for (std::size_t i = a; i < first; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+      const SV opacity = shared_opacity(first, last);
+      open_group(out, group_kind(first), opacity);
+      for (std::size_t i = first; i < last; ++i) put_mark(run[marks[i]], opacity);
+      out.append("</g>");
+      close_group();
+      for (std::size_t i = last; i < b; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+      a = b;
     }
-    out.append("</g>");
-    close_group();
     marks.clear();
   };
   for (std::uint32_t i = 0; i < run.size(); ++i) {
@@ -680,29 +720,24 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
 
 // Where a stretch's marks (run[marks[i]]) start a new group, read from the
 // last mark down: a mark whose box, grown by the filter's reach, meets the
-// grown box of a mark of the group above it closes that group, while the
-// groups closed paint within what is left; past that the marks below join
-// one group. The marks drawn last are the ones seen over the rest, so they
-// keep their groups where the budget runs out. Read on a grid of cells, each
+// grown box of a mark of the group above it closes that group, so that its
+// shadows and glows fall over the marks before it, as a filter a mark draws
+// them. Where the groups that split the stretch so would paint past its
+// share of the page's splits, a group closes only once it holds at least
+// `least` marks, the least count that brings them within it: the stretch
+// gives up the same share of what its later marks paint over its earlier
+// ones throughout, rather than its first marks sharing one group under a
+// crowd of groups above them (a seam where the budget ran out), and every
+// stretch of the page about the same share. Read on a grid of cells, each
 // listing the marks of the open group whose grown boxes fall on it. A piece
 // without a box (a wick) meets none.
 void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::uint32_t> marks,
                                      std::vector<std::uint8_t>& starts) const {
   starts.assign(marks.size(), 0);
-  if (marks.size() < 2 || split_left <= 0) return;
+  if (marks.size() < 2 || (!measuring && split_share <= 0)) return;
   Box all;
   for (std::uint32_t m : marks) all.add(boxes[run[m].node]);
   if (!all.any) return;
-  // the groups the marks close paint on top of the stretch's lowest group:
-  // a mark closes one while they stay within what is left
-  double closed = 0;
-  Box open;
-  // what the open group's marks paint each in a group of its own, and its
-  // lowest and highest mark: marks of one group meet none of its others, so
-  // they may as well be drawn apart, where that paints less than their
-  // shared box (marks spread over the plot)
-  double apart = 0;
-  std::size_t open_low = marks.size(), open_top = marks.size();
   const double grow = reach;
   const double ox = all.x0 - grow, oy = all.y0 - grow;
   const double w = all.w() + 2 * grow, h = all.h() + 2 * grow;
@@ -715,7 +750,8 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
   struct Link {
     std::uint32_t mark, next;
   };
-  // a cell's list holds the open group's marks where its stamp is the group's
+  // a cell's list holds the open group's marks where its stamp is the
+  // group's (stamps run on from one reading to the next)
   std::vector<std::uint32_t> heads(nx * ny, kNone), stamps(nx * ny, 0);
   std::vector<Link> links;
   links.reserve(marks.size() * 4);
@@ -723,56 +759,97 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
     const double c = std::floor((v - lo) / cell);
     return static_cast<std::size_t>(std::clamp(c, 0.0, static_cast<double>(n - 1)));
   };
-  std::uint32_t groups = 1;
-  for (std::size_t i = marks.size(); i-- > 0;) {
-    // a mark of no extent paints nothing to fall over another
-    const Box& b = boxes[run[marks[i]].node];
-    if (!b.any || (b.w() <= 0 && b.h() <= 0)) continue;
-    const std::size_t x0 = at(b.x0 - grow, ox, nx), x1 = at(b.x1 + grow, ox, nx);
-    const std::size_t y0 = at(b.y0 - grow, oy, ny), y1 = at(b.y1 + grow, oy, ny);
-    bool meets = false;
-    for (std::size_t y = y0; y <= y1 && !meets; ++y)
-      for (std::size_t x = x0; x <= x1 && !meets; ++x) {
-        const std::size_t c = y * nx + x;
-        if (stamps[c] != groups) continue;
-        for (std::uint32_t l = heads[c]; l != kNone && !meets; l = links[l].next) {
-          const Box& o = boxes[run[marks[links[l].mark]].node];
-          meets = o.x0 <= b.x1 + 2 * grow && b.x0 <= o.x1 + 2 * grow && o.y0 <= b.y1 + 2 * grow && b.y0 <= o.y1 + 2 * grow;
-        }
-      }
-    if (meets) {
-      const double together = group_area(open, true), now = std::min(together, apart);
-      if (closed + now > split_left) {
-        meets = false;
-      } else {
-        // (a piece of no extent, a wick, stays in the group of the mark
-        // before it)
-        if (apart < together)
-          for (std::size_t k = open_low; k <= open_top; ++k) {
-            const Box& o = boxes[run[marks[k]].node];
-            starts[k] = o.any && (o.w() > 0 || o.h() > 0);
+  std::uint32_t stamp = 0;
+  // The groups closed with at least `least` marks each, written into
+  // `starts` where `write`: what they paint on top of the stretch's lowest
+  // group.
+  const auto read = [&](std::size_t least, bool write) {
+    double closed = 0;
+    Box open;
+    // what the open group's marks paint each in a group of its own, and its
+    // lowest and highest mark: marks of a group that meet none of its
+    // others may as well be drawn apart, where that paints less than their
+    // shared box (marks spread over the plot)
+    double apart = 0;
+    std::size_t open_low = marks.size(), open_top = marks.size(), held = 0;
+    links.clear();
+    ++stamp;
+    for (std::size_t i = marks.size(); i-- > 0;) {
+      // a mark of no extent paints nothing to fall over another
+      const Box& b = boxes[run[marks[i]].node];
+      if (!b.any || (b.w() <= 0 && b.h() <= 0)) continue;
+      const std::size_t x0 = at(b.x0 - grow, ox, nx), x1 = at(b.x1 + grow, ox, nx);
+      const std::size_t y0 = at(b.y0 - grow, oy, ny), y1 = at(b.y1 + grow, oy, ny);
+      bool meets = false;
+      if (held >= least)
+        for (std::size_t y = y0; y <= y1 && !meets; ++y)
+          for (std::size_t x = x0; x <= x1 && !meets; ++x) {
+            const std::size_t c = y * nx + x;
+            if (stamps[c] != stamp) continue;
+            for (std::uint32_t l = heads[c]; l != kNone && !meets; l = links[l].next) {
+              const Box& o = boxes[run[marks[links[l].mark]].node];
+              meets = o.x0 <= b.x1 + 2 * grow && b.x0 <= o.x1 + 2 * grow && o.y0 <= b.y1 + 2 * grow &&
+                      b.y0 <= o.y1 + 2 * grow;
+            }
           }
-        starts[open_low] = 1;
+      if (meets) {
+        const double together = group_area(open, true);
+        // a group whose marks meet one another is drawn apart only where
+        // that paints less: each mark then keeps its own group
+        if (write) {
+          // (a piece of no extent, a wick, stays in the group of the mark
+          // before it)
+          if (apart < together)
+            for (std::size_t k = open_low; k <= open_top; ++k) {
+              const Box& o = boxes[run[marks[k]].node];
+              starts[k] = o.any && (o.w() > 0 || o.h() > 0);
+            }
+          starts[open_low] = 1;
+        }
         open_top = i;
-        ++groups;
-        closed += now;
+        ++stamp;
+        closed += std::min(together, apart);
         open = Box{};
         apart = 0;
+        held = 0;
       }
+      open.add(b);
+      apart += group_area(b, true);
+      open_low = i;
+      ++held;
+      if (open_top == marks.size()) open_top = i;
+      for (std::size_t y = y0; y <= y1; ++y)
+        for (std::size_t x = x0; x <= x1; ++x) {
+          const std::size_t c = y * nx + x;
+          if (stamps[c] != stamp) stamps[c] = stamp, heads[c] = kNone;
+          links.push_back({static_cast<std::uint32_t>(i), heads[c]});
+          heads[c] = static_cast<std::uint32_t>(links.size() - 1);
+        }
     }
-    open.add(b);
-    apart += group_area(b, true);
-    open_low = i;
-    if (open_top == marks.size()) open_top = i;
-    for (std::size_t y = y0; y <= y1; ++y)
-      for (std::size_t x = x0; x <= x1; ++x) {
-        const std::size_t c = y * nx + x;
-        if (stamps[c] != groups) stamps[c] = groups, heads[c] = kNone;
-        links.push_back({static_cast<std::uint32_t>(i), heads[c]});
-        heads[c] = static_cast<std::uint32_t>(links.size() - 1);
-      }
+    return closed;
+  };
+  // Each stretch of the page may paint the same share of what its groups a
+  // mark would, so that every stretch gives up alike. The least count a
+  // group that meets the next mark down holds: one (a filter a mark's
+  // picture) where the share is whole, else about as many as the share is
+  // short, and then a quarter more at a time until it pays (fewer groups
+  // paint less, though not always: the last group closed grows with the
+  // count).
+  const double each = read(1, false);
+  if (measuring) {
+    split_whole += each;
+    return;
   }
-  split_left = std::max(0.0, split_left - closed);
+  const double left = each * split_share;
+  std::size_t least = 1;
+  if (each > left) {
+    const double want = std::ceil(each / left);
+    least = want < static_cast<double>(marks.size()) ? std::max<std::size_t>(2, static_cast<std::size_t>(want))
+                                                     : marks.size();
+    while (least < marks.size() && read(least, false) > left) least = std::max(least + 1, least + least / 4);
+    least = std::min(least, marks.size());
+  }
+  read(least, true);
 }
 
 void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
@@ -1019,6 +1096,13 @@ double MarkPaint::weighed(FilterCost cost) const noexcept {
 
 bool MarkPaint::by_group(FilterCost cost) const noexcept { return weighed(cost) > kPaintBudget; }
 
+double split_budget(double weighed) noexcept {
+  const double past = 2 * kPaintBudget;
+  if (!(weighed > past)) return past;
+  const double fall = past / weighed;
+  return past * fall * fall * fall * fall;
+}
+
 double ThemedMarks::least_group_width() const noexcept { return tree_->least_group_w; }
 double ThemedMarks::least_group_height() const noexcept { return tree_->least_group_h; }
 
@@ -1029,7 +1113,20 @@ std::string ThemedMarks::grouped(std::size_t room, const FilterCost& cost) const
   // elements holding marks and texts, a ridge and its name) draw theirs as
   // one run
   t.merges.clear();
-  t.split_left = 0;
+  t.split_share = 0;
+  Tree::Scratch run;
+  std::string out;
+  const auto write = [&] {
+    t.least_group_w = t.least_group_h = 0;
+    std::size_t p = 0;
+    for (std::uint32_t r : t.roots) {
+      const Node& n = t.nodes[r];
+      out.append(t.page.substr(p, n.begin - p));
+      t.write(out, r, run);
+      p = n.end;
+    }
+    out.append(t.page.substr(p));
+  };
   if (weight > 0 && std::isfinite(weight)) {
     t.plan_costs(cost);
     double left = kPaintBudget / weight;
@@ -1037,26 +1134,20 @@ std::string ThemedMarks::grouped(std::size_t room, const FilterCost& cost) const
       t.plan_merges(r, left);
       left = std::max(0.0, left - std::min(t.as_is[r], t.merged[r]));
     }
-    // The groups that split runs apart paint, on top of one group a run, what
-    // a filter a mark would paint short of twice the budget: a page just past
-    // the switch keeps apart the marks it drew with a filter each below it,
-    // one far past it pays for no more than one pass of the heaviest filter
-    // over its plot.
-    t.split_left = std::max(kSplitBudget, 2 * kPaintBudget - t.paint.weighed(cost)) / weight;
+    // what a group a mark would paint over the whole page, read in a first
+    // pass, and the share of it the splits pay for
+    t.measuring = true;
+    t.split_whole = 0;
+    out.reserve(t.page.size() + t.marks / 4);
+    write();
+    t.measuring = false;
+    out.clear();
+    const double budget = split_budget(t.paint.weighed(cost)) / weight;
+    t.split_share = t.split_whole > budget ? budget / t.split_whole : 1;
   }
-  std::string out;
   // each group adds its tags; a run of texts moves, it is not copied twice
   out.reserve(t.page.size() + room + 64 * t.roots.size() + t.marks / 4);
-  Tree::Scratch run;
-  t.least_group_w = t.least_group_h = 0;
-  std::size_t p = 0;
-  for (std::uint32_t r : t.roots) {
-    const Node& n = t.nodes[r];
-    out.append(t.page.substr(p, n.begin - p));
-    t.write(out, r, run);
-    p = n.end;
-  }
-  out.append(t.page.substr(p));
+  write();
   return out;
 }
 

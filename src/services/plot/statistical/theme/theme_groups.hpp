@@ -35,12 +35,16 @@ inline constexpr double kPassArea = 2500;
 // primitives reaching 33 px), where one pass over the plot began to cost less
 // than a pass per mark (bench/bench_theme_pages.mjs).
 inline constexpr double kPaintBudget = 400 * (kPassArea + 76.0 * 76.0) * 18;
-// The least the groups that split a run of overlapping marks apart (so that
-// a later mark's glow falls over the ones before it) paint on top of one
-// group a run: about one pass of the heaviest filter (20 primitives) over a
-// 900 x 480 svg, where one pass of the inferno filter over a plot holds a
-// click for about a second.
-inline constexpr double kSplitBudget = 20 * 900.0 * 480.0;
+// What the groups that split runs of overlapping marks apart (so that a
+// later mark's glow falls over the ones before it) may paint on top of one
+// group a run (weighed as kPaintBudget is), on a page whose marks' own
+// filters would paint `weighed`: twice the paint budget up to twice past
+// it, so that a page up to twice past its switch keeps the picture of a
+// filter a mark (a group's region holds a share of its box past each side,
+// a little more than a mark's filter paints); further past it less, as the
+// fourth power of how far, so that a page far past it draws as one filter a
+// run and costs what that does (one pass of the filter over each run).
+double split_budget(double weighed) noexcept;
 
 // What a filter given to each of a page's marks paints, mark by mark: the
 // one rule of the switch from a filter a mark to a filter a group, for the
@@ -127,12 +131,14 @@ class ThemedMarks {
   // stay where they are and end a run. `room` more bytes are reserved.
   // Marks whose filters (of `weight` primitives) reach one another go to
   // groups drawn one over the other in their order, so that a later mark's
-  // shadows and glows still fall over the marks before it: the last marks
-  // first, as many groups as their filter regions paint, on top of one group
-  // a run, within what a filter a mark would paint short of twice
-  // kPaintBudget, and at least kSplitBudget (one group where the weight is
-  // 0). A group whose marks paint less each in a group of its own than in
-  // their shared box is drawn as those.
+  // shadows and glows still fall over the marks before it, as many groups
+  // as their filter regions paint on top of one group a run within
+  // split_budget (one group where the weight is 0); where that does not pay
+  // for a group a mark, each run takes the same share of it, and each group
+  // holds as many marks as that share pays for, the same count through the
+  // run, so that the page keeps one picture on both sides of every mark it
+  // draws apart. A group whose marks paint less
+  // each in a group of its own than in their shared box is drawn as those.
   // Where a group each of the elements that hold marks and texts would paint
   // past kPaintBudget (their filter regions, `cost`'s spread and share), the
   // children of the lowest elements that bring it within merge into one run,

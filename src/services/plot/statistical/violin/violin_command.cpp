@@ -43,4 +43,4 @@ void build_violin(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_violin, ::korv::plot::build_violin)
-KORV_THINNING(build_violin, ::korv::kLeadingCut)
+KORV_THINNING(build_violin, ::korv::kFoldForm | ::korv::kSampleForm)

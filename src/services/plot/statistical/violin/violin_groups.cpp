@@ -4,11 +4,31 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "services/plot/html/hover/page.hpp"
+#include "services/plot/statistical/common/pooled_groups.hpp"
 #include "services/plot/statistical/common/sorting.hpp"
 #include "services/plot/statistical/common/value_span.hpp"
 #include "services/plot/statistical/violin/violin_record.hpp"
 
 namespace korv::plot {
+
+namespace {
+
+// A group's order statistics, mean and count from its values.
+void settle_group(ViolinGroup& g) {
+  g.sorted = g.values;
+  std::sort(g.sorted.begin(), g.sorted.end());
+  g.count = g.sorted.size();
+  g.q1 = weighed_quantile(g.sorted, 0.25);
+  g.median = weighed_quantile(g.sorted, 0.5);
+  g.q3 = weighed_quantile(g.sorted, 0.75);
+  // (values near +-1e308 overflow a plain sum; their mean does not)
+  g.mean = present_mean(g.sorted);
+  g.min = g.sorted.front();
+  g.max = g.sorted.back();
+}
+
+}  // namespace
 
 std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels, std::span<const double> values) {
   std::vector<ViolinGroup> groups;
@@ -24,19 +44,38 @@ std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels
     }
     groups[it->second].values.push_back(values[i]);
   }
-  for (ViolinGroup& g : groups) {
-    g.sorted = g.values;
-    std::sort(g.sorted.begin(), g.sorted.end());
-    g.count = g.sorted.size();
-    g.q1 = weighed_quantile(g.sorted, 0.25);
-    g.median = weighed_quantile(g.sorted, 0.5);
-    g.q3 = weighed_quantile(g.sorted, 0.75);
-    // (values near +-1e308 overflow a plain sum; their mean does not)
-    g.mean = present_mean(g.sorted);
-    g.min = g.sorted.front();
-    g.max = g.sorted.back();
-  }
+  for (ViolinGroup& g : groups) settle_group(g);
   return groups;
+}
+
+DrawnViolins drawn_violin_groups(const ViolinRenderRecord& r) {
+  std::vector<ViolinGroup> groups = build_violin_groups(r.labels, r.values);
+  std::vector<double> counts;
+  if (draw_allowance() != kNoAllowance)
+    for (const ViolinGroup& g : groups) counts.push_back(double(g.count));
+  const std::optional<FoldPlan> plan = plan_pooled_groups(counts, "violins");
+  if (!plan) return {sort_violin_groups(std::move(groups), r.sort_order), html::hover_data_json(r.hover)};
+  std::vector<ViolinGroup> kept;
+  kept.reserve(plan->kept.size() + 1);
+  for (std::size_t i : plan->kept) {
+    kept.push_back(std::move(groups[i]));
+    kept.back().index = kept.size() - 1;
+  }
+  ViolinGroup& other = kept.emplace_back();
+  other.label = other_label(plan->folded.size());
+  other.index = kept.size() - 1;
+  other.values = pooled_values(plan->folded, [&](std::size_t i) { return std::span<const double>(groups[i].values); });
+  settle_group(other);
+  const std::vector<HoverSlot> hover = copies_kept(plan->kept, std::span<const HoverSlot>(r.hover));
+  return {sort_violin_groups(std::move(kept), r.sort_order), html::hover_data_json(hover)};
+}
+
+std::vector<std::vector<double>> sampled_violin_dots(std::span<const ViolinGroup> groups, bool ascending) {
+  if (draw_allowance() == kNoAllowance) return {};
+  std::vector<std::span<const double>> lists;
+  lists.reserve(groups.size());
+  for (const ViolinGroup& g : groups) lists.push_back(ascending ? g.sorted : g.values);
+  return sampled_dots(std::span<const std::span<const double>>(lists), "points", false);
 }
 
 std::vector<ViolinGroup> sort_violin_groups(std::vector<ViolinGroup> groups, std::string_view mode) {

@@ -24,7 +24,8 @@ using text::put_i;
 
 void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   out.clear();
-  std::vector<ViolinGroup> groups = sort_violin_groups(build_violin_groups(r.labels, r.values), r.sort_order);
+  DrawnViolins drawn = drawn_violin_groups(r);
+  const std::vector<ViolinGroup>& groups = drawn.groups;
   if (groups.empty()) return;
   const std::size_t n = groups.size();
   double lo = INFINITY, hi = -INFINITY;
@@ -37,7 +38,7 @@ void render_horizontal_violin(std::string& out, const ViolinRenderRecord& r) {
   const double span = map_span(lo2, hi2);  // past the largest double near +-1e308
 
   const std::int32_t right = n >= 2 ? 130 : 20;
-  const std::string hover = html::hover_data_json(r.hover);
+  const std::string hover = std::move(drawn.hover);
   // A group's body, marks, label and legend row.
   std::size_t svg = box_page_reserve(n, 700);
   for (const ViolinGroup& g : groups) svg = sat_add(svg, 1600 + 12 * g.label.size());

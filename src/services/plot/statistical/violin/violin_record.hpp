@@ -63,6 +63,18 @@ std::uint8_t resolve_violin_variant(std::string_view word) noexcept;
 // without a finite value opens no group.
 std::vector<ViolinGroup> build_violin_groups(std::span<const std::string> labels, std::span<const double> values);
 std::vector<ViolinGroup> sort_violin_groups(std::vector<ViolinGroup> groups, std::string_view mode);
+// The groups a chart draws, in display order, and the hover data of their
+// cards: past the page's allowance the groups of fewest values pool into one
+// "Other (N items)" group of all of theirs.
+struct DrawnViolins {
+  std::vector<ViolinGroup> groups;
+  std::string hover;
+};
+DrawnViolins drawn_violin_groups(const ViolinRenderRecord& r);
+// The dots each group draws: its values (ascending where `ascending`), or
+// past the page's allowance a sample of them keeping its least and greatest.
+// Empty where every value is drawn.
+std::vector<std::vector<double>> sampled_violin_dots(std::span<const ViolinGroup> groups, bool ascending);
 // Silverman-type bandwidth of an ascending list times the factor. A list
 // without spread takes a tenth of `span` (the axis the density is drawn over).
 double violin_bandwidth(std::span<const double> sorted, double factor, double span);

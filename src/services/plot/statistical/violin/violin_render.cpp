@@ -48,7 +48,8 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
     render_horizontal_violin(out, r);
     return;
   }
-  std::vector<ViolinGroup> groups = sort_violin_groups(build_violin_groups(r.labels, r.values), r.sort_order);
+  DrawnViolins drawn = drawn_violin_groups(r);
+  const std::vector<ViolinGroup>& groups = drawn.groups;
   if (groups.empty()) return;
   const std::size_t n = groups.size();
   const std::uint8_t v = r.variant;
@@ -60,7 +61,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   if (!std::isfinite(lo) || !std::isfinite(hi)) lo = 0.0, hi = 1.0;
 
   const std::size_t pairs = (n + 1) / 2;
-  const std::string hover = html::hover_data_json(r.hover);
+  const std::string hover = std::move(drawn.hover);
   // A group's body, marks, label and legend row; its points where drawn.
   const bool dots = v == VIOLIN_POINTS || v == VIOLIN_STRIP;
   std::size_t svg = box_page_reserve(v == VIOLIN_SPLIT ? std::max<std::size_t>(pairs, 1) : n, 700);
@@ -91,6 +92,13 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
   };
   const std::int32_t hw = lay.hw;
   const double fill = lay.opacity_k * r.outline_opacity;
+  // past the page's allowance a sample of each violin's dots, its density,
+  // quartiles, mean and N of all its values
+  const std::vector<std::vector<double>> sample =
+      dots ? sampled_violin_dots(groups, v == VIOLIN_STRIP) : std::vector<std::vector<double>>{};
+  const auto dots_of = [&](std::size_t i, std::span<const double> all) {
+    return sample.empty() ? all : std::span<const double>(sample[i]);
+  };
   Xorshift64 points_rng{0x9e3779b97f4a7c15ULL};
   Xorshift64 strip_rng{0xd1b54a32d192ed03ULL};
   std::string& o = f.out;
@@ -179,7 +187,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
         break;
       case VIOLIN_POINTS: {
         const double j = std::min(1.0, std::max(0.0, r.jitter)) * std::max(0.55 * static_cast<double>(hw), 2.0);
-        for (double x : g.values) {
+        for (double x : dots_of(i, g.values)) {
           const double u = points_rng.next() - 0.5;
           put_i(o, "<circle cx=\"", add32(cx, to_px(2.0 * u * j)));
           put_i(o, "\" cy=\"", Y(x));
@@ -191,7 +199,7 @@ void render_violin(std::string& out, const ViolinRenderRecord& r) {
       case VIOLIN_STRIP: {
         const double base = static_cast<double>(add32(cx, to_px(0.28 * static_cast<double>(hw))));
         const double reach = static_cast<double>(to_px(0.34 * lay.sw)) * std::min(std::max(r.jitter, 0.5), 1.0);
-        for (double x : g.sorted) {
+        for (double x : dots_of(i, g.sorted)) {
           const double u = strip_rng.next();
           put_f2(o, "<circle cx=\"", base + u * reach);
           put_i(o, "\" cy=\"", Y(x));

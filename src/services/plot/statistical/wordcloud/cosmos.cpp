@@ -285,8 +285,11 @@ void render_cosmos(std::string& out, const WordCloudSpec& spec) {
     for (const std::size_t i : order) {
       if (!drawn(i)) continue;
       // The name's body, its x-height and a little of its letters' rise.
-      const double fs = font_of(i), base = baseline_of(i);
-      const double half = std::max(0.5 * name_text_width(spec.words[i], fs, true) - 0.1 * fs, 0.0);
+      const double fs = font_of(i), base = baseline_of(i), wide = name_text_width(spec.words[i], fs, true);
+      // a name that draws no letter (control characters) shows nothing:
+      // its star carries its card
+      if (!(wide > 0.0)) continue;
+      const double half = std::max(0.5 * wide - 0.1 * fs, 0.0);
       if (!room.free(xs[i] - half, base - 0.62 * fs, xs[i] + half, base + 0.1 * fs, 0.0)) continue;
       const double line = 0.5 * name_on_page_width(spec.words[i], fs, xs[i], TickAnchor::middle, W, true);
       const double lx0 = xs[i] - line, ly0 = base - 0.905 * fs, lx1 = xs[i] + line, ly1 = base + 0.212 * fs;

@@ -13,6 +13,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/chart_input/parse/page_size.hpp"
 #include "services/plot/statistical/common/collect.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/facet/joint/kind_resolver.hpp"
@@ -129,24 +130,28 @@ struct MarginalSettings {
 std::string build_marginal_chart(const MarginalSettings& m, const std::vector<double>& nums, std::int64_t width) {
   CallHandler fn = build_fn_for_kind(m.kind);
   if (!fn) return {};
-  std::vector<std::string> positions;
-  positions.reserve(nums.size());
-  for (std::size_t i = 0; i < nums.size(); ++i) positions.push_back(std::to_string(i + 1));
-  std::vector<double> sizes;
-  sizes.reserve(nums.size());
-  for (double v : nums) sizes.push_back(std::clamp(std::fabs(v), 1.0, 60.0));
   json::Value p = json::Value::object();
   set_member(p, "title", json::Value(std::string()));
   set_member(p, "values", json::Value(collect_json_numbers(nums)));
-  set_member(p, "x", json::Value(collect_json_numbers(nums)));
-  set_member(p, "y", json::Value(collect_json_numbers(nums)));
-  set_member(p, "labels", json::Value(collect_json_strings(positions)));
-  set_member(p, "words", json::Value(collect_json_strings(std::move(positions))));
-  set_member(p, "categories", json::Value(collect_json_strings(std::vector<std::string>(nums.size(), "Series"))));
-  json::Value series = json::Value::array();
-  series.push(json::Value(collect_json_numbers(nums)));
-  set_member(p, "series", std::move(series));
-  set_member(p, "sizes", json::Value(collect_json_numbers(std::move(sizes))));
+  // Each kind reads its data by its own keys; a histogram reads its values
+  // alone, and its margin of 10^6 values is not given 10^6 names besides.
+  if (m.kind != "histogram" && m.kind != "hist") {
+    std::vector<std::string> positions;
+    positions.reserve(nums.size());
+    for (std::size_t i = 0; i < nums.size(); ++i) positions.push_back(std::to_string(i + 1));
+    std::vector<double> sizes;
+    sizes.reserve(nums.size());
+    for (double v : nums) sizes.push_back(std::clamp(std::fabs(v), 1.0, 60.0));
+    set_member(p, "x", json::Value(collect_json_numbers(nums)));
+    set_member(p, "y", json::Value(collect_json_numbers(nums)));
+    set_member(p, "labels", json::Value(collect_json_strings(positions)));
+    set_member(p, "words", json::Value(collect_json_strings(std::move(positions))));
+    set_member(p, "categories", json::Value(collect_json_strings(std::vector<std::string>(nums.size(), "Series"))));
+    json::Value series = json::Value::array();
+    series.push(json::Value(collect_json_numbers(nums)));
+    set_member(p, "series", std::move(series));
+    set_member(p, "sizes", json::Value(collect_json_numbers(std::move(sizes))));
+  }
   set_member(p, "width", json::Value(width));
   set_member(p, "height", json::Value(std::int64_t(130)));
   set_member(p, "colorscale", json::Value(m.colorscale));
@@ -188,6 +193,14 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   const std::string kind(form ? form->kind : joint_panel_kind(variant));
   CallHandler main_fn = build_fn_for_kind(kind);
   if (!main_fn) return;
+  ms.kind = joint_panel_kind(marginal);
+  const bool margins = !ms.kind.empty() && ms.kind != "none";
+  // Past the page's budget every panel thins its own marks, or none is
+  // drawn and the request is cut to its leading items: a panel drawn whole
+  // passes the budget whatever the others draw.
+  if (draw_allowance() != kNoAllowance &&
+      (thinning_forms_for_kind(kind) == kLeadingCut || (margins && thinning_forms_for_kind(ms.kind) == kLeadingCut)))
+    return;
 
   // The margins show the points the panel draws: both coordinates present.
   std::vector<double> xs = json_numbers_of(obj, "x", "x_values");
@@ -198,7 +211,13 @@ void build_joint_into(std::string_view json_in, std::string& out) {
     name_missing("joint", "a pair takes its place from 'x' and 'y'", {}, {xs, ys}, std::min(xs.size(), ys.size()));
   keep_present_pairs(xs, ys);
 
-  json::Value mp = obj;
+  // the panel's request is the joint's own, moved (a copy doubles a request of 10^6 points)
+  const auto kept_member = [&](SV key) {
+    const json::Value* v = member(obj, key);
+    return v ? std::optional<json::Value>(*v) : std::nullopt;
+  };
+  const std::optional<json::Value> width_asked = kept_member("width"), height_asked = kept_member("height");
+  json::Value mp = std::move(obj);
   drop_member(mp, "marginal");
   drop_member(mp, "marginal_variant");
   drop_member(mp, "panel_variant");
@@ -214,8 +233,7 @@ void build_joint_into(std::string_view json_in, std::string& out) {
   joint_frame(main_cell, main_w, main_h, run_builder(main_fn, payload));
 
   std::string top_cell, right_cell;
-  ms.kind = joint_panel_kind(marginal);
-  if (!ms.kind.empty() && ms.kind != "none") {
+  if (margins) {
     joint_frame(top_cell, main_w, 130, build_marginal_chart(ms, xs, main_w));
     std::string right = build_marginal_chart(ms, ys, main_h);
     // The turned panel's texts are turned back to read across, but for its
@@ -238,7 +256,7 @@ void build_joint_into(std::string_view json_in, std::string& out) {
 
   const std::int64_t W = plus(main_w, 168);
   const std::int64_t H = plus(main_h, title ? 195 : 168);
-  say_unsized("joint", member(obj, "width"), member(obj, "height"), W, H);
+  say_unsized("joint", width_asked ? &*width_asked : nullptr, height_asked ? &*height_asked : nullptr, W, H);
   out.reserve(out.size() + main_cell.size() + top_cell.size() + right_cell.size() + 1200);
   std::string escaped;
   if (title) text::push_xml_escaped(escaped, *title);
@@ -296,4 +314,4 @@ std::span<const ChartVariant> joint_variants() { return kVariants; }
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_joint, ::korv::plot::build_joint)
-KORV_THINNING(build_joint, ::korv::kLeadingCut)
+KORV_THINNING(build_joint, ::korv::kFoldForm | ::korv::kDecimateForm | ::korv::kSampleForm)

@@ -6,6 +6,7 @@
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/chart_input/parse/sanitize.hpp"
+#include "services/registry/page_thinning.hpp"
 
 namespace korv::plot {
 namespace {
@@ -82,15 +83,26 @@ constexpr std::array<std::pair<SV, SV>, 60> kKinds = [] {
 
 thread_local int g_depth = 0;
 
+// The builder's registry name of an exact chart-kind word; empty for none.
+SV call_of_kind(SV word) noexcept {
+  if (word.size() < 3 || word.size() > 15) return {};
+  auto it = std::lower_bound(kKinds.begin(), kKinds.end(), word,
+                             [](const std::pair<SV, SV>& e, SV w) { return e.first < w; });
+  return it == kKinds.end() || it->first != word ? SV() : it->second;
+}
+
 }  // namespace
 
 CallHandler build_fn_for_kind(std::string_view word) noexcept {
-  if (word.size() < 3 || word.size() > 15) return nullptr;
-  auto it = std::lower_bound(kKinds.begin(), kKinds.end(), word,
-                             [](const std::pair<SV, SV>& e, SV w) { return e.first < w; });
-  if (it == kKinds.end() || it->first != word) return nullptr;
-  const CallEntry* e = find_call(it->second);
+  const SV call = call_of_kind(word);
+  if (call.empty()) return nullptr;
+  const CallEntry* e = find_call(call);
   return e ? e->handler : nullptr;
+}
+
+unsigned thinning_forms_for_kind(std::string_view word) noexcept {
+  const SV call = call_of_kind(word);
+  return call.empty() ? kLeadingCut : thinning_forms(call);
 }
 
 std::string run_builder(CallHandler fn, std::string_view payload) {

@@ -14,6 +14,11 @@ namespace korv::plot {
 // null for a word outside the table or a family that is not built.
 CallHandler build_fn_for_kind(std::string_view word) noexcept;
 
+// How the builder of a chart-kind word thins a page past its budget
+// (services/registry/page_thinning.hpp): kLeadingCut for a word outside the
+// table or a builder that declares no form.
+unsigned thinning_forms_for_kind(std::string_view word) noexcept;
+
 // One page from a builder.
 std::string run_builder(CallHandler fn, std::string_view payload);
 

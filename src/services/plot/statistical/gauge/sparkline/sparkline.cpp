@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/statistical/common/frame.hpp"
 #include "services/plot/statistical/common/ink.hpp"
@@ -108,9 +109,12 @@ void write_history_card(std::string& svg, const GaugeSpec& spec, const GaugeGeom
   const std::size_t n = spec.history.size();
   std::vector<std::pair<double, double>> pts;
   pts.reserve(n);
-  const double den = static_cast<double>(n - 1);
+  // (a thinned history's points stand at their own places among all)
+  const bool thinned = spec.history_at.size() == n;
+  const double den = static_cast<double>((thinned ? spec.history_points : n) - 1);
   for (std::size_t i = 0; i < n; ++i)
-    pts.emplace_back(32 + (static_cast<double>(i) / den) * PLW, BL - ((spec.history[i] - lo) / (hi - lo)) * PH);
+    pts.emplace_back(32 + (static_cast<double>(thinned ? spec.history_at[i] : i) / den) * PLW,
+                     BL - ((spec.history[i] - lo) / (hi - lo)) * PH);
 
   // Area and line break at a missing point.
   for_each_present_run(spec.history, [&](std::size_t a, std::size_t e) {
@@ -165,6 +169,29 @@ void fit_dial_below_title(GaugeGeometry& geo, const GaugeSpec& spec, std::uint8_
 }
 
 }  // namespace
+
+void thin_gauge_history(GaugeSpec& spec) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance || spec.variant != GAUGE_SPARKLINE) return;
+  const std::size_t n = spec.history.size();
+  // the change's first and last present points are drawn, and the line
+  // breaks where the whole breaks
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 0; i < n && ends.empty(); ++i)
+    if (std::isfinite(spec.history[i])) ends.push_back(i);
+  for (std::size_t i = n; i-- > 0 && ends.size() == 1;)
+    if (std::isfinite(spec.history[i]) && i != ends[0]) ends.push_back(i);
+  const std::span<const double> line[] = {spec.history};
+  const LineKeys keys{line, line, ends};
+  std::vector<std::size_t> kept =
+      plan_line_columns(n, std::max(static_cast<double>(spec.width) - 64.0, 40.0), keep, keys);
+  if (kept.size() >= n) return note_thinned(n, n, "points", kDecimateForm);
+  note_whole_values(spec.history);
+  spec.history = gather_kept(kept, std::move(spec.history));
+  note_thinned(kept.size(), n, "points", kDecimateForm);
+  spec.history_at = std::move(kept);
+  spec.history_points = n;
+}
 
 void build_gauge_sparkline(std::string& page, const GaugeSpec& spec) {
   const std::uint8_t style = match_gauge_variant(spec.base_style);
