@@ -171,17 +171,21 @@ void build_bubble_into(std::string_view json, std::string& out) {
     if (split) groups.insert(groups.end(), {x_categories, y_categories});
     std::vector<std::size_t> kept;
     if (n > draw_allowance()) kept = plan_point_sample(n, keys, place, groups, draw_allowance());
+    // (a bubble is drawn where its size, and its x and y off the split grid, are present)
+    auto placed = [&](std::size_t i) {
+      return is_present(magnitudes[i]) && (split || (is_present(x[i]) && is_present(y[i])));
+    };
     std::size_t present = 0, drawn = 0;
-    for (std::size_t i = 0; i < n; ++i) present += is_present(magnitudes[i]) && (split || (is_present(x[i]) && is_present(y[i])));
+    for (std::size_t i = 0; i < n; ++i) present += placed(i);
     if (!kept.empty()) {
-      for (std::size_t i : kept) drawn += is_present(magnitudes[i]) && (split || (is_present(x[i]) && is_present(y[i])));
+      for (std::size_t i : kept) drawn += placed(i);
       if (split) note_whole_values(std::span<const double>(sizes).first(n));
       else {
-        std::vector<double> placed;
-        placed.reserve(present);
+        std::vector<double> ys;
+        ys.reserve(present);
         for (std::size_t i = 0; i < n; ++i)
-          if (is_present(x[i]) && is_present(y[i]) && is_present(magnitudes[i])) placed.push_back(y[i]);
-        note_whole_values(placed);
+          if (placed(i)) ys.push_back(y[i]);
+        note_whole_values(ys);
       }
       x = gather_kept(kept, std::move(x));
       y = gather_kept(kept, std::move(y));
