@@ -238,6 +238,9 @@ CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bu
     ("bubble/gradient colour values", "bubble",
      partial(places, variant="gradient", color_values=[float(i) for i in range(N)]), check_bubbles, "bubbles"),
     ("bubble/split", "bubble", split_cells, check_split, "bubbles"),
+    ("bubble/categorical 10^6", "bubble", partial(places, 1_000_000, groups=sorted_groups, variant="categorical"),
+     check_bubbles, "bubbles"),
+    ("scatter/categorical 10^6", "scatter", partial(scattered, "categorical", 1_000_000), check_points, "points"),
 ] + [(f"scatter/{v}", "scatter", partial(trending, v), check_fit, "points") for v in ("regression", "residual")] + [
     (f"scatter/{v}", "scatter", partial(scattered, v), check_points, "points")
      for v in ("categorical", "labeled", "facet", "symbols", "dual_style", "continuous_hue", "sized", "rug",
