@@ -230,6 +230,29 @@ def check_fit(payload, page):
     return len(marks), len(at)
 
 
+def wide(n=20_000, k=20):
+    """Series over one sorted x, the greatest value last, the least late."""
+    series = [[float((i * 7919 + j) % 1000) for i in range(n)] for j in range(k)]
+    series[-1][-1] = 1e5
+    series[0][n - n // 5] = -3000.0
+    return {"variant": "wide_form", "x": [float(i) for i in range(n)], "series": series,
+            "series_names": [f"S{j}" for j in range(k)]}
+
+
+def check_series_points(payload, page):
+    x = np.array(payload["x"])
+    values = np.array(payload["series"])
+    marks = elements(page, "g", "data-idx=")
+    for cls, v in (("zk-xt", x), ("zk-yt", values)):
+        first, last = tick_ends(page, cls)
+        span = v.max() - v.min()
+        assert v.min() - 0.12 * span <= first <= v.min() and v.max() <= last <= v.max() + 0.12 * span, (cls, first, last)
+    got = np.array([float(m["data-y"]) for m in marks])
+    assert (got.min(), got.max()) == (values.min(), values.max())
+    check_whole_values(list(values.ravel()), page)
+    return len({m["data-x"] for m in marks}), len(x)
+
+
 CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bubbles, "bubbles")
          for v, extra in [("basic", {}), ("categorical", {"groups": sorted_groups}), ("labeled", {}),
                           ("negative", {}), ("outlined", {"groups": sorted_groups}),
@@ -240,6 +263,7 @@ CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bu
     ("bubble/split", "bubble", split_cells, check_split, "bubbles"),
     ("bubble/categorical 10^6", "bubble", partial(places, 1_000_000, groups=sorted_groups, variant="categorical"),
      check_bubbles, "bubbles"),
+    ("scatter/wide_form", "scatter", wide, check_series_points, "points"),
     ("scatter/categorical 10^6", "scatter", partial(scattered, "categorical", 1_000_000), check_points, "points"),
 ] + [(f"scatter/{v}", "scatter", partial(trending, v), check_fit, "points") for v in ("regression", "residual")] + [
     (f"scatter/{v}", "scatter", partial(scattered, v), check_points, "points")

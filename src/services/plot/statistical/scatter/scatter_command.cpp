@@ -81,13 +81,48 @@ std::vector<HoverSlot> decimate_series_hover(const DecimationPlan& plan, std::si
   return out;
 }
 
+// Series over one x list past the page's allowance draw the points at a
+// sample of the x places, those at each end of x and of every series kept,
+// so the axes are the whole's; a place's tooltips follow it in each series'
+// block.
+void sample_series_points(ScatterSpec& s) {
+  const std::size_t nx = s.x.size(), ns = s.series.size();
+  // x where some series has a value there: a place drawn
+  std::vector<double> placed_x(nx, std::numeric_limits<double>::quiet_NaN());
+  std::vector<double> all;
+  for (const NamedSeries& one : s.series)
+    for (std::size_t i = 0; i < std::min(nx, one.values.size()); ++i)
+      if (is_present(s.x[i]) && is_present(one.values[i])) {
+        placed_x[i] = s.x[i];
+        all.push_back(one.values[i]);
+      }
+  std::vector<std::span<const double>> keys = {placed_x};
+  for (const NamedSeries& one : s.series) keys.push_back(one.values);
+  std::vector<std::size_t> kept;
+  if (nx > draw_allowance()) kept = plan_point_sample(nx, keys, 1, {}, draw_allowance());
+  if (kept.empty()) return note_thinned(nx, nx, "points", kSampleForm);
+  note_whole_values(all);
+  if (s.hover_slots.size() >= sat_mul(ns, nx)) {
+    std::vector<HoverSlot> hover;
+    hover.reserve(ns * kept.size() + (s.hover_slots.size() - ns * nx));
+    for (std::size_t k = 0; k < ns; ++k)
+      for (std::size_t i : kept) hover.push_back(std::move(s.hover_slots[k * nx + i]));
+    for (std::size_t j = ns * nx; j < s.hover_slots.size(); ++j) hover.push_back(std::move(s.hover_slots[j]));
+    s.hover_slots = std::move(hover);
+  }
+  s.x = gather_kept(kept, std::move(s.x));
+  for (NamedSeries& one : s.series) one.values = gather_kept(kept, std::move(one.values));
+  note_thinned(kept.size(), nx, "points", kSampleForm);
+}
+
 // Past the page's allowance a chart of points draws a sample of them: the
 // points at each end of x, y and the colour values kept, and each hue's,
 // style's and symbol's first, so the ticks, the colour and size scales, the
 // facets and the keys are the whole's. A fitted curve and its residuals
 // are of all the points: those variants draw the sample over all of them.
 void sample_points(ScatterSpec& s) {
-  if (draw_allowance() == kNoAllowance || !s.series.empty()) return;
+  if (draw_allowance() == kNoAllowance) return;
+  if (!s.series.empty()) return sample_series_points(s);
   const bool fitted = s.variant == SCATTER_REGRESSION || s.variant == SCATTER_RESIDUAL;
   const std::size_t n = point_count(s);
   std::vector<std::span<const double>> keys = {s.x, s.y};
