@@ -102,14 +102,10 @@ void sample_series_points(ScatterSpec& s) {
   if (nx > draw_allowance()) kept = plan_point_sample(nx, keys, 1, {}, draw_allowance());
   if (kept.empty()) return note_thinned(nx, nx, "points", kSampleForm);
   note_whole_values(all);
-  if (s.hover_slots.size() >= sat_mul(ns, nx)) {
-    std::vector<HoverSlot> hover;
-    hover.reserve(ns * kept.size() + (s.hover_slots.size() - ns * nx));
-    for (std::size_t k = 0; k < ns; ++k)
-      for (std::size_t i : kept) hover.push_back(std::move(s.hover_slots[k * nx + i]));
-    for (std::size_t j = ns * nx; j < s.hover_slots.size(); ++j) hover.push_back(std::move(s.hover_slots[j]));
-    s.hover_slots = std::move(hover);
-  }
+  DecimationPlan plan;
+  plan.indices = kept;
+  plan.source_len = nx;
+  s.hover_slots = decimate_series_hover(plan, ns, std::move(s.hover_slots));
   s.x = gather_kept(kept, std::move(s.x));
   for (NamedSeries& one : s.series) one.values = gather_kept(kept, std::move(one.values));
   note_thinned(kept.size(), nx, "points", kSampleForm);
