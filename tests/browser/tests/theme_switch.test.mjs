@@ -203,8 +203,6 @@ const UNREAD = 'the highlighted lollipop (the earlier build\'s) still changes 29
   'picture, its stems drawn apart from its circles\' groups: not read yet';
 const PAST_KNOWN = {
   'kde/basic 1.5': STROKE, 'kde/cumulative cosmic 1.5': STROKE,
-  ...Object.fromEntries(['deluxe', 'prism', 'aurora', 'inferno', 'glow', 'glass', 'neon', 'cosmic']
-    .map((w) => [`ridgeline/basic ${w} 1.5`, STROKE])),
   ...Object.fromEntries(['prism 1.5', 'inferno 1.5', 'glow 1.5', 'glow 10'].map((k) => [`lollipop/highlight ${k}`, UNREAD])),
 };
 

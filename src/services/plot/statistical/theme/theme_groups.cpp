@@ -357,6 +357,11 @@ struct ThemedMarks::Tree {
 
   SV tag_name(std::uint32_t k) const noexcept { return name_at(page, nodes[k].begin + 1); }
   void write(std::string& out, std::uint32_t at, Scratch& run) const;
+  // Whether a mark holding marks also holds painted shapes no rule matches
+  // (a curve's stroke), and that mark written with runs of its own, from
+  // inside a run.
+  bool holds_strays(std::uint32_t at, bool merge) const noexcept;
+  void write_inside(std::string& out, std::uint32_t at) const;
   void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
                  Scratch& run, bool merge) const;
   // What each element's groups paint, as written and where its own children
@@ -691,6 +696,16 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
       if (held == 1) last = first + 1;
       else first = a;
       for (std::size_t i = a; i < first; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+      if (held == 1 && holds_strays(run[marks[first]].node, merge)) {
+        // a curve's g: its area and its stroke, a shape no rule matches,
+        // that a filter a mark leaves unfiltered: the g has runs of its own
+        const Piece& p = run[marks[first]];
+        append_unfiltered(out, page, p.begin, nodes[p.node].begin);
+        write_inside(out, p.node);
+        for (std::size_t i = last; i < b; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+        a = b;
+        continue;
+      }
       const SV opacity = shared_opacity(first, last);
       open_group(out, group_kind(first), opacity);
       for (std::size_t i = first; i < last; ++i) put_mark(run[marks[i]], opacity);
@@ -850,6 +865,29 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
     least = std::min(least, marks.size());
   }
   read(least, true);
+}
+
+bool ThemedMarks::Tree::holds_strays(std::uint32_t at, bool merge) const noexcept {
+  const Node& n = nodes[at];
+  if (n.first == kNone || !mark_like(piece_role(n, merge))) return false;
+  for (std::uint32_t c = n.first; c != kNone; c = nodes[c].next) {
+    if (role(nodes[c]) != Role::Other) continue;
+    const SV name = tag_name(c);
+    if (!name.empty() && !unpainted(name)) return true;
+  }
+  return false;
+}
+
+void ThemedMarks::Tree::write_inside(std::string& out, std::uint32_t at) const {
+  // the run being written keeps its stretch
+  std::vector<std::uint32_t> marks;
+  std::vector<std::uint8_t> starts;
+  std::swap(marks, stretch);
+  std::swap(starts, stretch_starts);
+  Scratch run;
+  write(out, at, run);
+  std::swap(marks, stretch);
+  std::swap(starts, stretch_starts);
 }
 
 void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
