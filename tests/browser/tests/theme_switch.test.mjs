@@ -197,14 +197,9 @@ const PAST_NAMED = [['bar/basic', 'neon'], ['bar/basic', 'glow'], ['lollipop/bas
   ['candlestick/heikin', 'deluxe']];
 // Pages known to draw past the switch otherwise than described, "row
 // factor" (every word) or "row word factor", with why; strict.
-const STROKE = 'each curve is a g holding its area (a mark) and its stroke (a polyline no rule of the theme matches): ' +
-  'past the switch the g is one mark of its run, and its stroke is drawn through its group\'s filter';
 const UNREAD = 'the highlighted lollipop (the earlier build\'s) still changes 29-60 % of its pixels from either ' +
   'picture, its stems drawn apart from its circles\' groups: not read yet';
 const PAST_KNOWN = {
-  'kde/basic 1.5': STROKE, 'kde/cumulative cosmic 1.5': STROKE,
-  ...Object.fromEntries(['deluxe', 'prism', 'aurora', 'inferno', 'glow', 'glass', 'neon', 'cosmic']
-    .map((w) => [`ridgeline/basic ${w} 1.5`, STROKE])),
   ...Object.fromEntries(['prism 1.5', 'inferno 1.5', 'glow 1.5', 'glow 10'].map((k) => [`lollipop/highlight ${k}`, UNREAD])),
 };
 
