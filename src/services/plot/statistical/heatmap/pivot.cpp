@@ -317,7 +317,7 @@ namespace {
 // gap between two sectors (radians) and between two rings (units).
 constexpr double kPolarDisc = 0.072, kPolarRim = 0.385, kSectorGap = 0.006108652381980153, kRingGap = 0.8;
 
-// The wheel of every cell of the spec (a blocked spec: of every block).
+// The wheel of every cell of the grid (a blocked grid: of every block).
 void draw_polar(std::string& out, const HeatmapSpec& spec) {
   const std::size_t rows = spec.row_labels.size();
   const std::size_t cols = spec.col_labels.empty() ? 24 : spec.col_labels.size();
