@@ -303,6 +303,59 @@ TEST(DrawAllowance, SampleKeepsTheExtremesAndItsAllowance) {
   EXPECT_EQ(split_allowance(sizes, 20000), std::vector<std::size_t>(std::begin(sizes), std::end(sizes)));
 }
 
+TEST(DrawAllowance, PointSampleKeepsEachAxissEndsAndEachGroupsFirst) {
+  // x sorted, the least y late, a point of the greatest x whose y is
+  // missing (so not drawn, and no end), groups first seen late, and a colour
+  // whose greatest value lies at a point not drawn
+  const std::size_t n = 100000;
+  std::vector<double> x(n), y(n), c(n);
+  std::vector<std::string> g(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = double(i);
+    y[i] = double((i * 7919) % 1000);
+    c[i] = double(i % 97);
+    g[i] = "g" + std::to_string(i * 12 / n);
+  }
+  y[n - 1] = kNaN;
+  y[80000] = -5;
+  c[n - 1] = 1e6;
+  const std::span<const double> keys[] = {x, y, c};
+  const std::span<const std::string> groups[] = {g};
+  struct Case {
+    std::size_t keep;
+    bool groups;
+  };
+  for (const Case k : {Case{10, false}, Case{64, true}, Case{5000, true}, Case{n, true}}) {
+    const std::vector<std::size_t> s =
+        plan_point_sample(n, keys, 2, k.groups ? std::span(groups) : std::span<const std::span<const std::string>>(), k.keep);
+    EXPECT_TRUE(std::is_sorted(s.begin(), s.end()) && std::adjacent_find(s.begin(), s.end()) == s.end());
+    if (k.keep >= n) {
+      // every point drawn; the one not drawn kept for its colour
+      EXPECT_EQ(s.size(), n) << k.keep;
+      continue;
+    }
+    EXPECT_LE(s.size(), k.keep + 6) << k.keep;
+    auto has = [&](std::size_t i) { return std::binary_search(s.begin(), s.end(), i); };
+    // x's ends among the points drawn: the first and the last with a y
+    EXPECT_TRUE(has(0) && has(n - 2) && has(80000)) << k.keep;
+    EXPECT_TRUE(has(n - 1)) << k.keep;  // the colour's greatest, read by a scale of all colours
+    if (k.groups)
+      for (std::size_t j = 0; j < 12; ++j) {
+        const std::size_t first = (j * n + 11) / 12;
+        EXPECT_EQ(g[first], "g" + std::to_string(j));
+        EXPECT_TRUE(has(first)) << k.keep << " group " << j;
+      }
+    // the rest an even stride over the points drawn
+    EXPECT_GE(s.size(), k.keep * 9 / 10) << k.keep;
+  }
+  // a drawn place of each kept point, none of one left out
+  DrawnItems d(plan_point_sample(n, keys, 2, groups, 5000), n);
+  ASSERT_TRUE(d.thinned());
+  for (std::size_t p = 0; p < d.size(); ++p) EXPECT_EQ(d.place_of(d[p]), p);
+  EXPECT_EQ(d.place_of(1), DrawnItems::npos);
+  EXPECT_EQ(DrawnItems().place_of(7), 7u);
+}
+
 TEST(DrawAllowance, TheNoteLiesInAStripOfItsOwnUnderTheSvg) {
   const std::string before = "<html><body><div><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"300\" "
                              "viewBox=\"0 0 400 300\"><rect x=\"0\" y=\"290\" width=\"400\" height=\"10\"/></svg>"

@@ -573,6 +573,58 @@ TEST(ThemedMarks, AGroupOfOneMarkLeavesTheShapesThatHoldDataOutOfItsFilter) {
   }
 }
 
+TEST(ThemedMarks, AGroupOfOneMarkLeavesTheShapesNoRuleMatchesOutOfItsFilter) {
+  // a curve: a g of its area (a shape of its series) and its stroke, a
+  // polyline no rule matches, that a filter a mark leaves unfiltered (each
+  // stroke once drew its group's glow): a group of one curve opens inside
+  // its g, beside the stroke; a group of several draws its curves' strokes
+  // in copies of their gs, those under their areas before it and the rest
+  // after it, each g's data kept once
+  const auto curve = [](int i, int x, bool stroke_first) {
+    const std::string a = std::to_string(x), m = std::to_string(x + 100), b = std::to_string(x + 200);
+    const std::string area = "<path d=\"M" + a + ",300 L" + m + ",100 L" + b + ",300 Z\"/>";
+    const std::string stroke = "<polyline points=\"" + a + ",300 " + m + ",100 " + b + ",300\" stroke=\"red\"/>";
+    return "<g data-series=\"" + std::to_string(i) + "\" data-idx=\"" + std::to_string(i) + "\">" +
+           (stroke_first ? stroke + area : area + stroke) + "</g>";
+  };
+  const struct {
+    std::string marks;
+    std::size_t groups, strokes_before_groups;
+  } cases[] = {
+      {curve(0, 100, false) + curve(1, 110, false) + curve(2, 120, false), 3, 0},
+      {curve(0, 100, true) + curve(1, 110, true) + curve(2, 120, true), 3, 1},
+      {curve(0, 0, false) + curve(1, 300, false) + curve(2, 600, false), 1, 0},
+      {curve(0, 0, true) + curve(1, 300, true) + curve(2, 600, true), 1, 3},
+  };
+  const std::string open = "<g class=\"" + std::string(th::kShapeGroupClass) + "\">";
+  for (const auto& c : cases) {
+    const std::string out = th::ThemedMarks(plot_of(c.marks), "zkp12", 10).grouped(0, th::FilterCost{1});
+    // each g open, whether it is a group, read tag by tag
+    std::vector<bool> open_gs;
+    std::size_t groups = 0, strokes = 0, in_groups = 0, before = 0;
+    for (std::size_t at = out.find('<'); at != std::string::npos; at = out.find('<', at + 1)) {
+      if (out.compare(at, 3, "<g ") == 0 || out.compare(at, 3, "<g>") == 0) {
+        const bool group = out.compare(at, open.size(), open) == 0;
+        groups += group;
+        open_gs.push_back(group);
+      } else if (out.compare(at, 4, "</g>") == 0 && !open_gs.empty()) {
+        open_gs.pop_back();
+      } else if (out.compare(at, 9, "<polyline") == 0) {
+        ++strokes;
+        before += groups == 0;
+        in_groups += std::find(open_gs.begin(), open_gs.end(), true) != open_gs.end();
+      }
+    }
+    EXPECT_EQ(groups, c.groups) << out;
+    EXPECT_EQ(strokes, 3u) << out;
+    EXPECT_EQ(in_groups, 0u) << out;
+    EXPECT_EQ(before, c.strokes_before_groups) << out;
+    std::size_t data = 0;
+    for (std::size_t at = out.find("data-idx=\""); at != std::string::npos; at = out.find("data-idx=\"", at + 1)) ++data;
+    EXPECT_EQ(data, 3u) << out;
+  }
+}
+
 TEST(ThemedMarks, AGroupHoldsTheOpacityItsMarksShare) {
   // a mark's opacity applies over what its own filter paints: in a group
   // it applies over the group's, or its glow and shadow are drawn from a

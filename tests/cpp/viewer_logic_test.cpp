@@ -377,6 +377,17 @@ TEST(ViewerExport, AxisMaximum) {
 }
 
 // The export page and what it said on stderr.
+// A page without the door's note: its note lines, and the height and view
+// box of its root svg, which the note's strip grows.
+std::string without_note(std::string page) {
+  page = std::regex_replace(page, std::regex("<text class=\"zk-note\"[^>]*>[^<]*</text>"), "");
+  const std::size_t at = page.find("<svg");
+  if (at == std::string::npos) return page;
+  const std::size_t end = page.find('>', at);
+  const std::string tag = std::regex_replace(page.substr(at, end - at), std::regex(" (height|viewBox)=\"[^\"]*\""), "");
+  return page.replace(at, end - at, tag);
+}
+
 std::pair<std::string, std::string> export_said(const ExportSnapshot& s) {
   testing::internal::CaptureStderr();
   std::string page = export_page(s);
@@ -416,7 +427,14 @@ TEST(ViewerExport, PastTheBudgetTheDocumentIsDrawnFromItsLeadingItems) {
   lead.visible.resize(k);
   const auto [again, quiet] = export_said(lead);
   EXPECT_EQ(quiet, "");
-  EXPECT_EQ(page, again);
+  EXPECT_EQ(without_note(page), without_note(again));
+  EXPECT_EQ(again.find("zk-note"), std::string::npos);
+  // and the page says what it drew
+  ASSERT_TRUE(std::regex_search(page, m, std::regex("<text class=\"zk-note\"[^>]*>The first ([\\d,]+) of ([\\d,]+) "
+                                                    "items drawn")))
+      << page.substr(page.size() - std::min<std::size_t>(page.size(), 4000));
+  EXPECT_EQ(std::regex_replace(m[1].str(), std::regex(","), ""), std::to_string(k));
+  EXPECT_EQ(std::regex_replace(m[2].str(), std::regex(","), ""), std::to_string(n));
   EXPECT_NE(page.find("\"L0\""), std::string::npos);
   EXPECT_EQ(page.find("\"L" + std::to_string(k) + "\""), std::string::npos);
   // within the budget, the whole snapshot and nothing said, more values

@@ -17,6 +17,8 @@ import catalog_kit
 # the lines of a cut by the page door, and of blocks drawn as one
 DOOR_CUT = re.compile(r"draws its (?:first|last) \d+ of \d+ items")
 BLOCKS = re.compile(r"drawn in blocks of (\d+) x (\d+) cells")
+# the page's note, which the shared writer puts in a strip under the svg
+NOTE = re.compile(r'<text class="zk-note"[^>]*>([^<]*)</text>')
 # how a card joins a block's two ends, and its row and column
 SPAN = " \u2013 "
 JOINS = (" \u00d7 ", " \u2014 ", " \u00b7 ")
@@ -214,6 +216,8 @@ def report(text, page, err, rn, cn, z, reordered, sides=ALL_CELLS):
     out.update(lines=lines[:6], cut=any(DOOR_CUT.search(line) for line in lines))
     blocks = [tuple(map(int, m.groups())) for m in map(BLOCKS.search, lines) if m]
     out["blocks"] = blocks[0] if blocks else [1, 1]
+    # what the page says of them, in the note's strip under its svg
+    out["notes"] = [html.unescape(t) for t in NOTE.findall(page)]
     try:
         marks = marks_read(page, rn, cn)
     except (KeyError, StopIteration, ValueError) as e:
@@ -291,6 +295,9 @@ def verdict(out):
         return why
     if out["cut"]:
         return "the page door cut its cells: " + " / ".join(out["lines"])
+    kx, ky = out["blocks"]
+    if (kx, ky) != (1, 1) and not any(f"{kx} \u00d7 {ky} values" in n for n in out.get("notes", ())):
+        return f"drawn in blocks of {kx} x {ky} but its page says {out.get('notes')}"
     if not out["tiled"]:
         return f"its {out['marks']} marks do not tile the whole grid: " + " / ".join(out["lines"])
     if out["wrong"]:

@@ -44,11 +44,19 @@ print(json.dumps(far_growth_kit.facts(text, page, err)))
 """
 
 
+# A line saying the page holds fewer marks than its data, to hold its
+# budget: cut, thinned or drawn in blocks.
+LESS_SAID = re.compile(r"draws (?:its first |its last )?\d+ of \d+ [\w ]+ \(\d+ [^)]*the page would pass its size "
+                       r"budget\)|are drawn in blocks of \d+ x \d+ cells")
+PAGE_NOTE = re.compile(r'<text class="zk-note"|var NOTE=\'.')
+
+
 def facts(text, page, err):
     page = page or ""
     svg = sum(len(m) for m in re.findall(r"<svg\b.*?</svg>", page, re.S))
     lines = [line for line in err.splitlines() if line.startswith("korvanth:")]
-    return {"request": len(text), "page": len(page), "svg": svg, "canvas": "<canvas" in page, "err": lines[-3:]}
+    return {"request": len(text), "page": len(page), "svg": svg, "canvas": "<canvas" in page, "err": lines[-3:],
+            "less": [line for line in lines if LESS_SAID.search(line)][:2], "noted": bool(PAGE_NOTE.search(page))}
 
 
 def budget(request):
@@ -170,11 +178,38 @@ def leading(payload, keep):
 PAGE_ID = re.compile(r"""(?<=[#"';])([A-Za-z][A-Za-z_-]*)\d+""")
 
 
+# What the page door writes on a page it cut: the note (in a strip under
+# the svg, which grows the root svg's height and view box; or a scene's own
+# note), "The first 34 of 60 items drawn; the rest left out".
+NOTE_TEXT = re.compile(r'<text class="zk-note"[^>]*>[^<]*</text>')
+CUT_NOTE = r"The (?:first|last) [\d,]+ of [\d,]+ items drawn; the (?:rest|older) left out"
+SCENE_NOTE = re.compile(rf"var NOTE='{CUT_NOTE}';|(?<=var NOTE='){CUT_NOTE} (?:\u00b7|\\u00b7|\\xb7) ")
+ROOT_SVG = re.compile(r"<svg[ >][^>]*>")
+BOX_ATTR = re.compile(r' (?:height|viewBox)="[^"]*"')
+
+
+def without_note(page):
+    """The page as drawn before the door wrote its note on it, its root
+    svg's height and view box left out."""
+    page = ROOT_SVG.sub(lambda m: BOX_ATTR.sub("", m.group(0)), NOTE_TEXT.sub("", page), count=1)
+    return SCENE_NOTE.sub("", page)
+
+
+def without_door_notes(a, b):
+    """Two pages to compare, each without the door's note where either holds it."""
+    if any(NOTE_TEXT.search(p) or SCENE_NOTE.search(p) for p in (a, b)):
+        return without_note(a), without_note(b)
+    return a, b
+
+
 def same_page(a, b):
     """Whether two pages are one page drawn at different times: the same
-    but for the numbers of their element ids."""
+    but for the numbers of their element ids. Where either holds the door's
+    note, the other is the page without it (its svg's height and view box,
+    which the note's strip grows, not compared)."""
     def plain(page):
         return PAGE_ID.sub(r"\1#", re.sub(r"(zkp|c3d)\d+", "id", page))
+    a, b = without_door_notes(a, b)
     return plain(a) == plain(b)
 
 

@@ -67,7 +67,9 @@ def far_pages():
 def test_named_rows_are_catalog_rows():
     names = {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
     assert set(SKIP) <= names
-    assert {k.split(" ")[0] for k in OVER} <= names
+    assert {k.split(" ")[0] for k in OVER} | {k.split(" ")[0] for k in UNNOTED if k.endswith(" current")} <= names
+    earlier = {f"{f}/{v}" for f, v in far_growth_kit.rows(BUILDS["earlier"])}
+    assert {k.split(" ")[0] for k in UNNOTED if k.endswith(" earlier")} <= earlier
 
 
 @pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=OVER[key_name(k)],
@@ -76,6 +78,30 @@ def test_named_rows_are_catalog_rows():
 def test_a_far_grown_page_stays_within_its_budget(far_pages, key):
     out = far_pages[key]
     assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out.get("err"))
+
+
+# Pages whose lines say they hold less than their data but whose page does
+# not ("family/variant items build"), with why. Strict, so a mend shows here.
+UNNOTED = {
+    **{f"parallel/{v} 100000 {b}": "its axes are cut to the budget by the family before the draw, not by the door, "
+                                   "and only stderr says so"
+       for v, b in [(v, "current") for v in ("arc", "basic", "categorical", "density", "highlight", "ribbon", "smooth")]
+       + [(v, "earlier") for v in ("arc", "basic", "categorical", "density", "gradient", "highlight", "ribbon",
+                                   "smooth")]},
+    **{f"splom/{v} 100000 current": "its axes are cut to the budget by the family before the draw, not by the door"
+       for v in ("basic", "correlation", "density", "regression")},
+    **{f"joint/{v} 100000 current": "a page of framed panels: the door's note writer finds no svg of its own to write in"
+       for v in ("kde_histogram", "layered_bivariate", "scatter_bar")},
+}
+NOTE_KEYS = [k for k in KEYS if k[2] == far_growth_kit.SIZES[0]]
+
+
+@pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=UNNOTED[key_name(k)],
+                                                                                  strict=True))
+                                 if key_name(k) in UNNOTED else key_name(k) for k in NOTE_KEYS])
+def test_a_page_that_draws_less_to_hold_its_budget_says_so_on_the_page(far_pages, key):
+    out = far_pages[key]
+    assert not out.get("less") or out.get("noted"), out.get("less")
 
 
 def grid(rows, cols):
@@ -146,6 +172,8 @@ def test_a_page_past_its_budget_is_its_leading_items_drawn_and_said_once(call, p
     assert len(said) == 1, err
     keep, total, cut = map(int, said[0])
     assert 4 <= keep < total and cut == total - keep
+    # and the page says it
+    assert f"The first {keep:,} of {total:,} items drawn; the rest left out" in page
     assert far_growth_kit.verdict(far_growth_kit.facts(text, page, err)) is None
     # every list followed the same plan: the page is the one its leading items draw
     again, again_err = catalog_kit.render_text(call, json.dumps(far_growth_kit.leading(payload, keep)))

@@ -218,6 +218,7 @@ WHOLE_LINE = re.compile(r"korvanth: (\S+) writes its page whole past its size bu
 
 
 def same_page(a, b):
+    a, b = far_growth_kit.without_door_notes(a, b)
     return re.sub(r"(zkp|zk-live-)\d+", "id", a) == re.sub(r"(zkp|zk-live-)\d+", "id", b)
 
 

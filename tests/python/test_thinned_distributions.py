@@ -633,8 +633,9 @@ def drawn(tmp_path_factory, request, rows):
     million items each)."""
     where = tmp_path_factory.mktemp("thinned-distributions")
     cases = {name: (call, payload) for name, call, payload, *_ in CASES}
+    # (this file's items: another file's may take a "name" of its own)
     selected = {(i.callspec.params["name"], i.callspec.params["build"]) for i in request.session.items
-                if getattr(i, "callspec", None) and "name" in i.callspec.params}
+                if i.module is request.module and getattr(i, "callspec", None) and "name" in i.callspec.params}
 
     def one(key):
         name, build = key

@@ -1,6 +1,7 @@
 // The `bubble` command: reads the payload into the bubble record, thins the
 // points when asked, and hands the record to the style or variant renderer.
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <exception>
 #include <string>
@@ -22,6 +23,7 @@
 #include "services/registry/build_facts.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/missing.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 
 namespace korv::plot {
 
@@ -150,6 +152,53 @@ void build_bubble_into(std::string_view json, std::string& out) {
   labels = thin(plan, std::move(labels));
   color_values = thin(plan, std::move(color_values));
   hover = thin(plan, std::move(hover));
+  if (draw_allowance() != kNoAllowance) {
+    // Past the page's allowance a sample of the bubbles is drawn: the axes,
+    // the size scale, the colour scale and the key stay the whole's.
+    const bool split = variant == BUBBLE_SPLIT;
+    const std::size_t n = split ? std::min({sizes.size(), categories.size(), x_categories.size(), y_categories.size()})
+                                : std::min({x.size(), y.size(), sizes.size()});
+    std::vector<double> magnitudes(sizes.begin(), sizes.begin() + std::ptrdiff_t(std::min(n, sizes.size())));
+    // (a radius is of a size's magnitude; a split cell's halves of the size itself)
+    if (!split)
+      for (double& s : magnitudes) s = std::fabs(s);
+    std::vector<std::span<const double>> keys;
+    if (!split) keys = {x, y};
+    keys.push_back(magnitudes);
+    const std::size_t place = keys.size();
+    if (variant == BUBBLE_GRADIENT && color_values.size() >= n) keys.push_back(color_values);
+    std::vector<std::span<const std::string>> groups = {categories};
+    if (split) groups.insert(groups.end(), {x_categories, y_categories});
+    std::vector<std::size_t> kept;
+    if (n > draw_allowance()) kept = plan_point_sample(n, keys, place, groups, draw_allowance());
+    // (a bubble is drawn where its size, and its x and y off the split grid, are present)
+    auto placed = [&](std::size_t i) {
+      return is_present(magnitudes[i]) && (split || (is_present(x[i]) && is_present(y[i])));
+    };
+    std::size_t present = 0, drawn = 0;
+    for (std::size_t i = 0; i < n; ++i) present += placed(i);
+    if (!kept.empty()) {
+      for (std::size_t i : kept) drawn += placed(i);
+      if (split) note_whole_values(std::span<const double>(sizes).first(n));
+      else {
+        std::vector<double> ys;
+        ys.reserve(present);
+        for (std::size_t i = 0; i < n; ++i)
+          if (placed(i)) ys.push_back(y[i]);
+        note_whole_values(ys);
+      }
+      x = gather_kept(kept, std::move(x));
+      y = gather_kept(kept, std::move(y));
+      sizes = gather_kept(kept, std::move(sizes));
+      categories = gather_kept(kept, std::move(categories));
+      x_categories = gather_kept(kept, std::move(x_categories));
+      y_categories = gather_kept(kept, std::move(y_categories));
+      labels = gather_kept(kept, std::move(labels));
+      color_values = gather_kept(kept, std::move(color_values));
+      hover = gather_kept(kept, std::move(hover));
+    }
+    note_thinned(kept.empty() ? present : drawn, present, "bubbles", kSampleForm);
+  }
 
   BubbleSpec spec;
   spec.title = all.title;
@@ -202,4 +251,4 @@ void build_bubble(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_bubble, ::korv::plot::build_bubble)
-KORV_THINNING(build_bubble, ::korv::kLeadingCut)
+KORV_THINNING(build_bubble, ::korv::kSampleForm)

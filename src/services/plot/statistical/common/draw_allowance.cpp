@@ -14,6 +14,7 @@
 #include "services/plot/html/js_3d/page_3d.hpp"
 #include "services/common/compensated_sum.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
@@ -481,6 +482,67 @@ std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t
   return out;
 }
 
+std::vector<std::size_t> plan_point_sample(std::size_t n, std::span<const std::span<const double>> keys,
+                                           std::size_t place, std::span<const std::span<const std::string>> groups,
+                                           std::size_t keep) {
+  place = std::min(place, keys.size());
+  auto present = [&](std::size_t i) {
+    for (std::size_t k = 0; k < place; ++k)
+      if (i >= keys[k].size() || !is_present(keys[k][i])) return false;
+    return true;
+  };
+  std::vector<std::size_t> at;
+  at.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (present(i)) at.push_back(i);
+  std::vector<std::size_t> must;
+  auto ends = [&](std::span<const double> key, auto&& each) {
+    std::size_t lo = n, hi = n;
+    each([&](std::size_t i) {
+      if (i >= key.size() || !is_present(key[i])) return;
+      if (lo == n || key[i] < key[lo]) lo = i;
+      if (hi == n || key[i] > key[hi]) hi = i;
+    });
+    for (std::size_t e : {lo, hi})
+      if (e < n) must.push_back(e);
+  };
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    ends(keys[k], [&](auto&& f) {
+      for (std::size_t i : at) f(i);
+    });
+    if (k >= place)
+      ends(keys[k], [&](auto&& f) {
+        for (std::size_t i = 0; i < n; ++i) f(i);
+      });
+  }
+  for (const std::span<const std::string> list : groups) {
+    FirstSeen seen;
+    const std::size_t m = std::min(n, list.size());
+    for (std::size_t i = 0, firsts = 0; i < m && firsts < keep / 4; ++i)
+      if (seen.add(list[i]).second) {
+        must.push_back(i);
+        ++firsts;
+      }
+  }
+  std::sort(must.begin(), must.end());
+  must.erase(std::unique(must.begin(), must.end()), must.end());
+  if (at.size() <= keep) {
+    // every present point, and the groups' firsts among those not drawn
+    std::vector<std::size_t> out;
+    out.reserve(at.size() + must.size());
+    std::set_union(at.begin(), at.end(), must.begin(), must.end(), std::back_inserter(out));
+    return out;
+  }
+  std::vector<std::size_t> out = std::move(must);
+  const std::size_t rest = keep > out.size() ? keep - out.size() : 0;
+  out.reserve(out.size() + rest);
+  for (std::size_t j = 0; j < rest; ++j)
+    out.push_back(at[std::size_t((long double)j * (long double)at.size() / (long double)rest)]);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 std::vector<std::size_t> split_allowance(std::span<const std::size_t> sizes, std::size_t keep) {
   std::size_t total = 0;
   for (std::size_t s : sizes) total += s;
@@ -780,6 +842,13 @@ std::string thinned_note(std::span<const Thinned> thinned) {
     s.append(counted(t.drawn)).append(" of ").append(counted(t.total)).append(" ").append(t.items).append(" drawn");
     s.append(rest_of(t.form));
   }
+  return s;
+}
+
+std::string cut_note(std::size_t drawn, std::size_t total, bool newest) {
+  std::string s(newest ? "The last " : "The first ");
+  s.append(counted(drawn)).append(" of ").append(counted(total)).append(" items drawn; ");
+  s.append(newest ? "the older left out" : "the rest left out");
   return s;
 }
 

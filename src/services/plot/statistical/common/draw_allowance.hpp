@@ -198,6 +198,13 @@ struct DrawnItems {
   std::size_t within(std::size_t len) const noexcept {
     return at.empty() ? std::min(len, whole) : std::size_t(std::lower_bound(at.begin(), at.end(), len) - at.begin());
   }
+  // The drawn place of the whole's item i, npos where it is not drawn.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t place_of(std::size_t i) const noexcept {
+    if (at.empty()) return i;
+    const std::size_t d = within(i);
+    return d < at.size() && at[d] == i ? d : npos;
+  }
   // Whether drawn items d - 1 and d are neighbours in the whole.
   bool adjacent(std::size_t d) const noexcept { return at.empty() || at[d] == at[d - 1] + 1; }
 };
@@ -205,6 +212,18 @@ struct DrawnItems {
 // Points over statistics: at most `keep` of n, an even stride between the
 // least and greatest present value, which are always kept.
 std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep);
+// Points on a plane (scatters, bubbles): at most about `keep` of the first
+// n, a point being present where each of the first `place` keys is. For
+// each key the present points of its least and greatest value are kept (a
+// key past `place`, a colour's, also its ends among every point, as a scale
+// of all its values reads them), so every span and scale is the whole's;
+// for each group list its groups' first points (up to a quarter of `keep`),
+// so groups are numbered and coloured as the whole numbers them; an even
+// stride over the present ones for the rest. Ascending; every present point
+// where they fit.
+std::vector<std::size_t> plan_point_sample(std::size_t n, std::span<const std::span<const double>> keys,
+                                           std::size_t place, std::span<const std::span<const std::string>> groups,
+                                           std::size_t keep);
 // An allowance shared by lists of these sizes, each in proportion, none
 // below the two items that hold its span (or its own size).
 std::vector<std::size_t> split_allowance(std::span<const std::size_t> sizes, std::size_t keep);
@@ -292,6 +311,9 @@ std::vector<T> gather_grid_kept(std::span<const T> grid, std::size_t rows, std::
 // them; a 3D scene's page, which holds no svg, shows it as the scene's own
 // note. False where the page holds none of them to write it in.
 std::string thinned_note(std::span<const Thinned> thinned);
+// The note of a page cut to its first (a stream's: its newest) items:
+// "The first 26,458 of 100,000 items drawn; the rest left out".
+std::string cut_note(std::size_t drawn, std::size_t total, bool newest);
 bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole);
 
 }  // namespace korv::plot

@@ -661,6 +661,8 @@ void cut_to_budget(std::string_view chart, const Cuts& cuts, std::string& page, 
   } else if (drawn < total) {
     say_kept(name, "draws", "its last", drawn, " of ", total, "items", " older left out: ");
   }
+  // and the page says it
+  if (drawn < total) write_page_note(page, cut_note(drawn, total, kept != Kept::leading), std::nullopt);
 }
 
 // The first share of a request weighed: its leading items, at most this

@@ -81,7 +81,7 @@ bool over_diagonal(std::size_t r, std::size_t c) { return c > r; }
 bool under_diagonal(std::size_t r, std::size_t c) { return c < r; }
 bool off_diagonal(std::size_t r, std::size_t c) { return c != r; }
 
-// The page of the spec's cells, its labels on the axes and `cards` on the
+// The page of the grid's cells, its labels on the axes and `cards` on the
 // cells' cards; in `blocks`, each a block of cells, a block on the diagonal
 // is drawn whatever the layout leaves out of it (it holds cells of both
 // sides), the mixed layout's with its first mark.

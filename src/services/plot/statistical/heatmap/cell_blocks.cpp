@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "services/plot/statistical/common/card_name.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/small_marks.hpp"
 
@@ -57,6 +58,20 @@ void grow_blocks_to_budget(std::size_t R, std::size_t C, std::size_t bytes_per_b
   while (blocks() > most && (kx < C || ky < R)) ((C + kx - 1) / kx >= (R + ky - 1) / ky ? kx : ky) += 1;
 }
 
+namespace {
+
+thread_local BlocksNote* t_blocks_note = nullptr;
+
+}  // namespace
+
+BlocksNote::BlocksNote() noexcept : saved_(t_blocks_note) { t_blocks_note = this; }
+
+BlocksNote::~BlocksNote() { t_blocks_note = saved_; }
+
+void BlocksNote::write(std::string& page) const {
+  if (!note_.empty()) write_page_note(page, note_, std::nullopt);
+}
+
 void say_cell_blocks(std::string_view chart, std::size_t R, std::size_t C, std::size_t kx, std::size_t ky,
                      std::string_view each, std::string_view than) {
   std::string line = "korvanth: ";
@@ -64,6 +79,12 @@ void say_cell_blocks(std::string_view chart, std::size_t R, std::size_t C, std::
   line.append(" rows are drawn in blocks of ").append(std::to_string(kx)).append(" x ").append(std::to_string(ky));
   line.append(" cells, ").append(each).append(" (more cells than ").append(than).append(")\n");
   diag::write_line(line);
+  if (!t_blocks_note) return;
+  // the page says it as a sentence of its own
+  std::string& note = t_blocks_note->note_;
+  note.assign("Each cell is the mean of up to ").append(std::to_string(kx)).append(" \xC3\x97 ");
+  note.append(std::to_string(ky)).append(" values: ").append(std::to_string(C)).append(" columns and ");
+  note.append(std::to_string(R)).append(" rows are more than ").append(than);
 }
 
 namespace {

@@ -45,24 +45,49 @@ inline constexpr std::size_t kLeastBlockBytes = 96;
 // drawn again in blocks grown by what its blocks took, until it fits. What
 // a draw past the ceiling said goes with its page. `room`: what the caller
 // adds to the page afterwards.
+// What a draw in blocks said of them (say_cell_blocks), written on its page
+// as the page's note by the shared writer (write_page_note).
+class BlocksNote {
+ public:
+  BlocksNote() noexcept;
+  ~BlocksNote();
+  BlocksNote(const BlocksNote&) = delete;
+  BlocksNote& operator=(const BlocksNote&) = delete;
+  void clear() noexcept { note_.clear(); }
+  void write(std::string& page) const;
+
+ private:
+  friend void say_cell_blocks(std::string_view, std::size_t, std::size_t, std::size_t, std::size_t,
+                              std::string_view, std::string_view);
+  std::string note_;
+  BlocksNote* saved_;
+};
+// (a note's strip takes a few hundred bytes of the page)
+inline constexpr std::size_t kBlocksNoteRoom = 1024;
+
 template <class Draw>
 void draw_blocks_within_budget(std::string& out, std::size_t R, std::size_t C, std::size_t& kx, std::size_t& ky,
                                Draw&& draw, std::size_t room = 0) {
   grow_blocks_to_budget(R, C, kLeastBlockBytes, kx, ky, room, 20);
   diag::Hold lines;
+  BlocksNote noted;
   draw();
-  for (int turn = 0; turn < 8 && sat_add(out.size(), room) > kPageCeiling; ++turn) {
+  for (int turn = 0; turn < 8 && sat_add(out.size(), sat_add(room, kBlocksNoteRoom)) > kPageCeiling; ++turn) {
     const std::size_t was_x = kx, was_y = ky;
-    grow_blocks_to_budget(R, C, out.size() / sat_mul((R + ky - 1) / ky, (C + kx - 1) / kx) + 1, kx, ky, room);
+    grow_blocks_to_budget(R, C, out.size() / sat_mul((R + ky - 1) / ky, (C + kx - 1) / kx) + 1, kx, ky,
+                          sat_add(room, kBlocksNoteRoom));
     if (kx == was_x && ky == was_y) break;  // its own parts pass the budget: no blocks help
     lines.drop();
+    noted.clear();
     std::string().swap(out);
     draw();
   }
+  noted.write(out);
 }
 
 // One line on stderr: "<chart>: C columns and R rows are drawn in blocks of
-// kx x ky cells, <each> (more cells than <than>)".
+// kx x ky cells, <each> (more cells than <than>)"; within
+// draw_blocks_within_budget, its page's note too.
 void say_cell_blocks(std::string_view chart, std::size_t R, std::size_t C, std::size_t kx, std::size_t ky,
                      std::string_view each, std::string_view than);
 inline constexpr std::string_view kBudgetHolds = "a page holds within its size budget";

@@ -369,7 +369,6 @@ namespace {
 // cluster trees take it) and the page's note.
 struct Blocks {
   std::span<const std::string> row_axis, col_axis, room_names;
-  std::string note;
 };
 
 void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks);
@@ -507,12 +506,8 @@ void render_heatmap_grid(std::string& out, const HeatmapSpec& spec) {
     if (ky > 1 && weighted_y) y_blocks = block_weights(spec.y_heights, ky);
     if (kx > 1) blocked.x_widths = x_blocks;
     if (ky > 1) blocked.y_heights = y_blocks;
-    Blocks names{cb.row_axis, cb.col_axis, cols, {}};
+    const Blocks names{cb.row_axis, cb.col_axis, cols};
     const std::string px = std::to_string(GW) + " x " + std::to_string(GH) + " px";
-    names.note = "Each cell is the mean of up to " + std::to_string(kx) + " \xC3\x97 " + std::to_string(ky) +
-                 " values: " + std::to_string(C) + " columns and " + std::to_string(R) + " rows are more than " +
-                 (by_picture ? "the grid's " + std::to_string(GW) + " \xC3\x97 " + std::to_string(GH) + " px"
-                             : std::string(kBudgetHolds));
     say_cell_blocks("heatmap", R, C, kx, ky, "each the mean of its values",
                     by_picture ? "the grid's " + px : std::string(kBudgetHolds));
     say_block_names("heatmap", spec.row_labels, cols, kx, ky);
@@ -726,13 +721,6 @@ void draw_grid(std::string& out, const HeatmapSpec& spec, const Blocks* blocks) 
                    "font-weight=\"700\">log scale</text>");
       }
     }
-  }
-  if (blocks) {
-    put_i(svg, "<text class=\"zk-note\" x=\"", x0);
-    put_i(svg, "\" y=\"", sub32(H, 6));
-    svg.append("\" text-anchor=\"start\" font-family=\"Arial,sans-serif\" font-size=\"9\" fill=\"#6b7280\">");
-    text::push_xml_escaped(svg, blocks->note);
-    svg.append("</text>");
   }
   svg.append("</svg>");
   html::write_page_tail(out, id, hover);

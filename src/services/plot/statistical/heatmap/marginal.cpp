@@ -204,7 +204,7 @@ void draw_marginal(std::string& out, const HeatmapSpec& spec, const Shape& sh, s
   out = close_svg_in_page(std::move(f));
 }
 
-// The bubbles of every cell of the spec (a blocked spec: of every block).
+// The bubbles of every cell of the grid (a blocked grid: of every block).
 void draw_bubbles(std::string& out, const HeatmapSpec& spec) {
   Shape sh;
   shape_of(spec, sh);

@@ -305,12 +305,10 @@ void render_pivot_heatmap(std::string& out, const HeatmapSpec& spec) {
   draw_blocks_within_budget(out, R, C, kx, ky, [&] {
     if (kx == 1 && ky == 1) return draw_pivot(out, spec, t.cols, t.rows);
     const CellBlocks cb = heatmap_cell_blocks(spec, cols, kx, ky);
-    draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
-  });
-  if (kx > 1 || ky > 1) {
     say_total_blocks("heatmap pivot", R, C, kx, ky);
     say_block_names("heatmap pivot", spec.row_labels, cols, kx, ky);
-  }
+    draw_pivot(out, blocked_heatmap(spec, cb), block_sums(t.cols, kx), block_sums(t.rows, ky));
+  });
 }
 
 namespace {
@@ -319,7 +317,7 @@ namespace {
 // gap between two sectors (radians) and between two rings (units).
 constexpr double kPolarDisc = 0.072, kPolarRim = 0.385, kSectorGap = 0.006108652381980153, kRingGap = 0.8;
 
-// The wheel of every cell of the spec (a blocked spec: of every block).
+// The wheel of every cell of the grid (a blocked grid: of every block).
 void draw_polar(std::string& out, const HeatmapSpec& spec) {
   const std::size_t rows = spec.row_labels.size();
   const std::size_t cols = spec.col_labels.empty() ? 24 : spec.col_labels.size();

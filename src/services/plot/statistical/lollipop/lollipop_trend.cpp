@@ -81,7 +81,8 @@ void render_lollipop_trend(std::string& out, const LollipopChart& chart) {
   std::string& o = f.out;
   // (a thinned page's line is the whole rows' moving mean at the rows drawn)
   std::vector<double> own;
-  if (chart.moving_mean.size() != n) own = lollipop_moving_mean(rows->values);
+  // (of the rows drawn: values past the labels are no rows)
+  if (chart.moving_mean.size() != n) own = lollipop_moving_mean(std::span<const double>(rows->values).first(n));
   const std::span<const double> moving = chart.moving_mean.size() == n ? chart.moving_mean : own;
   if (moving.size() == n && (n >= 3 || !chart.moving_mean.empty())) {
     o.append("<path fill=\"none\" stroke=\"#94a3b8\" stroke-width=\"1.6\" stroke-dasharray=\"5,3\" opacity=\"0.7\" d=\"");

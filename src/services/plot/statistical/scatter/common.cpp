@@ -296,8 +296,8 @@ PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t
   return {std::move(f), xm, ym};
 }
 
-void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i) {
-  text::put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(i));
+void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i, std::size_t idx) {
+  text::put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(idx));
   text::put_v(out, "\" data-x=\"", spec.x[i]);
   text::put_v(out, "\" data-y=\"", spec.y[i]);
   put_point_name(out, spec.labels, i);

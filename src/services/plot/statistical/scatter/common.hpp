@@ -111,8 +111,12 @@ struct PointFrame {
 PointFrame open_point_frame(const ScatterSpec& spec, std::size_t n, std::int32_t width_change);
 // The bytes of n points' marks and texts, as a point frame reserves them.
 std::size_t point_bytes(const ScatterSpec& spec, std::size_t n);
-// Opens a point's group with its index, x, y and, when it has one, its label.
-void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i);
+// Opens point i's group with its index (idx on a thinned page), x, y and,
+// when it has one, its label.
+void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i, std::size_t idx);
+inline void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i) {
+  open_point_group(out, spec, i, i);
+}
 // The name point i's card opens with, where the payload gives one
 // (`" data-lbl="...`, after an attribute whose value is still open).
 void put_point_name(std::string& out, std::span<const std::string> names, std::size_t i);

@@ -60,7 +60,9 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
   const std::uint32_t c = point_colour(spec.color_hex);
   for (std::size_t i = 0; i < n; ++i) {
     if (is_missing(r[i])) continue;
-    text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
+    const std::size_t d = spec.drawn.place_of(i);
+    if (d == DrawnItems::npos) continue;
+    text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(d));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_lbl(o, "\" data-kv-Residual=\"", r[i]);
     put_point_name(o, spec.labels, i);

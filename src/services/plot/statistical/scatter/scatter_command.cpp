@@ -14,12 +14,14 @@
 #include "services/plot/default/decimate.hpp"
 #include "services/plot/default/scatter.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/list_lengths.hpp"
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "platform/json/json.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/common/thread_defaults.hpp"
+#include "services/plot/statistical/scatter/common.hpp"
 #include "services/plot/statistical/scatter/scatter_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
@@ -77,6 +79,76 @@ std::vector<HoverSlot> decimate_series_hover(const DecimationPlan& plan, std::si
     for (std::size_t i : *plan.indices) out.push_back(std::move(hover[s * len + i]));
   for (std::size_t k = series_count * len; k < hover.size(); ++k) out.push_back(std::move(hover[k]));
   return out;
+}
+
+// Series over one x list past the page's allowance draw the points at a
+// sample of the x places, those at each end of x and of every series kept,
+// so the axes are the whole's; a place's tooltips follow it in each series'
+// block.
+void sample_series_points(ScatterSpec& s) {
+  const std::size_t nx = s.x.size(), ns = s.series.size();
+  // x where some series has a value there: a place drawn
+  std::vector<double> placed_x(nx, std::numeric_limits<double>::quiet_NaN());
+  std::vector<double> all;
+  for (const NamedSeries& one : s.series)
+    for (std::size_t i = 0; i < std::min(nx, one.values.size()); ++i)
+      if (is_present(s.x[i]) && is_present(one.values[i])) {
+        placed_x[i] = s.x[i];
+        all.push_back(one.values[i]);
+      }
+  std::vector<std::span<const double>> keys = {placed_x};
+  for (const NamedSeries& one : s.series) keys.push_back(one.values);
+  std::vector<std::size_t> kept;
+  if (nx > draw_allowance()) kept = plan_point_sample(nx, keys, 1, {}, draw_allowance());
+  if (kept.empty()) return note_thinned(nx, nx, "points", kSampleForm);
+  note_whole_values(all);
+  DecimationPlan plan;
+  plan.indices = kept;
+  plan.source_len = nx;
+  s.hover_slots = decimate_series_hover(plan, ns, std::move(s.hover_slots));
+  s.x = gather_kept(kept, std::move(s.x));
+  for (NamedSeries& one : s.series) one.values = gather_kept(kept, std::move(one.values));
+  note_thinned(kept.size(), nx, "points", kSampleForm);
+}
+
+// Past the page's allowance a chart of points draws a sample of them: the
+// points at each end of x, y and the colour values kept, and each hue's,
+// style's and symbol's first, so the ticks, the colour and size scales, the
+// facets and the keys are the whole's. A fitted curve and its residuals
+// are of all the points: those variants draw the sample over all of them.
+void sample_points(ScatterSpec& s) {
+  if (draw_allowance() == kNoAllowance) return;
+  if (!s.series.empty()) return sample_series_points(s);
+  const bool fitted = s.variant == SCATTER_REGRESSION || s.variant == SCATTER_RESIDUAL;
+  const std::size_t n = point_count(s);
+  std::vector<std::span<const double>> keys = {s.x, s.y};
+  if (!s.color_values.empty()) keys.push_back(s.color_values);
+  const std::span<const std::string> groups[] = {s.hue, s.style, s.symbols};
+  std::vector<std::size_t> kept;
+  if (n > draw_allowance()) kept = plan_point_sample(n, keys, 2, groups, draw_allowance());
+  std::size_t present = 0, drawn = 0;
+  for (std::size_t i = 0; i < n; ++i) present += point_present(s, i);
+  if (!kept.empty()) {
+    for (std::size_t i : kept) drawn += point_present(s, i);
+    std::vector<double> placed;
+    placed.reserve(present);
+    for (std::size_t i = 0; i < n; ++i)
+      if (point_present(s, i)) placed.push_back(s.y[i]);
+    if (s.variant != SCATTER_RESIDUAL) note_whole_values(placed);
+    s.hover_slots = gather_kept(kept, std::move(s.hover_slots));
+    if (fitted) {
+      s.drawn = DrawnItems(std::move(kept), n);
+      return note_thinned(drawn, present, "points", kSampleForm);
+    }
+    s.x = gather_kept(kept, std::move(s.x));
+    s.y = gather_kept(kept, std::move(s.y));
+    s.labels = gather_kept(kept, std::move(s.labels));
+    s.hue = gather_kept(kept, std::move(s.hue));
+    s.style = gather_kept(kept, std::move(s.style));
+    s.color_values = gather_kept(kept, std::move(s.color_values));
+    s.symbols = gather_kept(kept, std::move(s.symbols));
+  }
+  note_thinned(kept.empty() ? present : drawn, present, "points", kSampleForm);
 }
 
 void build_scatter_into(std::string_view json, std::string& out) {
@@ -260,6 +332,7 @@ void build_scatter_into(std::string_view json, std::string& out) {
     s.color_low = o.color_low.value_or(0x636efa);
     s.color_high = o.color_high.value_or(0xf43f5e);
     s.gridlines = gridlines;
+    sample_points(s);
     render_scatter_variant(page, s);
   }
 
@@ -274,4 +347,4 @@ void build_scatter_chart(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_scatter_chart, ::korv::plot::build_scatter_chart)
-KORV_THINNING(build_scatter_chart, ::korv::kLeadingCut)
+KORV_THINNING(build_scatter_chart, ::korv::kSampleForm)

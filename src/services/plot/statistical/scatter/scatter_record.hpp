@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/bar/bar_series.hpp"
 
 namespace korv::plot {
@@ -59,6 +60,10 @@ struct ScatterSpec {
   std::uint32_t color_high = 0xf43f5e;
   std::uint8_t variant = SCATTER_BASIC;
   bool gridlines = false;
+  // The points a thinned fit's page draws (every one elsewhere): its curve,
+  // its numbers and its scales are of all of them; drawn point d is
+  // data-idx d, its tooltip the d-th.
+  DrawnItems drawn;
 };
 
 // The variant a word draws in this build; false for unknown words.

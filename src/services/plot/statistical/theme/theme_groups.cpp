@@ -357,6 +357,12 @@ struct ThemedMarks::Tree {
 
   SV tag_name(std::uint32_t k) const noexcept { return name_at(page, nodes[k].begin + 1); }
   void write(std::string& out, std::uint32_t at, Scratch& run) const;
+  // Whether a mark holding marks also holds painted shapes no rule matches
+  // (a curve's stroke), and that mark written with runs of its own, from
+  // inside a run.
+  bool holds_strays(std::uint32_t at) const noexcept;
+  bool stray(std::uint32_t at) const noexcept;
+  void write_inside(std::string& out, std::uint32_t at) const;
   void write_run(std::string& out, std::uint32_t lead, std::uint32_t from, std::uint32_t to, std::size_t gap,
                  Scratch& run, bool merge) const;
   // What each element's groups paint, as written and where its own children
@@ -368,7 +374,9 @@ struct ThemedMarks::Tree {
   // (their presentation kept, their data and ids not), for an element that
   // joins a run.
   void append_untexted(std::string& out, std::uint32_t at, std::size_t& pos) const;
-  void append_text_shell(std::string& out, std::uint32_t at) const;
+  // (or, `strays` 1 or 2, its painted shapes no rule matches before or
+  // after its marks, for a mark that holds them in a group of several)
+  void append_text_shell(std::string& out, std::uint32_t at, int strays = 0) const;
   void plan_costs(const FilterCost& cost) const;
   void plan_merges(std::uint32_t at, double left) const;
   mutable std::vector<double> as_is, own, merged;
@@ -665,16 +673,25 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
       std::size_t pos = nodes[p.node].begin;
       append_untexted(out, p.node, pos);
       append_unfiltered(out, page, pos, nodes[p.node].end);
-    } else if (!opacity.empty()) {
-      // the group holds the mark's opacity
-      const std::size_t begin = nodes[p.node].begin;
-      const std::size_t at = begin + attr_at(page.substr(begin, tag_end(page, begin) - begin), "opacity");
-      const std::size_t q = page.find('"', page.find('"', at) + 1);
-      append_unfiltered(out, page, p.begin, at - 1);
-      append_unfiltered(out, page, q + 1, p.end);
     } else {
-      append_unfiltered(out, page, p.begin, p.end);
+      std::size_t from = p.begin;
+      if (!opacity.empty()) {
+        // the group holds the mark's opacity
+        const std::size_t begin = nodes[p.node].begin;
+        const std::size_t at = begin + attr_at(page.substr(begin, tag_end(page, begin) - begin), "opacity");
+        append_unfiltered(out, page, from, at - 1);
+        from = page.find('"', page.find('"', at) + 1) + 1;
+      }
+      // its strays are drawn beside the group, in copies of it
+      if (holds_strays(p.node))
+        for (std::uint32_t c = nodes[p.node].first; c != kNone; c = nodes[c].next)
+          if (stray(c)) append_unfiltered(out, page, from, nodes[c].begin), from = nodes[c].end;
+      append_unfiltered(out, page, from, p.end);
     }
+  };
+  const auto put_strays = [&](std::size_t first, std::size_t last, int which) {
+    for (std::size_t i = first; i < last; ++i)
+      if (holds_strays(run[marks[i]].node)) append_text_shell(out, run[marks[i]].node, which);
   };
   const auto put_stretch = [&] {
     if (marks.empty()) return;
@@ -691,11 +708,23 @@ void ThemedMarks::Tree::write_run(std::string& out, std::uint32_t lead, std::uin
       if (held == 1) last = first + 1;
       else first = a;
       for (std::size_t i = a; i < first; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+      if (held == 1 && holds_strays(run[marks[first]].node)) {
+        // a curve's g: its area and its stroke, a shape no rule matches,
+        // that a filter a mark leaves unfiltered: the g has runs of its own
+        const Piece& p = run[marks[first]];
+        append_unfiltered(out, page, p.begin, nodes[p.node].begin);
+        write_inside(out, p.node);
+        for (std::size_t i = last; i < b; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
+        a = b;
+        continue;
+      }
       const SV opacity = shared_opacity(first, last);
+      put_strays(first, last, 1);
       open_group(out, group_kind(first), opacity);
       for (std::size_t i = first; i < last; ++i) put_mark(run[marks[i]], opacity);
       out.append("</g>");
       close_group();
+      put_strays(first, last, 2);
       for (std::size_t i = last; i < b; ++i) append_unfiltered(out, page, run[marks[i]].begin, run[marks[i]].end);
       a = b;
     }
@@ -852,6 +881,33 @@ void ThemedMarks::Tree::group_starts(const Scratch& run, std::span<const std::ui
   read(least, true);
 }
 
+bool ThemedMarks::Tree::holds_strays(std::uint32_t at) const noexcept {
+  const Node& n = nodes[at];
+  // (an element merged whole into its parent's run keeps its place)
+  if (n.first == kNone || !mark_like(role(n))) return false;
+  for (std::uint32_t c = n.first; c != kNone; c = nodes[c].next)
+    if (stray(c)) return true;
+  return false;
+}
+
+bool ThemedMarks::Tree::stray(std::uint32_t at) const noexcept {
+  if (role(nodes[at]) != Role::Other) return false;
+  const SV name = tag_name(at);
+  return !name.empty() && !unpainted(name);
+}
+
+void ThemedMarks::Tree::write_inside(std::string& out, std::uint32_t at) const {
+  // the run being written keeps its stretch
+  std::vector<std::uint32_t> marks;
+  std::vector<std::uint8_t> starts;
+  std::swap(marks, stretch);
+  std::swap(starts, stretch_starts);
+  Scratch run;
+  write(out, at, run);
+  std::swap(marks, stretch);
+  std::swap(starts, stretch_starts);
+}
+
 void ThemedMarks::Tree::write(std::string& out, std::uint32_t at, Scratch& run) const {
   const Node& n = nodes[at];
   if (n.first == kNone) {
@@ -916,12 +972,19 @@ bool shell_drops(SV name) noexcept {
 }
 }  // namespace
 
-void ThemedMarks::Tree::append_text_shell(std::string& out, std::uint32_t at) const {
+void ThemedMarks::Tree::append_text_shell(std::string& out, std::uint32_t at, int strays) const {
   const Node& n = nodes[at];
   if (n.first == kNone) {
     if (n.texts) out.append(page.substr(n.begin, n.end - n.begin));
     return;
   }
+  // `strays`: its strays before its first mark (1) or after it (2); a copy
+  // that would hold none is left out
+  bool any = !strays;
+  for (std::uint32_t c = n.first, lead = 1; c != kNone && !any; c = nodes[c].next)
+    if (mark_like(role(nodes[c]))) lead = 2;
+    else any = lead == static_cast<std::uint32_t>(strays) && stray(c);
+  if (!any) return;
   const std::size_t gt = tag_end(page, n.begin);
   if (gt == npos) return;
   const SV name = tag_name(at);
@@ -945,8 +1008,14 @@ void ThemedMarks::Tree::append_text_shell(std::string& out, std::uint32_t at) co
     p = e;
   }
   out.append(">");
-  for (std::uint32_t c = n.first; c != kNone; c = nodes[c].next)
-    if (nodes[c].texts) append_text_shell(out, c);
+  for (std::uint32_t c = n.first, lead = 1; c != kNone; c = nodes[c].next)
+    if (!strays) {
+      if (nodes[c].texts) append_text_shell(out, c);
+    } else if (mark_like(role(nodes[c]))) {
+      lead = 2;
+    } else if (lead == static_cast<std::uint32_t>(strays) && stray(c)) {
+      append_unfiltered(out, page, nodes[c].begin, nodes[c].end);
+    }
   out.append("</").append(name).append(">");
 }
 

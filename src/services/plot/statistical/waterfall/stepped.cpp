@@ -30,7 +30,9 @@ void render_waterfall_stepped(std::string& out, const WaterfallSpec& spec) {
         text::put_hex(svg, "\" fill=\"", step_colour(s, k));
         svg.append("\" stroke=\"#fff\" stroke-width=\"1\" opacity=\"0.92\"/>");
         write_step_name(svg, s, k, mid);
-        if (spec.show_text && g.raw_h > 10) {
+        // Columns touch: a value text wider than its column would lie on
+        // its neighbours, so it is left to the card.
+        if (spec.show_text && g.raw_h > 10 && value_text_width(s, g.label_value) <= w) {
           const ValueTextPlace at = value_text_place(g.bar_top, wrap32(std::int64_t{g.bar_top} + g.drawn_h), 3, step_colour(s, k), 0.92);
           if (value_text_free(s, mid, at.y, g.label_value))
             write_value_label(svg, mid, at.y, g.label_value, s.unit, at.fill);

@@ -84,7 +84,9 @@ void render_scatter_regression(std::string& out, const ScatterSpec& spec) {
     const std::uint32_t c = many ? series_colour(spec.palette, g) : point_colour(spec.color_hex);
     const std::uint32_t k = many ? c : spec.color_high;
     for (std::size_t i : grp.indices) {
-      open_point_group(o, spec, i);
+      const std::size_t d = spec.drawn.place_of(i);
+      if (d == DrawnItems::npos) continue;
+      open_point_group(o, spec, i, d);
       write_scatter_marker(o, spec.symbol, scale_px(l, xr, spec.x[i]), scale_py(t, yr, spec.y[i]),
                            spec.point_size, c, c, spec.stroke_width, 0.55);
       o.append("</g>");

@@ -147,6 +147,12 @@ bool value_text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, do
   return text_free(s, x, y, std::string_view(num, static_cast<std::size_t>(write_units_label(num, value, s.unit) - num)));
 }
 
+double value_text_width(const WaterfallSteps& s, double value) {
+  char num[text::kValueMax];
+  return name_text_width(std::string_view(num, static_cast<std::size_t>(write_units_label(num, value, s.unit) - num)),
+                         kValueShownPx, false);
+}
+
 bool text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, std::string_view shown, bool bold) {
   // measured at the size the page shows value texts
   const double half = 0.5 * name_text_width(shown, kValueShownPx, bold);

@@ -46,6 +46,8 @@ void write_step_name(std::string& out, const WaterfallSteps& s, std::size_t k, s
 // Whether the value text of `value` (in the steps' units), centred on x at
 // baseline y, crosses none written before it; it takes its room if not.
 bool value_text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, double value);
+// The width a step's value text takes at the size the page shows it.
+double value_text_width(const WaterfallSteps& s, double value);
 // The same for any text shown at the value texts' size.
 bool text_free(const WaterfallSteps& s, std::int32_t x, std::int32_t y, std::string_view shown, bool bold = false);
 // ` data-idx=.. data-y=.. data-lbl=..` inside a tag the caller has opened.
