@@ -253,49 +253,21 @@ KNOWN = {
     "boxplot/swarm large last earlier": "thinned (points sampled), numbers not its whole page's: cards 10.00, 11.00",
     "boxplot/swarm bare NaN current": "thinned (points sampled), numbers not its whole page's: cards 10.00, 11.00",
     "boxplot/swarm bare NaN earlier": "thinned (points sampled), numbers not its whole page's: cards 10.00, 11.00",
-    "bubble/basic sorted earlier": "kept part's numbers: leading cut (texts 0.76, 1.34)",
-    "bubble/basic large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/categorical spread earlier": "kept part's numbers: leading cut (texts 18284)",
-    "bubble/categorical sorted current": "kept part's numbers: leading cut (texts 0.92, 1.11)",
-    "bubble/categorical sorted earlier": "kept part's numbers: leading cut (texts 0.84, 1.23)",
-    "bubble/categorical large last current": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/categorical large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/categorical missing current": "kept part's numbers: leading cut (stderr counts 9389)",
-    "bubble/categorical missing earlier": "kept part's numbers: leading cut (texts 21918)",
-    "bubble/categorical bare NaN earlier": "kept part's numbers: leading cut (texts 18284)",
-    "bubble/deluxe sorted earlier": "kept part's numbers: leading cut (texts 0.92, 1.11)",
-    "bubble/deluxe large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/deluxe missing earlier": "kept part's numbers: leading cut (stderr counts 9878)",
-    "bubble/gradient sorted earlier": "kept part's numbers: leading cut (texts 0.76, 1.34)",
-    "bubble/gradient large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.68)",
-    "bubble/labeled sorted current": "kept part's numbers: leading cut (texts 0.84, 1.23)",
-    "bubble/labeled sorted earlier": "kept part's numbers: leading cut (texts 0.84, 1.23)",
-    "bubble/labeled large last current": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/labeled large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/labeled missing current": "kept part's numbers: leading cut (stderr counts 15626)",
-    "bubble/labeled missing earlier": "kept part's numbers: leading cut (stderr counts 15628)",
-    "bubble/negative sorted current": "kept part's numbers: leading cut (texts 0.84, 1.23)",
-    "bubble/negative sorted earlier": "kept part's numbers: leading cut (texts 0.84, 1.23)",
-    "bubble/negative large last current": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/negative large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/negative missing current": "kept part's numbers: leading cut (stderr counts 16506)",
-    "bubble/negative missing earlier": "kept part's numbers: leading cut (stderr counts 16509)",
-    "bubble/outlined spread earlier": "kept part's numbers: leading cut (texts 22103)",
-    "bubble/outlined sorted current": "kept part's numbers: leading cut (texts 0.92, 1.11)",
-    "bubble/outlined sorted earlier": "kept part's numbers: leading cut (texts 0.76, 1.34)",
-    "bubble/outlined large last current": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/outlined large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/outlined missing current": "kept part's numbers: leading cut (stderr counts 10373)",
-    "bubble/outlined missing earlier": "kept part's numbers: leading cut (texts 26484)",
-    "bubble/outlined bare NaN earlier": "kept part's numbers: leading cut (texts 22104)",
-    "bubble/plasma sorted earlier": "kept part's numbers: leading cut (texts 0.92, 1.11)",
-    "bubble/plasma large last earlier": "kept part's numbers: leading cut (texts 0.52, 1.52)",
-    "bubble/plasma missing earlier": "kept part's numbers: leading cut (stderr counts 6476)",
-    "bubble/split spread current": "kept part's numbers: leading cut (texts 4637)",
-    "bubble/split sorted current": "kept part's numbers: leading cut (texts 1.25, 1.50)",
-    "bubble/split large last current": "kept part's numbers: leading cut (texts 11, 22)",
-    "bubble/split missing current": "kept part's numbers: leading cut (texts 5383; stderr counts 10764)",
-    "bubble/split bare NaN current": "kept part's numbers: leading cut (texts 4637)",
+    "bubble/categorical spread earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 32095",
+    "bubble/categorical sorted earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 32079",
+    "bubble/categorical large last earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 32095",
+    "bubble/categorical missing earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 31881",
+    "bubble/categorical bare NaN earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 32098",
+    "bubble/outlined spread earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 31463",
+    "bubble/outlined sorted earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 31509",
+    "bubble/outlined large last earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 31467",
+    "bubble/outlined missing earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 35620",
+    "bubble/outlined bare NaN earlier": "thinned (bubbles sampled), numbers not its whole page's: texts 31461",
+    "bubble/split spread current": "thinned (bubbles sampled), numbers not its whole page's: texts 11719",
+    "bubble/split sorted current": "thinned (bubbles sampled), numbers not its whole page's: texts 11807",
+    "bubble/split large last current": "thinned (bubbles sampled), numbers not its whole page's: texts 11720",
+    "bubble/split missing current": "thinned (bubbles sampled), numbers not its whole page's: texts 14611",
+    "bubble/split bare NaN current": "thinned (bubbles sampled), numbers not its whole page's: texts 11720",
     "candlestick/basic spread current":
         "thinned (candles decimated), numbers not its whole page's: card titles 1004, 1012",
     "candlestick/basic spread earlier":
@@ -1009,68 +981,97 @@ KNOWN = {
     "ridgeline/spaced missing earlier": "thinned (ridges folded), numbers not its whole page's: texts 3498",
     "ridgeline/spaced bare NaN current": "thinned (ridges folded), numbers not its whole page's: texts 5239",
     "ridgeline/spaced bare NaN earlier": "thinned (ridges folded), numbers not its whole page's: texts 3497",
-    "scatter/categorical spread earlier": "kept part's numbers: leading cut (texts 8232)",
-    "scatter/categorical sorted current": "kept part's numbers: leading cut (texts 1.48, 1.77)",
-    "scatter/categorical sorted earlier": "kept part's numbers: leading cut (texts 1.01, 1.71)",
-    "scatter/categorical large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/categorical large last earlier": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/categorical missing current": "kept part's numbers: leading cut (stderr counts 9563)",
-    "scatter/categorical missing earlier": "kept part's numbers: leading cut (texts 9876; stderr counts 13189)",
-    "scatter/categorical bare NaN earlier": "kept part's numbers: leading cut (texts 8232)",
-    "scatter/continuous_hue sorted current": "kept part's numbers: leading cut (texts 0.98, 1.66)",
-    "scatter/continuous_hue large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/dual_style spread current": "kept part's numbers: leading cut (texts 10231, 7671)",
-    "scatter/dual_style sorted current": "kept part's numbers: leading cut (texts 1.03, 1.56)",
-    "scatter/dual_style large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/dual_style missing current": "kept part's numbers: leading cut (texts 12275, 9204; stderr counts 12278)",
-    "scatter/dual_style bare NaN current": "kept part's numbers: leading cut (texts 10231, 7671)",
-    "scatter/facet missing current": "kept part's numbers: leading cut (stderr counts 10577)",
-    "scatter/gradient sorted earlier": "kept part's numbers: leading cut (texts 0.98, 1.66)",
-    "scatter/gradient large last earlier": "kept part's numbers: leading cut (texts 0.64, 11.16)",
-    "scatter/gradient missing earlier": "kept part's numbers: leading cut (stderr counts 14993)",
-    "scatter/labeled sorted current": "kept part's numbers: leading cut (texts 1.00, 1.62)",
-    "scatter/labeled sorted earlier": "kept part's numbers: leading cut (texts 1.00, 1.62)",
-    "scatter/labeled large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/labeled large last earlier": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/labeled missing current": "kept part's numbers: leading cut (stderr counts 13597)",
-    "scatter/labeled missing earlier": "kept part's numbers: leading cut (stderr counts 13598)",
-    "scatter/regression spread current": "kept part's numbers: leading cut (texts 0.907, 1.422)",
-    "scatter/regression spread earlier": "kept part's numbers: leading cut (texts 0.907, 1.422)",
-    "scatter/regression sorted current": "kept part's numbers: leading cut (texts 0.831, 0.961)",
-    "scatter/regression sorted earlier": "kept part's numbers: leading cut (texts 0.831, 0.961)",
-    "scatter/regression large last current": "kept part's numbers: leading cut (texts 0.64, 0.907)",
-    "scatter/regression large last earlier": "kept part's numbers: leading cut (texts 0.64, 0.907)",
-    "scatter/regression missing current": "kept part's numbers: leading cut (texts 0.890, 1.227)",
-    "scatter/regression missing earlier": "kept part's numbers: leading cut (texts 0.890, 1.227; stderr counts 16169)",
-    "scatter/regression bare NaN current": "kept part's numbers: leading cut (texts 0.907, 1.422)",
-    "scatter/regression bare NaN earlier": "kept part's numbers: leading cut (texts 0.907, 1.422)",
+    "scatter/categorical spread earlier": "thinned (points sampled), numbers not its whole page's: texts 23226",
+    "scatter/categorical sorted earlier": "thinned (points sampled), numbers not its whole page's: texts 23323",
+    "scatter/categorical large last earlier": "thinned (points sampled), numbers not its whole page's: texts 23226",
+    "scatter/categorical missing earlier": "thinned (points sampled), numbers not its whole page's: texts 17486",
+    "scatter/categorical bare NaN earlier": "thinned (points sampled), numbers not its whole page's: texts 23226",
+    "scatter/continuous_hue spread current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2006719462443005",
+    "scatter/continuous_hue sorted current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2004799616030717",
+    "scatter/continuous_hue large last current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2006719462443005",
+    "scatter/continuous_hue missing current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.200575953923686; card titles 10001, 10004",
+    "scatter/continuous_hue bare NaN current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2006719462443005",
+    "scatter/dual_style spread current": "thinned (points sampled), numbers not its whole page's: texts 19962, 20064",
+    "scatter/dual_style sorted current": "thinned (points sampled), numbers not its whole page's: texts 19928, 20051",
+    "scatter/dual_style large last current":
+        "thinned (points sampled), numbers not its whole page's: texts 19963, 20065",
+    "scatter/dual_style missing current": "thinned (points sampled), numbers not its whole page's: texts 18753, 25480",
+    "scatter/dual_style bare NaN current": "thinned (points sampled), numbers not its whole page's: texts 19962, 20062",
+    "scatter/gradient spread earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.200287976961843, 1.2004799616030717",
+    "scatter/gradient sorted earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2004799616030717",
+    "scatter/gradient large last earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.200287976961843, 1.2004799616030717",
+    "scatter/gradient missing earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.200287976961843; card titles 10001, 10004",
+    "scatter/gradient bare NaN earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.200287976961843, 1.2004799616030717",
+    "scatter/regression spread current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
+    "scatter/regression spread earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
+    "scatter/regression sorted current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2003839692824574",
+    "scatter/regression sorted earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2003839692824574",
+    "scatter/regression large last current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
+    "scatter/regression large last earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
+    "scatter/regression missing current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286; card titles 10001, 10004",
+    "scatter/regression missing earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286; card titles 10001, 10004",
+    "scatter/regression bare NaN current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
+    "scatter/regression bare NaN earlier":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
     "scatter/residual spread current":
-        "kept part's numbers: leading cut (cards -0.000032, -0.000092; texts -3.43, 3.43)",
+        "thinned (points sampled), numbers not its whole page's: cards -0.000056, -0.00013",
     "scatter/residual sorted current":
-        "kept part's numbers: leading cut (cards -0.000014, -0.000015; texts -0.80, 0.97)",
+        "thinned (points sampled), numbers not its whole page's: cards -0.000021, -0.000040",
     "scatter/residual large last current":
-        "kept part's numbers: leading cut (cards -0.000039, -0.000096; texts -3.43, 11.16)",
+        "thinned (points sampled), numbers not its whole page's: cards -0.000024, -0.000081",
     "scatter/residual missing current":
-        "kept part's numbers: leading cut (cards -0.000029, -0.00018; texts -3.35, 3.35)",
+        "thinned (points sampled), numbers not its whole page's: cards -0.000012, -0.00023; card titles 10001, 10004",
     "scatter/residual bare NaN current":
-        "kept part's numbers: leading cut (cards -0.000032, -0.000092; texts -3.43, 3.43)",
-    "scatter/rug sorted current": "kept part's numbers: leading cut (texts 1.10, 1.41)",
-    "scatter/rug large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/sized sorted current": "kept part's numbers: leading cut (texts 0.97, 1.67)",
-    "scatter/sized large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/symbols spread current": "kept part's numbers: leading cut (texts 8090)",
-    "scatter/symbols spread earlier": "kept part's numbers: leading cut (texts 8090)",
-    "scatter/symbols sorted current": "kept part's numbers: leading cut (texts 1.02, 1.59)",
-    "scatter/symbols sorted earlier": "kept part's numbers: leading cut (texts 1.02, 1.59)",
-    "scatter/symbols large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/symbols large last earlier": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/symbols missing current": "kept part's numbers: leading cut (texts 9710; stderr counts 12965)",
-    "scatter/symbols missing earlier": "kept part's numbers: leading cut (texts 9713; stderr counts 12967)",
-    "scatter/symbols bare NaN current": "kept part's numbers: leading cut (texts 8090)",
-    "scatter/symbols bare NaN earlier": "kept part's numbers: leading cut (texts 8090)",
-    "scatter/wide_form sorted current": "kept part's numbers: leading cut (texts 0.98, 1.45)",
-    "scatter/wide_form large last current": "kept part's numbers: leading cut (texts 0.64, 1.07)",
-    "scatter/wide_form missing current": "kept part's numbers: leading cut (stderr counts 87)",
+        "thinned (points sampled), numbers not its whole page's: cards -0.000035, -0.000055",
+    "scatter/rug spread current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2008639308855291, 1.2017278617710583",
+    "scatter/rug sorted current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2010559155267577",
+    "scatter/rug large last current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2008639308855291, 1.2017278617710583",
+    "scatter/rug missing current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2009599232061434, 1.2012479001679865; card titles 10001, 10004",
+    "scatter/rug bare NaN current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2008639308855291, 1.2017278617710583",
+    "scatter/sized spread current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2006719462443005, 1.2007679385649148",
+    "scatter/sized sorted current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2003839692824574",
+    "scatter/sized large last current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2006719462443005, 1.2007679385649148",
+    "scatter/sized missing current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2026877849772017, 1.202783777297816; card titles 10001, 10004",
+    "scatter/sized bare NaN current":
+        "thinned (points sampled), numbers not its whole page's: cards 1.2006719462443005, 1.2007679385649148",
+    "scatter/symbols spread current": "thinned (points sampled), numbers not its whole page's: texts 24002",
+    "scatter/symbols spread earlier": "thinned (points sampled), numbers not its whole page's: texts 23981",
+    "scatter/symbols sorted current": "thinned (points sampled), numbers not its whole page's: texts 24107",
+    "scatter/symbols sorted earlier": "thinned (points sampled), numbers not its whole page's: texts 24083",
+    "scatter/symbols large last current": "thinned (points sampled), numbers not its whole page's: texts 24002",
+    "scatter/symbols large last earlier": "thinned (points sampled), numbers not its whole page's: texts 23981",
+    "scatter/symbols missing current": "thinned (points sampled), numbers not its whole page's: texts 16424",
+    "scatter/symbols missing earlier": "thinned (points sampled), numbers not its whole page's: texts 16459",
+    "scatter/symbols bare NaN current": "thinned (points sampled), numbers not its whole page's: texts 24000",
+    "scatter/symbols bare NaN earlier": "thinned (points sampled), numbers not its whole page's: texts 23973",
     "scatterternary/basic missing current": "kept part's numbers: leading cut (stderr counts 14204)",
     "scatterternary/labeled missing current": "kept part's numbers: leading cut (stderr counts 12870)",
     "slope/basic spread current": "thinned (rows decimated), numbers not its whole page's: texts 2, 23",
@@ -1492,25 +1493,25 @@ KNOWN = {
     "waterfall/lollipop bare NaN earlier":
         "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 5, 555.00",
     "waterfall/stepped spread current":
-        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 1.70M, 132",
+        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000",
     "waterfall/stepped spread earlier":
-        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 1.70M, 132",
+        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000",
     "waterfall/stepped sorted current":
-        "thinned (steps in steps), numbers not its whole page's: cards -144.00, -192.00; card titles 1, 1000; texts -1.09M, -1.40M",
+        "thinned (steps in steps), numbers not its whole page's: cards -144.00, -192.00; card titles 1, 1000",
     "waterfall/stepped sorted earlier":
-        "thinned (steps in steps), numbers not its whole page's: cards -144.00, -192.00; card titles 1, 1000; texts -1.09M, -1.40M",
+        "thinned (steps in steps), numbers not its whole page's: cards -144.00, -192.00; card titles 1, 1000",
     "waterfall/stepped large last current":
-        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 1.70M, 132",
+        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000",
     "waterfall/stepped large last earlier":
-        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 1.70M, 132",
+        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000",
     "waterfall/stepped missing current":
-        "thinned (steps in steps), numbers not its whole page's: cards -125.00, -173.00; card titles 1, 1000; texts -125.00, 1.18M",
+        "thinned (steps in steps), numbers not its whole page's: cards -125.00, -173.00; card titles 1, 1000",
     "waterfall/stepped missing earlier":
-        "thinned (steps in steps), numbers not its whole page's: cards -125.00, -173.00; card titles 1, 1000; texts -125.00, 1.18M",
+        "thinned (steps in steps), numbers not its whole page's: cards -125.00, -173.00; card titles 1, 1000",
     "waterfall/stepped bare NaN current":
-        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 1.70M, 132",
+        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000",
     "waterfall/stepped bare NaN earlier":
-        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 1.70M, 132",
+        "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000",
     "waterfall/trend spread current":
         "thinned (steps in steps), numbers not its whole page's: cards -173.00, -308.00; card titles 1, 1000; texts 1.70M, 132",
     "waterfall/trend spread earlier":
