@@ -93,6 +93,8 @@ UNNOTED = {
     **{f"joint/{v} 100000 current": "a page of framed panels: the door's note writer finds no svg of its own to write in"
        for v in ("kde_histogram", "layered_bivariate", "scatter_bar")},
 }
+# A bare NaN is weighed as null is: those rows' pages draw as their spread rows'.
+UNNOTED.update({f"{k} bare NaN": why for k, why in UNNOTED.items()})
 NOTE_KEYS = [k for k in KEYS if k[2] == far_growth_kit.SIZES[0]]
 
 
