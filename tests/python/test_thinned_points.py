@@ -159,6 +159,15 @@ def texts_with(page, attrs_text):
     return [unescape(t) for t in re.findall(rf'<text {attrs_text}>([^<]*)</text>', page)]
 
 
+def check_unnamed(payload, marks):
+    """Points the payload names not are named by their place in the whole
+    request, as the whole page's cards name them (x is that place)."""
+    if payload.get("labels"):
+        return
+    wrong = [m for m in marks if m.get("data-lbl") != f"Point {int(float(m['data-x'])) + 1}"]
+    assert not wrong, wrong[:3]
+
+
 def check_points(payload, page):
     at = points_present(payload)
     x = np.array([payload["x"][i] for i in at])
@@ -168,6 +177,7 @@ def check_points(payload, page):
     got_x = np.array([float(m["data-x"]) for m in marks])
     got_y = np.array([float(m["data-y"]) for m in marks])
     assert (got_x.min(), got_x.max(), got_y.min(), got_y.max()) == (x.min(), x.max(), y.min(), y.max())
+    check_unnamed(payload, marks)
     if variant != "facet":
         for cls, v in (("zk-xt", x), ("zk-yt", y)):
             first, last = tick_ends(page, cls)
@@ -214,6 +224,7 @@ def check_fit(payload, page):
     y = np.array([payload["y"][i] for i in at])
     slope, intercept = np.polyfit(x, y, 1)
     marks = elements(page, "g", "data-idx=")
+    check_unnamed(payload, marks)
     if payload["variant"] == "regression":
         eq = re.search(r'monospace[^>]*>y = (-?[\d.]+)x \+ (-?[\d.]+)   R\u00b2 = ([\d.]+)<', page)
         r2 = 1 - np.sum((y - (slope * x + intercept)) ** 2) / np.sum((y - y.mean()) ** 2)
@@ -271,7 +282,8 @@ CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bu
                "gradient")] + [
     ("scatter/categorical by color_groups", "scatter", partial(scattered, "categorical", by_colour_groups=True),
      check_points, "points"),
-]
+] + [(f"scatter/{v} unnamed", "scatter", partial(scattered, v, labels=[]), check_points, "points")
+     for v in ("continuous_hue", "sized", "rug", "gradient")]
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 
 

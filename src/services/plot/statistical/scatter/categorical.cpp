@@ -23,7 +23,7 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "\" data-series=\"", static_cast<std::int64_t>(k));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
-    put_point_name(o, spec.hue, i);
+    put_point_name(o, spec, spec.hue, i);
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(f.left, xr, spec.x[i]),
                          scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, spec.stroke_width,

@@ -300,14 +300,19 @@ void open_point_group(std::string& out, const ScatterSpec& spec, std::size_t i, 
   text::put_i(out, "<g data-idx=\"", static_cast<std::int64_t>(idx));
   text::put_v(out, "\" data-x=\"", spec.x[i]);
   text::put_v(out, "\" data-y=\"", spec.y[i]);
-  put_point_name(out, spec.labels, i);
+  put_point_name(out, spec, spec.labels, i);
   out.append("\">");
 }
 
-void put_point_name(std::string& out, std::span<const std::string> names, std::size_t i) {
-  if (i >= names.size()) return;
-  out.append("\" data-lbl=\"");
-  text::push_xml_escaped(out, names[i]);
+void put_point_name(std::string& out, const ScatterSpec& spec, std::span<const std::string> names, std::size_t i) {
+  const bool thinned = spec.drawn.thinned() || !spec.numbers.empty();
+  if (i < names.size() && (!thinned || !names[i].empty())) {
+    out.append("\" data-lbl=\"");
+    text::push_xml_escaped(out, names[i]);
+  } else if (thinned) {
+    text::put_i(out, "\" data-lbl=\"Point ",
+                static_cast<std::int64_t>((spec.drawn.thinned() || i >= spec.numbers.size() ? i : spec.numbers[i]) + 1));
+  }
 }
 
 std::uint32_t mix_colour(std::uint32_t low, std::uint32_t high, double t) noexcept {

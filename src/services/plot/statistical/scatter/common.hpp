@@ -118,8 +118,10 @@ inline void open_point_group(std::string& out, const ScatterSpec& spec, std::siz
   open_point_group(out, spec, i, i);
 }
 // The name point i's card opens with, where the payload gives one
-// (`" data-lbl="...`, after an attribute whose value is still open).
-void put_point_name(std::string& out, std::span<const std::string> names, std::size_t i);
+// (`" data-lbl="...`, after an attribute whose value is still open); on a
+// thinned page an unnamed point is named by its place in the whole request,
+// as its whole page's card names it.
+void put_point_name(std::string& out, const ScatterSpec& spec, std::span<const std::string> names, std::size_t i);
 
 // The colour of ungrouped points: color_hex, else #636efa.
 constexpr std::uint32_t point_colour(std::uint32_t color_hex) noexcept {

@@ -28,7 +28,7 @@ void render_scatter_continuous_hue(std::string& out, const ScatterSpec& spec) {
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
     text::put_v(o, "\" data-v=\"", v);
-    put_point_name(o, spec.labels, i);
+    put_point_name(o, spec, spec.labels, i);
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(f.left, xr, spec.x[i]),
                          scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, spec.stroke_width,

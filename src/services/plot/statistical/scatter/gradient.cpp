@@ -82,7 +82,7 @@ void render_scatter_gradient(std::string& out, const ScatterSpec& spec) {
     put_v(o, "\" data-x=\"", spec.x[i]);
     put_v(o, "\" data-y=\"", spec.y[i]);
     put_v(o, "\" data-c=\"", c[i]);
-    put_point_name(o, spec.labels, i);
+    put_point_name(o, spec, spec.labels, i);
     o.append("\">");
     const std::int32_t cx = add32(f.left, to_px(axis_offset(xm, spec.x[i])));
     const std::int32_t cy = sub32(bottom, to_px(axis_offset(ym, spec.y[i])));

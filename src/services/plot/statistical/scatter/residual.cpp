@@ -65,7 +65,7 @@ void render_scatter_residual(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(d));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_lbl(o, "\" data-kv-Residual=\"", r[i]);
-    put_point_name(o, spec.labels, i);
+    put_point_name(o, spec, spec.labels, i);
     o.append("\">");
     write_scatter_marker(o, spec.symbol, scale_px(l, xr, spec.x[i]), scale_py(t, yr, r[i]), spec.point_size,
                          c, c, spec.stroke_width, 0.7);

@@ -147,8 +147,11 @@ void sample_points(ScatterSpec& s) {
     s.style = gather_kept(kept, std::move(s.style));
     s.color_values = gather_kept(kept, std::move(s.color_values));
     s.symbols = gather_kept(kept, std::move(s.symbols));
+    note_thinned(drawn, present, "points", kSampleForm);
+    s.numbers = std::move(kept);
+    return;
   }
-  note_thinned(kept.empty() ? present : drawn, present, "points", kSampleForm);
+  note_thinned(present, present, "points", kSampleForm);
 }
 
 void build_scatter_into(std::string_view json, std::string& out) {

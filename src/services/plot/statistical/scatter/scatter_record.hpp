@@ -64,6 +64,9 @@ struct ScatterSpec {
   // its numbers and its scales are of all of them; drawn point d is
   // data-idx d, its tooltip the d-th.
   DrawnItems drawn;
+  // Where a thinned page gathers its points: drawn point d is the whole
+  // request's numbers[d], whose "Point N" its card names.
+  std::vector<std::size_t> numbers;
 };
 
 // The variant a word draws in this build; false for unknown words.

@@ -33,7 +33,7 @@ void render_scatter_sized(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(i));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
-    put_point_name(o, spec.labels, i);
+    put_point_name(o, spec, spec.labels, i);
     text::put_i(o, "\" cx=\"", scale_px(f.left, xr, spec.x[i]));
     text::put_i(o, "\" cy=\"", scale_py(f.top, yr, spec.y[i]));
     text::put_f2(o, "\" r=\"", rmin + t * rspan);

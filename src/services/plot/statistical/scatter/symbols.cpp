@@ -36,7 +36,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
-    put_point_name(o, spec.hue, i);
+    put_point_name(o, spec, spec.hue, i);
     o.append("\">");
     write_scatter_marker(o, shape, scale_px(f.left, xr, spec.x[i]),
                          scale_py(f.top, yr, spec.y[i]), spec.point_size, c, c, sw, 0.78);
