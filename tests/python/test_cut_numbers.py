@@ -986,82 +986,12 @@ KNOWN = {
     "scatter/categorical large last earlier": "thinned (points sampled), numbers not its whole page's: texts 23226",
     "scatter/categorical missing earlier": "thinned (points sampled), numbers not its whole page's: texts 17486",
     "scatter/categorical bare NaN earlier": "thinned (points sampled), numbers not its whole page's: texts 23226",
-    "scatter/continuous_hue spread current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2006719462443005",
-    "scatter/continuous_hue sorted current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2004799616030717",
-    "scatter/continuous_hue large last current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2006719462443005",
-    "scatter/continuous_hue missing current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.200575953923686; card titles 10001, 10004",
-    "scatter/continuous_hue bare NaN current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2006719462443005",
     "scatter/dual_style spread current": "thinned (points sampled), numbers not its whole page's: texts 19962, 20064",
     "scatter/dual_style sorted current": "thinned (points sampled), numbers not its whole page's: texts 19928, 20051",
     "scatter/dual_style large last current":
         "thinned (points sampled), numbers not its whole page's: texts 19963, 20065",
     "scatter/dual_style missing current": "thinned (points sampled), numbers not its whole page's: texts 18753, 25480",
     "scatter/dual_style bare NaN current": "thinned (points sampled), numbers not its whole page's: texts 19962, 20062",
-    "scatter/gradient spread earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.200287976961843, 1.2004799616030717",
-    "scatter/gradient sorted earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2004799616030717",
-    "scatter/gradient large last earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.200287976961843, 1.2004799616030717",
-    "scatter/gradient missing earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.200287976961843; card titles 10001, 10004",
-    "scatter/gradient bare NaN earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.200287976961843, 1.2004799616030717",
-    "scatter/regression spread current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
-    "scatter/regression spread earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
-    "scatter/regression sorted current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2003839692824574",
-    "scatter/regression sorted earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2003839692824574",
-    "scatter/regression large last current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
-    "scatter/regression large last earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
-    "scatter/regression missing current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286; card titles 10001, 10004",
-    "scatter/regression missing earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286; card titles 10001, 10004",
-    "scatter/regression bare NaN current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
-    "scatter/regression bare NaN earlier":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2000959923206143, 1.2001919846412286",
-    "scatter/residual spread current":
-        "thinned (points sampled), numbers not its whole page's: cards -0.000056, -0.00013",
-    "scatter/residual sorted current":
-        "thinned (points sampled), numbers not its whole page's: cards -0.000021, -0.000040",
-    "scatter/residual large last current":
-        "thinned (points sampled), numbers not its whole page's: cards -0.000024, -0.000081",
-    "scatter/residual missing current":
-        "thinned (points sampled), numbers not its whole page's: cards -0.000012, -0.00023; card titles 10001, 10004",
-    "scatter/residual bare NaN current":
-        "thinned (points sampled), numbers not its whole page's: cards -0.000035, -0.000055",
-    "scatter/rug spread current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2008639308855291, 1.2017278617710583",
-    "scatter/rug sorted current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2004799616030717, 1.2010559155267577",
-    "scatter/rug large last current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2008639308855291, 1.2017278617710583",
-    "scatter/rug missing current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2009599232061434, 1.2012479001679865; card titles 10001, 10004",
-    "scatter/rug bare NaN current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2008639308855291, 1.2017278617710583",
-    "scatter/sized spread current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2006719462443005, 1.2007679385649148",
-    "scatter/sized sorted current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2001919846412286, 1.2003839692824574",
-    "scatter/sized large last current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2006719462443005, 1.2007679385649148",
-    "scatter/sized missing current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2026877849772017, 1.202783777297816; card titles 10001, 10004",
-    "scatter/sized bare NaN current":
-        "thinned (points sampled), numbers not its whole page's: cards 1.2006719462443005, 1.2007679385649148",
     "scatter/symbols spread current": "thinned (points sampled), numbers not its whole page's: texts 24002",
     "scatter/symbols spread earlier": "thinned (points sampled), numbers not its whole page's: texts 23981",
     "scatter/symbols sorted current": "thinned (points sampled), numbers not its whole page's: texts 24107",

@@ -45,6 +45,11 @@ def sorted_groups(i, n):
     return f"g{i * 12 // n}"
 
 
+def many_groups(i, n):
+    """More groups than a sample can keep the first point of, first seen late."""
+    return f"g{(n - 1 - i) * 7919 % 20_000}"
+
+
 def split_cells(n=N):
     sizes = [1.0 + i % 50 for i in range(n)]
     sizes[-1] = 5000.0
@@ -131,7 +136,7 @@ def check_split(payload, page):
     return len(halves), len(sizes)
 
 
-def scattered(variant, n=N, **extra):
+def scattered(variant, n=N, grouping=sorted_groups, **extra):
     """Points along a sorted x, the least y late, one x missing, their
     categories and styles first seen late, the largest colour value last."""
     x = [float(i) for i in range(n)]
@@ -140,7 +145,7 @@ def scattered(variant, n=N, **extra):
     x[5] = None
     colours = [float(i % 100) for i in range(n)]
     colours[-1] = 1e4
-    groups = [sorted_groups(i, n) for i in range(n)]
+    groups = [grouping(i, n) for i in range(n)]
     out = {"variant": variant, "x": x, "y": y, "labels": [f"p{i}" for i in range(n)], **extra}
     out["color_groups" if out.pop("by_colour_groups", False) else "categories"] = groups
     if variant in ("continuous_hue", "sized", "gradient"):
@@ -195,7 +200,11 @@ def check_points(payload, page):
         # every category of the whole, in the order first seen (the dual
         # style's key then its styles)
         want = groups + (list(first_seen(payload["categories2"])) if variant == "dual_style" else [])
-        assert texts_with(page, keys[variant]) == want, texts_with(page, keys[variant])
+        shown = texts_with(page, keys[variant])
+        more = [int(m) for m in re.findall(r'class="zk-leg-more">\+(\d+) more<', page)]
+        # a key too long for its column names its first entries and counts the rest
+        order = iter(want)
+        assert all(name in order for name in shown) and len(shown) + sum(more) == len(want), (shown[:3], more, len(want))
     if variant == "categorical":
         whole = first_seen(named)
         for m in marks:
@@ -282,7 +291,8 @@ CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bu
                "gradient")] + [
     ("scatter/categorical by color_groups", "scatter", partial(scattered, "categorical", by_colour_groups=True),
      check_points, "points"),
-] + [(f"scatter/{v} unnamed", "scatter", partial(scattered, v, labels=[]), check_points, "points")
+] + [(f"scatter/{v} many groups", "scatter", partial(scattered, v, grouping=many_groups), check_points, "points")
+     for v in ("categorical", "symbols", "dual_style")] + [(f"scatter/{v} unnamed", "scatter", partial(scattered, v, labels=[]), check_points, "points")
      for v in ("continuous_hue", "sized", "rug", "gradient")]
 KEYS = [(name, build) for name, *_ in CASES for build in BUILDS]
 

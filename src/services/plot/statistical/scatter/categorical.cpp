@@ -12,7 +12,7 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const LabelList cats = distinct_labels(spec.hue, n);
+  const LabelList cats = hue_labels(spec, n);
   auto [f, xr, yr] = open_point_frame(spec, n, cats.names.empty() ? -76 : -196);
   std::string& o = f.out;
   for (std::size_t i = 0; i < n; ++i) {

@@ -162,6 +162,15 @@ LabelList distinct_labels(std::span<const std::string> labels, std::size_t n) {
   return out;
 }
 
+LabelList hue_labels(const ScatterSpec& spec, std::size_t n) {
+  return spec.hue_names.empty() ? distinct_labels(spec.hue, n) : distinct_labels(spec.hue_names, spec.hue_names.size());
+}
+
+LabelList style_labels(const ScatterSpec& spec, std::size_t n) {
+  return spec.style_names.empty() ? distinct_labels(spec.style, n)
+                                  : distinct_labels(spec.style_names, spec.style_names.size());
+}
+
 std::size_t label_position(const LabelList& list, std::span<const std::string> labels, std::size_t i) {
   if (i >= labels.size() || list.names.empty() || labels[i].empty()) return 0;
   const std::size_t k = list.at.find(labels[i]);

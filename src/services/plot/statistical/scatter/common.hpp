@@ -40,6 +40,10 @@ struct LabelList {
   FirstSeen at;
 };
 LabelList distinct_labels(std::span<const std::string> labels, std::size_t n);
+// The categories (hue) or styles of the first n points a key names: on a
+// thinned page the whole request's.
+LabelList hue_labels(const ScatterSpec& spec, std::size_t n);
+LabelList style_labels(const ScatterSpec& spec, std::size_t n);
 // Position of labels[i] in the list; 0 when absent, empty or out of range.
 std::size_t label_position(const LabelList& list, std::span<const std::string> labels, std::size_t i);
 

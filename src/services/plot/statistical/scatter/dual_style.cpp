@@ -18,8 +18,8 @@ void render_scatter_dual_style(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const LabelList ch = distinct_labels(spec.hue, n);
-  const LabelList cs = distinct_labels(spec.style, n);
+  const LabelList ch = hue_labels(spec, n);
+  const LabelList cs = style_labels(spec, n);
   auto [f, xr, yr] = open_point_frame(spec, n, -226);
   std::string& o = f.out;
   const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);

@@ -20,7 +20,7 @@ void render_scatter_facet(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const LabelList list = distinct_labels(spec.hue, n);
+  const LabelList list = hue_labels(spec, n);
   std::vector<std::string> facets = list.names;
   if (facets.empty()) facets.emplace_back();
   const std::size_t nf = facets.size();

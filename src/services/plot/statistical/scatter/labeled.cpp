@@ -20,7 +20,7 @@ void render_scatter_labeled(std::string& out, const ScatterSpec& spec) {
   }
   auto [f, xr, yr] = open_point_frame(spec, n, -76);
   std::string& o = f.out;
-  const LabelList cats = distinct_labels(spec.hue, n);
+  const LabelList cats = hue_labels(spec, n);
   const std::int32_t s = text::to_px(spec.point_size);
   // Captions are written after every mark, so no mark covers one; a caption
   // that would cross one written before it, or that is cut, leaves its name

@@ -143,6 +143,8 @@ void sample_points(ScatterSpec& s) {
     s.x = gather_kept(kept, std::move(s.x));
     s.y = gather_kept(kept, std::move(s.y));
     s.labels = gather_kept(kept, std::move(s.labels));
+    s.hue_names = std::move(hue_labels(s, n).names);
+    s.style_names = std::move(style_labels(s, n).names);
     s.hue = gather_kept(kept, std::move(s.hue));
     s.style = gather_kept(kept, std::move(s.style));
     s.color_values = gather_kept(kept, std::move(s.color_values));

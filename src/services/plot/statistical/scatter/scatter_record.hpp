@@ -67,6 +67,9 @@ struct ScatterSpec {
   // Where a thinned page gathers its points: drawn point d is the whole
   // request's numbers[d], whose "Point N" its card names.
   std::vector<std::size_t> numbers;
+  // and its keys name the whole request's categories and styles, in the
+  // order first seen, not the drawn points' alone
+  std::vector<std::string> hue_names, style_names;
 };
 
 // The variant a word draws in this build; false for unknown words.

@@ -16,7 +16,7 @@ void render_scatter_symbols(std::string& out, const ScatterSpec& spec) {
     out.clear();
     return;
   }
-  const LabelList cats = distinct_labels(spec.hue, n);
+  const LabelList cats = hue_labels(spec, n);
   auto [f, xr, yr] = open_point_frame(spec, n, cats.names.empty() ? -76 : -216);
   std::string& o = f.out;
   const double sw = std::isnan(spec.stroke_width) ? 1.2 : std::max(spec.stroke_width, 1.2);
