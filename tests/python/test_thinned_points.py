@@ -204,11 +204,26 @@ def check_points(payload, page):
         more = [int(m) for m in re.findall(r'class="zk-leg-more">\+(\d+) more<', page)]
         # a key too long for its column names its first entries and counts the rest
         order = iter(want)
-        assert all(name in order for name in shown) and len(shown) + sum(more) == len(want), (shown[:3], more, len(want))
+        assert all(name in order for name in shown), shown[:3]
+        # a key written hidden (the current build's categorical) holds the
+        # categories drawn, one that shows its entries them all or "+N more"
+        if 'data-legend="1" style="display:none"' not in page:
+            assert len(shown) + sum(more) == len(want), (shown[:3], more, len(want))
     if variant == "categorical":
-        whole = first_seen(named)
-        for m in marks:
-            assert int(m["data-series"]) == whole[unescape(m["data-lbl"])], m
+        # each point in its category's colour by the category's place in the
+        # whole, its key entry (written hidden) the one its marks toggle
+        whole, palette = first_seen(named), default_palette()
+        fills = re.findall(r'<g data-idx="\d+" data-series="(\d+)"[^>]* data-lbl="([^"]*)"><circle [^>]*fill="([^"]+)"', page)
+        assert len(fills) == len(marks)
+        key = re.findall(r'<g data-legend="1"([^>]*) data-series="(\d+)"><rect [^>]*/><text [^>]*>([^<]*)</text>', page)
+        entries = {unescape(name): series for _, series, name in key}
+        # (a key written hidden holds an entry for each category drawn; one
+        # shown, those that fit its column)
+        every = any("display:none" in attrs for attrs, *_ in key)
+        for series, name, fill in fills:
+            name = unescape(name)
+            assert fill == palette[whole[name] % len(palette)], (series, name, fill)
+            assert entries.get(name, None if every else series) == series, (series, name, fill)
     if variant in ("continuous_hue", "sized"):
         # the colour bar's or the size key's ends: the least and the greatest colour value
         c = np.array(payload["color_values"])
