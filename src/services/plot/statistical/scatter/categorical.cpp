@@ -6,6 +6,7 @@
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
+#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -19,10 +20,10 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
   auto [f, xr, yr] = open_point_frame(spec, n, cats.names.empty() ? -76 : -196);
   std::string& o = f.out;
   // A thinned page colours its points by their place among the whole's
-  // categories but keys only those it draws (its key entries are written
-  // hidden, one each: the whole's would outgrow the page).
+  // categories; where its key entries are written hidden, one each, it keys
+  // only those it draws (the whole's would outgrow the page).
   std::vector<std::size_t> keyed, entry;
-  if (!spec.numbers.empty()) {
+  if (!spec.numbers.empty() && build::page_forms().legend_hidden) {
     entry.assign(cats.names.size(), SIZE_MAX);
     for (std::size_t i = 0; i < n; ++i)
       if (point_present(spec, i)) entry[label_position(cats, spec.hue, i)] = 0;
