@@ -50,10 +50,10 @@ def many_groups(i, n):
     return f"g{(n - 1 - i) * 7919 % 20_000}"
 
 
-def split_cells(n=N):
+def split_cells(n=N, groups=2):
     sizes = [1.0 + i % 50 for i in range(n)]
     sizes[-1] = 5000.0
-    return {"variant": "split", "sizes": sizes, "categories": [f"s{i * 2 // n}" for i in range(n)],
+    return {"variant": "split", "sizes": sizes, "categories": [f"s{i * 2 // n}" if groups == 2 else f"s{(n - 1 - i) * 7919 % groups}" for i in range(n)],
             "x_categories": [f"c{i * 30 // n}" for i in range(n)], "y_categories": [f"r{i * 7 // n}" for i in range(n)]}
 
 
@@ -91,6 +91,30 @@ def key_names(page):
                                             r'fill="#374151">([^<]*)</text>', page)]
 
 
+def check_key(page, shown, whole):
+    """A key names the whole's groups in the order first seen: a key too
+    long for its column its first and "+N more" for the rest; one written
+    hidden (the current build's) those the page draws."""
+    order = iter(whole)
+    assert all(name in order for name in shown), shown[:3]
+    if 'data-legend="1" style="display:none"' not in page:
+        more = [int(m) for m in re.findall(r'class="zk-leg-more">\+(\d+) more<', page)]
+        assert len(shown) + sum(more) == len(whole), (shown[:3], more, len(whole))
+
+
+def check_colours(page, marks, whole):
+    """Each mark in its group's colour by the group's place in the whole,
+    its data-series the key entry it is toggled by."""
+    palette = default_palette()
+    key = re.findall(r'<g data-legend="1"([^>]*) data-series="(\d+)"><rect [^>]*/><text [^>]*>([^<]*)</text>', page)
+    entries = {unescape(name): series for _, series, name in key}
+    every = any("display:none" in attrs for attrs, *_ in key)
+    for m in marks:
+        name = unescape(m["data-lbl"])
+        assert m["fill"] == palette[whole[name] % len(palette)], m
+        assert entries.get(name, None if every else m["data-series"]) == m["data-series"], m
+
+
 def check_bubbles(payload, page):
     at = present(payload)
     x = np.array([payload["x"][i] for i in at])
@@ -106,9 +130,10 @@ def check_bubbles(payload, page):
     check_whole_values(list(y), page)
     variant = payload.get("variant")
     if "categories" in payload and variant in ("categorical", "outlined"):
-        whole = first_seen(payload["categories"][i] for i in range(len(payload["sizes"])))
-        assert key_names(page) == list(whole), key_names(page)
-    if "categories" in payload and variant in ("categorical", "deluxe", "plasma"):
+        check_key(page, key_names(page), list(first_seen(payload["categories"][i] for i in range(len(payload["sizes"])))))
+    if "categories" in payload and variant == "categorical":
+        check_colours(page, marks, first_seen(payload["categories"]))
+    if "categories" in payload and variant in ("deluxe", "plasma"):
         # a bubble keeps its group's number and colour on the whole page
         whole = first_seen(payload["categories"])
         palette = default_palette()
@@ -131,7 +156,7 @@ def check_split(payload, page):
     assert {h["data-r"] for h in halves} == set(payload["y_categories"])
     legend = re.findall(r'<text x="798" y="\d+" font-family="Arial,sans-serif" font-size="11" fill="#374151">([^<]*)<',
                         page)
-    assert legend == list(first_seen(payload["categories"])), legend
+    check_key(page, legend, list(first_seen(payload["categories"])))
     check_whole_values(list(sizes), page)
     return len(halves), len(sizes)
 
@@ -203,27 +228,15 @@ def check_points(payload, page):
         shown = texts_with(page, keys[variant])
         more = [int(m) for m in re.findall(r'class="zk-leg-more">\+(\d+) more<', page)]
         # a key too long for its column names its first entries and counts the rest
-        order = iter(want)
-        assert all(name in order for name in shown), shown[:3]
-        # a key written hidden (the current build's categorical) holds the
-        # categories drawn, one that shows its entries them all or "+N more"
-        if 'data-legend="1" style="display:none"' not in page:
-            assert len(shown) + sum(more) == len(want), (shown[:3], more, len(want))
+        check_key(page, shown, want)
     if variant == "categorical":
         # each point in its category's colour by the category's place in the
         # whole, its key entry (written hidden) the one its marks toggle
         whole, palette = first_seen(named), default_palette()
         fills = re.findall(r'<g data-idx="\d+" data-series="(\d+)"[^>]* data-lbl="([^"]*)"><circle [^>]*fill="([^"]+)"', page)
         assert len(fills) == len(marks)
-        key = re.findall(r'<g data-legend="1"([^>]*) data-series="(\d+)"><rect [^>]*/><text [^>]*>([^<]*)</text>', page)
-        entries = {unescape(name): series for _, series, name in key}
-        # (a key written hidden holds an entry for each category drawn; one
-        # shown, those that fit its column)
-        every = any("display:none" in attrs for attrs, *_ in key)
-        for series, name, fill in fills:
-            name = unescape(name)
-            assert fill == palette[whole[name] % len(palette)], (series, name, fill)
-            assert entries.get(name, None if every else series) == series, (series, name, fill)
+        check_colours(page, [{"data-series": series, "data-lbl": name, "fill": fill} for series, name, fill in fills],
+                      whole)
     if variant in ("continuous_hue", "sized"):
         # the colour bar's or the size key's ends: the least and the greatest colour value
         c = np.array(payload["color_values"])
@@ -296,6 +309,9 @@ CASES = [(f"bubble/{v}", "bubble", partial(places, variant=v, **extra), check_bu
     ("bubble/gradient colour values", "bubble",
      partial(places, variant="gradient", color_values=[float(i) for i in range(N)]), check_bubbles, "bubbles"),
     ("bubble/split", "bubble", split_cells, check_split, "bubbles"),
+] + [(f"bubble/{v} many groups", "bubble", partial(places, variant=v, groups=many_groups), check_bubbles, "bubbles")
+     for v in ("categorical", "outlined")] + [
+    ("bubble/split many groups", "bubble", partial(split_cells, groups=20_000), check_split, "bubbles"),
     ("bubble/categorical 10^6", "bubble", partial(places, 1_000_000, groups=sorted_groups, variant="categorical"),
      check_bubbles, "bubbles"),
     ("scatter/wide_form", "scatter", wide, check_series_points, "points"),

@@ -81,7 +81,7 @@ std::string render_bubble_plain(const BubbleSpec& spec, std::uint8_t v) {
       }
     }
     put_i(o, "<circle data-idx=\"", static_cast<std::int64_t>(I));
-    write_bubble_card(o, spec, v, I, K);
+    write_bubble_card(o, spec, cats, v, I, K);
     put_i(o, "\" cx=\"", static_cast<std::int64_t>(CX));
     put_i(o, "\" cy=\"", static_cast<std::int64_t>(CY));
     put_f2(o, "\" r=\"", R);

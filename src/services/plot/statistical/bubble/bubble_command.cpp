@@ -152,6 +152,7 @@ void build_bubble_into(std::string_view json, std::string& out) {
   labels = thin(plan, std::move(labels));
   color_values = thin(plan, std::move(color_values));
   hover = thin(plan, std::move(hover));
+  std::vector<std::string> category_names, x_names, y_names;
   if (draw_allowance() != kNoAllowance) {
     // Past the page's allowance a sample of the bubbles is drawn: the axes,
     // the size scale, the colour scale and the key stay the whole's.
@@ -190,7 +191,12 @@ void build_bubble_into(std::string_view json, std::string& out) {
       x = gather_kept(kept, std::move(x));
       y = gather_kept(kept, std::move(y));
       sizes = gather_kept(kept, std::move(sizes));
+      category_names = distinct_texts(categories, n);
       categories = gather_kept(kept, std::move(categories));
+      if (split) {
+        x_names = distinct_texts(x_categories, n);
+        y_names = distinct_texts(y_categories, n);
+      }
       x_categories = gather_kept(kept, std::move(x_categories));
       y_categories = gather_kept(kept, std::move(y_categories));
       labels = gather_kept(kept, std::move(labels));
@@ -212,6 +218,9 @@ void build_bubble_into(std::string_view json, std::string& out) {
   spec.categories = categories;
   spec.x_categories = x_categories;
   spec.y_categories = y_categories;
+  spec.category_names = category_names;
+  spec.x_names = x_names;
+  spec.y_names = y_names;
   spec.labels = labels;
   spec.color_values = color_values;
   spec.palette = palette;

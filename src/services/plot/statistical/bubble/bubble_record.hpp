@@ -13,6 +13,7 @@
 #include "services/plot/html/hover/hover_slot.hpp"
 #include "services/plot/statistical/common/first_seen.hpp"
 #include "services/plot/statistical/common/frame.hpp"
+#include "services/plot/statistical/common/legend.hpp"
 
 namespace korv::plot {
 
@@ -41,6 +42,11 @@ struct BubbleSpec {
   std::span<const std::string> categories;
   std::span<const std::string> x_categories;
   std::span<const std::string> y_categories;
+  // On a thinned page the whole request's distinct categories, columns and
+  // rows, first seen first: what its key and grid name, drawn or not.
+  std::span<const std::string> category_names;
+  std::span<const std::string> x_names;
+  std::span<const std::string> y_names;
   std::span<const std::string> labels;
   std::span<const double> color_values;  // the gradient variant's colour per point
   std::span<const std::uint32_t> palette;
@@ -94,6 +100,9 @@ struct BubbleCategories {
   std::vector<std::string_view> names;
   FirstSeen seen;  // keyed by the chart record's texts, which outlive it
 
+  // A thinned page's key entries: those of the categories it draws.
+  DrawnKey key;
+
   BubbleCategories(std::span<const std::string> cats, std::size_t n);
   std::size_t at(std::string_view c) const;
 };
@@ -112,8 +121,9 @@ std::int32_t bubble_plot_width(const BubbleSpec& spec, bool keyed) noexcept;
 // The colour slot of bubble I in a key of `cats`: its category's where it has one.
 std::size_t bubble_colour_slot(const BubbleSpec& spec, const BubbleCategories& cats, std::uint8_t v, std::size_t I);
 // Bubble I's card, after its data-idx number (inside its quotes), ending
-// inside an attribute's quotes; K its colour slot.
-void write_bubble_card(std::string& o, const BubbleSpec& spec, std::uint8_t v, std::size_t I, std::size_t K);
+// inside an attribute's quotes; K its colour slot in `cats`.
+void write_bubble_card(std::string& o, const BubbleSpec& spec, const BubbleCategories& cats, std::uint8_t v,
+                       std::size_t I, std::size_t K);
 // The key of the categories, in `colours` taken in turn (the palette's
 // colours where empty): down to the page's foot, then "+N more".
 void write_bubble_key(PlotFrame& f, const BubbleSpec& spec, const BubbleCategories& cats,

@@ -155,7 +155,15 @@ std::size_t BubbleCategories::at(std::string_view c) const {
 
 BubbleCategories bubble_categories(const BubbleSpec& spec, const BubbleExtent& ext, std::uint8_t v) {
   const bool own = v == BUBBLE_CATEGORICAL || v == BUBBLE_LABELED || v == BUBBLE_OUTLINED;
-  return BubbleCategories(own ? spec.categories : std::span<const std::string>(), ext.n);
+  if (!own) return BubbleCategories({}, ext.n);
+  if (spec.category_names.empty()) return BubbleCategories(spec.categories, ext.n);
+  // a thinned page: every category of the whole, its key those drawn
+  BubbleCategories cats(spec.category_names, spec.category_names.size());
+  std::vector<char> drawn(cats.names.size(), 0);
+  for (std::size_t I = 0; I < std::min(ext.n, spec.categories.size()); ++I)
+    if (const std::size_t k = cats.seen.find(spec.categories[I]); k < drawn.size()) drawn[k] = 1;
+  cats.key = drawn_key(drawn);
+  return cats;
 }
 
 bool bubble_keyed(std::uint8_t v, const BubbleCategories& cats) noexcept {
@@ -171,8 +179,9 @@ std::size_t bubble_colour_slot(const BubbleSpec& spec, const BubbleCategories& c
   return v == BUBBLE_CATEGORICAL ? I : 0;
 }
 
-void write_bubble_card(std::string& o, const BubbleSpec& spec, std::uint8_t v, std::size_t I, std::size_t K) {
-  if (v == BUBBLE_CATEGORICAL) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(K));
+void write_bubble_card(std::string& o, const BubbleSpec& spec, const BubbleCategories& cats, std::uint8_t v,
+                       std::size_t I, std::size_t K) {
+  if (v == BUBBLE_CATEGORICAL) put_i(o, "\" data-series=\"", static_cast<std::int64_t>(cats.key.of(K)));
   if (v != BUBBLE_LABELED) put_v(o, "\" data-y=\"", spec.y[I]);
   if (v == BUBBLE_CATEGORICAL) {
     if (I < spec.categories.size()) {
@@ -202,7 +211,8 @@ void write_bubble_key(PlotFrame& f, const BubbleSpec& spec, const BubbleCategori
   write_key_column(f.out,
                    KeyColumn{sub32(spec.width, 130), static_cast<double>(f.top) + 4.0, 20.0,
                              static_cast<double>(f.height) - 4.0, kKeyLimit},
-                   uniq.size(), [&](std::size_t i) { return uniq[i]; }, [&](std::size_t i) { return series_colour(P, i); });
+                   cats.key.count(uniq.size()), [&](std::size_t j) { return uniq[cats.key.name(j)]; },
+                   [&](std::size_t j) { return series_colour(P, cats.key.name(j)); });
 }
 
 std::string close_bubble_frame(PlotFrame&& f, const BubbleSpec& spec) {

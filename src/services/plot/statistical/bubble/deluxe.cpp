@@ -85,7 +85,7 @@ struct StyledKey {
 // A bubble's group, named on its card as the plain drawing names it.
 void group_open(std::string& o, const BubbleSpec& spec, const StyledKey& key, std::size_t k) {
   put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(k));
-  write_bubble_card(o, spec, key.v, k, key.slot(spec, k));
+  write_bubble_card(o, spec, key.cats, key.v, k, key.slot(spec, k));
   o.append("\">");
 }
 

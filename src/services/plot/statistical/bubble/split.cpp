@@ -40,9 +40,13 @@ std::string render_bubble_split(const BubbleSpec& spec) {
   if (n == 0) return {};
   // Columns, rows and groups numbered by a hash of their texts.
   std::vector<std::size_t> col_of, row_of, group_of;
-  const std::vector<std::string_view> cols = first_seen_names(spec.x_categories, n, col_of);
-  const std::vector<std::string_view> rows = first_seen_names(spec.y_categories, n, row_of);
-  const std::vector<std::string_view> groups = first_seen_names(spec.categories, n, group_of);
+  // (a thinned page's grid and key are the whole request's)
+  auto named = [&](std::span<const std::string> whole, std::span<const std::string> texts, std::vector<std::size_t>& at) {
+    return whole.empty() ? first_seen_names(texts, n, at) : numbered_names(whole, texts, n, at);
+  };
+  const std::vector<std::string_view> cols = named(spec.x_names, spec.x_categories, col_of);
+  const std::vector<std::string_view> rows = named(spec.y_names, spec.y_categories, row_of);
+  const std::vector<std::string_view> groups = named(spec.category_names, spec.categories, group_of);
   double M = 0;
   for (std::size_t i = 0; i < n; ++i)
     if (is_present(spec.sizes[i]) && spec.sizes[i] > M) M = spec.sizes[i];

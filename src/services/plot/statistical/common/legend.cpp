@@ -74,6 +74,18 @@ void legend_at(PlotFrame& f, const Names& names, std::span<const std::uint32_t> 
 
 }  // namespace
 
+DrawnKey drawn_key(std::span<const char> drawn) {
+  DrawnKey key;
+  if (drawn.empty() || !entries_hidden()) return key;
+  key.entry.assign(drawn.size(), 0);
+  for (std::size_t k = 0; k < drawn.size(); ++k)
+    if (drawn[k]) {
+      key.entry[k] = key.names.size();
+      key.names.push_back(k);
+    }
+  return key;
+}
+
 std::string_view cut_name(std::string_view name, std::size_t limit) noexcept {
   if (name.size() <= limit) return name;
   std::size_t n = limit;

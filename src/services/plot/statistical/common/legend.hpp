@@ -110,6 +110,19 @@ std::size_t write_key_column(std::string& out, const KeyColumn& at, std::size_t 
   return shown;
 }
 
+// The entries of a thinned page's key, drawn[k] whether name k has marks
+// drawn: where this build writes every name's entry hidden, only the drawn
+// names' (the whole's would outgrow the page), else every name's. Empty
+// `drawn` (a page drawn whole): every name's.
+struct DrawnKey {
+  std::vector<std::size_t> names;  // the names keyed, ascending; empty: all
+  std::vector<std::size_t> entry;  // by name: its entry, the one its marks toggle
+  std::size_t count(std::size_t all) const noexcept { return entry.empty() ? all : names.size(); }
+  std::size_t name(std::size_t j) const noexcept { return entry.empty() ? j : names[j]; }
+  std::size_t of(std::size_t k) const noexcept { return k < entry.size() ? entry[k] : k; }
+};
+DrawnKey drawn_key(std::span<const char> drawn);
+
 // One group per name placed by a position word ("top", "top-right", "left",
 // "top-left", "bottom", "bottom-right", "bottom-left", else right of the
 // plot); nothing for an empty word or "none".

@@ -1,12 +1,10 @@
 // Points coloured by their category, with one hidden legend entry each.
-#include <cstdint>
 #include <vector>
 
 #include "platform/text/numtext.hpp"
 #include "platform/text/escape.hpp"
 #include "services/plot/statistical/common/legend.hpp"
 #include "services/plot/statistical/scatter/common.hpp"
-#include "services/registry/build_facts.hpp"
 
 namespace korv::plot {
 
@@ -20,25 +18,20 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
   auto [f, xr, yr] = open_point_frame(spec, n, cats.names.empty() ? -76 : -196);
   std::string& o = f.out;
   // A thinned page colours its points by their place among the whole's
-  // categories; where its key entries are written hidden, one each, it keys
-  // only those it draws (the whole's would outgrow the page).
-  std::vector<std::size_t> keyed, entry;
-  if (!spec.numbers.empty() && build::page_forms().legend_hidden) {
-    entry.assign(cats.names.size(), SIZE_MAX);
+  // categories, and keys those it draws
+  std::vector<char> drawn;
+  if (!spec.numbers.empty()) {
+    drawn.assign(cats.names.size(), 0);
     for (std::size_t i = 0; i < n; ++i)
-      if (point_present(spec, i)) entry[label_position(cats, spec.hue, i)] = 0;
-    for (std::size_t k = 0; k < entry.size(); ++k)
-      if (entry[k] == 0) {
-        entry[k] = keyed.size();
-        keyed.push_back(k);
-      }
+      if (point_present(spec, i)) drawn[label_position(cats, spec.hue, i)] = 1;
   }
+  const DrawnKey key = drawn_key(drawn);
   for (std::size_t i = 0; i < n; ++i) {
     if (!point_present(spec, i)) continue;
     const std::size_t k = label_position(cats, spec.hue, i);
     const std::uint32_t c = series_colour(spec.palette, k);
     text::put_i(o, "<g data-idx=\"", static_cast<std::int64_t>(i));
-    text::put_i(o, "\" data-series=\"", static_cast<std::int64_t>(entry.empty() ? k : entry[k]));
+    text::put_i(o, "\" data-series=\"", static_cast<std::int64_t>(key.of(k)));
     text::put_v(o, "\" data-x=\"", spec.x[i]);
     text::put_v(o, "\" data-y=\"", spec.y[i]);
     put_point_name(o, spec, spec.hue, i);
@@ -49,9 +42,8 @@ void render_scatter_categorical(std::string& out, const ScatterSpec& spec) {
     o.append("</g>");
   }
   write_key_column(o, KeyColumn{add32(spec.width, -130), f.top + 4.0, 20.0, static_cast<double>(f.height), 20},
-                   entry.empty() ? cats.names.size() : keyed.size(),
-                   [&](std::size_t j) { return cats.names[entry.empty() ? j : keyed[j]]; },
-                   [&](std::size_t j) { return series_colour(spec.palette, entry.empty() ? j : keyed[j]); });
+                   key.count(cats.names.size()), [&](std::size_t j) { return cats.names[key.name(j)]; },
+                   [&](std::size_t j) { return series_colour(spec.palette, key.name(j)); });
   out = close_scatter_frame(std::move(f));
 }
 
