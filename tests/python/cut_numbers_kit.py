@@ -32,8 +32,9 @@ NUMBER = re.compile(r"(?<![\w.\u2212-])[-\u2212]?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.
                     r"(?:\s?%|[KMBT](?![A-Za-z]))?(?![\w])")
 
 # The card of the item a cut folds its left-out items into, "Other (N items)"
-# (a pie's sub-pixel slices: "Other (N slices)").
-OTHER = re.compile(r"Other \([\d,]+ [a-z]+\)")
+# (a pie's sub-pixel slices: "Other (N slices)"), or its name cut to a key's
+# room ("Other (17640 item\u2026", "Other (6109\u2026").
+OTHER = re.compile(r"Other \([\d,]+(?: [a-z]+\)| ?[a-z]*\u2026)")
 # The cut's own note on its page: "54,541 of 100,000 bars drawn; ...".
 NOTE = re.compile(r'<text class="zk-note"[^>]*>.*?</text>', re.S)
 # The door's own lines on what it cut or thinned.
@@ -141,7 +142,9 @@ def reader_numbers(page, err, names):
             if t.strip() and not OTHER.search(t):
                 texts |= _shown_numbers(t, names)
         for m in _ARIA.finditer(plain):
-            texts |= _shown_numbers(html.unescape(m.group(1)), names)
+            t = html.unescape(m.group(1))
+            if not OTHER.search(t):
+                texts |= _shown_numbers(t, names)
     lines = set()
     for line in err.splitlines():
         if line.startswith("korvanth") and not door_line(line):

@@ -140,6 +140,7 @@ std::size_t key_rows_fit(std::size_t count, double top, double row, double botto
 std::int32_t KeyColumn::y(std::size_t i) const noexcept { return text::to_px(top + row * static_cast<double>(i)); }
 
 void write_key_more(std::string& out, const KeyColumn& at, std::size_t count, std::size_t shown) {
+  if (!entries_hidden()) count = std::max(count, at.whole);
   if (shown < count) write_legend_more(out, count - shown, at.x, add32(at.y(shown), 10), ink_on_page("#374151"));
 }
 

@@ -95,6 +95,9 @@ struct KeyColumn {
   std::int32_t x = 0;
   double top = 0.0, row = 22.0, bottom = 0.0;
   std::size_t limit = kKeyNameLimit;
+  // the names of the whole request, where a sampled page keys only those it
+  // draws: a key shown counts the rest in its "+N more"
+  std::size_t whole = 0;
 
   std::int32_t y(std::size_t i) const noexcept;
 };

@@ -130,7 +130,7 @@ void render_radar_band(std::string& page, const RadarSpec& spec) {
   if (n > 3) {
     const std::int32_t x = spec.width - 130;
     write_key_column(svg, KeyColumn{x, static_cast<double>(radar_legend_y(tb + 10, spec.height, bands, 0)), 24.0,
-                                    static_cast<double>(spec.height), 16},
+                                    static_cast<double>(spec.height), 16, spec.whole_series},
                      bands, [&](std::size_t k) -> std::string_view { return labels[k]; },
                      [&](std::size_t k) { return series_colour(spec.palette, k); });
   }

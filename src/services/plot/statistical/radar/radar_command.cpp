@@ -124,7 +124,7 @@ void render_radar(std::string& page, const RadarSpec& spec) {
   if (n >= 2) {
     const std::int32_t x = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{spec.width} - 130, INT32_MIN));
     write_key_column(svg, KeyColumn{x, static_cast<double>(radar_legend_y(band + 10, spec.height, n, 0)), 24.0,
-                                    static_cast<double>(spec.height), kRadarKeyLimit},
+                                    static_cast<double>(spec.height), kRadarKeyLimit, spec.whole_series},
                      n, [&](std::size_t i) -> std::string_view { return spec.series[i].name; },
                      [&](std::size_t i) { return series_colour(spec.palette, i); });
   }

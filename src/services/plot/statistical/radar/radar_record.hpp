@@ -41,6 +41,7 @@ struct RadarSpec {
   std::int32_t height = 560;
   std::uint8_t fill_opacity = 50;
   std::uint8_t variant = RADAR_BASIC;
+  std::size_t whole_series = 0;  // where a thinned page samples its series: the whole's
 };
 
 // The eight rows; the row position is the variant index.

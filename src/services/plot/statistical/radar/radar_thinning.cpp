@@ -62,6 +62,7 @@ void sample_series(RadarSpec& spec, std::size_t keep, std::size_t per) {
   spec.palette = colours_at(spec.palette, kept);
   if (spec.hover.size() >= n) spec.hover = gather_kept(kept, std::move(spec.hover));
   spec.series = gather_kept(lists, std::move(spec.series));
+  spec.whole_series = n;
   note_thinned(kept.size(), n, "series", kSampleForm);
 }
 
