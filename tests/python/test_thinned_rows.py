@@ -376,6 +376,12 @@ def check_radar(payload, page):
     if sampled:
         drawn = set(re.findall(r'<g data-series="(\d+)"', svg))
         assert int(sampled.group(1).replace(",", "")) == len(drawn) < len(series), (sampled.group(0), len(drawn))
+        if variant != "stacked" and 'data-legend="1" style="display:none"' not in svg:
+            # a key shown names series drawn and counts the rest of the whole's
+            entries = len(re.findall(r'<g data-legend="1"', svg))
+            more = sum(int(m) for m in re.findall(r'class="zk-leg-more">\+(\d+) more<', svg))
+            whole = len(series) // 2 if variant == "band" else len(series)
+            assert entries + more == whole, (entries, more, whole)
     tp.check_whole_values(series.ravel().tolist(), page)
     return own, len(payload["axes"]), None
 
