@@ -113,7 +113,8 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
       const double v = scaled ? spec.color_values[i] : 0.0;
       const double part = axis_part(v, lo, hi_size, span);
       const double r = scaled ? part * growth + ps : ps;
-      const std::uint32_t col = series_colour(spec.palette, i);
+      // (a bubble's colour is its place among all the points)
+      const std::uint32_t col = series_colour(spec.palette, spec.drawn[i]);
       text::put_f2(svg, "\" r=\"", r);
       text::put_hex(svg, "\" fill=\"", col);
       text::put_hex(svg, "\" fill-opacity=\"0.68\" stroke=\"", col);
