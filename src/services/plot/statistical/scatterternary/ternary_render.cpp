@@ -106,6 +106,10 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     if (i < spec.labels.size() && !spec.labels[i].empty()) {
       svg.append("\" data-lbl=\"");
       append_card_name(svg, spec.labels[i], {});
+    } else if (spec.drawn.thinned()) {
+      // (a sampled point's card is named by its place among all, as the
+      // whole page names it)
+      text::put_i(svg, "\" data-lbl=\"Point ", static_cast<std::int64_t>(spec.drawn[i] + 1));
     }
     text::put_f2(svg, "\" cx=\"", cx);
     text::put_f2(svg, "\" cy=\"", cy);
