@@ -90,8 +90,6 @@ UNNOTED = {
                                    "smooth")]},
     **{f"splom/{v} 100000 current": "its axes are cut to the budget by the family before the draw, not by the door"
        for v in ("basic", "correlation", "density", "regression")},
-    **{f"joint/{v} 100000 current": "a page of framed panels: the door's note writer finds no svg of its own to write in"
-       for v in ("kde_histogram", "layered_bivariate", "scatter_bar")},
 }
 NOTE_KEYS = [k for k in KEYS if k[2] == far_growth_kit.SIZES[0]]
 
