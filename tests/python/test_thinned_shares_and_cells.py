@@ -2,13 +2,14 @@
 whole request: a ternary page a sample of its points, those at each end of
 every part and of the colour values kept, each point carded and coloured
 as its whole page cards and colours it; a hexbin page its cells on a
-coarser grid, every point binned. Every number is read back against numpy
-of the payload: the parts' spans, a bubble's size scale, the count of
-points left out, the counts of all the points, the colour bar, the ticks
-and the margins' bars. The page and stderr say what was drawn of how much.
+coarser grid, every point binned; a joint view of either panel its panel
+and its margins so. Every number is read back against numpy of the
+payload: the parts' spans, a bubble's size scale, the count of points left
+out, the counts of all the points, the colour bar, the ticks, the margins'
+bars and values. The page and stderr say what was drawn of how much.
 
-Both families are of the current build only (the earlier builds have
-neither). Each case is drawn in a child of its own, its request and page
+These families are of the current build only (the earlier builds have
+none of them). Each case is drawn in a child of its own, its request and page
 kept on disk; its leading items differ from the whole (parts sorted, the
 largest colour value last, x sorted, points missing here and there)."""
 import json
@@ -20,9 +21,16 @@ from functools import partial
 import numpy as np
 import pytest
 
-from test_thinned_pages import default_palette, draw_written, elements, number, page_note, thinned_lines, unescape
+import far_growth_kit
+import hist_kit
+from test_thinned_pages import default_palette, draw_written, elements, number, thinned_lines, unescape
 
 N = 100_000
+
+
+def page_note(page):
+    """The door's note on a page, in its svg or under its framed panels."""
+    return " ".join(unescape(m.group(2)) for m in far_growth_kit.NOTE.finditer(page))
 
 
 def ternary(variant, n=N):
@@ -117,10 +125,11 @@ def bounds(x, y):
 
 def hexbin(variant, n=1_000_000):
     """A wide plot of fine cells: x sorted along the request (its leading
-    points a sliver of the plot), every ninth y missing."""
+    points a sliver of the plot), every ninth y missing, the largest y last."""
     rng = np.random.default_rng(7)
     x = np.sort(rng.normal(size=n))
     y = rng.normal(size=n) + x
+    y[-1] = 40.0
     ys = [None if i % 9 == 4 else float(v) for i, v in enumerate(y)]
     out = {"variant": variant, "x": x.tolist(), "y": ys, "bins": 2000, "width": 8000, "height": 6000}
     if variant == "weighted":
@@ -163,8 +172,53 @@ def check_hexbin(payload, page, err):
     return len(cells), whole
 
 
+def check_joint(payload, page, err):
+    """A joint view of a hexbin panel and histogram margins: every present
+    point counted in the panel's cells and in each margin's bars."""
+    present = sum(v is not None for v in payload["y"])
+    top, panel, right = (unescape(d) for d in re.findall(r'srcdoc="([^"]*)"', page))
+    for margin in (top, right):
+        assert sum(count for _, _, count, _ in hist_kit.page_marks(margin)) == present
+    cells = elements(panel, "path", "data-idx=")
+    assert sum(int(c["data-y"]) for c in cells) == present
+    whole, _ = hex_cells({**payload, "variant": "basic", "width": payload["width"] - 136,
+                          "height": payload["height"] - 136})
+    return len(cells), whole
+
+
+def scatter_bar(n=1_000_000):
+    """Points along a sorted x, every ninth y missing, the largest y last."""
+    out = hexbin("basic", n)
+    return {"variant": "scatter_bar", "x": out["x"], "y": out["y"]}
+
+
+def check_scatter_bar(payload, page, err):
+    """A joint view of a scatter panel and bar margins of each coordinate:
+    the panel's points of all the pairs, each margin's bars the values of
+    every pair at their own places, its ends among them."""
+    at = [i for i, v in enumerate(payload["y"]) if v is not None]
+    top, _, right = (unescape(d) for d in re.findall(r'srcdoc="([^"]*)"', page))
+    said = []
+    for margin, key in ((top, "x"), (right, "y")):
+        whole = np.array([payload[key][i] for i in at])
+        bars = elements(margin, "rect", "data-idx=")
+        for b in bars:
+            assert float(b["data-v"]) == whole[int(b["data-lbl"]) - 1], b
+        drawn = np.array([float(b["data-v"]) for b in bars])
+        assert (drawn.min(), drawn.max()) == (whole.min(), whole.max()), key
+        said.append((len(bars), len(at)))
+    # the panel's points: a sample of every pair, said as such
+    points = [(int(k), int(n)) for _, k, n, what, _, _ in thinned_lines(err) if what == "points"]
+    assert [n for _, n in points] == [len(at)], err[-600:]
+    return points + said
+
+
 CASES = [(f"scatterternary/{v}", "scatterternary", partial(ternary, v), check_ternary, "points")
          for v in ("basic", "bubble", "labeled")] + [
+    ("scatterternary/bubble 10^6", "scatterternary", partial(ternary, "bubble", 1_000_000), check_ternary, "points"),
+    ("hexbin/basic 10^5", "hexbin", partial(hexbin, "basic", N), check_hexbin, "cells"),
+    ("joint/basic", "joint", partial(hexbin, "basic"), check_joint, "cells"),
+    ("joint/scatter_bar", "joint", scatter_bar, check_scatter_bar, "points")] + [
     (f"hexbin/{v}", "hexbin", partial(hexbin, v), check_hexbin, "cells")
     for v in ("basic", "outlined", "spaced", "highlight", "log_counts", "dotted", "nested", "marginals", "weighted")]
 
@@ -190,9 +244,13 @@ def test_a_thinned_ternary_or_hexbin_page_writes_the_whole_datas_numbers(drawn, 
     payload = json.loads(out["path"].read_text())
     page, err = open(out["page_path"]).read(), out["err"]
     assert "draws its first" not in err, err[-600:]
-    own, total = check(payload, page, err)
-    said = [(int(k), int(n)) for _, k, n, what, _, _ in thinned_lines(err) if what == items]
-    assert said == [(own, total)], err[-600:]
-    assert own < total
+    # (own, total) of each list drawn, as stderr says them in turn
+    drawn = check(payload, page, err)
+    drawn = drawn if isinstance(drawn, list) else [drawn]
+    said = [(int(k), int(n)) for _, k, n, _, _, _ in thinned_lines(err)]
+    assert said == drawn, err[-600:]
     note = page_note(page)
-    assert f"{own:,} of {total:,} {items} drawn" in note, note
+    for (own, total), (*_, what, _, _) in zip(drawn, thinned_lines(err)):
+        assert own < total
+        assert f"{own:,} of {total:,} {what} drawn" in note, note
+    assert [what for *_, what, _, _ in thinned_lines(err)][:1] == [items]
