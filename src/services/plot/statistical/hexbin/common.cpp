@@ -128,16 +128,19 @@ void block_hex_cells(HexbinSpec& spec) {
   const HexBounds b = hex_bounds(spec.x, spec.y, n);
   const std::size_t whole = count_hex_cells(spec.x, spec.y, spec.grid_size, f, b);
   if (whole <= keep) return note_thinned(whole, whole, "cells", kBlockForm);
-  // the finest grid whose cells fit (fewer columns, fewer cells)
-  std::uint32_t lo = 2, hi = spec.grid_size;
-  std::size_t drawn = count_hex_cells(spec.x, spec.y, lo, f, b);
-  while (hi - lo > 1) {
-    const std::uint32_t mid = lo + (hi - lo) / 2;
-    const std::size_t cells = count_hex_cells(spec.x, spec.y, mid, f, b);
-    if (cells <= keep) lo = mid, drawn = cells;
-    else hi = mid;
+  // Fewer columns until the cells fit: the cells of a filled plot go as the
+  // square of its columns, so each step takes the columns that would fit
+  // them (a sparse one's fewer, one pass or two more). A grid of more
+  // columns than its floor radius allows has no more cells than that.
+  const double floor_columns = std::max(double(f.plot_width) / 3.0, 2.0);
+  std::uint32_t g = std::uint32_t(std::min(double(spec.grid_size), std::ceil(floor_columns)));
+  std::size_t drawn = whole;
+  while (drawn > keep && g > 2) {
+    const double fit = double(g) * std::sqrt(double(keep) / double(drawn)) * 0.97;
+    g = std::clamp<std::uint32_t>(std::uint32_t(fit), 2, g - 1);
+    drawn = count_hex_cells(spec.x, spec.y, g, f, b);
   }
-  spec.grid_size = lo;
+  spec.grid_size = g;
   spec.hover.clear();
   note_thinned(drawn, whole, "cells", kBlockForm);
 }
