@@ -42,7 +42,8 @@ void sample_points(TernarySpec& s, std::size_t n) {
   s.y = gather_kept(kept, std::move(s.y));
   s.z = gather_kept(kept, std::move(s.z));
   s.labels = gather_kept(kept, std::move(s.labels));
-  s.color_values = gather_kept(kept, std::move(s.color_values));
+  // (colour values too few for the points size no bubble, drawn whole or not)
+  s.color_values = scaled ? gather_kept(kept, std::move(s.color_values)) : std::vector<double>{};
   s.hover_slots = gather_kept(kept, std::move(s.hover_slots));
   s.drawn = DrawnItems(std::move(kept), n);
   note_thinned(drawn, whole, "points", kSampleForm);
