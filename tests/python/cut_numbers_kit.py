@@ -22,6 +22,8 @@ import os
 import re
 import resource
 
+import far_growth_kit
+
 BOUND_BYTES = 4 << 30
 TIMEOUT = 900
 
@@ -36,7 +38,7 @@ NUMBER = re.compile(r"(?<![\w.\u2212-])[-\u2212]?(?:\d{1,3}(?:,\d{3})+|\d+)(?:\.
 # room ("Other (17640 item\u2026", "Other (6109\u2026").
 OTHER = re.compile(r"Other \([\d,]+(?: [a-z]+\)| ?[a-z]*\u2026)")
 # The cut's own note on its page: "54,541 of 100,000 bars drawn; ...".
-NOTE = re.compile(r'<text class="zk-note"[^>]*>.*?</text>', re.S)
+NOTE = far_growth_kit.NOTE
 # The door's own lines on what it cut or thinned.
 KEEPS = re.compile(r"korvanth: .+? keeps the first \d+ of the \d+ in .+? \(\d+ left out: the page would pass its "
                    r"size budget\)")

@@ -48,7 +48,10 @@ print(json.dumps(far_growth_kit.facts(text, page, err)))
 # budget: cut, thinned or drawn in blocks.
 LESS_SAID = re.compile(r"draws (?:its first |its last )?\d+ of \d+ [\w ]+ \(\d+ [^)]*the page would pass its size "
                        r"budget\)|are drawn in blocks of \d+ x \d+ cells")
-PAGE_NOTE = re.compile(r'<text class="zk-note"|var NOTE=\'.')
+# The door's note on a page: in a strip under its svg, in a line under the
+# framed pages of a page of them (a joint view), or a scene's own.
+NOTE = re.compile(r'<(text|p) class="zk-note"[^>]*>([^<]*)</\1>')
+PAGE_NOTE = re.compile(r'<(?:text|p) class="zk-note"|var NOTE=\'.')
 
 
 def facts(text, page, err):
@@ -181,7 +184,6 @@ PAGE_ID = re.compile(r"""(?<=[#"';])([A-Za-z][A-Za-z_-]*)\d+""")
 # What the page door writes on a page it cut: the note (in a strip under
 # the svg, which grows the root svg's height and view box; or a scene's own
 # note), "The first 34 of 60 items drawn; the rest left out".
-NOTE_TEXT = re.compile(r'<text class="zk-note"[^>]*>[^<]*</text>')
 CUT_NOTE = r"The (?:first|last) [\d,]+ of [\d,]+ items drawn; the (?:rest|older) left out"
 SCENE_NOTE = re.compile(rf"var NOTE='{CUT_NOTE}';|(?<=var NOTE='){CUT_NOTE} (?:\u00b7|\\u00b7|\\xb7) ")
 ROOT_SVG = re.compile(r"<svg[ >][^>]*>")
@@ -191,13 +193,13 @@ BOX_ATTR = re.compile(r' (?:height|viewBox)="[^"]*"')
 def without_note(page):
     """The page as drawn before the door wrote its note on it, its root
     svg's height and view box left out."""
-    page = ROOT_SVG.sub(lambda m: BOX_ATTR.sub("", m.group(0)), NOTE_TEXT.sub("", page), count=1)
+    page = ROOT_SVG.sub(lambda m: BOX_ATTR.sub("", m.group(0)), NOTE.sub("", page), count=1)
     return SCENE_NOTE.sub("", page)
 
 
 def without_door_notes(a, b):
     """Two pages to compare, each without the door's note where either holds it."""
-    if any(NOTE_TEXT.search(p) or SCENE_NOTE.search(p) for p in (a, b)):
+    if any(NOTE.search(p) or SCENE_NOTE.search(p) for p in (a, b)):
         return without_note(a), without_note(b)
     return a, b
 

@@ -67,9 +67,9 @@ def far_pages():
 def test_named_rows_are_catalog_rows():
     names = {f"{f}/{v}" for f, v in far_growth_kit.rows(growth_kit.MODULE_DIR)}
     assert set(SKIP) <= names
-    assert {k.split(" ")[0] for k in OVER} | {k.split(" ")[0] for k in UNNOTED if k.endswith(" current")} <= names
+    assert {k.split(" ")[0] for k in OVER} | {k.split(" ")[0] for k in UNNOTED if " current" in k} <= names
     earlier = {f"{f}/{v}" for f, v in far_growth_kit.rows(BUILDS["earlier"])}
-    assert {k.split(" ")[0] for k in UNNOTED if k.endswith(" earlier")} <= earlier
+    assert {k.split(" ")[0] for k in UNNOTED if " earlier" in k} <= earlier
 
 
 @pytest.mark.parametrize("key", [pytest.param(key_name(k), marks=pytest.mark.xfail(reason=OVER[key_name(k)],
@@ -81,20 +81,17 @@ def test_a_far_grown_page_stays_within_its_budget(far_pages, key):
 
 
 # Pages whose lines say they hold less than their data but whose page does
-# not ("family/variant items build"), with why. Strict, so a mend shows here.
+# not ("family/variant items build[ datum]"), with why, as grown and with
+# the bare NaN. Strict, so a mend shows here.
 UNNOTED = {
-    **{f"parallel/{v} 100000 {b}": "its axes are cut to the budget by the family before the draw, not by the door, "
-                                   "and only stderr says so"
+    **{f"parallel/{v} 100000 {b}{d}": "its axes are cut to the budget by the family before the draw, not by the "
+                                      "door, and only stderr says so"
        for v, b in [(v, "current") for v in ("arc", "basic", "categorical", "density", "highlight", "ribbon", "smooth")]
        + [(v, "earlier") for v in ("arc", "basic", "categorical", "density", "gradient", "highlight", "ribbon",
-                                   "smooth")]},
-    **{f"splom/{v} 100000 current": "its axes are cut to the budget by the family before the draw, not by the door"
-       for v in ("basic", "correlation", "density", "regression")},
-    **{f"joint/{v} 100000 current": "a page of framed panels: the door's note writer finds no svg of its own to write in"
-       for v in ("kde_histogram", "layered_bivariate", "scatter_bar")},
+                                   "smooth")] for d in ("", " bare NaN")},
+    **{f"splom/{v} 100000 current{d}": "its axes are cut to the budget by the family before the draw, not by the door"
+       for v in ("basic", "correlation", "density", "regression") for d in ("", " bare NaN")},
 }
-# A bare NaN is weighed as null is: those rows' pages draw as their spread rows'.
-UNNOTED.update({f"{k} bare NaN": why for k, why in UNNOTED.items()})
 NOTE_KEYS = [k for k in KEYS if k[2] == far_growth_kit.SIZES[0]]
 
 

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/hover/page.hpp"
 #include "services/plot/statistical/common/axes.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/ink.hpp"
 #include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/heatmap/colour_scales.hpp"
@@ -106,6 +108,43 @@ std::optional<HexBinning> bin_hex_counts(std::span<const double> x, std::span<co
   return out;
 }
 
+std::size_t count_hex_cells(std::span<const double> x, std::span<const double> y, std::uint32_t grid_size,
+                            const PlotFrame& frame, const HexBounds& b) {
+  const std::size_t n = std::min(x.size(), y.size());
+  const HexGrid grid(grid_size, frame, b);
+  std::unordered_set<HexKey, HexKeyHash> keys;
+  keys.reserve(std::min<std::size_t>(n, 1u << 16));
+  for (std::size_t i = 0; i < n; ++i)
+    if (!is_missing(x[i]) && !is_missing(y[i])) keys.insert(grid.key_of(x[i], y[i]));
+  return keys.size();
+}
+
+void block_hex_cells(HexbinSpec& spec) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return;
+  const std::size_t n = std::min(spec.x.size(), spec.y.size());
+  if (n == 0) return;
+  const PlotFrame f = hexbin_plot(spec);
+  const HexBounds b = hex_bounds(spec.x, spec.y, n);
+  const std::size_t whole = count_hex_cells(spec.x, spec.y, spec.grid_size, f, b);
+  if (whole <= keep) return note_thinned(whole, whole, "cells", kBlockForm);
+  // Fewer columns until the cells fit: the cells of a filled plot go as the
+  // square of its columns, so each step takes the columns that would fit
+  // them (a sparse one's fewer, one pass or two more). A grid of more
+  // columns than its floor radius allows has no more cells than that.
+  const double floor_columns = std::max(double(f.plot_width) / 3.0, 2.0);
+  std::uint32_t g = std::uint32_t(std::min(double(spec.grid_size), std::ceil(floor_columns)));
+  std::size_t drawn = whole;
+  while (drawn > keep && g > 2) {
+    const double fit = double(g) * std::sqrt(double(keep) / double(drawn)) * 0.97;
+    g = std::clamp<std::uint32_t>(std::uint32_t(fit), 2, g - 1);
+    drawn = count_hex_cells(spec.x, spec.y, g, f, b);
+  }
+  spec.grid_size = g;
+  spec.hover.clear();
+  note_thinned(drawn, whole, "cells", kBlockForm);
+}
+
 void write_hexagon_path(std::string& out, double cx, double cy, double radius) {
   for (int k = 0; k < 6; ++k) {
     const double a = k * 1.0471975511965976;
@@ -117,19 +156,24 @@ void write_hexagon_path(std::string& out, double cx, double cy, double radius) {
   out.append(" Z");
 }
 
-PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int32_t top, std::int32_t plot_width,
-                            std::int32_t plot_height) {
+PlotFrame hexbin_plot(const HexbinSpec& spec) {
+  const bool margins = spec.variant == HEXBIN_MARGINALS;
   PlotFrame f;
   f.width = spec.width;
   f.height = spec.height;
   f.left = 56;
-  f.top = top;
-  f.plot_width = plot_width;
-  f.plot_height = plot_height;
+  f.top = margins ? 100 : 38;
+  f.plot_width = sub32(spec.width, margins ? 116 : 148);
+  f.plot_height = sub32(spec.height, margins ? 152 : 90);
+  return f;
+}
+
+PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b) {
+  PlotFrame f = hexbin_plot(spec);
   f.chart_id = next_chart_id();
   f.hover_json = html::hover_data_json(spec.hover);
   f.out = html::chart_page_buffer(spec.title, f.chart_id, html::page_frame_size(spec.title) + std::min<std::size_t>(spec.x.size(), 1u << 20) * 48 + 8192 + html::page_tail_size(f.hover_json.size()));
-  const std::int32_t L = f.left, T = f.top, PW = plot_width, PH = plot_height;
+  const std::int32_t L = f.left, T = f.top, PW = f.plot_width, PH = f.plot_height;
   write_svg_open_plot_area(f.out, spec.width, spec.height, L, T, PW, PH);
   write_svg_title(f.out, spec.title, add32(L, PW / 2), 26);
   // Each axis writes its ticks in one form.

@@ -30,7 +30,7 @@ std::string render_count_variant(const HexbinSpec& spec) {
   const std::size_t n = std::min(spec.x.size(), spec.y.size());
   if (n == 0) return {};
   const HexBounds b = hex_bounds(spec.x, spec.y, n);
-  PlotFrame f = open_hexbin_frame(spec, b, 38, sub32(spec.width, 148), sub32(spec.height, 90));
+  PlotFrame f = open_hexbin_frame(spec, b);
   const auto bin = bin_hex_counts(spec.x, spec.y, spec.grid_size, f, b);
   const double r = bin->r;
   const double cmin = bin->min_count, cmax = bin->max_count;
@@ -165,6 +165,7 @@ void build_hexbin_into(std::string_view json, std::string& out) {
   else
     name_missing("hexbin", "a point is binned by its 'x' and 'y'", {}, {spec.x, spec.y},
                  std::min(spec.x.size(), spec.y.size()));
+  block_hex_cells(spec);
   std::string done = finish_chart_page(render_hexbin(spec), o);
   if (out.empty()) out = std::move(done);
   else out.append(done);
@@ -185,4 +186,4 @@ void build_hexbin(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_hexbin, ::korv::plot::build_hexbin)
-KORV_THINNING(build_hexbin, ::korv::kLeadingCut)
+KORV_THINNING(build_hexbin, ::korv::kBlockForm)

@@ -90,10 +90,20 @@ struct HexGrid {
 std::optional<HexBinning> bin_hex_counts(std::span<const double> x, std::span<const double> y,
                                          std::uint32_t grid_size, const PlotFrame& frame, const HexBounds& b);
 
+// How many cells the points fill on a grid of `grid_size` columns.
+std::size_t count_hex_cells(std::span<const double> x, std::span<const double> y, std::uint32_t grid_size,
+                            const PlotFrame& frame, const HexBounds& b);
+// Past the page's allowance the cells are drawn in blocks: the grid is
+// made coarser until its cells fit, every point binned, and the tooltips
+// (which name the asked grid's cells) are left out.
+void block_hex_cells(HexbinSpec& spec);
+
 void write_hexagon_path(std::string& out, double cx, double cy, double radius);
+// The plot a variant draws its cells on (the marginals' leaves room for its
+// histograms above and to the right): its frame's left, top and size.
+PlotFrame hexbin_plot(const HexbinSpec& spec);
 // Head, svg opening, title, ticks with grid lines, axes and axis titles.
-PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b, std::int32_t top, std::int32_t plot_width,
-                            std::int32_t plot_height);
+PlotFrame open_hexbin_frame(const HexbinSpec& spec, const HexBounds& b);
 std::string close_hexbin_page(PlotFrame&& frame);
 
 // The colour bar right of the plot; the gradient id carries the chart id.

@@ -40,7 +40,7 @@ std::string render_hexbin_nested(const HexbinSpec& spec) {
   const std::size_t n = std::min(spec.x.size(), spec.y.size());
   if (n == 0) return {};
   const HexBounds b = hex_bounds(spec.x, spec.y, n);
-  PlotFrame f = open_hexbin_frame(spec, b, 38, sub32(spec.width, 148), sub32(spec.height, 90));
+  PlotFrame f = open_hexbin_frame(spec, b);
   const auto bin = bin_hex_counts(spec.x, spec.y, spec.grid_size, f, b);
   const double r = bin->r;
   std::string& o = f.out;
@@ -87,7 +87,7 @@ std::string render_hexbin_marginals(const HexbinSpec& spec) {
   const std::size_t n = std::min(spec.x.size(), spec.y.size());
   if (n == 0) return {};
   const HexBounds b = hex_bounds(spec.x, spec.y, n);
-  PlotFrame f = open_hexbin_frame(spec, b, 100, sub32(spec.width, 116), sub32(spec.height, 152));
+  PlotFrame f = open_hexbin_frame(spec, b);
   const auto bin = bin_hex_counts(spec.x, spec.y, spec.grid_size, f, b);
   const std::string_view scale = spec.colorscale.empty() ? std::string_view("viridis") : spec.colorscale;
   const double cmax = std::max<double>(bin->max_count, 1);

@@ -31,7 +31,7 @@ std::string render_hexbin_weighted(const HexbinSpec& spec) {
   if (n == 0 || spec.values.empty()) return {};
   const std::size_t nw = std::min(n, spec.values.size());
   const HexBounds b = hex_bounds(spec.x, spec.y, n);
-  PlotFrame f = open_hexbin_frame(spec, b, 38, sub32(spec.width, 148), sub32(spec.height, 90));
+  PlotFrame f = open_hexbin_frame(spec, b);
   const HexGrid grid(spec.grid_size, f, b);
   std::unordered_map<HexKey, Acc, HexKeyHash> map;
   map.reserve(std::min<std::size_t>(nw, 1u << 16));

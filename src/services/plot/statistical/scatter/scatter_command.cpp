@@ -156,6 +156,34 @@ void sample_points(ScatterSpec& s) {
   note_thinned(present, present, "points", kSampleForm);
 }
 
+// The default route past the page's allowance draws a sample of its points
+// too, those at each end of x, y and the sizes kept and each group's first,
+// so the axes, the size scale and the key are the whole's. (Its fitted
+// curve is read from the points it draws: a fitted page is not thinned.)
+void sample_default_points(DefaultScatterInput& in) {
+  if (draw_allowance() == kNoAllowance || in.fit) return;
+  const std::size_t n = std::min(in.x.size(), in.y.size());
+  std::vector<std::span<const double>> keys = {in.x, in.y};
+  if (!in.sizes.empty()) keys.push_back(in.sizes);
+  const std::span<const std::string> groups[] = {in.groups};
+  std::vector<std::size_t> kept;
+  if (n > draw_allowance()) kept = plan_point_sample(n, keys, 2, groups, draw_allowance());
+  std::vector<double> placed;
+  for (std::size_t i = 0; i < n; ++i)
+    if (is_present(in.x[i]) && is_present(in.y[i])) placed.push_back(in.y[i]);
+  if (kept.empty()) return note_thinned(placed.size(), placed.size(), "points", kSampleForm);
+  std::size_t drawn = 0;
+  for (std::size_t i : kept) drawn += is_present(in.x[i]) && is_present(in.y[i]);
+  note_whole_values(placed);
+  in.x = gather_kept(kept, std::move(in.x));
+  in.y = gather_kept(kept, std::move(in.y));
+  in.labels = gather_kept(kept, std::move(in.labels));
+  in.hover = gather_kept(kept, std::move(in.hover));
+  in.sizes = gather_kept(kept, std::move(in.sizes));
+  in.groups = gather_kept(kept, std::move(in.groups));
+  note_thinned(drawn, placed.size(), "points", kSampleForm);
+}
+
 void build_scatter_into(std::string_view json, std::string& out) {
   All all = parse_chart_input(json);
   ChartData& d = all.data;
@@ -290,6 +318,7 @@ void build_scatter_into(std::string_view json, std::string& out) {
     in.show_text = o.show_text.value_or(false);
     in.fit = o.show_regression.value_or(false);
     in.fit_kind = o.regression_type.value_or("linear");
+    sample_default_points(in);
     render_scatter(page, in);
   } else {
     ScatterSpec s;

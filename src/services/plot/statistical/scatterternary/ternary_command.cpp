@@ -11,12 +11,43 @@
 #include "services/plot/statistical/common/negative_sizes.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/scatterternary/ternary_record.hpp"
 #include "services/plot/utils/chart_readers.hpp"
 #include "services/plot/utils/finish.hpp"
 
 namespace korv::plot {
 namespace {
+
+// Past the page's allowance a sample of the points is drawn, those at each
+// end of every part and of the colour values kept: a bubble's size scale is
+// the whole's, and every count said is of all the points.
+void sample_points(TernarySpec& s, std::size_t n) {
+  if (draw_allowance() == kNoAllowance) return;
+  const bool scaled = s.variant == TERNARY_BUBBLE && s.color_values.size() >= n;
+  std::vector<std::span<const double>> keys = {s.x, s.y, s.z};
+  if (scaled) keys.push_back(s.color_values);
+  std::vector<std::size_t> kept;
+  if (n > draw_allowance()) kept = plan_point_sample(n, keys, 3, {}, draw_allowance());
+  // (a bubble without its size is not drawn)
+  const auto present = [&](std::size_t i) {
+    return is_present(s.x[i]) && is_present(s.y[i]) && is_present(s.z[i]) &&
+           (!scaled || is_present(s.color_values[i]));
+  };
+  std::size_t whole = 0, drawn = 0;
+  for (std::size_t i = 0; i < n; ++i) whole += present(i);
+  if (kept.empty()) return note_thinned(whole, whole, "points", kSampleForm);
+  for (std::size_t i : kept) drawn += present(i);
+  s.x = gather_kept(kept, std::move(s.x));
+  s.y = gather_kept(kept, std::move(s.y));
+  s.z = gather_kept(kept, std::move(s.z));
+  s.labels = gather_kept(kept, std::move(s.labels));
+  // (colour values too few for the points size no bubble, drawn whole or not)
+  s.color_values = scaled ? gather_kept(kept, std::move(s.color_values)) : std::vector<double>{};
+  s.hover_slots = gather_kept(kept, std::move(s.hover_slots));
+  s.drawn = DrawnItems(std::move(kept), n);
+  note_thinned(drawn, whole, "points", kSampleForm);
+}
 
 std::string corner(std::optional<std::string>& v, std::string_view fallback) {
   return (v && !v->empty()) ? std::move(*v) : std::string(fallback);
@@ -60,6 +91,7 @@ void build_ternary_into(std::string_view json, std::string& out) {
   s.x_label = corner(o.x_label, "A");
   s.y_label = corner(o.y_label, "B");
   s.z_label = corner(o.z_label, "C");
+  sample_points(s, points);
   s.point_size = o.point_size.value_or(4.0);
   s.width = o.width.value_or(700);
   s.height = o.height.value_or(640);
@@ -74,4 +106,4 @@ void build_scatter_ternary(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_scatter_ternary, ::korv::plot::build_scatter_ternary)
-KORV_THINNING(build_scatter_ternary, ::korv::kLeadingCut)
+KORV_THINNING(build_scatter_ternary, ::korv::kSampleForm)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/plot/html/hover/hover_slot.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 
 namespace korv::plot {
 
@@ -27,6 +28,7 @@ struct TernarySpec {
   std::int32_t width = 700;
   std::int32_t height = 640;
   std::uint8_t variant = TERNARY_BASIC;
+  DrawnItems drawn;  // on a thinned page the whole's point each drawn one is
 };
 
 std::uint8_t match_ternary_variant(std::string_view word) noexcept;

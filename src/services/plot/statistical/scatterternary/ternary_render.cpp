@@ -106,6 +106,10 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
     if (i < spec.labels.size() && !spec.labels[i].empty()) {
       svg.append("\" data-lbl=\"");
       append_card_name(svg, spec.labels[i], {});
+    } else if (spec.drawn.thinned()) {
+      // (a sampled point's card is named by its place among all, as the
+      // whole page names it)
+      text::put_i(svg, "\" data-lbl=\"Point ", static_cast<std::int64_t>(spec.drawn[i] + 1));
     }
     text::put_f2(svg, "\" cx=\"", cx);
     text::put_f2(svg, "\" cy=\"", cy);
@@ -113,7 +117,8 @@ std::string render_scatter_ternary(const TernarySpec& spec) {
       const double v = scaled ? spec.color_values[i] : 0.0;
       const double part = axis_part(v, lo, hi_size, span);
       const double r = scaled ? part * growth + ps : ps;
-      const std::uint32_t col = series_colour(spec.palette, i);
+      // (a bubble's colour is its place among all the points)
+      const std::uint32_t col = series_colour(spec.palette, spec.drawn[i]);
       text::put_f2(svg, "\" r=\"", r);
       text::put_hex(svg, "\" fill=\"", col);
       text::put_hex(svg, "\" fill-opacity=\"0.68\" stroke=\"", col);
