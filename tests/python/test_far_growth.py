@@ -83,13 +83,6 @@ def test_a_far_grown_page_stays_within_its_budget(far_pages, key):
 # Pages whose lines say they hold less than their data but whose page does
 # not ("family/variant items build"), with why. Strict, so a mend shows here.
 UNNOTED = {
-    **{f"parallel/{v} 100000 {b}": "its axes are cut to the budget by the family before the draw, not by the door, "
-                                   "and only stderr says so"
-       for v, b in [(v, "current") for v in ("arc", "basic", "categorical", "density", "highlight", "ribbon", "smooth")]
-       + [(v, "earlier") for v in ("arc", "basic", "categorical", "density", "gradient", "highlight", "ribbon",
-                                   "smooth")]},
-    **{f"splom/{v} 100000 current": "its axes are cut to the budget by the family before the draw, not by the door"
-       for v in ("basic", "correlation", "density", "regression")},
     **{f"joint/{v} 100000 current": "a page of framed panels: the door's note writer finds no svg of its own to write in"
        for v in ("kde_histogram", "layered_bivariate", "scatter_bar")},
 }
