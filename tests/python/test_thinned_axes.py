@@ -93,8 +93,11 @@ def check_parallel(payload, page):
         c = payload["color_axis"]
         assert c in axes and re.search(rf'font-size="10" fill="#475569">a{c}</text><rect', page)
     if variant in ("arc", "ribbon"):
+        # the key's "+N more" is the whole's where the drawn lines pass its rows; where they all fit, the
+        # note says what was left out
         shown = len(elements(page, "rect", "zk-leg-sw"))
-        assert f'class="zk-leg-more">+{v.shape[0] - shown} more<' in page
+        more = re.findall(r'class="zk-leg-more">\+(\d+) more<', page)
+        assert more == ([] if shown == len(lines) else [str(v.shape[0] - shown)]), (shown, more)
     return {"axes": (len(axes), v.shape[1]), "lines": (len(lines), v.shape[0])}
 
 

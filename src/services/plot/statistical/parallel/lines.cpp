@@ -147,7 +147,7 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
   } else {
     write_key_column(svg, key, in.series_names.size(),
                      [&](std::size_t j) -> std::string_view { return in.series_names[j]; },
-                     [&](std::size_t j) { return parallel_colour(in, j); });
+                     [&](std::size_t j) { return parallel_colour(in, j); }, in.series_total);
   }
   return close_parallel_page(std::move(f));
 }

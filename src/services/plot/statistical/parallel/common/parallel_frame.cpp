@@ -232,7 +232,10 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
   const std::int32_t top = add32(L.top, 4);
   auto row = [&](std::size_t j) { return add32(top, static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u)); };
   // a key longer than the page stops at its foot; the lines' cards keep the rest
-  const std::size_t shown = legend_rows_fit(in.series_names.size(), top, 20.0, in.height);
+  // (a thinned page's drawn lines: "+N more" the whole's where they pass
+  // the rows its key holds, as write_key_column has it)
+  const std::size_t count = in.series_names.size(), total = std::max(in.series_total, count);
+  const std::size_t fit = legend_rows_fit(total, top, 20.0, in.height), shown = std::min(fit, count);
   for (std::size_t j = 0; j < shown; ++j) {
     const std::int32_t ly = row(j);
     text::put_i(svg, "<rect class=\"zk-leg-sw\" x=\"", lx);
@@ -252,7 +255,7 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
     append_name_on_page(svg, in.series_names[j], 10.0, add32(lx, 16), TickAnchor::start, in.width);
     svg.append("</text>");
   }
-  write_legend_more(svg, std::max(in.series_total, in.series_names.size()) - shown, lx, add32(row(shown), 9), ink);
+  write_legend_more(svg, (fit < count ? total : count) - shown, lx, add32(row(shown), 9), ink);
 }
 
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L) {
