@@ -18,7 +18,6 @@
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
 #include "services/plot/statistical/common/draw_allowance.hpp"
-#include "services/plot/statistical/common/missing.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
