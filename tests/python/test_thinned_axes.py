@@ -168,6 +168,8 @@ PARALLEL = ("arc", "basic", "categorical", "density", "gradient", "highlight", "
 CASES = [(f"parallel/{v}", "parallel", partial(many_lines, v, 450, 450), check_parallel) for v in PARALLEL] + [
     ("parallel/basic 10^6", "parallel", partial(many_lines, "basic", 1000, 1000), check_parallel),
     ("parallel/highlight 10^6", "parallel", partial(many_lines, "highlight", 1000, 1000), check_parallel),
+    ("parallel/basic dark theme", "parallel", lambda: {**many_lines("basic", 450, 450), "theme": "deluxe"},
+     check_parallel),
 ] + [(f"splom/{v}", "splom", partial(matrix_rows, v, 2500, 40), check_splom)
      for v in ("basic", "correlation", "density", "regression")] + [
     ("splom/correlation many axes", "splom", partial(matrix_rows, "correlation", 400, 250), check_splom),
