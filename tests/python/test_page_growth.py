@@ -166,16 +166,18 @@ def test_a_short_series_draws_no_bars_past_its_end(variant):
     assert page.count("<rect data-idx=") == 4
 
 
-def test_a_cut_scatter_matrix_draws_its_leading_axes_whole(capfd):
+def test_a_thinned_scatter_matrix_draws_a_sample_of_its_axes_whole(capfd):
     payload = axes_payload(300, 1)
     page = korvanth._korv_call("splom", json.dumps(payload))
     err = capfd.readouterr().err
-    drawn = int(err.split("draws its first ")[1].split(" ")[0])
-    assert 2 <= drawn < 300
-    assert f"{drawn} of 300 axes ({300 - drawn} left out" in err
-    # the drawn axes have their diagonal and every pair of them its panel
+    drawn = int(re.search(r"splom draws (\d+) of 300 axes \(\d+ left out of a sample", err).group(1))
+    assert 2 <= drawn < 300 and f"{drawn} of 300 axes drawn" in page
+    # the drawn axes, the first and the last among them, have their diagonal and every pair of them its panel
     assert page.count('fill="#f1f5f9"') == drawn
     assert page.count("<circle ") == drawn * (drawn - 1)
+    # (each diagonal's title holds the name its panel cuts)
+    names = re.findall(r'fill="#f1f5f9"><title>([^<]*)</title>', page)
+    assert len(names) == drawn and names[0] == "axis 0" and names[-1] == "axis 299", names[:2] + names[-2:]
 
 
 def leading_drawn(err, items, why="the page would pass its size budget"):
