@@ -933,6 +933,12 @@ KNOWN = {
     "slope/thick missing earlier": "thinned (rows decimated), numbers not its whole page's: texts 1006, 1328",
     "slope/thick bare NaN current": "thinned (rows decimated), numbers not its whole page's: texts 2, 23",
     "slope/thick bare NaN earlier": "thinned (rows decimated), numbers not its whole page's: texts 2, 23",
+    "splom/correlation sorted current":
+        "thinned (axes sampled, rows sampled), numbers not its whole page's: cards -0.18, -0.92",
+    "splom/correlation large last current":
+        "thinned (axes sampled, rows sampled), numbers not its whole page's: cards -0.20, 0.21",
+    "splom/correlation missing current":
+        "thinned (axes sampled, rows sampled), numbers not its whole page's: cards -0.33, -0.72",
     "treemap/basic spread current": "thinned (groups folded, tiles folded), numbers not its whole page's: texts 30.86%",
     "treemap/basic spread earlier": "thinned (groups folded, tiles folded), numbers not its whole page's: texts 30.85%",
     "treemap/basic sorted current":

@@ -84,13 +84,6 @@ def test_a_far_grown_page_stays_within_its_budget(far_pages, key):
 # not ("family/variant items build[ datum]"), with why, as grown and with
 # the bare NaN. Strict, so a mend shows here.
 UNNOTED = {
-    **{f"parallel/{v} 100000 {b}{d}": "its axes are cut to the budget by the family before the draw, not by the "
-                                      "door, and only stderr says so"
-       for v, b in [(v, "current") for v in ("arc", "basic", "categorical", "density", "highlight", "ribbon", "smooth")]
-       + [(v, "earlier") for v in ("arc", "basic", "categorical", "density", "gradient", "highlight", "ribbon",
-                                   "smooth")] for d in ("", " bare NaN")},
-    **{f"splom/{v} 100000 current{d}": "its axes are cut to the budget by the family before the draw, not by the door"
-       for v in ("basic", "correlation", "density", "regression") for d in ("", " bare NaN")},
 }
 NOTE_KEYS = [k for k in KEYS if k[2] == far_growth_kit.SIZES[0]]
 

@@ -54,19 +54,19 @@ def facet_payload(n):
 # (call, payload, a text stderr holds, or None where nothing is left out)
 CASES = [
     # one series of 20,000 values is 20,000 axes, each with its line and label
-    ("parallel", {"series": [[i % 7 for i in range(20000)]]}, "parallel chart draws its first"),
+    ("parallel", {"series": [[i % 7 for i in range(20000)]]}, "parallel draws "),
     ("parallel", {"series": [[i % 7 for i in range(20000)]] * 3, "variant": "ribbon"},
-     "parallel chart draws its first"),
+     "parallel draws "),
     # 300 rows of 300 axes: within 200 times the payload, past what a browser draws
     ("parallel", {"series": [[i % 7 for i in range(300)]] * 300, "variant": "smooth"},
-     "parallel chart draws its first"),
+     "parallel draws "),
     ("parallel", {"series": [[i % 7 for i in range(100)]] * 100, "variant": "smooth"}, None),
     # 300 axes and one row: 90,000 panels from 4 KB
-    ("splom", axes_payload(300, 1), "scatter matrix draws its first"),
-    ("splom", axes_payload(300, 1, "correlation"), "scatter matrix draws its first"),
-    ("splom", axes_payload(300, 1, "regression"), "scatter matrix draws its first"),
+    ("splom", axes_payload(300, 1), "splom draws "),
+    ("splom", axes_payload(300, 1, "correlation"), "splom draws "),
+    ("splom", axes_payload(300, 1, "regression"), "splom draws "),
     # 30 axes and a thousand rows: 870 panels of a thousand points each
-    ("splom", axes_payload(30, 1000), "scatter matrix draws its first"),
+    ("splom", axes_payload(30, 1000), "splom draws "),
 ] + [
     # 300 labels and 300 series of 6 values: 90,000 bars when short series are padded
     ("bar", {"labels": [str(i) for i in range(300)], "series": [[1, 2, 3, 4, 5, 6]] * 300, "variant": v}, None)
@@ -166,16 +166,18 @@ def test_a_short_series_draws_no_bars_past_its_end(variant):
     assert page.count("<rect data-idx=") == 4
 
 
-def test_a_cut_scatter_matrix_draws_its_leading_axes_whole(capfd):
+def test_a_thinned_scatter_matrix_draws_a_sample_of_its_axes_whole(capfd):
     payload = axes_payload(300, 1)
     page = korvanth._korv_call("splom", json.dumps(payload))
     err = capfd.readouterr().err
-    drawn = int(err.split("draws its first ")[1].split(" ")[0])
-    assert 2 <= drawn < 300
-    assert f"{drawn} of 300 axes ({300 - drawn} left out" in err
-    # the drawn axes have their diagonal and every pair of them its panel
+    drawn = int(re.search(r"splom draws (\d+) of 300 axes \(\d+ left out of a sample", err).group(1))
+    assert 2 <= drawn < 300 and f"{drawn} of 300 axes drawn" in page
+    # the drawn axes, the first and the last among them, have their diagonal and every pair of them its panel
     assert page.count('fill="#f1f5f9"') == drawn
     assert page.count("<circle ") == drawn * (drawn - 1)
+    # (each diagonal's title holds the name its panel cuts)
+    names = re.findall(r'fill="#f1f5f9"><title>([^<]*)</title>', page)
+    assert len(names) == drawn and names[0] == "axis 0" and names[-1] == "axis 299", names[:2] + names[-2:]
 
 
 def leading_drawn(err, items, why="the page would pass its size budget"):
@@ -216,18 +218,23 @@ def test_a_cut_stack_says_the_named_series_it_leaves_out_beside_its_points(capfd
     assert min(weight[s] for s in named) >= max(weight[s] for s in folded)
 
 
-def test_a_cut_parallel_chart_says_the_named_series_it_leaves_out_beside_its_axes(capfd):
-    # as many named series as axes, their long names on every band: past the budget the leading items of
-    # both are drawn, and each is said
+def test_a_thinned_parallel_chart_says_the_named_series_it_leaves_out_beside_its_axes(capfd):
+    # as many named series as axes, their long names on every band: past the budget a sample of both is
+    # drawn, each said, and every drawn line keeps its own name
     n, pad = 1000, " " + "x" * 50
-    payload = {"axes": [f"axis {i}" for i in range(n)], "series": [[i % 90 for i in range(n)]] * n,
+    payload = {"axes": [f"axis {i}" for i in range(n)], "series": [[(i + j) % 90 for i in range(n)] for j in range(n)],
                "series_names": [f"s{i}{pad}" for i in range(n)], "variant": "ribbon"}
     page = korvanth._korv_call("parallel", json.dumps(payload, separators=COMPACT))
     err = capfd.readouterr().err
-    k = leading_drawn(err, "items")
-    assert f"korvanth: parallel keeps the first {k} of the {n} lists in 'series' ({n - k} left out: the page " \
-           "would pass its size budget)" in err
-    assert f'"s{k - 1}{pad}"' in page and f'"s{k}{pad}"' not in page
+    said = dict((what, (int(k), int(total))) for k, total, what in re.findall(
+        r"korvanth: parallel draws (\d+) of (\d+) (axes|lines) \(\d+ left out of a sample, every statistic of all of "
+        r"them: the page would pass its size budget\)", err))
+    assert set(said) == {"axes", "lines"} and all(k < total == n for k, total in said.values()), err
+    names = json.loads(re.search(r'data-series-names="([^"]*)"', page).group(1).replace("&quot;", '"'))
+    assert len(names) == said["lines"][0] and names == sorted(names, key=lambda s: int(s[1:].split()[0]))
+    lines = re.findall(r'<polyline data-idx="\d+"[^>]*data-series="(\d+)" data-lbl="([^"]*)"', page)
+    assert lines and all(names[int(s)] == name for s, name in lines)
+    assert f"{said['lines'][0]:,} of {n:,} lines drawn" in page
 
 
 @pytest.mark.parametrize("variant", ["levels", "contour"])

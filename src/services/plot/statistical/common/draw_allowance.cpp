@@ -454,6 +454,24 @@ std::vector<double> values_at(std::span<const std::size_t> kept, std::span<const
   return out;
 }
 
+std::vector<std::size_t> plan_stride(std::size_t n, std::size_t keep, std::span<const std::size_t> marked) {
+  std::vector<std::size_t> out;
+  if (n <= std::max<std::size_t>(keep, 2)) {
+    out.resize(n);
+    std::iota(out.begin(), out.end(), std::size_t{0});
+    return out;
+  }
+  keep = std::max<std::size_t>(keep, 2);
+  out.reserve(keep + marked.size());
+  for (std::size_t j = 0; j < keep; ++j)
+    out.push_back(std::size_t((long double)j * (long double)(n - 1) / (long double)(keep - 1)));
+  for (std::size_t i : marked)
+    if (i < n) out.push_back(i);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
 std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep) {
   const std::size_t n = values.size();
   std::vector<std::size_t> present;

@@ -209,6 +209,11 @@ struct DrawnItems {
   bool adjacent(std::size_t d) const noexcept { return at.empty() || at[d] == at[d - 1] + 1; }
 };
 
+// Items of no value to keep the ends of (a chart's axes): at most `keep` of
+// n, the first and the last among them and an even stride between, and
+// every `marked` item besides. Ascending; every item where they fit.
+std::vector<std::size_t> plan_stride(std::size_t n, std::size_t keep, std::span<const std::size_t> marked = {});
+
 // Points over statistics: at most `keep` of n, an even stride between the
 // least and greatest present value, which are always kept.
 std::vector<std::size_t> plan_sample(std::span<const double> values, std::size_t keep);

@@ -102,14 +102,19 @@ struct KeyColumn {
   std::int32_t y(std::size_t i) const noexcept;
 };
 void write_key_more(std::string& out, const KeyColumn& at, std::size_t count, std::size_t shown);
+// The key of the first `count` items of `total` (a thinned page's drawn
+// ones): where they pass the rows the whole's key holds, its "+N more" is
+// the whole's; where they all fit, the page's note says what was left out.
 template <class NameOf, class ColourOf>
 std::size_t write_key_column(std::string& out, const KeyColumn& at, std::size_t count, NameOf&& name_of,
-                             ColourOf&& colour_of) {
-  const std::size_t shown = key_rows_fit(count, at.top, at.row, at.bottom);
+                             ColourOf&& colour_of, std::size_t total = 0) {
+  total = std::max(total, count);
+  const std::size_t fit = key_rows_fit(total, at.top, at.row, at.bottom);
+  const std::size_t shown = std::min(fit, count);
   for (std::size_t i = 0; i < shown; ++i)
     write_legend_item(out, static_cast<std::int32_t>(std::min<std::size_t>(i, INT32_MAX)), name_of(i), colour_of(i),
                       at.x, at.y(i), at.limit);
-  write_key_more(out, at, count, shown);
+  write_key_more(out, at, fit < count ? total : shown, shown);
   return shown;
 }
 

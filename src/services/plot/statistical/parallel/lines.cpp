@@ -83,7 +83,7 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
         if (grouped)
           c = in.category_indices[i] == INDEX_MISSING
                   ? kNoGroup
-                  : parallel_colour(in, std::size_t(std::max(in.category_indices[i], 0)));
+                  : series_colour(in.palette, std::size_t(std::max(in.category_indices[i], 0)));
         write_series_polyline(svg, L, v, c, 4.0, 0.1, s, name);
         write_series_polyline(svg, L, v, c, 1.6, 0.55, s, name);
         write_series_markers(svg, L, v, c, 2.6, 0.85, s);
@@ -143,11 +143,11 @@ std::string render_parallel_lines(const ParallelInput& in, int variant) {
     write_key_column(svg, key, rows, [&](std::size_t g) -> std::string_view {
       name = "group " + std::to_string(g);
       return name;
-    }, [&](std::size_t g) { return parallel_colour(in, g); });
+    }, [&](std::size_t g) { return series_colour(in.palette, g); });
   } else {
     write_key_column(svg, key, in.series_names.size(),
                      [&](std::size_t j) -> std::string_view { return in.series_names[j]; },
-                     [&](std::size_t j) { return parallel_colour(in, j); });
+                     [&](std::size_t j) { return parallel_colour(in, j); }, in.series_total);
   }
   return close_parallel_page(std::move(f));
 }

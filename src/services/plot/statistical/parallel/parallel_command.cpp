@@ -1,6 +1,10 @@
 // The `parallel` command and catalog entry: names, palette, variant and the
 // dark theme route.
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <numeric>
+#include <unordered_set>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -13,7 +17,7 @@
 #include "services/registry/chart_families.hpp"
 #include "services/plot/chart_input/parse/chart_input.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
-#include "services/plot/statistical/common/page_budget.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/plot/statistical/common/variant_match.hpp"
 #include "services/plot/statistical/parallel/parallel_record.hpp"
 #include "services/plot/statistical/theme/theme_effect.hpp"
@@ -54,19 +58,71 @@ std::span<const ChartVariant> build_table() {
 
 std::span<const ChartVariant> variants_op() { return build_table(); }
 
-// Each axis draws its line, its label and a point of every series: past the
-// page's budget only the leading axes are drawn, as the scatter matrix does.
-void keep_axes_within_budget(ParallelInput& in, std::size_t request_bytes) {
-  // An axis and one more series' point on it, at their longest (ribbons).
-  constexpr std::size_t kAxisBytes = 1100, kPointBytes = 350;
-  const std::size_t m = in.axis_names.size();
-  if (m <= 2) return;
-  const std::size_t per_axis = sat_add(kAxisBytes, sat_mul(in.series.size(), kPointBytes));
-  const std::size_t fit = std::max<std::size_t>(page_budget(request_bytes) / per_axis, 2);
-  if (fit >= m) return;
-  report_leading_drawn("parallel chart", "draws", fit, m, "axes");
-  // The renderers read each series as far as there are axes.
-  in.axis_names.resize(fit);
+// Past the page's allowance the chart draws a sample of its axes (the first
+// and last, an even stride between, the colour axis) and of its lines (those
+// at each drawn axis's least and greatest value, the highlighted one, each
+// group's first), each axis spanning every line's values.
+void thin_to_allowance(ParallelInput& in, int variant) {
+  const std::size_t keep = draw_allowance();
+  if (keep == kNoAllowance) return;
+  const auto whole = compute_parallel_layout(in);
+  if (!whole) return;
+  const std::size_t m = whole->axis_count, n = whole->series_count;
+  const bool coloured = in.color_axis >= 0 && static_cast<std::size_t>(in.color_axis) < m;
+  const std::size_t colour_axis[] = {coloured ? static_cast<std::size_t>(in.color_axis) : 0};
+  const std::vector<std::size_t> axes =
+      plan_stride(m, keep, variant == kParallelGradient && coloured ? colour_axis : std::span<const std::size_t>());
+  const bool grouped = in.category_indices.size() == n;
+  const std::size_t h = in.highlight_index > 0 ? static_cast<std::size_t>(in.highlight_index) : 0;
+  std::vector<std::size_t> lines;
+  if (n > keep) {
+    // each drawn axis's values of every line: its least and greatest kept
+    std::vector<std::vector<double>> columns(axes.size(), std::vector<double>(n, std::numeric_limits<double>::quiet_NaN()));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::vector<double>& row = in.series[i];
+      for (std::size_t a = 0; a < axes.size() && axes[a] < row.size(); ++a) columns[a][i] = row[axes[a]];
+    }
+    const std::vector<std::span<const double>> keys(columns.begin(), columns.end());
+    lines = plan_point_sample(n, keys, 0, {}, keep);
+    std::vector<std::size_t> marked;
+    if (variant == 3 && h < n) marked.push_back(h);
+    if (variant == 2 && grouped) {
+      std::unordered_set<std::int32_t> seen;
+      for (std::size_t i = 0; i < n && marked.size() < keep / 4; ++i)
+        if (seen.insert(in.category_indices[i]).second) marked.push_back(i);
+    }
+    lines.insert(lines.end(), marked.begin(), marked.end());
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  } else {
+    lines.resize(n);
+    std::iota(lines.begin(), lines.end(), std::size_t{0});
+  }
+  note_thinned(axes.size(), m, "axes", kSampleForm);
+  note_thinned(lines.size(), n, "lines", kSampleForm);
+  if (axes.size() == m && lines.size() == n) return;
+  const DrawnItems drawn(std::vector<std::size_t>(lines), n);
+  in.whole_mins = values_at(axes, whole->mins);
+  in.whole_maxs = values_at(axes, whole->maxs);
+  in.drawn_rows.reserve(lines.size());
+  for (std::size_t i : lines) {
+    const std::vector<double>& row = in.series[i];
+    std::vector<double>& out = in.drawn_rows.emplace_back();
+    out.reserve(axes.size());
+    for (std::size_t a = 0; a < axes.size() && axes[a] < row.size(); ++a) out.push_back(row[axes[a]]);
+  }
+  in.series = in.drawn_rows;
+  in.hover_slots = gather_grid_kept<HoverSlot>(in.hover_slots, n, m, lines, axes);
+  in.series_names = gather_kept(lines, std::move(in.series_names));
+  in.category_indices = grouped ? gather_kept(lines, std::move(in.category_indices)) : std::vector<std::int32_t>{};
+  if (variant == 3) in.highlight_index = h < n ? static_cast<std::int32_t>(drawn.place_of(h)) : INT32_MAX;
+  if (coloured) {
+    const auto at = std::lower_bound(axes.begin(), axes.end(), colour_axis[0]);
+    in.color_axis = at != axes.end() && *at == colour_axis[0] ? static_cast<std::int32_t>(at - axes.begin()) : -1;
+  }
+  in.axis_names = gather_kept(axes, std::move(in.axis_names));
+  in.series_at = std::move(lines);
+  in.series_total = n;
 }
 const ChartFamily kParallelFamily{"parallel", &variants_op, &default_basic_variant};
 
@@ -124,7 +180,7 @@ void build_parallel_into(std::string_view json, std::string& out) {
       (*o.color_axis < 0 || static_cast<std::size_t>(*o.color_axis) >= in.axis_names.size()))
     diag::write_line("korvanth: parallel: color_axis " + std::to_string(*o.color_axis) + " is no axis ('axes' holds " +
                      std::to_string(in.axis_names.size()) + "): the colours follow axis 0\n");
-  keep_axes_within_budget(in, json.size());
+  thin_to_allowance(in, variant);
   std::string page;
   if (theme == ThemeEffect::Deluxe) page = render_parallel_deluxe(in);
   else if (variant == 5) page = render_parallel_arc(in);
@@ -146,4 +202,4 @@ static reg::Registrar<ChartFamily> register_parallel_family(chart_families, kPar
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_parallel, ::korv::plot::build_parallel)
-KORV_THINNING(build_parallel, ::korv::kLeadingCut)
+KORV_THINNING(build_parallel, ::korv::kSampleForm)

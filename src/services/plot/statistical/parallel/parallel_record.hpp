@@ -27,6 +27,14 @@ struct ParallelInput {
   std::int32_t highlight_index = -1;
   // The gradient form's colour axis (the earlier build); out of range: axis 0.
   std::int32_t color_axis = -1;
+  // A page past its allowance draws a sample of the axes and lines: the
+  // drawn axes' spans of every line (empty: of the lines drawn), each drawn
+  // line's place among them all (empty: its own), the rows it draws, and
+  // how many lines there are.
+  std::vector<double> whole_mins, whole_maxs;
+  std::vector<std::size_t> series_at;
+  std::vector<std::vector<double>> drawn_rows;
+  std::size_t series_total = 0;
 };
 
 // The variant number of the earlier build's gradient form.

@@ -16,15 +16,17 @@ namespace korv::plot {
 
 using text::put_f2;
 
-std::optional<SplomLayout> build_splom_layout(std::size_t n, std::span<const std::vector<double>> rows,
-                                              std::int32_t width, std::int32_t height) {
+std::optional<SplomLayout> build_splom_layout(std::span<const std::size_t> at,
+                                              std::span<const std::vector<double>> rows, std::int32_t width,
+                                              std::int32_t height) {
+  const std::size_t n = at.size();
   if (n < 2 || rows.empty()) return std::nullopt;
   SplomLayout l;
   l.n = n;
   l.columns.assign(n, {});
   for (const auto& row : rows) {
-    if (row.size() < n) continue;
-    for (std::size_t k = 0; k < n; ++k) l.columns[k].push_back(row[k]);
+    if (row.size() <= at.back()) continue;
+    for (std::size_t k = 0; k < n; ++k) l.columns[k].push_back(row[at[k]]);
     ++l.m;
   }
   if (l.m == 0) return std::nullopt;
@@ -50,13 +52,13 @@ std::optional<SplomLayout> build_splom_layout(std::size_t n, std::span<const std
 std::size_t splom_drawn_axes(std::size_t axis_count, std::span<const std::vector<double>> rows,
                              std::size_t request_bytes) {
   // A panel's frame or diagonal, and one point, at their longest.
-  constexpr std::size_t kPanelBytes = 400, kPointBytes = 90;
+  constexpr std::size_t kPanelBytes = 400, kPointBytes = 90, kFirstDrawPast = 4;
   if (axis_count <= 2) return axis_count;
   // with_at_least[k]: rows long enough for a grid of k axes.
   std::vector<std::size_t> with_at_least(axis_count + 2, 0);
   for (const auto& row : rows) ++with_at_least[std::min(row.size(), axis_count)];
   for (std::size_t k = axis_count; k-- > 0;) with_at_least[k] += with_at_least[k + 1];
-  const std::size_t budget = page_budget(request_bytes);
+  const std::size_t budget = sat_mul(page_budget(request_bytes), kFirstDrawPast);
   std::size_t k = axis_count;
   for (; k > 2; --k) {
     const std::size_t panels = sat_mul(k, k);

@@ -22,6 +22,7 @@
 #include "services/registry/call_registry.hpp"
 #include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/chart_command.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 
 namespace korv::plot {
 
@@ -115,15 +116,30 @@ void say_rows_left_out(std::size_t axes, std::span<const std::vector<double>> ro
 
 std::string render_splom(const SplomSpec& spec) {
   say_rows_left_out(spec.axes.size(), spec.rows);
-  // A panel per pair of axes: a thousand short axes would ask for a page of
-  // hundreds of megabytes, so past the budget only the leading axes are drawn.
-  const std::size_t drawn = splom_drawn_axes(spec.axes.size(), spec.rows, spec.request_bytes);
-  report_leading_drawn("scatter matrix", "draws", drawn, spec.axes.size(), "axes");
-  const std::span<const std::string> axes = spec.axes.first(drawn);
-  const auto lay = build_splom_layout(axes.size(), spec.rows, spec.width, spec.height);
+  // A panel per pair of axes. Past the page's allowance a sample of the
+  // axes is drawn (the first, the last and an even stride between) and of
+  // the rows (those at each axis's least and greatest value): every range,
+  // coefficient and fit is of all rows. A whole draw of a thousand short
+  // axes draws its leading ones only (splom_drawn_axes).
+  const std::size_t keep = draw_allowance();
+  const std::size_t leading =
+      keep == kNoAllowance ? splom_drawn_axes(spec.axes.size(), spec.rows, spec.request_bytes) : spec.axes.size();
+  report_leading_drawn("scatter matrix", "draws", leading, spec.axes.size(), "axes");
+  const std::vector<std::size_t> at = plan_stride(leading, keep);
+  const std::vector<std::string> axes = texts_at(at, spec.axes);
+  const auto lay = build_splom_layout(at, spec.rows, spec.width, spec.height);
   if (!lay) return {};
   const SplomLayout& l = *lay;
   const std::size_t n = l.n, m = l.m;
+  DrawnItems drawn(std::vector<std::size_t>{}, m);
+  if (keep != kNoAllowance) {
+    if (m > keep) {
+      const std::vector<std::span<const double>> keys(l.columns.begin(), l.columns.end());
+      drawn = DrawnItems(plan_point_sample(m, keys, 0, {}, keep), m);
+    }
+    note_thinned(n, spec.axes.size(), "axes", kSampleForm);
+    note_thinned(drawn.size(), m, "rows", kSampleForm);
+  }
   const std::uint32_t first = series_colour(spec.palette, 0);
   const std::uint32_t second = spec.palette.size() == 1 ? first : series_colour(spec.palette, 1);
   double radius = spec.point_size;
@@ -150,7 +166,7 @@ std::string render_splom(const SplomSpec& spec) {
   // three times.
   PlotFrame f = open_svg_in_page(spec.title,
                                  capped_reserve(4096 + 6 * spec.title.size() + 3 * text_bytes(axes),
-                                                sat_add(512, sat_mul(m, 40 + tail.size())), sat_mul(n, n)),
+                                                sat_add(512, sat_mul(drawn.size(), 40 + tail.size())), sat_mul(n, n)),
                                  html::hover_data_json(spec.hover));
   std::string& o = f.out;
   write_splom_open(o, spec.title, spec.width, spec.height);
@@ -189,7 +205,8 @@ std::string render_splom(const SplomSpec& spec) {
       } else {
         write_splom_cell_frame(o, l, i, j);
       }
-      for (std::size_t k = 0; k < m; ++k) {
+      for (std::size_t d = 0; d < drawn.size(); ++d) {
+        const std::size_t k = drawn[d];
         if (is_missing(xs[k]) || is_missing(ys[k])) continue;  // no point in this panel
         double px, py;
         splom_point_px(l, i, j, xs[k], ys[k], px, py);
@@ -267,4 +284,4 @@ void build_splom(std::string_view json, std::string& out) {
 }  // namespace korv::plot
 
 KORV_REGISTER_CALL(build_splom, ::korv::plot::build_splom)
-KORV_THINNING(build_splom, ::korv::kLeadingCut)
+KORV_THINNING(build_splom, ::korv::kSampleForm)

@@ -43,9 +43,11 @@ struct SplomLayout {
   double left = 46, top = 46;
 };
 
-// None for fewer than two axes or no row with a value for every axis.
-std::optional<SplomLayout> build_splom_layout(std::size_t axis_count, std::span<const std::vector<double>> rows,
-                                              std::int32_t width, std::int32_t height);
+// The grid of the axes `at` (ascending): none for fewer than two axes or no
+// row with a value for every axis.
+std::optional<SplomLayout> build_splom_layout(std::span<const std::size_t> at,
+                                              std::span<const std::vector<double>> rows, std::int32_t width,
+                                              std::int32_t height);
 void splom_point_px(const SplomLayout& l, std::size_t i, std::size_t j, double x, double y, double& px, double& py);
 void write_splom_open(std::string& out, std::string_view title, std::int32_t width, std::int32_t height);
 void write_splom_diagonal(std::string& out, const SplomLayout& l, std::size_t i, std::string_view name);
@@ -55,9 +57,10 @@ void write_splom_edge_labels(std::string& out, const SplomLayout& l, std::span<c
 std::span<const ChartVariant> splom_variants();
 std::uint8_t resolve_splom_variant(std::string_view word) noexcept;
 
-// How many of the leading axes the page draws: all of them unless their
-// panels would pass the page budget of a request of request_bytes, never
-// fewer than two.
+// How many of the leading axes a whole page draws: all of them unless their
+// panels would pass a few times the page budget of a request of
+// request_bytes (a thousand axes ask for a page of hundreds of megabytes,
+// which the page door then draws under an allowance), never fewer than two.
 std::size_t splom_drawn_axes(std::size_t axis_count, std::span<const std::vector<double>> rows,
                              std::size_t request_bytes);
 

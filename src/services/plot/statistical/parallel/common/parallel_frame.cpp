@@ -36,6 +36,11 @@ std::optional<ParallelLayout> compute_parallel_layout(const ParallelInput& in) {
       if (v > L.maxs[k]) L.maxs[k] = v;
     }
   }
+  if (in.whole_mins.size() == m && in.whole_maxs.size() == m) {
+    // the spans of every line, where those drawn are a sample of them
+    L.mins = in.whole_mins;
+    L.maxs = in.whole_maxs;
+  }
   for (std::size_t k = 0; k < m; ++k) {
     // An axis no series gives a value spans 0..1.
     if (L.mins[k] > L.maxs[k]) L.mins[k] = 0, L.maxs[k] = 1;
@@ -60,7 +65,9 @@ std::int32_t parallel_axis_px(const ParallelLayout& L, std::size_t k) {
   return add32(L.left, text::to_px(double(k) / double(L.axis_count - 1) * double(L.plot_width)));
 }
 
-std::uint32_t parallel_colour(const ParallelInput& in, std::size_t j) { return series_colour(in.palette, j); }
+std::uint32_t parallel_colour(const ParallelInput& in, std::size_t j) {
+  return series_colour(in.palette, j < in.series_at.size() ? in.series_at[j] : j);
+}
 
 PlotFrame begin_parallel_svg(const ParallelInput& in, std::size_t axes, std::size_t series,
                              std::size_t bytes_per_cell, bool with_title) {
@@ -225,7 +232,10 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
   const std::int32_t top = add32(L.top, 4);
   auto row = [&](std::size_t j) { return add32(top, static_cast<std::int32_t>(static_cast<std::uint32_t>(j) * 20u)); };
   // a key longer than the page stops at its foot; the lines' cards keep the rest
-  const std::size_t shown = legend_rows_fit(in.series_names.size(), top, 20.0, in.height);
+  // (a thinned page's drawn lines: "+N more" the whole's where they pass
+  // the rows its key holds, as write_key_column has it)
+  const std::size_t count = in.series_names.size(), total = std::max(in.series_total, count);
+  const std::size_t fit = legend_rows_fit(total, top, 20.0, in.height), shown = std::min(fit, count);
   for (std::size_t j = 0; j < shown; ++j) {
     const std::int32_t ly = row(j);
     text::put_i(svg, "<rect class=\"zk-leg-sw\" x=\"", lx);
@@ -245,7 +255,7 @@ void write_parallel_swatch_legend(std::string& svg, const ParallelInput& in, con
     append_name_on_page(svg, in.series_names[j], 10.0, add32(lx, 16), TickAnchor::start, in.width);
     svg.append("</text>");
   }
-  write_legend_more(svg, in.series_names.size() - shown, lx, add32(row(shown), 9), ink);
+  write_legend_more(svg, (fit < count ? total : count) - shown, lx, add32(row(shown), 9), ink);
 }
 
 void write_parallel_axes(std::string& svg, std::span<const std::string> names, const ParallelLayout& L) {
