@@ -504,23 +504,6 @@ KNOWN = {
         "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00, 11500.35",
     "hive/weighted bare NaN earlier":
         "thinned (axes folded, nodes folded, links folded), numbers not its whole page's: cards 10000.00, 11500.35",
-    "joint/kde_histogram spread current": "thinned (points sampled), numbers not its whole page's: texts 100000, 28373",
-    "joint/kde_histogram sorted current": "thinned (points sampled), numbers not its whole page's: texts 100000, 28349",
-    "joint/kde_histogram large last current":
-        "thinned (points sampled), numbers not its whole page's: texts 100000, 28462",
-    "joint/kde_histogram missing current": "thinned (points sampled), numbers not its whole page's: texts 28367, 83333",
-    "joint/kde_histogram bare NaN current":
-        "thinned (points sampled), numbers not its whole page's: texts 28373, 99999",
-    "joint/layered_bivariate spread current":
-        "thinned (points sampled), numbers not its whole page's: texts 100000, 28373",
-    "joint/layered_bivariate sorted current":
-        "thinned (points sampled), numbers not its whole page's: texts 100000, 28349",
-    "joint/layered_bivariate large last current":
-        "thinned (points sampled), numbers not its whole page's: texts 100000, 28462",
-    "joint/layered_bivariate missing current":
-        "thinned (points sampled), numbers not its whole page's: texts 28367, 83333",
-    "joint/layered_bivariate bare NaN current":
-        "thinned (points sampled), numbers not its whole page's: texts 28373, 99999",
     "kde/basic spread current": "thinned (series folded), numbers not its whole page's: texts 0.000, 0.036",
     "kde/basic spread earlier": "thinned (series folded), numbers not its whole page's: texts 0.000, 0.036",
     "kde/basic sorted current": "thinned (series folded), numbers not its whole page's: texts 108.79, 217.57",
@@ -871,8 +854,6 @@ KNOWN = {
     "ridgeline/spaced large last earlier": "thinned (ridges folded), numbers not its whole page's: texts 3497",
     "ridgeline/spaced missing earlier": "thinned (ridges folded), numbers not its whole page's: texts 3498",
     "ridgeline/spaced bare NaN earlier": "thinned (ridges folded), numbers not its whole page's: texts 3497",
-    "scatterternary/basic missing current": "kept part's numbers: leading cut (stderr counts 14204)",
-    "scatterternary/labeled missing current": "kept part's numbers: leading cut (stderr counts 12870)",
     "slope/basic spread current": "thinned (rows decimated), numbers not its whole page's: texts 2, 23",
     "slope/basic spread earlier": "thinned (rows decimated), numbers not its whole page's: texts 2, 23",
     "slope/basic sorted current": "thinned (rows decimated), numbers not its whole page's: texts 1006, 1408",
