@@ -58,7 +58,7 @@ constexpr std::string_view kForecast =
     "var m=byIdx(bars()),ln=0;if(m.length<2){m=lineMarks();ln=1}if(m.length<2)return;"
     "var n=m.length,v=m.map(val),mx=(n-1)/2,my=0,i;"
     "for(i=0;i<n;i++)my+=v[i];my/=n;var sn=0,sd=0;for(i=0;i<n;i++){sn+=(i-mx)*(v[i]-my);sd+=(i-mx)*(i-mx)}"
-    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,M=maxOf(m),S=ln?null:signedBarY(T,H);if(!ln&&!S&&!(M>0))return;"
+    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,WH=whole();if(WH&&WH.q){sl=WH.slope;ic=WH.f1-sl*(n-1)}var M=maxOf(m),S=ln?null:signedBarY(T,H);if(!ln&&!S&&!(M>0))return;"
     "var f=[],fm=-Infinity,fn=Infinity;"
     "for(var p=1;p<=g.n;p++){var fp=sl*(n-1+p)+ic;f.push(fp);if(fp>fm)fm=fp;if(fp<fn)fn=fp}var Y;"
     "if(ln)Y=LY;else if(S){var a=S(0),k=a-S(1),lo=(a-T-H)/k,hi=(a-T)/k,lo2=fn<lo?fn-(hi-fn)*0.08:lo,"
@@ -162,7 +162,7 @@ std::string inject_forecast_line(std::string page, std::uint64_t periods, std::s
     diag::write_line(line);
   }
   std::string body;
-  body.append(kPolyline).append(kTickText).append(overlay::kLineHelpers).append(kForecast);
+  body.append(kPolyline).append(kTickText).append(overlay::kLineHelpers).append(overlay::kWholeValues).append(kForecast);
   return add_overlay(std::move(page), "__zk_forecast_line__", count_colour("n", n, color), body, false);
 }
 

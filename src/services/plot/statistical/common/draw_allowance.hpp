@@ -53,10 +53,17 @@ struct Thinned {
 void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, ThinForm form);
 
 // The present values whose statistics Chart methods read off a page's
-// marks (a mean or median line): on a thinned page they read these.
+// marks (a mean line, a stats badge, a quantile band, a trend): on a
+// thinned page they read these. Quantiles interpolate between closest
+// ranks, as the page scripts take them; the fit is least squares over the
+// items' own indices, missing ones left out.
+inline constexpr std::size_t kWholeQuantiles = 101;  // at every whole percent
 struct WholeValues {
   std::size_t n = 0;
   double mean = 0.0, median = 0.0;
+  double sum = 0.0, sd = 0.0, min = 0.0, max = 0.0;  // sd over n, as the scripts take it
+  double slope = 0.0, first = 0.0, last = 0.0;       // the fit, at the first and last index
+  std::vector<double> quantiles;                     // kWholeQuantiles, or none
 };
 void note_whole_values(std::span<const double> values);
 
