@@ -76,7 +76,7 @@ import json, os, sys, tempfile, korvanth
 docs = [r for r in json.loads(korvanth._docs_json()) if r["category"] == "chart_method"]
 err = tempfile.TemporaryFile()
 os.dup2(err.fileno(), 2)
-out = []
+out, given = [], {}
 for r in docs:
     m = getattr(korvanth.Chart, r["name"], None)
     sig = getattr(m, "__text_signature__", None)
@@ -93,8 +93,13 @@ for r in docs:
         said = err.read().decode()
         if ": draws on " in said:
             out.append(r["name"])
+            given[r["name"]] = tried
         break
-print(json.dumps(out))
+# the methods that draw on each family's marks (the earlier build adds its
+# script without a word where it finds none)
+small = {f: korvanth.Chart(korvanth._korv_call(f, json.dumps(p))) for f, p in json.loads(sys.argv[1]).items()}
+draws = {f: [m for m in out if getattr(korvanth.Chart, m)(c, *given[m]).html != c.html] for f, c in small.items()}
+print(json.dumps({"methods": out, "draws": draws}))
 """
 
 CHILD = r"""
@@ -109,8 +114,9 @@ for key, family, payload_key, method, args in spec["cases"]:
         continue
     if payload_key not in pages:
         pages[payload_key] = korvanth._korv_call(family, json.dumps(spec["payloads"][payload_key]))
-    c = getattr(korvanth.Chart(pages[payload_key]), method)(*args)
-    if c.html == pages[payload_key]:
+    base = korvanth.Chart(pages[payload_key])
+    c = getattr(base, method)(*args)
+    if c.html == base.html:
         out[key] = None  # no marks it draws on
         continue
     path = os.path.join(folder, "p.svg")
@@ -121,9 +127,9 @@ print(json.dumps(out))
 """
 
 
-def child(code, build, stdin=""):
+def child(code, build, stdin="", args=()):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([BUILDS[build], HERE]))
-    p = subprocess.run([sys.executable, "-c", code], input=stdin, capture_output=True, text=True, env=env,
+    p = subprocess.run([sys.executable, "-c", code, *args], input=stdin, capture_output=True, text=True, env=env,
                        timeout=1800)
     assert p.returncode == 0, p.stderr[-3000:]
     return json.loads(p.stdout.strip().splitlines()[-1])
@@ -379,7 +385,6 @@ MEASURED = {
 # Not mended yet (a method, or a method on one kind of data): what the page
 # would need to carry.
 KNOWN = {
-    "cumulative_line": "each kept bar's running total: the whole's at its own index is not on the page",
     ("rank_badges", "sorted"): "each kept bar's rank among the whole's: the whole's second and third share "
                                "the last pixel column with its first, and only the greatest is drawn",
     "delta_labels": "each kept bar's change from the item before it, which the page often does not draw",
@@ -418,13 +423,17 @@ SKIP = {
 }
 
 
+SMALL = {"bar": {"labels": ["a", "b", "c", "d"], "values": [3, 12, 4, 7]},
+         "line": {"variant": "basic", "labels": ["a", "b", "c", "d"], "values": [1, 4, 2, 5]}}
+
+
 @pytest.fixture(scope="module")
 def population():
-    return child(POPULATION, "current")
+    return child(POPULATION, "current", args=[json.dumps(SMALL)])
 
 
 def test_every_method_that_reads_the_marks_is_measured_or_named(population):
-    heads = set(population)
+    heads = set(population["methods"])
     assert heads, "no method says it draws on the chart's marks"
     aliases = {a for r in json.loads(korvanth._docs_json()) for a in r.get("aliases", [])}
     unnamed = heads - set(MEASURED) - set(SKIP) - aliases
@@ -461,7 +470,9 @@ def marks(case):
 
 @pytest.mark.skipif(not HAVE_BROWSER, reason="no chromium to run the page scripts")
 @pytest.mark.parametrize("build,family,kind,method", [marks(c) for c in CHOSEN])
-def test_a_thinned_page_draws_the_whole_datas_statistic(drawn, build, family, kind, method):
+def test_a_thinned_page_draws_the_whole_datas_statistic(population, drawn, build, family, kind, method):
+    if method not in population["draws"][family]:
+        pytest.skip(f"{method} draws on no mark of a {family} page")
     key = "/".join((build, family, kind, method))
     if key not in drawn:
         pytest.skip(f"the {build} build has no {method}")

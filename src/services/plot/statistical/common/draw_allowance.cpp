@@ -94,6 +94,21 @@ void note_whole_values(std::span<const double> values) {
   t_allowance->whole_ = std::move(w);
 }
 
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept) {
+  if (!t_allowance || !t_allowance->whole_) return;
+  std::vector<double>& out = t_allowance->whole_->running;
+  out.clear();
+  out.reserve(kept.size());
+  CompensatedSum run;
+  std::size_t at = 0;
+  for (std::size_t k : kept) {
+    for (; at <= k && at < values.size(); ++at)
+      if (is_present(values[at])) run += values[at];
+    // a missing item draws no mark
+    if (k < values.size() && is_present(values[k])) out.push_back(run.value());
+  }
+}
+
 FoldPlan plan_fold(std::span<const double> weights, std::size_t keep) {
   FoldPlan p;
   std::vector<std::size_t> parts, none;
@@ -953,6 +968,10 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
       for (double v : whole->quantiles) {
         head.push_back(',');
         text::append_shortest(head, v);
+      }
+      for (double v : whole->running) {
+        head.push_back(',');
+        text::append_shortest(head, std::isfinite(v) ? v : 0.0);
       }
     }
     head.push_back('"');

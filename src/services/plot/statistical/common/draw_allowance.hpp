@@ -64,8 +64,14 @@ struct WholeValues {
   double sum = 0.0, sd = 0.0, min = 0.0, max = 0.0;  // sd over n, as the scripts take it
   double slope = 0.0, first = 0.0, last = 0.0;       // the fit, at the first and last index
   std::vector<double> quantiles;                     // kWholeQuantiles, or none
+  std::vector<double> running;  // the running total through each drawn item, in the order drawn
 };
 void note_whole_values(std::span<const double> values);
+// The running total of `values` (the whole's, in the order drawn, a missing
+// one adding nothing) through each of the `kept` indices of a present value
+// (the items drawn): a cumulative line over the drawn items is then the
+// whole's. After note_whole_values.
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept);
 
 // Set by the door for one draw; what the draw noted is read back from it.
 class DrawAllowance {
@@ -83,6 +89,7 @@ class DrawAllowance {
  private:
   friend void note_thinned(std::size_t, std::size_t, std::string_view, ThinForm);
   friend void note_whole_values(std::span<const double>);
+  friend void note_whole_running(std::span<const double>, std::span<const std::size_t>);
   std::size_t keep_;
   std::size_t longest_ = 0;
   DrawAllowance* saved_;
