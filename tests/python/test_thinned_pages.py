@@ -159,7 +159,7 @@ def ticks(page, cls):
 
 def whole_values(page):
     head = re.search(r"<svg\b[^>]*>", page).group(0)
-    n, mean, median = re.search(r'data-zk-whole="([^"]*)"', head).group(1).split(",")
+    n, mean, median = re.search(r'data-zk-whole="([^"]*)"', head).group(1).split(",")[:3]
     return int(n), float(mean), float(median)
 
 
@@ -169,6 +169,17 @@ def check_whole_values(values, page):
     assert n == len(v)
     assert math.isclose(mean, float(v.mean()), rel_tol=1e-12, abs_tol=1e-12), (mean, v.mean())
     assert math.isclose(median, float(np.median(v)), rel_tol=1e-12), (median, np.median(v))
+    # the statistics the other page scripts read: sum, sd, least, greatest
+    # and the quantiles at every whole percent (the fit over the indices
+    # follows the order the family noted its values in)
+    head = re.search(r"<svg\b[^>]*>", page).group(0)
+    fields = [float(x) for x in re.search(r'data-zk-whole="([^"]*)"', head).group(1).split(",")]
+    assert len(fields) >= 111, len(fields)
+    s, sd, lo, hi = fields[3:7]
+    for got, want in ((s, v.sum()), (sd, v.std()), (lo, v.min()), (hi, v.max())):
+        assert math.isclose(got, float(want), rel_tol=1e-9, abs_tol=1e-9 * (1 + abs(float(want)))), (got, want)
+    q = np.quantile(v, np.arange(101) / 100)
+    assert np.allclose(fields[10:111], q, rtol=1e-12, atol=0), "the quantile table"
 
 
 # --- bars along an axis: each pixel column's first, last, least and greatest ---

@@ -23,10 +23,10 @@ constexpr std::string_view kErrorBars =
     "if(y0>=y1)y0=Math.max(T,y1-4)}"
     "seg(x,y0,x,y1);seg(x-5,y0,x+5,y0);seg(x-5,y1,x+5,y1)})";
 
-constexpr std::string_view kBoxAnnotate =
+constexpr std::string_view kBoxAnnotate = ZK_WHOLE_VALUES
     "var b=bars();if(!b.length)return;var s=b.map(val).sort(function(x,y){return x-y}),n=s.length,Y=barY(s,T,H);"
     "if(!Y)return;function q(p){var r=p*(n-1),lo=Math.floor(r),hi=Math.ceil(r);return lo===hi?s[lo]:"
-    "s[lo]+(s[hi]-s[lo])*(r-lo)}var mn=s[0],q1=q(0.25),md=q(0.5),q3=q(0.75),"
+    "s[lo]+(s[hi]-s[lo])*(r-lo)}var WH=whole(),Q=WH&&WH.q?WH.q:q,mn=s[0],q1=Q(0.25),md=Q(0.5),q3=Q(0.75),"
     "mx=s[n-1],bx=L+W+24,gr=mk('g',{});function seg(x1,y1,x2,y2,w){gr.appendChild(mk('line',{x1:x1,y1:y1,x2:x2,"
     "y2:y2,stroke:g.c,'stroke-width':w}))}seg(bx,Y(mn),bx,Y(q1),'1.5');seg(bx,Y(q3),bx,Y(mx),'1.5');"
     "gr.appendChild(mk('rect',{x:bx-9,y:Y(q3),width:18,height:Math.max(1,Y(q1)-Y(q3)),fill:g.c,opacity:'0.18',"
@@ -37,9 +37,10 @@ constexpr std::string_view kBoxAnnotate =
 
 constexpr std::string_view kZscoreHead =
     "(function(){if(window.__zk_zscore_heat__!==true)return;var svg=document.querySelector('svg');if(!svg)return;";
-constexpr std::string_view kZscoreBody =
+constexpr std::string_view kZscoreBody = ZK_WHOLE_VALUES
     "var b=bars();if(b.length<2)return;var v=b.map(val),n=v.length,s=0,q=0;v.forEach(function(x){s+=x});"
-    "var mean=s/n;v.forEach(function(x){q+=(x-mean)*(x-mean)});var sd=Math.sqrt(q/n)||1;b.forEach(function(e,i){"
+    "var mean=s/n;v.forEach(function(x){q+=(x-mean)*(x-mean)});var sd=Math.sqrt(q/n)||1,WH=whole();"
+    "if(WH&&WH.q){mean=WH.mean;sd=WH.sd||1}b.forEach(function(e,i){"
     "var t=Math.max(-2,Math.min(2,(v[i]-mean)/sd))/2,k,c;if(t>=0){k=Math.round(t*255);c='rgb(255,'+(255-k)+','+"
     "(255-k)+')'}else{k=Math.round(-t*255);c='rgb('+(255-k)+','+(255-k)+',255)'}"
     "e.style.setProperty('fill',c,'important')})})()";

@@ -27,8 +27,9 @@ constexpr std::string_view kLabel =
 constexpr std::string_view kValueLabels =
     "bars().forEach(function(e){var v=raw(e);if(isNaN(v))return;label(e,16,fx(v,g.d),g.c,'11')})";
 
-constexpr std::string_view kPctOfTotal =
-    "var b=bars();if(!b.length)return;var tot=0;b.forEach(function(e){tot+=val(e)});if(!(tot>0))return;"
+constexpr std::string_view kPctOfTotal = ZK_WHOLE_VALUES
+    "var b=bars();if(!b.length)return;var tot=0,WH=whole();b.forEach(function(e){tot+=val(e)});"
+    "if(WH&&WH.q)tot=WH.sum;if(!(tot>0))return;"
     "b.forEach(function(e){label(e,16,fx(val(e)/tot*100,g.d)+'%',g.c,'11')})";
 
 // A step is skipped when either side does not read as a number: a label
@@ -37,8 +38,9 @@ constexpr std::string_view kDeltaLabels =
     "var b=byIdx(bars());for(var i=1;i<b.length;i++){var p=raw(b[i-1]),c=raw(b[i]);if(p===0||isNaN(p)||isNaN(c))"
     "continue;var ch=(c-p)/Math.abs(p)*100;label(b[i],15,sfx(ch,1)+'%',ch>=0?g.pc:g.nc,'10.5')}";
 
-constexpr std::string_view kDiffFromMean =
-    "var b=bars();if(b.length<2)return;var s=0;b.forEach(function(e){s+=val(e)});var mean=s/b.length;"
+constexpr std::string_view kDiffFromMean = ZK_WHOLE_VALUES
+    "var b=bars();if(b.length<2)return;var s=0,WH=whole();b.forEach(function(e){s+=val(e)});"
+    "var mean=WH?WH.mean:s/b.length;"
     "b.forEach(function(e){var d=val(e)-mean;label(e,15,sfx(d,1),d>=0?g.pc:g.nc,'10.5')})";
 
 constexpr std::string_view kRankBadges =

@@ -99,6 +99,23 @@ inline constexpr std::string_view kHelpers =
     "function lp(a){return {getAttribute:function(k){return k in a?String(a[k]):null}}}"
 inline constexpr std::string_view kLineHelpers = ZK_LINE_HELPERS;
 
+// A page drawn thinner than its data (past its size budget) carries its
+// whole values' statistics on its svg: whole() gives them, null on a page
+// drawn whole, where the scripts read the marks. Its fields: n, mean,
+// median, sum, sd, min, max, the least-squares line over the items' indices
+// (slope, its values at the first and last item: f0, f1) and q(p), the
+// quantile at p in 0..1 from the quantiles at every whole percent, and run,
+// the running total through each drawn item in the order drawn (none where
+// the family keeps none); a page that carries n, mean and median alone
+// gives those.
+#define ZK_WHOLE_VALUES                                                                                       \
+  "function whole(){var w=(svg.getAttribute('data-zk-whole')||'').split(',').map(Number);"                     \
+  "if(!(w.length===3||w.length>=111)||!w.every(isFinite))return null;var o={n:w[0],mean:w[1],median:w[2]};"    \
+  "if(w.length<111)return o;var t=w.slice(10,111);o.run=w.slice(111);o.sum=w[3];o.sd=w[4];o.min=w[5];o.max=w[6];o.slope=w[7];"      \
+  "o.f0=w[8];o.f1=w[9];o.q=function(p){var r=Math.min(1,Math.max(0,p))*100,i=Math.round(r);"                 \
+  "if(Math.abs(r-i)<1e-9)return t[i];var lo=Math.floor(r);return t[lo]+(t[lo+1]-t[lo])*(r-lo)};return o}"
+inline constexpr std::string_view kWholeValues = ZK_WHOLE_VALUES;
+
 // The marks of selector s, but a line's points on a page with a line and no
 // bars: a line's markers thin its points, so its statistics read data-pts.
 #define ZK_DATA_MARKS                                                                              \

@@ -36,9 +36,10 @@ constexpr std::string_view kPareto =
 
 // Scatter points are marks too (they carry data-y), so they are judged by
 // their y values like every other mark.
-constexpr std::string_view kOutliers =
+constexpr std::string_view kOutliers = ZK_WHOLE_VALUES
     "var m=marks();if(m.length<2)return;var v=m.map(val),n=m.length,s=0,q=0;v.forEach(function(x){s+=x});"
-    "var mean=s/n;v.forEach(function(x){q+=(x-mean)*(x-mean)});var sd=Math.sqrt(q/n);if(!(sd>0))return;"
+    "var mean=s/n;v.forEach(function(x){q+=(x-mean)*(x-mean)});var sd=Math.sqrt(q/n),WH=whole();"
+    "if(WH&&WH.q){mean=WH.mean;sd=WH.sd}if(!(sd>0))return;"
     "m.forEach(function(e,k){if(!(Math.abs(v[k]-mean)/sd>g.t))return;e.style.setProperty('fill',g.c,'important');"
     "e.style.setProperty('stroke',g.c,'important');e.style.setProperty('stroke-width','2','important');var x,y,ink=g.c;"
     "if(e.tagName.toLowerCase()==='circle'){x=num(e,'cx');y=num(e,'cy')-(num(e,'r')||4)-8}"

@@ -37,14 +37,15 @@ constexpr std::string_view kQuantile =
 constexpr std::string_view kIqrHead =
     "var b=bars();if(!b.length)return;var s=b.map(val).sort(function(x,y){return x-y});";
 constexpr std::string_view kIqrTail =
-    "var Y=barY(s,T,H);if(!Y)return;var y1=Y(q(0.75)),y2=Y(q(0.25));"
+    "var WH=whole(),Q=WH&&WH.q?WH.q:q,Y=barY(s,T,H);if(!Y)return;var y1=Y(Q(0.75)),y2=Y(Q(0.25));"
     "under(mk('rect',{x:L,y:y1,width:W,height:Math.max(1,y2-y1),fill:g.c,opacity:g.op}),'rect[data-idx]')";
 
 constexpr std::string_view kPctHead =
     "var b=dataMarks('[data-idx][data-v],[data-idx][data-y]');if(!b.length)return;"
     "var s=b.map(val).sort(function(x,y){return x-y});";
 constexpr std::string_view kPctTail =
-    "var M=s[n-1];if(!LY&&!(M>0))return;var y1=Yv(q(g.hi/100),M),y2=Yv(q(g.lo/100),M);"
+    "var M=s[n-1],WH=whole(),Q=WH&&WH.q?WH.q:q;if(!LY&&!(M>0))return;"
+    "var y1=Yv(Q(g.hi/100),M),y2=Yv(Q(g.lo/100),M);"
     "under(mk('rect',{x:LX0,y:y1,width:LX1-LX0,height:Math.max(1,y2-y1),fill:g.c,opacity:g.op}),'[data-idx]')";
 
 constexpr std::string_view kRollingStdBody =
@@ -87,7 +88,7 @@ std::string inject_iqr_band(std::string page, std::string_view color, double opa
   colour_op(c, color, opacity);
   c.append("}");
   std::string body;
-  body.append(kIqrHead).append(kQuantile).append(";").append(kIqrTail);
+  body.append(overlay::kWholeValues).append(kIqrHead).append(kQuantile).append(";").append(kIqrTail);
   return add_overlay(std::move(page), "__zk_iqr_band__", c, body, false);
 }
 
@@ -102,7 +103,8 @@ std::string inject_percentile_band(std::string page, double low_pct, double high
   colour_op(c, color, opacity);
   c.append("}");
   std::string body;
-  body.append(overlay::kLineHelpers).append(overlay::kDataMarks).append(kPctHead).append(kQuantile).append(";");
+  body.append(overlay::kLineHelpers).append(overlay::kDataMarks).append(overlay::kWholeValues);
+  body.append(kPctHead).append(kQuantile).append(";");
   body.append(kPctTail);
   return add_overlay(std::move(page), "__zk_percentile_band__", c, body, false);
 }

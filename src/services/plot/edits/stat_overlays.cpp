@@ -28,10 +28,11 @@ constexpr std::string_view kPrelude =
     "function mn(a){var m=Infinity;for(var i=0;i<a.length;i++)if(a[i]<m)m=a[i];return m;}"
     "function mx(a){var m=-Infinity;for(var i=0;i<a.length;i++)if(a[i]>m)m=a[i];return m;}";
 
-constexpr std::string_view kSigma =
+constexpr std::string_view kSigma = ZK_WHOLE_VALUES
     "if(typeof cfg.n!=='number')return;var vs=[];dataMarks(MARKS).forEach(function(e){var v=val(e);"
     "if(!isNaN(v))vs.push(v);});if(!vs.length)return;var n=vs.length,s=0,q=0,i;for(i=0;i<n;i++)s+=vs[i];"
-    "var mean=s/n;for(i=0;i<n;i++)q+=(vs[i]-mean)*(vs[i]-mean);var sd=Math.sqrt(q/n),tk=tickSpan();"
+    "var mean=s/n;for(i=0;i<n;i++)q+=(vs[i]-mean)*(vs[i]-mean);var sd=Math.sqrt(q/n),tk=tickSpan(),WH=whole();"
+    "if(WH&&WH.q){mean=WH.mean;sd=WH.sd}"
     "var lo=tk?tk[0]:mn(vs),hi=tk?tk[1]:mx(vs);if(!LY&&!(hi>lo))return;"
     "function Y(v){return LY?LY(v):T+H-(v-lo)/(hi-lo)*H;}var y1=Y(mean-cfg.n*sd),y2=Y(mean+cfg.n*sd);"
     "var r=el('rect',{x:LX0,y:Math.min(y1,y2),width:LX1-LX0,height:Math.abs(y1-y2),fill:cfg.c,'class':'zk-sigma-band'});"
@@ -39,13 +40,14 @@ constexpr std::string_view kSigma =
     "svg.appendChild(el('line',{x1:LX0,y1:ym,x2:LX1,y2:ym,stroke:cfg.c,'stroke-width':'1.5','stroke-dasharray':'5,4',"
     "'class':'zk-sigma-mean'}));";
 
-constexpr std::string_view kBadge =
+constexpr std::string_view kBadge = ZK_WHOLE_VALUES
     "var vs=[];dataMarks(MARKS).forEach(function(e){var v=val(e);if(!isNaN(v))vs.push(v);});"
     "if(!vs.length)return;var n=vs.length,s=0,q=0,i;for(i=0;i<n;i++)s+=vs[i];var mean=s/n;"
     "for(i=0;i<n;i++)q+=(vs[i]-mean)*(vs[i]-mean);var o=vs.slice().sort(function(a,b){return a-b;});"
-    "var med=n%2?o[(n-1)/2]:(o[n/2-1]+o[n/2])/2;"
-    "var rows=[['n',String(n)],['mean',mean.toFixed(2)],['median',med.toFixed(2)],['std',Math.sqrt(q/n).toFixed(2)],"
-    "['min',o[0].toFixed(2)],['max',o[n-1].toFixed(2)]];var bx=L+W-118-6,by=T+6;"
+    "var med=n%2?o[(n-1)/2]:(o[n/2-1]+o[n/2])/2,sd=Math.sqrt(q/n),lo=o[0],hi=o[n-1],WH=whole();"
+    "if(WH&&WH.q){n=WH.n;mean=WH.mean;med=WH.median;sd=WH.sd;lo=WH.min;hi=WH.max}"
+    "var rows=[['n',String(n)],['mean',mean.toFixed(2)],['median',med.toFixed(2)],['std',sd.toFixed(2)],"
+    "['min',lo.toFixed(2)],['max',hi.toFixed(2)]];var bx=L+W-118-6,by=T+6;"
     "var g=el('g',{'class':'zk-stats-badge'});g.appendChild(el('rect',{x:bx,y:by,width:118,height:100,rx:'7',"
     "fill:'#0f172a',opacity:'0.92',stroke:cfg.c,'stroke-width':'1.2'}));"
     "rows.forEach(function(r,k){var y=by+16+15*k;var a=el('text',{x:bx+8,y:y,'font-size':'10.5','font-weight':'600',"

@@ -39,9 +39,11 @@ constexpr std::string_view kMovingAverage =
     "opacity:'0.85'});line(pts,{stroke:g.c,'stroke-width':'2.2','stroke-linecap':'round','stroke-linejoin':'round',"
     "'stroke-dasharray':'0'})";
 
-constexpr std::string_view kCumulative =
-    "var b=byIdx(bars());if(!b.length)return;var tot=0;b.forEach(function(e){tot+=val(e)});if(!(tot>0))return;"
-    "var r=0,pts=[],xy=[];b.forEach(function(e){r+=val(e);var x=mid(e),y=T+H-r/tot*H;pts.push(x+','+y);"
+// On a thinned page the running total through each drawn bar is the whole's.
+constexpr std::string_view kCumulative = ZK_WHOLE_VALUES
+    "var b=byIdx(bars());if(!b.length)return;var tot=0,WH=whole(),R=WH&&WH.run&&WH.run.length===b.length?WH.run:null;"
+    "b.forEach(function(e){tot+=val(e)});if(R)tot=WH.sum;if(!(tot>0))return;"
+    "var r=0,pts=[],xy=[];b.forEach(function(e,k){r=R?R[k]:r+val(e);var x=mid(e),y=T+H-r/tot*H;pts.push(x+','+y);"
     "xy.push([x,y])});line(pts,{stroke:'#fff','stroke-width':'5','stroke-linecap':'round','stroke-linejoin':"
     "'round',opacity:'0.85'});line(pts,{stroke:g.c,'stroke-width':'2','stroke-linecap':'round','stroke-linejoin':"
     "'round'});xy.forEach(function(p){svg.appendChild(mk('circle',{cx:p[0],cy:p[1],r:'3.5',fill:'#fff'}));"
@@ -58,7 +60,8 @@ constexpr std::string_view kForecast =
     "var m=byIdx(bars()),ln=0;if(m.length<2){m=lineMarks();ln=1}if(m.length<2)return;"
     "var n=m.length,v=m.map(val),mx=(n-1)/2,my=0,i;"
     "for(i=0;i<n;i++)my+=v[i];my/=n;var sn=0,sd=0;for(i=0;i<n;i++){sn+=(i-mx)*(v[i]-my);sd+=(i-mx)*(i-mx)}"
-    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,M=maxOf(m),S=ln?null:signedBarY(T,H);if(!ln&&!S&&!(M>0))return;"
+    "var sl=sd>0?sn/sd:0,ic=my-sl*mx,WH=whole();if(WH&&WH.q){sl=WH.slope;ic=WH.f1-sl*(n-1)}"
+    "var M=maxOf(m),S=ln?null:signedBarY(T,H);if(!ln&&!S&&!(M>0))return;"
     "var f=[],fm=-Infinity,fn=Infinity;"
     "for(var p=1;p<=g.n;p++){var fp=sl*(n-1+p)+ic;f.push(fp);if(fp>fm)fm=fp;if(fp<fn)fn=fp}var Y;"
     "if(ln)Y=LY;else if(S){var a=S(0),k=a-S(1),lo=(a-T-H)/k,hi=(a-T)/k,lo2=fn<lo?fn-(hi-fn)*0.08:lo,"
@@ -162,7 +165,8 @@ std::string inject_forecast_line(std::string page, std::uint64_t periods, std::s
     diag::write_line(line);
   }
   std::string body;
-  body.append(kPolyline).append(kTickText).append(overlay::kLineHelpers).append(kForecast);
+  body.append(kPolyline).append(kTickText).append(overlay::kLineHelpers).append(overlay::kWholeValues);
+  body.append(kForecast);
   return add_overlay(std::move(page), "__zk_forecast_line__", count_colour("n", n, color), body, false);
 }
 

@@ -37,20 +37,19 @@ constexpr std::string_view kStatTail =
 std::string stat_script(std::string_view head, std::string_view stat, std::string_view dash, std::string_view pfx) {
   std::string s(head);
   s.append(browser::kPlotRect).append(browser::kMarkValue).append("var L=pL,T=pT,W=pW,H=pH;");
-  s.append(overlay::kLineReader).append(kStatBody).append(stat);
+  s.append(overlay::kLineReader).append(overlay::kWholeValues).append(kStatBody).append(stat);
   std::string tail(kStatTail);
   tail.replace(tail.find("DASH"), 4, dash);
   tail.replace(tail.find("PFX"), 3, pfx);
   return s.append(tail);
 }
 
-// A page drawn thinner than its data (past its size budget) carries its
-// whole values' count, mean and median on its svg: the lines read those.
-#define ZK_WHOLE(K) "var W=(svg.getAttribute('data-zk-whole')||'').split(','),s;if(W.length===3&&isFinite(+W[" K "]))s=+W[" K "];else{"
+// A page drawn thinner than its data reads its whole values' statistic.
+#define ZK_WHOLE(F) "var WH=whole(),s;if(WH)s=WH." F ";else{"
 
 const std::string& mean_script() {
   static const std::string s =
-      stat_script(ZK_STAT_HEAD("__zk_mean__"), ZK_WHOLE("1") "s=0;vs.forEach(function(v){s+=v;});s/=vs.length;}",
+      stat_script(ZK_STAT_HEAD("__zk_mean__"), ZK_WHOLE("mean") "s=0;vs.forEach(function(v){s+=v;});s/=vs.length;}",
                   "'6,4'", "'\\u03bc '");
   return s;
 }
@@ -58,7 +57,7 @@ const std::string& mean_script() {
 const std::string& median_script() {
   static const std::string s = stat_script(
       ZK_STAT_HEAD("__zk_median__"),
-      ZK_WHOLE("2") "var o=vs.slice().sort(function(a,b){return a-b;}),h=o.length>>1;s=o.length%2?o[h]:(o[h-1]+o[h])/2;}",
+      ZK_WHOLE("median") "var o=vs.slice().sort(function(a,b){return a-b;}),h=o.length>>1;s=o.length%2?o[h]:(o[h-1]+o[h])/2;}",
       "'4,3'", "'Med '");
   return s;
 }
@@ -79,8 +78,9 @@ const std::string& trend_script() {
       "var n=bs.length;if(n<2)return;var Y=barY(bs.map(function(b){return b.v}),pT,pH);if(!Y)return;"
       "var sx=0,sy=0,sxy=0,sxx=0;"
       "bs.forEach(function(b,i){sx+=i;sy+=b.v;sxy+=i*b.v;sxx+=i*i;});var d=n*sxx-sx*sx;if(d===0)d=1;"
-      "var k=(n*sxy-sx*sy)/d,c=(sy-k*sx)/n;"
-      "svg.appendChild(el('line',{x1:bs[0].x,y1:Y(c),x2:bs[n-1].x,y2:Y(c+k*(n-1)),stroke:cfg.c,"
+      "var k=(n*sxy-sx*sy)/d,c=(sy-k*sx)/n,f0=c,f1=c+k*(n-1);" ZK_WHOLE_VALUES
+      "var WH=whole();if(WH&&WH.q){f0=WH.f0;f1=WH.f1}"
+      "svg.appendChild(el('line',{x1:bs[0].x,y1:Y(f0),x2:bs[n-1].x,y2:Y(f1),stroke:cfg.c,"
       "'stroke-width':cfg.w,'stroke-linecap':'round'}));})()";
   return s;
 }

@@ -132,6 +132,7 @@ void decimate_bars(BarRenderInput& in, std::size_t keep) {
     for (std::size_t i : kept) palette.push_back(series_colour(in.palette, order.empty() ? i : order[i]));
     in.palette = std::move(palette);
   }
+  note_whole_running(std::span<const double>(in.values).first(n), kept);
   in.hover = gather_kept(kept, std::move(in.hover));
   gather_categories(in, kept, n);
   note_thinned(kept.size(), n, "bars", kDecimateForm);

@@ -46,33 +46,67 @@ void note_whole_values(std::span<const double> values) {
   if (!t_allowance) return;
   std::vector<double> present;
   present.reserve(values.size());
-  CompensatedSum sum;
-  for (double v : values)
-    if (is_present(v)) {
+  CompensatedSum sum, sum_i, sum_ii, sum_iv;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (const double v = values[i]; is_present(v)) {
       present.push_back(v);
       sum += v;
+      const double x = double(i);
+      sum_i += x;
+      sum_ii += x * x;
+      sum_iv += x * v;
     }
   if (present.empty()) return;
   WholeValues w;
   w.n = present.size();
+  const double n = double(w.n);
   // the mean through the sum where it is finite, else through halves
   const double s = sum.value();
-  w.mean = std::isfinite(s) ? s / double(w.n) : 0.0;
+  w.sum = s;
+  w.mean = std::isfinite(s) ? s / n : 0.0;
   if (!std::isfinite(s)) {
     CompensatedSum half;
-    for (double v : present) half += v / double(w.n);
+    for (double v : present) half += v / n;
     w.mean = half.value();
   }
+  CompensatedSum sq;
+  for (double v : present) sq += (v - w.mean) * (v - w.mean);
+  w.sd = std::sqrt(sq.value() / n);
+  // the least-squares line over the indices, about their means
+  const double mi = sum_i.value() / n, sxx = sum_ii.value() - n * mi * mi, sxy = sum_iv.value() - n * mi * w.mean;
+  w.slope = sxx > 0 && std::isfinite(sxy) ? sxy / sxx : 0.0;
+  std::size_t first = 0, last = values.size() - 1;
+  while (!is_present(values[first])) ++first;
+  while (!is_present(values[last])) --last;
+  w.first = w.mean + w.slope * (double(first) - mi);
+  w.last = w.mean + w.slope * (double(last) - mi);
+  std::sort(present.begin(), present.end());
   const std::size_t h = present.size() / 2;
-  std::nth_element(present.begin(), present.begin() + std::ptrdiff_t(h), present.end());
-  const double upper = present[h];
-  if (present.size() % 2) {
-    w.median = upper;
-  } else {
-    const double lower = *std::max_element(present.begin(), present.begin() + std::ptrdiff_t(h));
-    w.median = lower / 2 + upper / 2;
+  w.median = present.size() % 2 ? present[h] : present[h - 1] / 2 + present[h] / 2;
+  w.min = present.front();
+  w.max = present.back();
+  w.quantiles.reserve(kWholeQuantiles);
+  for (std::size_t k = 0; k < kWholeQuantiles; ++k) {
+    const double r = double(k) * double(present.size() - 1) / double(kWholeQuantiles - 1);
+    const std::size_t lo = std::size_t(std::floor(r)), hi = std::size_t(std::ceil(r));
+    w.quantiles.push_back(lo == hi ? present[lo] : present[lo] + (present[hi] - present[lo]) * (r - double(lo)));
   }
-  t_allowance->whole_ = w;
+  t_allowance->whole_ = std::move(w);
+}
+
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept) {
+  if (!t_allowance || !t_allowance->whole_) return;
+  std::vector<double>& out = t_allowance->whole_->running;
+  out.clear();
+  out.reserve(kept.size());
+  CompensatedSum run;
+  std::size_t at = 0;
+  for (std::size_t k : kept) {
+    for (; at <= k && at < values.size(); ++at)
+      if (is_present(values[at])) run += values[at];
+    // a missing item draws no mark
+    if (k < values.size() && is_present(values[k])) out.push_back(run.value());
+  }
 }
 
 FoldPlan plan_fold(std::span<const double> weights, std::size_t keep) {
@@ -944,6 +978,20 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
     text::append_shortest(head, whole->mean);
     head.push_back(',');
     text::append_shortest(head, whole->median);
+    if (whole->quantiles.size() == kWholeQuantiles) {
+      for (double v : {whole->sum, whole->sd, whole->min, whole->max, whole->slope, whole->first, whole->last}) {
+        head.push_back(',');
+        text::append_shortest(head, std::isfinite(v) ? v : 0.0);
+      }
+      for (double v : whole->quantiles) {
+        head.push_back(',');
+        text::append_shortest(head, v);
+      }
+      for (double v : whole->running) {
+        head.push_back(',');
+        text::append_shortest(head, std::isfinite(v) ? v : 0.0);
+      }
+    }
     head.push_back('"');
   }
   page.replace(r.open, r.open_end - r.open, head);

@@ -53,12 +53,25 @@ struct Thinned {
 void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, ThinForm form);
 
 // The present values whose statistics Chart methods read off a page's
-// marks (a mean or median line): on a thinned page they read these.
+// marks (a mean line, a stats badge, a quantile band, a trend): on a
+// thinned page they read these. Quantiles interpolate between closest
+// ranks, as the page scripts take them; the fit is least squares over the
+// items' own indices, missing ones left out.
+inline constexpr std::size_t kWholeQuantiles = 101;  // at every whole percent
 struct WholeValues {
   std::size_t n = 0;
   double mean = 0.0, median = 0.0;
+  double sum = 0.0, sd = 0.0, min = 0.0, max = 0.0;  // sd over n, as the scripts take it
+  double slope = 0.0, first = 0.0, last = 0.0;       // the fit, at the first and last index
+  std::vector<double> quantiles;                     // kWholeQuantiles, or none
+  std::vector<double> running;  // the running total through each drawn item, in the order drawn
 };
 void note_whole_values(std::span<const double> values);
+// The running total of `values` (the whole's, in the order drawn, a missing
+// one adding nothing) through each of the `kept` indices of a present value
+// (the items drawn): a cumulative line over the drawn items is then the
+// whole's. After note_whole_values.
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept);
 
 // Set by the door for one draw; what the draw noted is read back from it.
 class DrawAllowance {
@@ -76,6 +89,7 @@ class DrawAllowance {
  private:
   friend void note_thinned(std::size_t, std::size_t, std::string_view, ThinForm);
   friend void note_whole_values(std::span<const double>);
+  friend void note_whole_running(std::span<const double>, std::span<const std::size_t>);
   std::size_t keep_;
   std::size_t longest_ = 0;
   DrawAllowance* saved_;
