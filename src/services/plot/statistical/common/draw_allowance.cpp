@@ -9,6 +9,7 @@
 #include <queue>
 #include <unordered_map>
 
+#include "platform/sync/parallel.hpp"
 #include "platform/text/escape.hpp"
 #include "platform/text/numtext.hpp"
 #include "services/plot/html/js_3d/page_3d.hpp"
@@ -80,7 +81,8 @@ void note_whole_values(std::span<const double> values) {
   while (!is_present(values[last])) --last;
   w.first = w.mean + w.slope * (double(first) - mi);
   w.last = w.mean + w.slope * (double(last) - mi);
-  std::sort(present.begin(), present.end());
+  // (on the pool: a page of 10^6 values sorts them at each of the door's turns)
+  par::parallel_sort(present.begin(), present.end());
   const std::size_t h = present.size() / 2;
   w.median = present.size() % 2 ? present[h] : present[h - 1] / 2 + present[h] / 2;
   w.min = present.front();
