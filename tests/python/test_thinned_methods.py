@@ -387,7 +387,6 @@ MEASURED = {
 KNOWN = {
     ("rank_badges", "sorted"): "each kept bar's rank among the whole's: the whole's second and third share "
                                "the last pixel column with its first, and only the greatest is drawn",
-    "delta_labels": "each kept bar's change from the item before it, which the page often does not draw",
     "pareto_marker": "the bar where the whole's sorted running share passes the threshold, often not drawn",
 }
 

@@ -33,9 +33,11 @@ constexpr std::string_view kPctOfTotal = ZK_WHOLE_VALUES
     "b.forEach(function(e){label(e,16,fx(val(e)/tot*100,g.d)+'%',g.c,'11')})";
 
 // A step is skipped when either side does not read as a number: a label
-// "NaN%" tells the reader nothing.
-constexpr std::string_view kDeltaLabels =
-    "var b=byIdx(bars());for(var i=1;i<b.length;i++){var p=raw(b[i-1]),c=raw(b[i]);if(p===0||isNaN(p)||isNaN(c))"
+// "NaN%" tells the reader nothing. On a thinned page the item before each
+// drawn bar is the whole's.
+constexpr std::string_view kDeltaLabels = ZK_WHOLE_VALUES
+    "var b=byIdx(bars()),WH=whole(),P=WH&&WH.prev&&WH.prev.length===b.length?WH.prev:null;"
+    "for(var i=P?0:1;i<b.length;i++){var p=P?P[i]:raw(b[i-1]),c=raw(b[i]);if(p===0||isNaN(p)||isNaN(c))"
     "continue;var ch=(c-p)/Math.abs(p)*100;label(b[i],15,sfx(ch,1)+'%',ch>=0?g.pc:g.nc,'10.5')}";
 
 constexpr std::string_view kDiffFromMean = ZK_WHOLE_VALUES

@@ -99,15 +99,21 @@ void note_whole_values(std::span<const double> values) {
 void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept) {
   if (!t_allowance || !t_allowance->whole_) return;
   std::vector<double>& out = t_allowance->whole_->running;
+  std::vector<double>& prior = t_allowance->whole_->prior;
   out.clear();
   out.reserve(kept.size());
+  prior.clear();
+  prior.reserve(kept.size());
   CompensatedSum run;
   std::size_t at = 0;
   for (std::size_t k : kept) {
     for (; at <= k && at < values.size(); ++at)
       if (is_present(values[at])) run += values[at];
     // a missing item draws no mark
-    if (k < values.size() && is_present(values[k])) out.push_back(run.value());
+    if (k < values.size() && is_present(values[k])) {
+      out.push_back(run.value());
+      prior.push_back(k > 0 && is_present(values[k - 1]) ? values[k - 1] : 0.0);
+    }
   }
 }
 
@@ -989,10 +995,13 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
         head.push_back(',');
         text::append_shortest(head, v);
       }
-      for (double v : whole->running) {
-        head.push_back(',');
-        text::append_shortest(head, std::isfinite(v) ? v : 0.0);
-      }
+      // the two lists run beside the drawn items, one length each
+      if (whole->prior.size() == whole->running.size())
+        for (const std::vector<double>* list : {&whole->running, &whole->prior})
+          for (double v : *list) {
+            head.push_back(',');
+            text::append_shortest(head, std::isfinite(v) ? v : 0.0);
+          }
     }
     head.push_back('"');
   }

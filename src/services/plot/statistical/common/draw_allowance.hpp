@@ -65,12 +65,14 @@ struct WholeValues {
   double slope = 0.0, first = 0.0, last = 0.0;       // the fit, at the first and last index
   std::vector<double> quantiles;                     // kWholeQuantiles, or none
   std::vector<double> running;  // the running total through each drawn item, in the order drawn
+  std::vector<double> prior;    // the whole's item before each drawn one (0 where none or missing)
 };
 void note_whole_values(std::span<const double> values);
 // The running total of `values` (the whole's, in the order drawn, a missing
 // one adding nothing) through each of the `kept` indices of a present value
-// (the items drawn): a cumulative line over the drawn items is then the
-// whole's. After note_whole_values.
+// (the items drawn), and the whole's item before each: a cumulative line
+// and each drawn item's change from the one before it are then the whole's.
+// After note_whole_values.
 void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept);
 
 // Set by the door for one draw; what the draw noted is read back from it.
