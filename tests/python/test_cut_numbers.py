@@ -1095,7 +1095,8 @@ KNOWN = {
     "violin/mean bare NaN earlier": "thinned (violins folded), numbers not its whole page's: texts 7004",
     "violin/points spread earlier":
         "thinned (violins folded, points sampled), numbers not its whole page's: texts 6911",
-    "violin/points sorted earlier": "kept part's numbers: leading cut (cards 7; texts 16.66, 3504)",
+    "violin/points sorted earlier":
+        "thinned (violins folded, points sampled), numbers not its whole page's: texts 6755",
     "violin/points large last earlier":
         "thinned (violins folded, points sampled), numbers not its whole page's: texts 6899",
     "violin/points missing earlier":

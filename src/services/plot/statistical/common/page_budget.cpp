@@ -734,7 +734,10 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
   // that draws the same page again is not thinned by the family at all)
   std::size_t unthinned = 0, last_keep = 0, fits = 0;
   double last_items = 0;
-  for (int turn = 0; turn < 6; ++turn) {
+  // (ten turns: a page whose bulk is a list the allowance thins only below
+  // its length, a violin of each of 8,334 groups, shrinks little a turn
+  // until then, and six left it to the leading cut)
+  for (int turn = 0; turn < 10; ++turn) {
     std::string().swap(page);
     drop_lines(lines);
     DrawAllowance allowance(keep);
