@@ -385,6 +385,8 @@ MEASURED = {
 # Not mended yet (a method, or a method on one kind of data): what the page
 # would need to carry.
 KNOWN = {
+    ("rank_badges", "sorted"): "each kept bar's rank among the whole's: the whole's second and third share "
+                               "the last pixel column with its first, and only the greatest is drawn",
 }
 
 # Methods of the population this sweep does not measure, with why.

@@ -124,12 +124,10 @@ void decimate_bars(BarRenderInput& in, std::size_t keep) {
     std::set_union(kept.begin(), kept.end(), firsts.begin(), firsts.end(), std::back_inserter(merged));
     kept = std::move(merged);
   }
-  // the items a method marks are drawn: the whole's greatest, as many as
-  // ranks are badged, and where a share threshold falls at each whole percent
+  // the items a share threshold marks at each whole percent are drawn
   const std::vector<std::size_t> cuts = share_cuts(std::span<const double>(in.values).first(n));
   {
-    std::vector<std::size_t> marked = plan_largest(std::span<const double>(in.values).first(n), kWholeRanks), merged;
-    marked.insert(marked.end(), cuts.begin(), cuts.end());
+    std::vector<std::size_t> marked(cuts), merged;
     std::sort(marked.begin(), marked.end());
     marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
     merged.reserve(kept.size() + marked.size());

@@ -58,7 +58,6 @@ void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, 
 // ranks, as the page scripts take them; the fit is least squares over the
 // items' own indices, missing ones left out.
 inline constexpr std::size_t kWholeQuantiles = 101;  // at every whole percent
-inline constexpr std::size_t kWholeRanks = 100;      // the greatest items a thinned page draws as themselves
 struct WholeValues {
   std::size_t n = 0;
   double mean = 0.0, median = 0.0;
