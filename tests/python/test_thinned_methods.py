@@ -387,6 +387,7 @@ MEASURED = {
 KNOWN = {
     ("rank_badges", "sorted"): "each kept bar's rank among the whole's: the whole's second and third share "
                                "the last pixel column with its first, and only the greatest is drawn",
+    "pareto_marker": "the bar where the whole's sorted running share passes the threshold, often not drawn",
 }
 
 # Methods of the population this sweep does not measure, with why.

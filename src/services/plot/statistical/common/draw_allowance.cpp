@@ -96,29 +96,7 @@ void note_whole_values(std::span<const double> values) {
   t_allowance->whole_ = std::move(w);
 }
 
-std::vector<std::size_t> share_cuts(std::span<const double> values) {
-  std::vector<std::size_t> order(values.size()), out;
-  const auto at = [&](std::size_t i) { return is_present(values[i]) ? values[i] : 0.0; };
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  par::parallel_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return at(a) > at(b) || (at(a) == at(b) && a < b);
-  });
-  double total = 0.0;
-  for (std::size_t i : order) total += at(i);
-  if (!(total > 0)) return out;
-  out.reserve(kWholeQuantiles);
-  double run = 0.0;
-  std::size_t k = 0;
-  for (std::size_t p = 0; p < kWholeQuantiles; ++p) {
-    // (summed in order, as the page script sums the drawn bars)
-    while (k < order.size() && !(run / total * 100 >= double(p))) run += at(order[k++]);
-    out.push_back(order[k == 0 ? 0 : k - 1]);
-  }
-  return out;
-}
-
-void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept,
-                        std::span<const std::size_t> cuts) {
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept) {
   if (!t_allowance || !t_allowance->whole_) return;
   std::vector<double>& out = t_allowance->whole_->running;
   std::vector<double>& prior = t_allowance->whole_->prior;
@@ -136,21 +114,6 @@ void note_whole_running(std::span<const double> values, std::span<const std::siz
       out.push_back(run.value());
       prior.push_back(k > 0 && is_present(values[k - 1]) ? values[k - 1] : 0.0);
     }
-  }
-  std::vector<double>& cut = t_allowance->whole_->share_cut;
-  cut.assign(out.empty() ? 0 : kWholeQuantiles, 0.0);  // none reached: the total is not above 0
-  if (cuts.size() != kWholeQuantiles) return;
-  cut.clear();
-  std::vector<std::size_t> drawn;  // the items of a mark, as `out` runs
-  drawn.reserve(out.size());
-  for (std::size_t k : kept)
-    if (k < values.size() && is_present(values[k])) drawn.push_back(k);
-  if (drawn.empty()) return;
-  cut.reserve(kWholeQuantiles);
-  for (std::size_t c : cuts) {
-    std::size_t d = std::size_t(std::lower_bound(drawn.begin(), drawn.end(), c) - drawn.begin());
-    if (d == drawn.size() || (d > 0 && c - drawn[d - 1] < drawn[d] - c)) --d;
-    cut.push_back(double(d));
   }
 }
 
@@ -1032,10 +995,9 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
         head.push_back(',');
         text::append_shortest(head, v);
       }
-      // two lists beside the drawn items, one length each, then the cuts
-      if (whole->prior.size() == whole->running.size() &&
-          whole->share_cut.size() == (whole->running.empty() ? 0 : kWholeQuantiles))
-        for (const std::vector<double>* list : {&whole->running, &whole->prior, &whole->share_cut})
+      // the two lists run beside the drawn items, one length each
+      if (whole->prior.size() == whole->running.size())
+        for (const std::vector<double>* list : {&whole->running, &whole->prior})
           for (double v : *list) {
             head.push_back(',');
             text::append_shortest(head, std::isfinite(v) ? v : 0.0);

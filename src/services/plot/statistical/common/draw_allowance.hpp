@@ -66,9 +66,6 @@ struct WholeValues {
   std::vector<double> quantiles;                     // kWholeQuantiles, or none
   std::vector<double> running;  // the running total through each drawn item, in the order drawn
   std::vector<double> prior;    // the whole's item before each drawn one (0 where none or missing)
-  // at each whole percent p, the drawn item nearest the one where the
-  // whole's share, greatest first, reaches p (kWholeQuantiles, or none)
-  std::vector<double> share_cut;
 };
 void note_whole_values(std::span<const double> values);
 // The running total of `values` (the whole's, in the order drawn, a missing
@@ -76,12 +73,7 @@ void note_whole_values(std::span<const double> values);
 // (the items drawn), and the whole's item before each: a cumulative line
 // and each drawn item's change from the one before it are then the whole's.
 // After note_whole_values.
-void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept,
-                        std::span<const std::size_t> cuts = {});
-// At each whole percent, the item where the running share of `values`
-// sorted greatest first (ties to the earlier, a missing one as 0) reaches
-// it; none where their total is not above 0. A page keeps them drawn.
-std::vector<std::size_t> share_cuts(std::span<const double> values);
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept);
 
 // Set by the door for one draw; what the draw noted is read back from it.
 class DrawAllowance {
@@ -99,7 +91,7 @@ class DrawAllowance {
  private:
   friend void note_thinned(std::size_t, std::size_t, std::string_view, ThinForm);
   friend void note_whole_values(std::span<const double>);
-  friend void note_whole_running(std::span<const double>, std::span<const std::size_t>, std::span<const std::size_t>);
+  friend void note_whole_running(std::span<const double>, std::span<const std::size_t>);
   std::size_t keep_;
   std::size_t longest_ = 0;
   DrawAllowance* saved_;
