@@ -977,6 +977,9 @@ bool draw_page_weighed(std::string_view chart, std::string_view request, std::st
 
 void report_page_past(std::string_view chart, std::string_view request, const std::string& page) {
   if (page.empty() || page.front() != '<' || within_page_budget(page, request.size())) return;
+  // A frame a browser draws in a few seconds all the same (a map's land,
+  // 1.4 MB beside a small request's 1 MB) is no page to warn of.
+  if (page.size() <= kPageCeiling) return;
   diag::write_line("korvanth: " + chart_name(chart) + " writes its page whole past its size budget (" +
                    std::to_string(page.size()) + " of " + std::to_string(page_budget(request.size())) +
                    " bytes): what passes it is no list of items but its texts and frame, written as given\n");
