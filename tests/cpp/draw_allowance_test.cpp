@@ -457,3 +457,69 @@ TEST(DrawAllowance, GraphFoldKeepsSmallGroupsWholeAndMergesLinksBetweenTheNodesD
     EXPECT_EQ(f.weights, c.out_weights) << c.what;
   }
 }
+
+namespace {
+
+// The marks read the plain way: every item sorted greatest first (ties to
+// the earlier, a missing one as 0), summed one by one.
+WholeMarks marks_by_sorting(const std::vector<double>& v) {
+  WholeMarks m;
+  std::vector<std::size_t> order(v.size()), present;
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto at = [&](std::size_t i) { return std::isnan(v[i]) ? 0.0 : v[i]; };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return at(a) > at(b); });
+  for (std::size_t i : order)
+    if (!std::isnan(v[i]) && present.size() < kWholeRanks) present.push_back(i);
+  std::sort(present.begin(), present.end());
+  m.greatest = present;
+  double total = 0.0;
+  for (std::size_t i : order) total += at(i);
+  if (!(total > 0)) return m;
+  for (std::size_t p = 0; p < kWholeQuantiles; ++p) {
+    double run = 0.0;
+    std::size_t k = 0;
+    while (k < order.size() && !(run / total * 100 >= double(p))) run += at(order[k++]);
+    m.share_cuts.push_back(order[k == 0 ? 0 : k - 1]);
+  }
+  return m;
+}
+
+}  // namespace
+
+// The greatest items and the share cuts a thinned bar page keeps drawn,
+// found by one pass over the sorted values, as a sort of every item finds
+// them; kept across the door's turns by the values themselves.
+TEST(DrawAllowance, WholeMarksAreTheSortedItemsGreatestFirst) {
+  std::vector<double> spread(5000), few(5000), sorted_up(3000), with_missing(4000), negatives(2000);
+  for (std::size_t i = 0; i < spread.size(); ++i) spread[i] = std::fmod(double(i) * 7919.37, 1000.0);
+  const double five[] = {24, 38, 17, 42, 29};
+  for (std::size_t i = 0; i < few.size(); ++i) few[i] = five[i % 5];
+  for (std::size_t i = 0; i < sorted_up.size(); ++i) sorted_up[i] = double(i / 7);
+  for (std::size_t i = 0; i < with_missing.size(); ++i) with_missing[i] = i % 3 ? double(i % 101) * 0.5 : kNaN;
+  for (std::size_t i = 0; i < negatives.size(); ++i) negatives[i] = std::fmod(double(i) * 31.7, 40.0) - 15.0;
+  const std::vector<std::vector<double>> cases = {
+      spread, few, sorted_up, with_missing, negatives,
+      {3.0},
+      {0.0, 0.0, 0.0},        // no share is reached
+      {-4.0, -1.0},           // nor here
+      {kNaN, kNaN},           // nothing present
+      {5.0, kNaN, 5.0, 5.0},  // ties, fewer than the ranks
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const WholeMarks want = marks_by_sorting(cases[c]);
+    const WholeMarks alone = whole_marks(cases[c]);
+    EXPECT_EQ(alone.greatest, want.greatest) << "case " << c;
+    EXPECT_EQ(alone.share_cuts, want.share_cuts) << "case " << c;
+    const WholeMemo memo;
+    for (int turn = 0; turn < 2; ++turn) {
+      const std::vector<double> again = cases[c];  // another address, as a turn parses it
+      const WholeMarks kept = whole_marks(again);
+      EXPECT_EQ(kept.greatest, want.greatest) << "case " << c << " turn " << turn;
+      EXPECT_EQ(kept.share_cuts, want.share_cuts) << "case " << c << " turn " << turn;
+    }
+    // another list of the same length is not taken for it
+    std::vector<double> other = cases[c];
+    std::reverse(other.begin(), other.end());
+    EXPECT_EQ(whole_marks(other).share_cuts, marks_by_sorting(other).share_cuts) << "case " << c;
+  }
+}

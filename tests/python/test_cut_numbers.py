@@ -145,11 +145,11 @@ KNOWN = {
         "thinned (nodes folded, links folded), numbers not its whole page's: cards 11110.00, 22222.00",
     "arc_diagram/weighted bare NaN earlier":
         "thinned (nodes folded, links folded), numbers not its whole page's: cards 11110.00, 22222.00",
-    "bar/diverging spread current": "thinned (bars decimated), numbers not its whole page's: texts -1.63, -11.33",
-    "bar/diverging sorted current": "thinned (bars decimated), numbers not its whole page's: texts -2.48, -7.24",
-    "bar/diverging large last current": "thinned (bars decimated), numbers not its whole page's: texts -1.63, -11.33",
-    "bar/diverging missing current": "thinned (bars decimated), numbers not its whole page's: texts -1.63, -11.33",
-    "bar/diverging bare NaN current": "thinned (bars decimated), numbers not its whole page's: texts -1.51, -1.63",
+    "bar/diverging spread current": "thinned (bars decimated), numbers not its whole page's: texts -10.10, -3.35",
+    "bar/diverging sorted current": "thinned (bars decimated), numbers not its whole page's: texts -5.97, 0.062",
+    "bar/diverging large last current": "thinned (bars decimated), numbers not its whole page's: texts -4.63, -5.06",
+    "bar/diverging missing current": "thinned (bars decimated), numbers not its whole page's: texts -0.23, -1.29",
+    "bar/diverging bare NaN current": "thinned (bars decimated), numbers not its whole page's: texts -11.77, -2.96",
     "bar/grouped spread current":
         "thinned (series folded, categories decimated), numbers not its whole page's: texts 129.00, 193.50",
     "bar/grouped spread earlier":

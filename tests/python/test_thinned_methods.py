@@ -385,9 +385,6 @@ MEASURED = {
 # Not mended yet (a method, or a method on one kind of data): what the page
 # would need to carry.
 KNOWN = {
-    ("rank_badges", "sorted"): "each kept bar's rank among the whole's: the whole's second and third share "
-                               "the last pixel column with its first, and only the greatest is drawn",
-    "pareto_marker": "the bar where the whole's sorted running share passes the threshold, often not drawn",
 }
 
 # Methods of the population this sweep does not measure, with why.

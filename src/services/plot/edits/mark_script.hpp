@@ -106,14 +106,16 @@ inline constexpr std::string_view kLineHelpers = ZK_LINE_HELPERS;
 // (slope, its values at the first and last item: f0, f1) and q(p), the
 // quantile at p in 0..1 from the quantiles at every whole percent, and run,
 // the running total through each drawn item in the order drawn, and prev,
-// the whole's item before each (0 where none or missing; both none where
-// the family keeps none); a page that carries n, mean and median alone
+// the whole's item before each (0 where none or missing), and cut, at each
+// whole percent p the drawn place (in run's order) nearest the item where
+// the whole's share sorted greatest first reaches p (all none where the
+// family keeps none); a page that carries n, mean and median alone
 // gives those.
 #define ZK_WHOLE_VALUES                                                                                       \
   "function whole(){var w=(svg.getAttribute('data-zk-whole')||'').split(',').map(Number);"                     \
   "if(!(w.length===3||w.length>=111)||!w.every(isFinite))return null;var o={n:w[0],mean:w[1],median:w[2]};"    \
-  "if(w.length<111)return o;var t=w.slice(10,111),m=(w.length-111)/2;if(m%1)return null;"                  \
-  "o.run=w.slice(111,111+m);o.prev=w.slice(111+m);o.sum=w[3];o.sd=w[4];o.min=w[5];o.max=w[6];o.slope=w[7];"   \
+  "if(w.length<111)return o;var t=w.slice(10,111),m=w.length>111?(w.length-212)/2:0;if(m%1||m<0)return null;" \
+  "o.run=w.slice(111,111+m);o.prev=w.slice(111+m,111+2*m);o.cut=w.slice(111+2*m);o.sum=w[3];o.sd=w[4];o.min=w[5];o.max=w[6];o.slope=w[7];"   \
   "o.f0=w[8];o.f1=w[9];o.q=function(p){var r=Math.min(1,Math.max(0,p))*100,i=Math.round(r);"                 \
   "if(Math.abs(r-i)<1e-9)return t[i];var lo=Math.floor(r);return t[lo]+(t[lo+1]-t[lo])*(r-lo)};return o}"
 inline constexpr std::string_view kWholeValues = ZK_WHOLE_VALUES;

@@ -24,12 +24,15 @@ constexpr std::string_view kExtreme =
     "fill:s[1]?window.__zkInk(best):g.c});t.textContent=typeof g.lbl==='string'&&g.lbl?g.lbl:String(bv);"
     "svg.appendChild(t)";
 
-// Values that do not read sort after every number, in document order.
-constexpr std::string_view kPareto =
-    "var b=bars();if(!b.length)return;var s=b.map(function(e,i){return [raw(e),i,e]});s.sort(function(p,q){"
+// Values that do not read sort after every number, in document order. On
+// a thinned page the cut is the whole's, at the threshold's whole percent.
+constexpr std::string_view kPareto = ZK_WHOLE_VALUES
+    "var b=bars();if(!b.length)return;var WH=whole(),D=byIdx(b),C=WH&&WH.cut&&WH.cut.length===101&&"
+    "WH.run.length===D.length?WH.cut:null;var s=b.map(function(e,i){return [raw(e),i,e]});s.sort(function(p,q){"
     "var a=p[0],c=q[0];if(isNaN(a)||isNaN(c))return isNaN(a)===isNaN(c)?p[1]-q[1]:isNaN(a)?1:-1;"
     "return c>a?1:c<a?-1:p[1]-q[1]});var tot=0;b.forEach(function(e){tot+=val(e)});if(!(tot>0))return;"
-    "var r=0,cut=null;for(var i=0;i<s.length;i++){r+=val(s[i][2]);if(r/tot*100>=g.t){cut=s[i][2];break}}"
+    "var r=0,cut=null;if(C&&WH.sum>0)cut=D[C[Math.min(100,Math.max(0,Math.ceil(g.t-1e-9)))]];"
+    "else for(var i=0;i<s.length;i++){r+=val(s[i][2]);if(r/tot*100>=g.t){cut=s[i][2];break}}"
     "if(!cut)return;var x=num(cut,'x')+num(cut,'width');svg.appendChild(mk('line',{x1:x,x2:x,y1:T,y2:T+H,"
     "stroke:g.c,'stroke-width':'1.5','stroke-dasharray':'5,4'}));var t=mk('text',{x:x+4,y:T+10,"
     "'font-size':'10.5','font-weight':'700',fill:g.c});t.textContent=g.t.toFixed(0)+'%';svg.appendChild(t)";

@@ -124,6 +124,18 @@ void decimate_bars(BarRenderInput& in, std::size_t keep) {
     std::set_union(kept.begin(), kept.end(), firsts.begin(), firsts.end(), std::back_inserter(merged));
     kept = std::move(merged);
   }
+  // the items a method marks are drawn: the whole's greatest, as many as
+  // ranks are badged, and where a share threshold falls at each whole percent
+  const WholeMarks marks = whole_marks(std::span<const double>(in.values).first(n));
+  {
+    std::vector<std::size_t> marked = marks.greatest, merged;
+    marked.insert(marked.end(), marks.share_cuts.begin(), marks.share_cuts.end());
+    std::sort(marked.begin(), marked.end());
+    marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+    merged.reserve(kept.size() + marked.size());
+    std::set_union(kept.begin(), kept.end(), marked.begin(), marked.end(), std::back_inserter(merged));
+    kept = std::move(merged);
+  }
   // a bar coloured by its place keeps its own colour (a theme's styled bars
   // take their own palette)
   if (in.color_hex == 0 && in.color_groups.size() < n && !bar_styled(in)) {
@@ -132,7 +144,7 @@ void decimate_bars(BarRenderInput& in, std::size_t keep) {
     for (std::size_t i : kept) palette.push_back(series_colour(in.palette, order.empty() ? i : order[i]));
     in.palette = std::move(palette);
   }
-  note_whole_running(std::span<const double>(in.values).first(n), kept);
+  note_whole_running(std::span<const double>(in.values).first(n), kept, marks.share_cuts);
   in.hover = gather_kept(kept, std::move(in.hover));
   gather_categories(in, kept, n);
   note_thinned(kept.size(), n, "bars", kDecimateForm);

@@ -1,6 +1,8 @@
 #include "services/plot/statistical/common/draw_allowance.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -43,21 +45,60 @@ void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, 
   if (drawn < total) t_allowance->thinned_.push_back({drawn, total, std::string(items), form});
 }
 
-void note_whole_values(std::span<const double> values) {
-  if (!t_allowance) return;
-  std::vector<double> present;
-  present.reserve(values.size());
+struct WholeMemo::Entry {
+  std::uint64_t hash = 0;
+  std::size_t n = 0;
+  bool sorted_ready = false;
+  std::vector<double> sorted;  // the present values, ascending
+  std::optional<WholeValues> whole;
+  std::optional<WholeMarks> marks;
+};
+
+namespace {
+
+thread_local WholeMemo* t_memo = nullptr;
+
+// The values' contents in 64 bits: the door's turns parse the same request
+// again, so the same list is the same bits at another address.
+std::uint64_t values_hash(std::span<const double> values) noexcept {
+  // (four lanes: one chain of multiplies over 10^6 values took 2 ms)
+  std::uint64_t h[4] = {0x9e3779b97f4a7c15ull ^ values.size(), 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull,
+                        0x27d4eb2f165667c5ull};
+  const auto mix = [](std::uint64_t& x, double v) {
+    x ^= std::bit_cast<std::uint64_t>(v);
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 4 <= values.size(); i += 4)
+    for (int l = 0; l < 4; ++l) mix(h[l], values[i + l]);
+  for (; i < values.size(); ++i) mix(h[0], values[i]);
+  return h[0] ^ (h[1] * 0x9e3779b97f4a7c15ull) ^ (h[2] * 0xc2b2ae3d27d4eb4full) ^ (h[3] * 0x165667b19e3779f9ull);
+}
+
+const std::vector<double>& sorted_present(WholeMemo::Entry& e, std::span<const double> values) {
+  if (!e.sorted_ready) {
+    e.sorted.clear();
+    e.sorted.reserve(values.size());
+    for (double v : values)
+      if (is_present(v)) e.sorted.push_back(v);
+    par::parallel_sort(e.sorted.begin(), e.sorted.end());
+    e.sorted_ready = true;
+  }
+  return e.sorted;
+}
+
+std::optional<WholeValues> whole_values_of(std::span<const double> values, const std::vector<double>& present) {
+  if (present.empty()) return std::nullopt;
   CompensatedSum sum, sum_i, sum_ii, sum_iv;
   for (std::size_t i = 0; i < values.size(); ++i)
     if (const double v = values[i]; is_present(v)) {
-      present.push_back(v);
       sum += v;
       const double x = double(i);
       sum_i += x;
       sum_ii += x * x;
       sum_iv += x * v;
     }
-  if (present.empty()) return;
   WholeValues w;
   w.n = present.size();
   const double n = double(w.n);
@@ -81,8 +122,6 @@ void note_whole_values(std::span<const double> values) {
   while (!is_present(values[last])) --last;
   w.first = w.mean + w.slope * (double(first) - mi);
   w.last = w.mean + w.slope * (double(last) - mi);
-  // (on the pool: a page of 10^6 values sorts them at each of the door's turns)
-  par::parallel_sort(present.begin(), present.end());
   const std::size_t h = present.size() / 2;
   w.median = present.size() % 2 ? present[h] : present[h - 1] / 2 + present[h] / 2;
   w.min = present.front();
@@ -93,10 +132,146 @@ void note_whole_values(std::span<const double> values) {
     const std::size_t lo = std::size_t(std::floor(r)), hi = std::size_t(std::ceil(r));
     w.quantiles.push_back(lo == hi ? present[lo] : present[lo] + (present[hi] - present[lo]) * (r - double(lo)));
   }
-  t_allowance->whole_ = std::move(w);
+  return w;
 }
 
-void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept) {
+// At each whole percent p, the place among `sorted` (np ascending values)
+// taken greatest first where their running share reaches p: false where
+// their total is not above 0. Summed one by one in that order, as the page
+// script sums the drawn bars (its locals kept out of the caller: there its
+// sums went through memory at each item).
+bool share_places(const double* sorted, std::size_t np, std::size_t* at) noexcept {
+  double total = 0.0;
+  for (std::size_t k = np; k-- > 0;) total += sorted[k];
+  if (!(total > 0)) return false;
+  double run = 0.0;
+  std::size_t k = 0;
+  for (std::size_t p = 0; p < kWholeQuantiles; ++p) {
+    // (the share itself is read only near p: a division an item was most
+    // of the search)
+    const double near = double(p) * total / 100 * (1 - 1e-9);
+    while (k < np && run < near) run += sorted[np - 1 - k++];
+    while (k < np && !(run / total * 100 >= double(p))) run += sorted[np - 1 - k++];
+    at[p] = k == 0 ? 0 : k - 1;
+  }
+  return true;
+}
+
+// Read off the sorted present values, then found by one pass in index
+// order: the k-th of equal values, greatest first, is the k-th in the list.
+WholeMarks whole_marks_of(std::span<const double> values, const std::vector<double>& sorted) {
+  WholeMarks m;
+  const std::size_t np = sorted.size();
+  if (np == 0) return m;
+  const auto greater_count = [&](double v) {
+    return std::size_t(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), v));
+  };
+  const std::size_t ranks = std::min(np, kWholeRanks);
+  const double least_ranked = sorted[np - ranks];
+  std::size_t ties_ranked = ranks - greater_count(least_ranked);
+  // The share cuts as (value, place among its equals, percent). Summed
+  // greatest first, as the page script sums the drawn bars; a missing item
+  // counts 0, and no share is reached at an item not above 0 (but the first).
+  struct Target {
+    double v;
+    std::size_t rank, p;
+  };
+  std::vector<Target> targets;
+  std::array<std::size_t, kWholeQuantiles> at{};
+  if (share_places(sorted.data(), np, at.data())) {
+    targets.reserve(kWholeQuantiles);
+    for (std::size_t p = 0; p < kWholeQuantiles; ++p) {
+      const double v = sorted[np - 1 - at[p]];
+      targets.push_back({v, at[p] - greater_count(v), p});
+    }
+    std::sort(targets.begin(), targets.end(),
+              [](const Target& a, const Target& b) { return a.v < b.v || (a.v == b.v && a.rank < b.rank); });
+    m.share_cuts.assign(kWholeQuantiles, 0);
+  }
+  // each distinct target value, its targets' range, and its equals seen
+  std::vector<double> dv;
+  std::vector<std::size_t> next, end, seen;
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    if (dv.empty() || targets[t].v != dv.back()) {
+      dv.push_back(targets[t].v);
+      next.push_back(t);
+      end.push_back(t);
+    }
+    ++end.back();
+  }
+  seen.assign(dv.size(), 0);
+  // Each target value's place in a small open table: most items are none
+  // of them or a few values many times over, and a search of the sorted
+  // values for each of 10^6 took a quarter of the call.
+  constexpr std::size_t kSlots = 512;  // past four times kWholeQuantiles
+  std::array<std::uint64_t, kSlots> key{};
+  std::array<std::int32_t, kSlots> slot;
+  slot.fill(-1);
+  const auto home = [](std::uint64_t b) { return std::size_t((b * 0x9e3779b97f4a7c15ull) >> 55); };
+  for (std::size_t j = 0; j < dv.size(); ++j) {
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(dv[j]);
+    std::size_t h = home(b);
+    while (slot[h] >= 0) h = (h + 1) & (kSlots - 1);
+    key[h] = b;
+    slot[h] = std::int32_t(j);
+  }
+  m.greatest.reserve(ranks);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double x = values[i];
+    if (!is_present(x)) continue;
+    if (x > least_ranked || (x == least_ranked && ties_ranked > 0 && ties_ranked--)) m.greatest.push_back(i);
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(x);
+    std::size_t h = home(b);
+    while (slot[h] >= 0 && key[h] != b) h = (h + 1) & (kSlots - 1);
+    if (slot[h] < 0) continue;
+    // (a value's targets by place: the next one waits for its equal)
+    const std::size_t j = std::size_t(slot[h]), c = seen[j]++;
+    for (std::size_t& t = next[j]; t < end[j] && targets[t].rank == c; ++t) m.share_cuts[targets[t].p] = i;
+  }
+  return m;
+}
+
+}  // namespace
+
+WholeMemo::WholeMemo() noexcept : saved_(t_memo) { t_memo = this; }
+WholeMemo::~WholeMemo() { t_memo = saved_; }
+
+WholeMemo::Entry& WholeMemo::entry(std::span<const double> values) {
+  const std::uint64_t h = values_hash(values);
+  for (const std::unique_ptr<Entry>& e : entries_)
+    if (e->hash == h && e->n == values.size()) return *e;
+  entries_.push_back(std::make_unique<Entry>());
+  entries_.back()->hash = h;
+  entries_.back()->n = values.size();
+  return *entries_.back();
+}
+
+void note_whole_values(std::span<const double> values) {
+  if (!t_allowance) return;
+  std::optional<WholeValues> w;
+  if (t_memo) {
+    WholeMemo::Entry& e = t_memo->entry(values);
+    if (!e.whole) e.whole = whole_values_of(values, sorted_present(e, values));
+    w = e.whole;
+  } else {
+    WholeMemo::Entry e;
+    w = whole_values_of(values, sorted_present(e, values));
+  }
+  if (w) t_allowance->whole_ = std::move(w);
+}
+
+WholeMarks whole_marks(std::span<const double> values) {
+  if (t_memo) {
+    WholeMemo::Entry& e = t_memo->entry(values);
+    if (!e.marks) e.marks = whole_marks_of(values, sorted_present(e, values));
+    return *e.marks;
+  }
+  WholeMemo::Entry e;
+  return whole_marks_of(values, sorted_present(e, values));
+}
+
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept,
+                        std::span<const std::size_t> cuts) {
   if (!t_allowance || !t_allowance->whole_) return;
   std::vector<double>& out = t_allowance->whole_->running;
   std::vector<double>& prior = t_allowance->whole_->prior;
@@ -114,6 +289,21 @@ void note_whole_running(std::span<const double> values, std::span<const std::siz
       out.push_back(run.value());
       prior.push_back(k > 0 && is_present(values[k - 1]) ? values[k - 1] : 0.0);
     }
+  }
+  std::vector<double>& cut = t_allowance->whole_->share_cut;
+  cut.assign(out.empty() ? 0 : kWholeQuantiles, 0.0);  // none reached: the total is not above 0
+  if (cuts.size() != kWholeQuantiles) return;
+  cut.clear();
+  std::vector<std::size_t> drawn;  // the items of a mark, as `out` runs
+  drawn.reserve(out.size());
+  for (std::size_t k : kept)
+    if (k < values.size() && is_present(values[k])) drawn.push_back(k);
+  if (drawn.empty()) return;
+  cut.reserve(kWholeQuantiles);
+  for (std::size_t c : cuts) {
+    std::size_t d = std::size_t(std::lower_bound(drawn.begin(), drawn.end(), c) - drawn.begin());
+    if (d == drawn.size() || (d > 0 && c - drawn[d - 1] < drawn[d] - c)) --d;
+    cut.push_back(double(d));
   }
 }
 
@@ -995,9 +1185,10 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
         head.push_back(',');
         text::append_shortest(head, v);
       }
-      // the two lists run beside the drawn items, one length each
-      if (whole->prior.size() == whole->running.size())
-        for (const std::vector<double>* list : {&whole->running, &whole->prior})
+      // two lists beside the drawn items, one length each, then the cuts
+      if (whole->prior.size() == whole->running.size() &&
+          whole->share_cut.size() == (whole->running.empty() ? 0 : kWholeQuantiles))
+        for (const std::vector<double>* list : {&whole->running, &whole->prior, &whole->share_cut})
           for (double v : *list) {
             head.push_back(',');
             text::append_shortest(head, std::isfinite(v) ? v : 0.0);

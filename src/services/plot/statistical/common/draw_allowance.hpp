@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,7 @@ void note_thinned(std::size_t drawn, std::size_t total, std::string_view items, 
 // ranks, as the page scripts take them; the fit is least squares over the
 // items' own indices, missing ones left out.
 inline constexpr std::size_t kWholeQuantiles = 101;  // at every whole percent
+inline constexpr std::size_t kWholeRanks = 100;      // the greatest items a thinned page draws as themselves
 struct WholeValues {
   std::size_t n = 0;
   double mean = 0.0, median = 0.0;
@@ -66,6 +68,9 @@ struct WholeValues {
   std::vector<double> quantiles;                     // kWholeQuantiles, or none
   std::vector<double> running;  // the running total through each drawn item, in the order drawn
   std::vector<double> prior;    // the whole's item before each drawn one (0 where none or missing)
+  // at each whole percent p, the drawn item nearest the one where the
+  // whole's share, greatest first, reaches p (kWholeQuantiles, or none)
+  std::vector<double> share_cut;
 };
 void note_whole_values(std::span<const double> values);
 // The running total of `values` (the whole's, in the order drawn, a missing
@@ -73,7 +78,36 @@ void note_whole_values(std::span<const double> values);
 // (the items drawn), and the whole's item before each: a cumulative line
 // and each drawn item's change from the one before it are then the whole's.
 // After note_whole_values.
-void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept);
+void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept,
+                        std::span<const std::size_t> cuts = {});
+// The items of `values` a method marks by the whole's order, greatest
+// first (ties to the earlier, a missing one as 0): at each whole percent
+// the one where the running share reaches it (none where the total is not
+// above 0), and the kWholeRanks greatest present ones, ascending. A thinned
+// page keeps them drawn.
+struct WholeMarks {
+  std::vector<std::size_t> share_cuts;  // kWholeQuantiles, or none
+  std::vector<std::size_t> greatest;
+};
+WholeMarks whole_marks(std::span<const double> values);
+
+// The door draws one request at each of its turns: what a draw computes of
+// its whole values (their sort, the items they mark) is kept across the
+// turns, found again by the values themselves.
+class WholeMemo {
+ public:
+  struct Entry;
+  WholeMemo() noexcept;
+  ~WholeMemo();
+  WholeMemo(const WholeMemo&) = delete;
+  WholeMemo& operator=(const WholeMemo&) = delete;
+  // this scope's entry for these values (a new one where none matches)
+  Entry& entry(std::span<const double> values);
+
+ private:
+  std::vector<std::unique_ptr<Entry>> entries_;
+  WholeMemo* saved_;
+};
 
 // Set by the door for one draw; what the draw noted is read back from it.
 class DrawAllowance {
@@ -91,7 +125,7 @@ class DrawAllowance {
  private:
   friend void note_thinned(std::size_t, std::size_t, std::string_view, ThinForm);
   friend void note_whole_values(std::span<const double>);
-  friend void note_whole_running(std::span<const double>, std::span<const std::size_t>);
+  friend void note_whole_running(std::span<const double>, std::span<const std::size_t>, std::span<const std::size_t>);
   std::size_t keep_;
   std::size_t longest_ = 0;
   DrawAllowance* saved_;

@@ -729,6 +729,8 @@ bool whole_may_fit(std::span<const Thinned> thinned, double page, double own, do
 bool draw_thinned(std::string_view chart, std::string_view request, std::string& page, PageDraw draw, void* self,
                   void (*drop_lines)(void*), void* lines, std::size_t keep, double own, double growth) {
   keep = std::max(keep, kLeastKept);
+  // (each turn sorts the same whole values: once is enough)
+  const WholeMemo memo;
   // (a draw that thinned nothing holds lists shorter than its allowance,
   // of items the request's lists make: it is given a smaller one, but one
   // that draws the same page again is not thinned by the family at all)
