@@ -433,3 +433,99 @@ def test_calls_on_freed_handles_answer_their_failure_value(which, tmp_path):
             assert len(lines) == 1 and lines[0].startswith("korvanth: korv_") and "freed" in lines[0], \
                 (phase, name, lines)
     assert len(said) == 10 * 3 + 3 * 2
+
+
+# A million items past the page budget, their leading ones unlike the whole:
+# ascending, so a page of the leading items would end its grid far short of
+# the greatest; and a dip to the least at three quarters, which only a page
+# drawn from every item holds.
+GROWN = textwrap.dedent("""
+    import ctypes as C, json, os, sys, tempfile
+    L = C.CDLL(sys.argv[1])
+    for f in ("korv_create_fast_chart", "korv_fast_export_create", "korv_fast_build_html"):
+        getattr(L, f).restype = C.c_void_p
+    L.korv_free_html.argtypes = [C.c_void_p]
+    n = int(sys.argv[2])
+    values = [float(i % 1000 + i // 1000) for i in range(n)]
+    values[3 * n // 4] = -250.0
+    values[n // 2] = float("nan")
+    labels = (C.c_char_p * n)(*[b"c%d" % i for i in range(n)])
+    vals = (C.c_double * n)(*values)
+    out = {}
+    def said(draw):
+        with tempfile.TemporaryFile(mode="w+b") as err:
+            saved = os.dup(2)
+            os.dup2(err.fileno(), 2)
+            try:
+                p = draw()
+            finally:
+                os.dup2(saved, 2)
+                os.close(saved)
+            err.seek(0)
+            page = C.string_at(p).decode() if p else None
+            L.korv_free_html(p)
+            return page, err.read().decode()
+    for kind in json.loads(sys.argv[3]):
+        out[kind] = said(lambda: L.korv_create_fast_chart(kind, b"t", labels, vals, n))
+        # the grid of the whole, from its least and greatest alone
+        ends = (C.c_double * 2)(min(v for v in values if v == v), max(values))
+        out[f"ends {kind}"] = said(lambda: L.korv_create_fast_chart(kind, b"t", labels, ends, 2))
+    h = L.korv_fast_export_create(800, 600, b"t")
+    out["html"] = said(lambda: L.korv_fast_build_html(C.c_void_p(h), labels, vals, C.c_size_t(n)))
+    print(json.dumps({"values": values, "pages": out}))
+""")
+THINNED = re.compile(r"korvanth: .+ draws (\d+) of (\d+) (bars|points) \((\d+) left out between each pixel "
+                     r"column's first, last, least and greatest: the page would pass its size budget\)")
+
+
+@pytest.fixture(scope="module")
+def grown():
+    out = {}
+    for which in ("current", "earlier"):
+        path = korvanth.__file__ if which == "current" else module_file(which)
+        p = subprocess.run([sys.executable, "-c", GROWN, path, "1000000", json.dumps(list(BARS + LINES))],
+                           capture_output=True, text=True, timeout=900)
+        assert p.returncode == 0, p.stderr[-2000:]
+        out[which] = json.loads(p.stdout)
+    return out
+
+
+@pytest.mark.parametrize("which", ["current", "earlier"])
+@pytest.mark.parametrize("kind", BARS + LINES)
+def test_a_grown_fast_chart_draws_fewer_marks_of_the_whole(grown, which, kind):
+    values = grown[which]["values"]
+    svg, err = grown[which]["pages"][str(kind)]
+    (line,) = THINNED.findall(err)
+    drawn, total, items = int(line[0]), int(line[1]), line[2]
+    assert total == len(values) and items == ("bars" if kind in BARS else "points"), err
+    assert f"{drawn:,} of {total:,} {items} drawn" in svg
+    page = Page(svg)
+    # the grid is the whole's: the grid of its least and greatest alone
+    assert page.ticks == Page(grown[which]["pages"][f"ends {kind}"][0]).ticks
+    marks = page.marks("rect" if kind in BARS else "circle")
+    assert len(marks) == drawn - 1  # the missing item draws none
+    # each mark is its whole item, its end on the grid at that item's value,
+    # the last and the least among them
+    assert {len(values) - 1, 3 * len(values) // 4} <= set(marks) and len(values) // 2 not in marks
+    for i, a in list(marks.items())[:: max(len(marks) // 400, 1)]:
+        v = values[i]
+        end = int(a["y"]) if kind in BARS and v >= 0 else (int(a["y"]) + int(a["height"]) if kind in BARS else
+                                                           int(a["cy"]))
+        assert abs(end - page.y_of(v)) <= 1.5, (i, v, a)
+
+
+@pytest.mark.parametrize("which", ["current", "earlier"])
+def test_a_grown_fast_export_page_states_the_whole_items_it_draws(grown, which):
+    values = grown[which]["values"]
+    html, err = grown[which]["pages"]["html"]
+    (line,) = THINNED.findall(err)
+    drawn, total = int(line[0]), int(line[1])
+    assert total == len(values) and f"{drawn:,} of {total:,} bars drawn" in html
+    state = json.loads(re.search(r"window.__KORVANTH_STATE__=(.*?)</script>", html, re.S).group(1))
+    labels, kept = state["l"], state["v"]
+    assert len(labels) == len(kept) == drawn and labels[-1] == f"c{total - 1}", str(state)[:300]
+    assert f"c{3 * total // 4}" in labels
+    # each stated item is its whole item
+    for name, v in zip(labels, kept):
+        want = values[int(name[1:])]
+        assert (v is None) if math.isnan(want) else v == round(want, 2), (name, v, want)

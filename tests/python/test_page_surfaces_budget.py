@@ -34,10 +34,10 @@ SURFACES = {
     "_korv_call line": ("door('line')", {"current": "canvas", "earlier": "thinned"}),
     "LiveStream line": ("stream('line')", "last"),
     "LiveStream scatter": ("stream('scatter')", "canvas"),
-    "korv_create_fast_chart line": ("fast_chart(0)", "cut"),
+    "korv_create_fast_chart line": ("fast_chart(0)", "thinned"),
     "korv_create_fast_chart scatter": ("fast_chart(1)", "merged"),
-    "korv_create_fast_chart bar": ("fast_chart(2)", "cut"),
-    "korv_fast_build_html": ("fast_html()", "cut"),
+    "korv_create_fast_chart bar": ("fast_chart(2)", "thinned"),
+    "korv_fast_build_html": ("fast_html()", "thinned"),
     "korv_html_export_build": ("html_export('korv_html_export_build')", "cut"),
     "korv_html_export_save": ("html_export('korv_html_export_save')", "cut"),
     "Chart(html)": ("handed('chart')", "whole"),
@@ -249,14 +249,16 @@ def test_a_grown_page_of_every_surface_holds_its_budget(grown, surface, build):
     assert far_growth_kit.verdict(out) is None, (far_growth_kit.verdict(out), out["said"][-600:])
     if form == "thinned":
         # drawn from every item: the page's note and one line say how, and
-        # the series keeps its last item (a bar's, or a line point's card name)
+        # the series keeps its last item (a bar's, or a line point's card
+        # name, a fast chart's last mark, the fast page's state)
         thinned = THINNED_LINE.findall(out["said"])
         assert len(thinned) == 1 and not CUT_LINE.search(out["said"]), out["said"][-600:]
         keep, total, items, left = thinned[0]
         keep, total, left = int(keep), int(total), int(left)
         assert 4 <= keep < total == N and left == N - keep
         assert f"{keep:,} of {N:,} {items} drawn" in out["text"]
-        assert f'data-lbl="L{N - 1}"' in out["text"] or f"&quot;L{N - 1}&quot;]" in out["text"]
+        assert any(last in out["text"] for last in (f'data-lbl="L{N - 1}"', f"&quot;L{N - 1}&quot;]",
+                                                    f'data-index="{N - 1}"', f'"L{N - 1}"]')), out["text"][-300:]
         return
     cuts = CUT_LINE.findall(out["said"])
     lasts = LAST_LINE.findall(out["said"])

@@ -40,14 +40,15 @@ KORV_EXPORT char* korv_fast_build_html(void* handle, const char* const* labels, 
     const std::vector<std::string> l = korv::capi::c_texts(labels, count);
     const std::vector<double> v(values, values + count);
     std::string page;
-    auto draw = [&](std::size_t k, std::string& out) {
-      const std::span<const double> kv = std::span<const double>(v).first(k);
+    auto draw = [&](std::span<const std::string> kl, std::span<const double> kv, std::span<const std::size_t>,
+                    std::string& out) {
       const std::string svg = korv::plot::fast_page_svg(kv);
       std::string state;
-      korv::capi::append_fast_state(state, std::span<const std::string>(l).first(k), kv);
+      korv::capi::append_fast_state(state, kl, kv);
       out = korv::plot::fast_page(h->title, svg, state);
     };
-    korv::plot::draw_items_page_held("korv_fast_build_html", l, v, page, draw);
+    korv::plot::draw_items_page_held("korv_fast_build_html", l, v, page, draw,
+                                     korv::plot::AxisItems{korv::plot::kFastPageColumns, "bars"});
     return korv::capi::new_c_string(page);
   });
 }

@@ -73,6 +73,15 @@ void write_tick(std::string& out, const plot::SignedScale& s, int k) {
   text::append_fixed(out, std::fabs(v) < step * 1e-9 ? 0.0 : v, static_cast<unsigned>(digits));
 }
 
+// The page's size and margin: the line (kind 0) on a narrower page.
+struct FastFrame {
+  std::int32_t width, height, margin;
+};
+FastFrame fast_frame(std::int32_t kind) {
+  const bool wide = kind != 0;
+  return {wide ? 1600 : 1000, wide ? 900 : 800, wide ? 80 : 300};
+}
+
 // One label per mark along the category axis, every k-th where they would
 // overlap. Bars stand in the middle of n slots; the point renderers spread
 // their marks over n - 1 steps.
@@ -107,8 +116,7 @@ std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view 
   if (kind < 0 || kind > 0xff) return std::nullopt;
   const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind));
   if (!r || r == plot::draw_nothing_svg) return std::nullopt;
-  const bool wide = kind != 0;
-  const std::int32_t W = wide ? 1600 : 1000, H = wide ? 900 : 800, m = wide ? 80 : 300;
+  const auto [W, H, m] = fast_frame(kind);
   const std::int32_t pw = std::max(W - 2 * m, 1), ph = std::max(H - 2 * m, 1);
   const plot::SignedScale scale = grid_scale(values);
   const std::optional<plot::AxisTickTexts> ticks = shared_ticks(scale, m - 10);
@@ -176,6 +184,37 @@ std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view 
   return out;
 }
 
+namespace {
+
+// A thinned chart's marks numbered by their places in the whole request,
+// where the renderer numbered them as drawn.
+void renumber_marks(std::string& svg, std::span<const std::size_t> kept) {
+  constexpr std::string_view key = "data-index=\"";
+  std::string out;
+  out.reserve(svg.size() + kept.size() * 4);
+  std::size_t at = 0;
+  for (std::size_t hit = svg.find(key); hit != std::string::npos; hit = svg.find(key, at)) {
+    std::size_t end = hit + key.size(), j = 0;
+    while (end < svg.size() && svg[end] >= '0' && svg[end] <= '9') j = j * 10 + std::size_t(svg[end++] - '0');
+    out.append(svg, at, hit + key.size() - at);
+    text::append_int(out, static_cast<std::int64_t>(j < kept.size() ? kept[j] : j));
+    at = end;
+  }
+  out.append(svg, at, std::string::npos);
+  svg = std::move(out);
+}
+
+// A kind's marks along its category axis: its pixels and what they are.
+std::optional<plot::AxisItems> fast_chart_axis(std::int32_t kind) {
+  if (kind < 0 || kind > 0xff) return std::nullopt;
+  const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind));
+  if (!r || r == plot::draw_nothing_svg) return std::nullopt;
+  const FastFrame f = fast_frame(kind);
+  return plot::AxisItems{double(std::max(f.width - 2 * f.margin, 1)), r == plot::bar_type_svg ? "bars" : "points"};
+}
+
+}  // namespace
+
 }  // namespace korv::capi
 
 KORV_EXPORT char* korv_create_fast_chart(int32_t kind, const char* title, const char* const* labels,
@@ -187,12 +226,16 @@ KORV_EXPORT char* korv_create_fast_chart(int32_t kind, const char* title, const 
     const std::string name = korv::capi::c_text(title);
     std::optional<std::string> svg;
     std::string page;
-    auto draw = [&](std::size_t k, std::string& out) {
-      svg = korv::capi::build_fast_chart(kind, name, std::span<const std::string>(texts).first(k),
-                                         std::span<const double>(copy).first(k));
+    auto draw = [&](std::span<const std::string> l, std::span<const double> v, std::span<const std::size_t> kept,
+                    std::string& out) {
+      svg = korv::capi::build_fast_chart(kind, name, l, v);
+      if (svg && !kept.empty()) korv::capi::renumber_marks(*svg, kept);
       out = svg ? std::move(*svg) : std::string();
     };
-    korv::plot::draw_items_page_held("korv_create_fast_chart", texts, copy, page, draw);
+    // past the budget each pixel column's ends and extremes are drawn, so
+    // the grid is the whole's
+    korv::plot::draw_items_page_held("korv_create_fast_chart", texts, copy, page, draw,
+                                     korv::capi::fast_chart_axis(kind));
     return svg ? korv::capi::new_c_string(page) : nullptr;
   });
 }

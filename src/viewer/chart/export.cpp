@@ -183,7 +183,10 @@ std::string export_page(const ExportSnapshot& s) {
   }
   const std::vector<std::string>& names = s.labels.size() < n ? padded : s.labels;
   std::string page;
-  auto draw = [&s, n](std::size_t k, std::string& out) { out = k >= n ? page_of(s) : page_of(leading_items(s, k)); };
+  auto draw = [&s, n](std::span<const std::string> l, std::span<const double>, std::span<const std::size_t>,
+                      std::string& out) {
+    out = l.size() >= n ? page_of(s) : page_of(leading_items(s, l.size()));
+  };
   plot::draw_items_page_held("viewer export", names, s.values, page, draw);
   return page;
 }

@@ -91,7 +91,10 @@ std::string build_export_page(const HtmlExport& e, std::string_view surface) {
   std::string page;
   // The marks are the caller's svg, written as given; past the budget the
   // labels and values the page script reads keep their leading items.
-  auto draw = [&e](std::size_t k, std::string& out) { out = export_page_of(e, k); };
+  auto draw = [&e](std::span<const std::string> l, std::span<const double>, std::span<const std::size_t>,
+                   std::string& out) {
+    out = export_page_of(e, l.size());
+  };
   draw_items_page_held(surface, e.labels, e.values, page, draw);
   report_whole_page(surface, page);
   return page;

@@ -13,6 +13,7 @@ namespace korv::plot {
 // and bars below 0 hang from it. A value that is not finite has a bar of
 // height 0.
 std::string fast_page_svg(std::span<const double> values);
+inline constexpr double kFastPageColumns = 1200;  // the view box's width
 // The page around the SVG and the state object.
 std::string fast_page(std::string_view title, std::string_view svg, std::string_view state);
 

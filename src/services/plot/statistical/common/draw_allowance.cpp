@@ -1120,11 +1120,8 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
   const std::string tag_text = page.substr(r.open, r.open_end - r.open);
   const std::string_view tag = tag_text;
   const Attr width = attr_of(tag, "width"), height = attr_of(tag, "height"), box = attr_of(tag, "viewBox");
-  const double w = width.found ? number_in(tag.substr(width.from, width.to - width.from)) : 0.0;
-  const double h = height.found ? number_in(tag.substr(height.from, height.to - height.from)) : 0.0;
-  if (!(w > 0) || !(h > 0)) return false;
-  // the view box's bottom and its units a pixel, where it has one
-  double bottom = h, unit = 1.0, box_w = w;
+  double w = width.found ? number_in(tag.substr(width.from, width.to - width.from)) : 0.0;
+  double h = height.found ? number_in(tag.substr(height.from, height.to - height.from)) : 0.0;
   double view[4] = {0, 0, w, h};
   if (box.found) {
     std::string_view v = tag.substr(box.from, box.to - box.from);
@@ -1137,6 +1134,13 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
       v.remove_prefix(stop);
     }
     if (!(view[2] > 0) || !(view[3] > 0)) return false;
+  }
+  // an svg sized by its view box alone (the fast export's) is as large as it
+  if (!width.found && !height.found && box.found) w = view[2], h = view[3];
+  if (!(w > 0) || !(h > 0)) return false;
+  // the view box's bottom and its units a pixel, where it has one
+  double bottom = h, unit = 1.0, box_w = w;
+  if (box.found) {
     bottom = view[1] + view[3];
     unit = view[3] / h;
     box_w = view[2];
@@ -1166,9 +1170,9 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
       if (i) nv.push_back(' ');
       text::append_shortest(nv, i == 3 ? view[3] + strip * unit : i == 2 ? box_w : view[i]);
     }
-  const bool box_last = box.found && box.from > height.from;
+  const bool box_last = box.found && (!height.found || box.from > height.from);
   if (box_last) head.replace(box.from, box.to - box.from, nv);
-  head.replace(height.from, height.to - height.from, grown);
+  if (height.found) head.replace(height.from, height.to - height.from, grown);
   if (box.found && !box_last) head.replace(box.from, box.to - box.from, nv);
   if (whole) {
     head.append(" data-zk-whole=\"");

@@ -9,8 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/diag.hpp"
+#include "services/plot/statistical/common/draw_allowance.hpp"
 #include "services/registry/page_thinning.hpp"
 #include "services/plot/statistical/common/reserve.hpp"
 
@@ -153,14 +155,47 @@ std::optional<std::string> leading_request_text(std::string_view request, std::s
 // its cells).
 inline constexpr std::size_t kWeighedItems = 64;
 
+// How a surface that draws its items along an axis thins them past the
+// budget: each pixel column's first, last, least and greatest item of the
+// whole request is drawn (so the whole's extremes, and the scale and ticks
+// read from them), said as `items` ("bars", "points") on the page and on
+// stderr. A surface without one is cut to its leading items.
+struct AxisItems {
+  double columns = 0;  // the axis's pixels
+  std::string_view items;
+};
+
+// draw(labels, values, kept, out) draws the items it is given: where the
+// axis thinned them, `kept` holds their places in the whole (else none).
 template <class Draw>
 void draw_items_page_held(std::string_view chart, std::span<const std::string> labels,
-                          std::span<const double> values, std::string& page, Draw& draw) {
+                          std::span<const double> values, std::string& page, Draw& draw,
+                          std::optional<AxisItems> axis = std::nullopt) {
   diag::Hold lines;
   const std::size_t n = std::min(labels.size(), values.size());
   std::string request;
+  std::vector<std::string> kept_labels;
+  std::vector<double> kept_values;
   auto again = [&](std::string_view text, std::string& out) {
-    draw(text.data() == request.data() ? n : items_in_request(text, n), out);
+    const std::size_t k = text.data() == request.data() ? n : items_in_request(text, n);
+    const std::size_t keep = axis ? draw_allowance() : kNoAllowance;
+    if (axis && keep < k) {
+      const std::vector<std::size_t> kept = plan_pixel_columns(k, axis->columns, keep, values.first(k));
+      kept_labels.clear();
+      kept_values.clear();
+      kept_labels.reserve(kept.size());
+      kept_values.reserve(kept.size());
+      for (std::size_t i : kept) {
+        kept_labels.push_back(labels[i]);
+        kept_values.push_back(values[i]);
+      }
+      note_thinned(kept.size(), k, axis->items, kDecimateForm);
+      draw(std::span<const std::string>(kept_labels), std::span<const double>(kept_values),
+           std::span<const std::size_t>(kept), out);
+      return;
+    }
+    if (axis) note_thinned(k, k, axis->items, kDecimateForm);
+    draw(labels.first(k), values.first(k), std::span<const std::size_t>(), out);
   };
   auto drop = [&lines] { lines.drop(); };
   if (n >= kWeighedItems) {
@@ -168,10 +203,11 @@ void draw_items_page_held(std::string_view chart, std::span<const std::string> l
     if (draw_page_weighed(
             chart, request, page,
             [](void* d, std::string_view text, std::string& out) { (*static_cast<decltype(again)*>(d))(text, out); },
-            &again, [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, Kept::leading))
+            &again, [](void* d) { (*static_cast<decltype(drop)*>(d))(); }, &drop, Kept::leading,
+            axis ? unsigned(kDecimateForm) : unsigned(kLeadingCut)))
       return;
   }
-  draw(n, page);
+  draw(labels.first(n), values.first(n), std::span<const std::size_t>(), page);
   if (page.size() <= kPageFloor) return;
   if (request.empty()) request = items_request(labels.first(n), values.first(n));
   hold_page_budget(chart, request, page, again, drop);
