@@ -254,3 +254,22 @@ def test_a_thinned_ternary_or_hexbin_page_writes_the_whole_datas_numbers(drawn, 
         assert own < total
         assert f"{own:,} of {total:,} {what} drawn" in note, note
     assert [what for *_, what, _, _ in thinned_lines(err)][:1] == [items]
+
+
+def test_a_hexbin_given_a_tooltip_a_point_draws_every_cell_of_its_grid(tmp_path):
+    """A tooltip is a cell's (slot k the k-th cell's): given one a point, the
+    slots past the cells are for none, and the page of 10^6 of them passed
+    its budget by them alone; it draws every cell of the grid asked for,
+    each with its own slot."""
+    payload = hexbin("basic") | {"bins": 60, "width": 900, "height": 600}
+    payload["hover_json"] = json.dumps([{"title": f"p{i}"} for i in range(len(payload["x"]))])
+    path = tmp_path / "hovered.json"
+    path.write_text(json.dumps(payload))
+    out = draw_written("hexbin", "current", path, str(tmp_path / "hovered.html"))
+    page, err = open(out["page_path"]).read(), out["err"]
+    assert "draws its first" not in err and "draws " not in err, err[-600:]
+    cells = elements(page, "path", "data-idx=")
+    whole, present = hex_cells(payload)
+    assert len(cells) == whole and sum(int(c["data-y"]) for c in cells) == present
+    titles = set(re.findall(r'p(\d+)', " ".join(re.findall(r'"title":"(p\d+)"', page))))
+    assert titles == {str(k) for k in range(whole)}, (len(titles), whole)

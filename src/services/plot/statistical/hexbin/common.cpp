@@ -127,7 +127,12 @@ void block_hex_cells(HexbinSpec& spec) {
   const PlotFrame f = hexbin_plot(spec);
   const HexBounds b = hex_bounds(spec.x, spec.y, n);
   const std::size_t whole = count_hex_cells(spec.x, spec.y, spec.grid_size, f, b);
-  if (whole <= keep) return note_thinned(whole, whole, "cells", kBlockForm);
+  if (whole <= keep) {
+    // a slot is a cell's (slot k the k-th): slots past the cells are for
+    // none, and one a point would write a page of 10^6 of them unread
+    if (spec.hover.size() > whole) spec.hover.resize(whole);
+    return note_thinned(whole, whole, "cells", kBlockForm);
+  }
   // Fewer columns until the cells fit: the cells of a filled plot go as the
   // square of its columns, so each step takes the columns that would fit
   // them (a sparse one's fewer, one pass or two more). A grid of more
