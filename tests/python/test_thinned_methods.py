@@ -414,8 +414,8 @@ SKIP = {
     "threshold_crossings": "a marker between each pair of neighbouring items that crosses: the whole's "
                            "crossings inside a pixel column are more than the page draws",
     "cluster": "groups drawn marks by distance: points pages, sampled, are not this sweep's bars and line",
-    "correlation_badge": "draws on point marks (scatter pages, sampled), not this sweep's bars and line",
-    "scatter_regression": "draws on point marks (scatter pages, sampled), not this sweep's bars and line",
+    "correlation_badge": "draws on point marks: measured on sampled points in test_thinned_point_methods.py",
+    "scatter_regression": "draws on point marks: measured on sampled points in test_thinned_point_methods.py",
 }
 
 

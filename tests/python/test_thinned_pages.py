@@ -182,6 +182,19 @@ def check_whole_values(values, page):
     assert np.allclose(fields[10:111], q, rtol=1e-12, atol=0), "the quantile table"
 
 
+def check_whole_pairs(x, y, page):
+    """The whole's pairs a thinned page of points carries for the scripts
+    that read a correlation or a fitted line off its points."""
+    x, y = np.asarray(x, dtype=float), np.asarray(y, dtype=float)
+    head = re.search(r"<svg\b[^>]*>", page).group(0)
+    got = [float(v) for v in re.search(r'data-zk-pairs="([^"]*)"', head).group(1).split(",")]
+    dx, dy = x - x.mean(), y - y.mean()
+    want = [len(x), x.mean(), y.mean(), (dx * dx).sum(), (dy * dy).sum(), (dx * dy).sum()]
+    scale = [1, 1 + abs(x).max(), 1 + abs(y).max(), 1 + want[3], 1 + want[4], 1 + math.sqrt(want[3] * want[4])]
+    for name, g, w, s in zip(("n", "mx", "my", "sxx", "syy", "sxy"), got, want, scale):
+        assert abs(g - w) <= 1e-9 * s, (name, g, w)
+
+
 # --- bars along an axis: each pixel column's first, last, least and greatest ---
 
 def rising(n, big_at=-1, **extra):

@@ -19,7 +19,7 @@ import numpy as np
 import pytest
 
 import far_growth_kit
-from test_thinned_pages import (BUILDS, check_whole_values, default_palette, draw_written, elements, number,
+from test_thinned_pages import (BUILDS, check_whole_pairs, check_whole_values, default_palette, draw_written, elements, number,
                                 page_note, thinned_lines, unescape)
 
 N = 100_000
@@ -128,6 +128,7 @@ def check_bubbles(payload, page):
     drawn_y = np.array([float(m["data-y"]) for m in marks])
     assert (drawn_y.min(), drawn_y.max()) == (y.min(), y.max())
     check_whole_values(list(y), page)
+    check_whole_pairs(x, y, page)
     variant = payload.get("variant")
     if "categories" in payload and variant in ("categorical", "outlined"):
         check_key(page, key_names(page), list(first_seen(payload["categories"][i] for i in range(len(payload["sizes"])))))
@@ -214,6 +215,7 @@ def check_points(payload, page):
             span = v.max() - v.min()
             assert v.min() - 0.12 * span <= first <= v.min() and v.max() <= last <= v.max() + 0.12 * span, (cls, first, last)
     check_whole_values(list(y), page)
+    check_whole_pairs(x, y, page)
     named = payload.get("categories") or payload["color_groups"]
     groups = list(first_seen(named))
     keys = {"categorical": 'x="786" y="\\d+" font-family="Arial,sans-serif" font-size="10" fill="#374151"',
@@ -268,6 +270,7 @@ def check_fit(payload, page):
         assert [float(v) for v in eq.groups()] == [round(slope, 3), round(intercept, 3), round(r2, 3)], eq.groups()
         check_span(page, "zk-yt", y)
         check_whole_values(list(y), page)
+        check_whole_pairs(x, y, page)
     else:
         # the residual axis holds the whole fit's largest residual, padded by 9 % of its span
         m = float(np.max(np.abs(y - (slope * x + intercept))))

@@ -65,11 +65,13 @@ constexpr std::string_view kGrowth =
     "var b=byIdx(bars());if(b.length<2)return;var f=val(b[0]),l=val(b[b.length-1]);if(f===0)return;"
     "var gr=(l-f)/Math.abs(f)*100;badge(110,(gr>=0?'+':'')+gr.toFixed(1)+'% total')";
 
-constexpr std::string_view kCorrelation =
+// On a thinned page of points, r is the whole's pairs'.
+constexpr std::string_view kCorrelation = ZK_WHOLE_PAIRS
     "var p=all('circle[data-idx][data-x][data-y]');if(p.length<2)return;var xs=p.map(function(e){return "
     "num(e,'data-x')}),ys=p.map(function(e){return num(e,'data-y')}),n=p.length,mx=0,my=0,i;"
     "for(i=0;i<n;i++){mx+=xs[i];my+=ys[i]}mx/=n;my/=n;var sn=0,sxx=0,syy=0;for(i=0;i<n;i++){var dx=xs[i]-mx,"
-    "dy=ys[i]-my;sn+=dx*dy;sxx+=dx*dx;syy+=dy*dy}var den=Math.sqrt(sxx*syy);if(!(den>0))return;"
+    "dy=ys[i]-my;sn+=dx*dy;sxx+=dx*dx;syy+=dy*dy}var P=pairs();if(P){sn=P.sxy;sxx=P.sxx;syy=P.syy}"
+    "var den=Math.sqrt(sxx*syy);if(!(den>0))return;"
     "badge(86,'r = '+(sn/den).toFixed(2))";
 
 std::string decimals_colour(std::int32_t decimals, std::string_view color) {

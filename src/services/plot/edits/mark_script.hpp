@@ -120,6 +120,14 @@ inline constexpr std::string_view kLineHelpers = ZK_LINE_HELPERS;
   "if(Math.abs(r-i)<1e-9)return t[i];var lo=Math.floor(r);return t[lo]+(t[lo+1]-t[lo])*(r-lo)};return o}"
 inline constexpr std::string_view kWholeValues = ZK_WHOLE_VALUES;
 
+// pairs(): on a thinned page of points, the whole's pairs (n, their means
+// mx and my, and the sums of squared and crossed deviations sxx, syy, sxy),
+// or null where the page carries none.
+#define ZK_WHOLE_PAIRS                                                                                       \
+  "function pairs(){var w=(svg.getAttribute('data-zk-pairs')||'').split(',').map(Number);"                   \
+  "if(w.length!==6||!w.every(isFinite)||!(w[0]>1))return null;"                                              \
+  "return {n:w[0],mx:w[1],my:w[2],sxx:w[3],syy:w[4],sxy:w[5]}}"
+
 // The marks of selector s, but a line's points on a page with a line and no
 // bars: a line's markers thin its points, so its statistics read data-pts.
 #define ZK_DATA_MARKS                                                                              \

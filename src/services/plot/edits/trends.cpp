@@ -88,12 +88,14 @@ constexpr std::string_view kForecast =
 
 // The axis scale comes from two reference points per axis: the first and
 // the last, or the first and the second when those share the coordinate.
-constexpr std::string_view kScatterRegression =
+// On a thinned page of points, the line is fitted to the whole's pairs (the
+// sample keeps each axis's ends, so it spans the whole's x).
+constexpr std::string_view kScatterRegression = ZK_WHOLE_PAIRS
     "var p=all('circle[data-idx][data-x][data-y]');if(p.length<2)return;var n=p.length,"
     "X=p.map(function(e){return num(e,'data-x')}),Y=p.map(function(e){return num(e,'data-y')}),"
     "PX=p.map(function(e){return num(e,'cx')}),PY=p.map(function(e){return num(e,'cy')}),mx=0,my=0,i;"
     "for(i=0;i<n;i++){mx+=X[i];my+=Y[i]}mx/=n;my/=n;var sn=0,sd=0;for(i=0;i<n;i++){sn+=(X[i]-mx)*(Y[i]-my);"
-    "sd+=(X[i]-mx)*(X[i]-mx)}var sl=sd>0?sn/sd:0,ic=my-sl*mx;"
+    "sd+=(X[i]-mx)*(X[i]-mx)}var P=pairs();if(P){sn=P.sxy;sd=P.sxx;mx=P.mx;my=P.my}var sl=sd>0?sn/sd:0,ic=my-sl*mx;"
     "function ax(D,P){var k=D[n-1]===D[0]?1:n-1,d=D[k]-D[0];if(d===0)d=1;var a=(P[k]-P[0])/d;return [a,P[0]-a*D[0]]}"
     "var sx=ax(X,PX),sy=ax(Y,PY),lo=Math.min.apply(null,X),hi=Math.max.apply(null,X);"
     "var a={x1:sx[0]*lo+sx[1],y1:sy[0]*(sl*lo+ic)+sy[1],x2:sx[0]*hi+sx[1],y2:sy[0]*(sl*hi+ic)+sy[1]};"

@@ -182,11 +182,16 @@ void build_bubble_into(std::string_view json, std::string& out) {
       for (std::size_t i : kept) drawn += placed(i);
       if (split) note_whole_values(std::span<const double>(sizes).first(n));
       else {
-        std::vector<double> ys;
+        std::vector<double> xs, ys;
+        xs.reserve(present);
         ys.reserve(present);
         for (std::size_t i = 0; i < n; ++i)
-          if (placed(i)) ys.push_back(y[i]);
+          if (placed(i)) {
+            xs.push_back(x[i]);
+            ys.push_back(y[i]);
+          }
         note_whole_values(ys);
+        note_whole_pairs(xs, ys);
       }
       x = gather_kept(kept, std::move(x));
       y = gather_kept(kept, std::move(y));

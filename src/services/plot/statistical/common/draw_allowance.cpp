@@ -260,6 +260,32 @@ void note_whole_values(std::span<const double> values) {
   if (w) t_allowance->whole_ = std::move(w);
 }
 
+void note_whole_pairs(std::span<const double> xs, std::span<const double> ys) {
+  if (!t_allowance) return;
+  const std::size_t n = std::min(xs.size(), ys.size());
+  if (n == 0) return;
+  CompensatedSum sx, sy;
+  for (std::size_t i = 0; i < n; ++i) {
+    sx += xs[i];
+    sy += ys[i];
+  }
+  WholePairs w;
+  w.n = n;
+  w.mean_x = sx.value() / double(n);
+  w.mean_y = sy.value() / double(n);
+  CompensatedSum xx, yy, xy;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double dx = xs[i] - w.mean_x, dy = ys[i] - w.mean_y;
+    xx += dx * dx;
+    yy += dy * dy;
+    xy += dx * dy;
+  }
+  w.sxx = xx.value();
+  w.syy = yy.value();
+  w.sxy = xy.value();
+  t_allowance->pairs_ = w;
+}
+
 WholeMarks whole_marks(std::span<const double> values) {
   if (t_memo) {
     WholeMemo::Entry& e = t_memo->entry(values);
@@ -1102,7 +1128,8 @@ std::string cut_note(std::size_t drawn, std::size_t total, bool newest) {
   return s;
 }
 
-bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole) {
+bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole,
+                     const std::optional<WholePairs>& pairs) {
   const RootSvg r = root_svg(page);
   if (r.open == std::string::npos && page.find("<svg") == std::string::npos && page.find("<iframe") == std::string::npos)
     return write_scene_note(page, note);
@@ -1197,6 +1224,15 @@ bool write_page_note(std::string& page, std::string_view note, const std::option
             head.push_back(',');
             text::append_shortest(head, std::isfinite(v) ? v : 0.0);
           }
+    }
+    head.push_back('"');
+  }
+  if (pairs && pairs->n > 0) {
+    head.append(" data-zk-pairs=\"");
+    head.append(std::to_string(pairs->n));
+    for (double v : {pairs->mean_x, pairs->mean_y, pairs->sxx, pairs->syy, pairs->sxy}) {
+      head.push_back(',');
+      text::append_shortest(head, std::isfinite(v) ? v : 0.0);
     }
     head.push_back('"');
   }

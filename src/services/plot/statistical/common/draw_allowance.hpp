@@ -80,6 +80,16 @@ void note_whole_values(std::span<const double> values);
 // After note_whole_values.
 void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept,
                         std::span<const std::size_t> cuts = {});
+// The pairs of a chart of points (each pair's x and y, both present): their
+// count, means and sums of squared and crossed deviations, which a thinned
+// page carries for the scripts that read a correlation or a fitted line off
+// its points.
+struct WholePairs {
+  std::size_t n = 0;
+  double mean_x = 0.0, mean_y = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+};
+void note_whole_pairs(std::span<const double> xs, std::span<const double> ys);
+
 // The items of `values` a method marks by the whole's order, greatest
 // first (ties to the earlier, a missing one as 0): at each whole percent
 // the one where the running share reaches it (none where the total is not
@@ -121,16 +131,19 @@ class DrawAllowance {
   // the longest list the draw noted, thinned or not
   std::size_t longest() const noexcept { return longest_; }
   const std::optional<WholeValues>& whole() const noexcept { return whole_; }
+  const std::optional<WholePairs>& pairs() const noexcept { return pairs_; }
 
  private:
   friend void note_thinned(std::size_t, std::size_t, std::string_view, ThinForm);
   friend void note_whole_values(std::span<const double>);
   friend void note_whole_running(std::span<const double>, std::span<const std::size_t>, std::span<const std::size_t>);
+  friend void note_whole_pairs(std::span<const double>, std::span<const double>);
   std::size_t keep_;
   std::size_t longest_ = 0;
   DrawAllowance* saved_;
   std::vector<Thinned> thinned_;
   std::optional<WholeValues> whole_;
+  std::optional<WholePairs> pairs_;
 };
 
 // The planners. Each answers the input indices drawn, ascending.
@@ -369,6 +382,7 @@ std::string thinned_note(std::span<const Thinned> thinned);
 // The note of a page cut to its first (a stream's: its newest) items:
 // "The first 26,458 of 100,000 items drawn; the rest left out".
 std::string cut_note(std::size_t drawn, std::size_t total, bool newest);
-bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole);
+bool write_page_note(std::string& page, std::string_view note, const std::optional<WholeValues>& whole,
+                     const std::optional<WholePairs>& pairs = std::nullopt);
 
 }  // namespace korv::plot

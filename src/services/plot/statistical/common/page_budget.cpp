@@ -760,7 +760,7 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
       unthinned = page.size();
     } else {
       const std::string note = thinned_note(allowance.thinned());
-      if (within_page_budget(page, request.size()) && write_page_note(page, note, allowance.whole()) &&
+      if (within_page_budget(page, request.size()) && write_page_note(page, note, allowance.whole(), allowance.pairs()) &&
           within_page_budget(page, request.size())) {
         // A page far short of its budget whose lists the allowance held
         // (not the family's own form: pixel columns) is drawn once more
@@ -792,7 +792,7 @@ bool draw_thinned(std::string_view chart, std::string_view request, std::string&
           const DrawAllowance again(keep);
           draw(self, request, page);
           if (page.empty() || page.front() != '<' || again.thinned().empty() ||
-              !write_page_note(page, thinned_note(again.thinned()), again.whole()))
+              !write_page_note(page, thinned_note(again.thinned()), again.whole(), again.pairs()))
             break;
           say_thinned(chart, again.thinned());
           return true;

@@ -89,12 +89,13 @@ void sample_series_points(ScatterSpec& s) {
   const std::size_t nx = s.x.size(), ns = s.series.size();
   // x where some series has a value there: a place drawn
   std::vector<double> placed_x(nx, std::numeric_limits<double>::quiet_NaN());
-  std::vector<double> all;
+  std::vector<double> all, all_x;
   for (const NamedSeries& one : s.series)
     for (std::size_t i = 0; i < std::min(nx, one.values.size()); ++i)
       if (is_present(s.x[i]) && is_present(one.values[i])) {
         placed_x[i] = s.x[i];
         all.push_back(one.values[i]);
+        all_x.push_back(s.x[i]);
       }
   std::vector<std::span<const double>> keys = {placed_x};
   for (const NamedSeries& one : s.series) keys.push_back(one.values);
@@ -102,6 +103,7 @@ void sample_series_points(ScatterSpec& s) {
   if (nx > draw_allowance()) kept = plan_point_sample(nx, keys, 1, {}, draw_allowance());
   if (kept.empty()) return note_thinned(nx, nx, "points", kSampleForm);
   note_whole_values(all);
+  note_whole_pairs(all_x, all);
   DecimationPlan plan;
   plan.indices = kept;
   plan.source_len = nx;
@@ -130,11 +132,19 @@ void sample_points(ScatterSpec& s) {
   for (std::size_t i = 0; i < n; ++i) present += point_present(s, i);
   if (!kept.empty()) {
     for (std::size_t i : kept) drawn += point_present(s, i);
-    std::vector<double> placed;
+    std::vector<double> placed, placed_x;
     placed.reserve(present);
+    placed_x.reserve(present);
     for (std::size_t i = 0; i < n; ++i)
-      if (point_present(s, i)) placed.push_back(s.y[i]);
-    if (s.variant != SCATTER_RESIDUAL) note_whole_values(placed);
+      if (point_present(s, i)) {
+        placed.push_back(s.y[i]);
+        placed_x.push_back(s.x[i]);
+      }
+    // (a residual page's marks stand at the residuals, not at y)
+    if (s.variant != SCATTER_RESIDUAL) {
+      note_whole_values(placed);
+      note_whole_pairs(placed_x, placed);
+    }
     s.hover_slots = gather_kept(kept, std::move(s.hover_slots));
     if (fitted) {
       s.drawn = DrawnItems(std::move(kept), n);
@@ -168,13 +178,17 @@ void sample_default_points(DefaultScatterInput& in) {
   const std::span<const std::string> groups[] = {in.groups};
   std::vector<std::size_t> kept;
   if (n > draw_allowance()) kept = plan_point_sample(n, keys, 2, groups, draw_allowance());
-  std::vector<double> placed;
+  std::vector<double> placed, placed_x;
   for (std::size_t i = 0; i < n; ++i)
-    if (is_present(in.x[i]) && is_present(in.y[i])) placed.push_back(in.y[i]);
+    if (is_present(in.x[i]) && is_present(in.y[i])) {
+      placed.push_back(in.y[i]);
+      placed_x.push_back(in.x[i]);
+    }
   if (kept.empty()) return note_thinned(placed.size(), placed.size(), "points", kSampleForm);
   std::size_t drawn = 0;
   for (std::size_t i : kept) drawn += is_present(in.x[i]) && is_present(in.y[i]);
   note_whole_values(placed);
+  note_whole_pairs(placed_x, placed);
   in.x = gather_kept(kept, std::move(in.x));
   in.y = gather_kept(kept, std::move(in.y));
   in.labels = gather_kept(kept, std::move(in.labels));
