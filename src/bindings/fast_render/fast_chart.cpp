@@ -82,6 +82,15 @@ FastFrame fast_frame(std::int32_t kind) {
   return {wide ? 1600 : 1000, wide ? 900 : 800, wide ? 80 : 300};
 }
 
+// The kind's mark writer: none for a kind without marks of its own (a
+// frame with no data would pass for a chart). Kinds are the one-byte type
+// keys; a larger number is no key, not the key of its low byte.
+plot::SvgRenderer fast_chart_renderer(std::int32_t kind) {
+  if (kind < 0 || kind > 0xff) return nullptr;
+  const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind));
+  return r == plot::draw_nothing_svg ? nullptr : r;
+}
+
 // One label per mark along the category axis, every k-th where they would
 // overlap. Bars stand in the middle of n slots; the point renderers spread
 // their marks over n - 1 steps.
@@ -110,12 +119,8 @@ void write_labels(std::string& out, std::span<const std::string> labels, bool sl
 
 std::optional<std::string> build_fast_chart(std::int32_t kind, std::string_view title,
                                             std::span<const std::string> labels, std::span<const double> values) {
-  // A kind without marks of its own is refused: a frame with no data would
-  // pass for a chart. Kinds are the one-byte type keys; a larger number is
-  // no key, not the key of its low byte.
-  if (kind < 0 || kind > 0xff) return std::nullopt;
-  const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind));
-  if (!r || r == plot::draw_nothing_svg) return std::nullopt;
+  const plot::SvgRenderer r = fast_chart_renderer(kind);
+  if (!r) return std::nullopt;
   const auto [W, H, m] = fast_frame(kind);
   const std::int32_t pw = std::max(W - 2 * m, 1), ph = std::max(H - 2 * m, 1);
   const plot::SignedScale scale = grid_scale(values);
@@ -206,9 +211,8 @@ void renumber_marks(std::string& svg, std::span<const std::size_t> kept) {
 
 // A kind's marks along its category axis: its pixels and what they are.
 std::optional<plot::AxisItems> fast_chart_axis(std::int32_t kind) {
-  if (kind < 0 || kind > 0xff) return std::nullopt;
-  const plot::SvgRenderer r = plot::get_svg_renderer(static_cast<std::uint8_t>(kind));
-  if (!r || r == plot::draw_nothing_svg) return std::nullopt;
+  const plot::SvgRenderer r = fast_chart_renderer(kind);
+  if (!r) return std::nullopt;
   const FastFrame f = fast_frame(kind);
   return plot::AxisItems{double(std::max(f.width - 2 * f.margin, 1)), r == plot::bar_type_svg ? "bars" : "points"};
 }

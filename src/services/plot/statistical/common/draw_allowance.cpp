@@ -246,18 +246,21 @@ WholeMemo::Entry& WholeMemo::entry(std::span<const double> values) {
   return *entries_.back();
 }
 
+namespace {
+
+// The door's entry for these values, else `local` (a draw outside its turns).
+WholeMemo::Entry& memo_entry(std::span<const double> values, WholeMemo::Entry& local) {
+  return t_memo ? t_memo->entry(values) : local;
+}
+
+}  // namespace
+
 void note_whole_values(std::span<const double> values) {
   if (!t_allowance) return;
-  std::optional<WholeValues> w;
-  if (t_memo) {
-    WholeMemo::Entry& e = t_memo->entry(values);
-    if (!e.whole) e.whole = whole_values_of(values, sorted_present(e, values));
-    w = e.whole;
-  } else {
-    WholeMemo::Entry e;
-    w = whole_values_of(values, sorted_present(e, values));
-  }
-  if (w) t_allowance->whole_ = std::move(w);
+  WholeMemo::Entry local;
+  WholeMemo::Entry& e = memo_entry(values, local);
+  if (!e.whole) e.whole = whole_values_of(values, sorted_present(e, values));
+  if (e.whole) t_allowance->whole_ = e.whole;
 }
 
 void note_whole_pairs(std::span<const double> xs, std::span<const double> ys) {
@@ -287,13 +290,10 @@ void note_whole_pairs(std::span<const double> xs, std::span<const double> ys) {
 }
 
 WholeMarks whole_marks(std::span<const double> values) {
-  if (t_memo) {
-    WholeMemo::Entry& e = t_memo->entry(values);
-    if (!e.marks) e.marks = whole_marks_of(values, sorted_present(e, values));
-    return *e.marks;
-  }
-  WholeMemo::Entry e;
-  return whole_marks_of(values, sorted_present(e, values));
+  WholeMemo::Entry local;
+  WholeMemo::Entry& e = memo_entry(values, local);
+  if (!e.marks) e.marks = whole_marks_of(values, sorted_present(e, values));
+  return *e.marks;
 }
 
 void note_whole_running(std::span<const double> values, std::span<const std::size_t> kept,
